@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "sac/sac_reader.h"
+
+namespace kalvo {
+
+/// What the folder scan and the load need of the window. The procedures keep their state in the
+/// Session and tell the view when to show it; a window implements this with its widgets, tests
+/// with a recorder, a command-line run with nothing at all.
+class BrowseView {
+public:
+    virtual ~BrowseView() = default;
+
+    /// Hourglass on (true) or back to the default pointer (false); always paired.
+    virtual void setBusy(bool busy) = 0;
+    /// Session texts and states of single controls changed (caption, TxtTraces, LblInfo,
+    /// LblRefTime1, TxtCut, tools enabled, tool strip, selected tab): show them.
+    virtual void showSessionState() = 0;
+    /// Repaint the whole window now (synchronously).
+    virtual void repaintWindow() = 0;
+
+    /// Session.FileRows changed (rows added, removed, texts or checks): show them.
+    virtual void showFileRows() = 0;
+    /// Session.TraceRows beyond row 0 were removed and row 0 hidden: drop their widgets.
+    virtual void removeTraceRows() = 0;
+
+    /// Geometry of row 0 for V visible rows (clear Pic(0), heights and widths of Pic(0) and
+    /// ChkSTN(0), the viewport's virtual height N x row height). `atLoading` picks the width
+    /// factor 0.97 (loading) or 0.985 (reset of all traces).
+    virtual void layoutFirstTraceRow(int16_t visibleRows, bool atLoading) = 0;
+    /// Draws trace i (1-based) into Pic(i - 1) from Session.WorkSamples over its whole length,
+    /// shows the row with its caption and repaints it and the trace viewport.
+    virtual void drawLoadedTrace(int16_t i) = 0;
+    /// Creates trace row k (k >= 1) below row k - 1 with row 0's size.
+    virtual void createTraceRow(int16_t k) = 0;
+    /// Crosshair pointers, Pic(0) focused (which selects trace 1), both scroll bars shown.
+    virtual void finishLoad() = 0;
+
+    /// Makes row `row` current: row colours (applySelection), CurrentRow/CurrentTrace, and the
+    /// header grid filled with TraceHeader(CurrentTrace).
+    virtual void SelectTrace(int16_t row) = 0;
+
+    /// The message box of the readers.
+    virtual UserNotifier& notifier() = 0;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browse/browse_view.h"
+#include "browse/session.h"
+
+namespace kalvo {
+
+/// Names (without folder) of the regular files of a folder, symbolic links to regular files
+/// included and hidden files (leading ".") left out, sorted by name without regard to case,
+/// ties broken by the exact bytes. An unreadable folder gives no names.
+std::vector<std::string> listFolderFiles(const std::string& folder);
+
+/// CurrentFolder for a chosen folder path: trimmed of blanks, followed by "/" (so "/" gives "//").
+std::string currentFolderFor(std::string_view folderPath);
+
+/// The folder change: disables the tools, empties the selection texts, TraceCount 0, removes the
+/// rows, hides the tool strip, then scans the folder with BuiltFileListGrid.
+void FolderChange(Session& session, BrowseView& view, std::string_view folderPath);
+
+/// Tests every file of CurrentFolder, converts big-endian SAC files in place, lists every SAC
+/// file as one row and, when at least one was found, enables the tools and loads them all.
+/// Failures end the scan with one log line ("BuiltFileListGrid ...").
+void BuiltFileListGrid(Session& session, BrowseView& view);
+
+/// Mouse button released over ChkFiles(k): mirror its state to the trace toggle and select k.
+void ChkFilesReleased(Session& session, BrowseView& view, int16_t k);
+
+/// Row colours and toggle emphasis for a selection of `row` (the state part of SelectTrace):
+/// every row checked -> CheckedRowColor, unchecked -> UncheckedRowColor, `row` ->
+/// SelectedRowColor; CurrentRow = row, CurrentTrace = row + 1.
+void applySelection(Session& session, int16_t row);
+
+/// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
+/// product in 32 bits and the division in double precision.
+int32_t stationClickScrollPosition(double viewPortHeight, int16_t k, int16_t count);
+
+}  // namespace kalvo

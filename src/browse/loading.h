@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "browse/browse_view.h"
+#include "browse/session.h"
+
+namespace kalvo {
+
+/// Loads every listed file onto the common time axis and draws it. Failures end the load with
+/// one log line ("ReadIntoMEM ..."). A file that cannot be read keeps its own header and an
+/// empty sample array (a blank row); the load goes on.
+void ReadIntoMEM(Session& session, BrowseView& view);
+
+/// RefTime, TraceStartSec(1..n), TimeAxisEnd and LblRefTime1 from the files of TracePath(1..n).
+/// Failures: one log line "AdjustBeginningTimeN..." and the values computed so far stay.
+void AdjustBeginningTimeN(Session& session, int16_t n);
+
+/// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
+void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows);
+
+/// The visible-plots count V for N traces from Session.TxtTraces (empty, non-numeric or < 1
+/// gives N; above N gives N, before any 16-bit conversion); rewrites TxtTraces as it says.
+int16_t visiblePlotsCount(Session& session, int16_t N);
+
+/// The status text while trace i of count is read: "Please wait loading... " + Str(i) + "/" +
+/// Str(count).
+std::string loadingStatusText(int32_t i, int32_t count);
+
+/// Str(x): the decimal text of x with one leading blank when x is not negative.
+std::string Str(int64_t x);
+
+/// A typed number read leniently: leading blanks skipped, the longest leading number with "."
+/// as decimal point, otherwise 0.
+double typedNumber(std::string_view text);
+
+}  // namespace kalvo

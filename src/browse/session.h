@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "browse/trace_table.h"
+#include "sac/sac_header.h"
+#include "sac/sample_array.h"
+#include "signal/calendar.h"
+
+namespace kalvo {
+
+/// Everything the program shares while a window is open: the trace table, the shared scalars
+/// and buffers, and the state of the row controls. One object, owned by the main window and
+/// passed by reference; the names are those every operation uses.
+struct Session {
+    // Per-trace arrays, 1..TraceCount after a load.
+    OneBasedArray<std::string> TracePath;
+    OneBasedArray<SacHeader> TraceHeader;
+    OneBasedArray<TraceWaveRecord> TraceWave;
+    OneBasedArray<int32_t> TraceStartSec;
+    OneBasedArray<float> TraceGain;
+    OneBasedArray<bool> TraceZoomed;
+    OneBasedArray<TraceWindowRecord> TraceWindow;
+
+    // Shared scalars and buffers.
+    int16_t TraceCount = 0;
+    int16_t CurrentTrace = 0;
+    int16_t CurrentRow = 0;
+    std::string CurrentFolder;
+    std::string SourcePath;
+    std::string TargetPath;
+    SacHeader WorkHeader;
+    SampleArray WorkSamples;
+    DateTime RefTime;
+    float TimeAxisEnd = 0.0f;
+    float PlotYMin = 0.0f;
+    float PlotYMax = 0.0f;
+    float PlotYStep = 0.0f;
+    bool Selecting = false;
+
+    // Row colours, set at start-up.
+    Rgb CheckedRowColor = 0;
+    Rgb SelectedRowColor = 0;
+    Rgb UncheckedRowColor = 0;
+
+    // Texts and states of the window's single controls, shown by the widgets.
+    std::string Caption = "Kalvo";          ///< window caption
+    std::string TxtTraces = "9";            ///< visible-plots count as typed
+    std::string LblInfo;                    ///< status text of the tool strip
+    std::string LblRefTime1;                ///< reference time, "yyyy.mm.dd hh:nn:ss"
+    std::array<std::string, 3> TxtCut;      ///< selection start, end, length (seconds)
+    bool ChkGap = false;                    ///< "Remove Gaps"
+    bool ToolsEnabled = false;              ///< the Utils frames and three File menu items
+    bool FrameToolVisible = false;          ///< the tool strip
+    int SelectedTab = 1;                    ///< LeftTabs, 1..4
+
+    // State that the window shows in its row controls, row k = trace k + 1. Element 0 always
+    // exists (row 0 is permanent); rows beyond it exist while they are listed or loaded.
+    std::vector<FileRowState> FileRows{FileRowState{}};
+    std::vector<TraceRowState> TraceRows{TraceRowState{}};
+
+    /// Re-dimensions every per-trace array to 1..count, discarding all previous contents.
+    void ResizeTraceTable(int32_t count);
+
+    /// Whether trace row k's file takes part in the batch tools (ChkFiles(k) checked).
+    bool isRowChecked(int32_t k) const;
+};
+
+/// The row colours of the trace and file lists.
+// The values 16053492, 15919826 and 12648447 are stored blue-green-red (&HF4F4F4, &HF2EAD2,
+// &HC0FFFF); Rgb holds red-green-blue.
+inline constexpr Rgb kCheckedRowColor = rgb(244, 244, 244);
+inline constexpr Rgb kSelectedRowColor = rgb(210, 234, 242);
+inline constexpr Rgb kUncheckedRowColor = rgb(255, 255, 192);
+
+}  // namespace kalvo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalvo {
+
+inline constexpr std::string_view kIntel = "INTEL";
+inline constexpr std::string_view kMotorola = "MOTOROLA";
+inline constexpr std::string_view kNotSac = "NOTSAC";
+
+/// True when year, day of year, hour and minute look like a SAC reference time recorded so far:
+/// 1970 < year <= the current calendar year, 0 < day < 367, 0 <= hour < 25, 0 <= minute < 60.
+bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nzmin);
+
+/// Classifies a file as "INTEL" (little-endian SAC), "MOTOROLA" (big-endian SAC) or "NOTSAC".
+/// Reads 16 bytes of the file and never changes it; the big-endian test works in memory.
+/// Failures are logged ("TestSacOrNot ...") and give "NOTSAC".
+std::string TestSacOrNot(const std::string& path);
+
+/// Writes a byte-order converted copy of SourcePath to TargetPath. `orderName` is the source's
+/// order: "MOTOROLA" for a big-endian source, anything else for a little-endian one. The source
+/// is never changed. A `delta` outside 0.00001 < delta <= 200 gives false and leaves no target;
+/// other failures are logged ("Convert_I2M_or_M2I ...") and give false.
+bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
+                        const std::string& TargetPath);
+
+/// Converts a file in place: the converted copy is written beside it and renamed over it, so
+/// the name always holds either the complete old or the complete new content, and no temporary
+/// file remains. Gives what Convert_I2M_or_M2I gives; on false the file is unchanged.
+bool convertInPlace(std::string_view orderName, const std::string& path);
+
+}  // namespace kalvo

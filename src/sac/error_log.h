@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kalvo {
+
+/// Name of the error log file.
+inline constexpr std::string_view kErrorLogName = "Kalvoerror.txt";
+/// Environment variable that moves the error log into another folder (tests use it).
+inline constexpr const char* kLogDirVariable = "KALVO_LOG_DIR";
+
+/// Where the error log goes: $KALVO_LOG_DIR when set; else the program folder when writable;
+/// else $XDG_STATE_HOME/kalvo (default ~/.local/state/kalvo).
+std::filesystem::path errorLogPath();
+
+/// Appends one line: message, " -> ", local short date, " -> ", local long time, CR LF. The file
+/// is opened and closed for every line. Every failure is ignored; the line may then be lost.
+void LogError(std::string_view message);
+
+/// The line LogError writes for `message` (without the line end), for the current local time.
+std::string formatLogLine(std::string_view message);
+
+}  // namespace kalvo

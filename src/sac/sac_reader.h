@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "sac/sac_header.h"
+#include "sac/sample_array.h"
+
+namespace kalvo {
+
+/// What the readers need of the window: a message box with one OK button.
+class UserNotifier {
+public:
+    virtual ~UserNotifier() = default;
+    virtual void information(const std::string& text) = 0;
+};
+
+/// Reads a little-endian SAC file's header and samples into WorkHeader and WorkSamples.
+///
+/// Both buffers are emptied first, so a failed read never leaves another file's data. The file
+/// must hold 632 + 4 x value count bytes before anything is allocated. Corrections (nvhdr raised
+/// to 6, b set to 0 when iztype is 9) go into memory and are written back only when they change
+/// bytes; a file that cannot take them is still read, with one log line. With `removeGaps`,
+/// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
+/// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are logged
+/// with the prefix "ReadFullSACFile ".
+void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
+                     bool removeGaps, UserNotifier& notifier);
+
+/// Station and component names of a file, as written back into it.
+struct StationComponent {
+    SacText8 station;
+    SacText8 component;
+    /// Empty, or why the cleaned names could not be written back (the names are still good).
+    std::string correctionFailure;
+};
+
+/// Reads kstnm and kcmpnm, cuts each at its first character that is not an ASCII letter or
+/// digit, maps the component codes (V, 1, UD -> Z; NS, 2 -> N; EW, 3 -> E) and writes the names
+/// back when that changes bytes. Throws FileError when the file cannot be read (the scan logs
+/// it); a file that cannot take the correction is still read and the failure is reported in
+/// `correctionFailure` for the caller to log.
+StationComponent ReadStationComponent(const std::string& path);
+
+}  // namespace kalvo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sac/sac_header.h"
+
+namespace kalvo {
+
+/// Day of year <-> day and month. direction >= 1: day, month, year -> jday; direction <= 0:
+/// jday, year -> day, month. Always writes the normalised year (below 1900: +1900; then below
+/// 1970: +100) back. Leap years are the years divisible by 4. Failures are logged ("JULIEN ").
+void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction);
+
+/// The year normalisation of JULIEN: 0-69 -> 2000-2069, 70-99 -> 1970-1999, 1900-1969 -> +100.
+int32_t normaliseYear(int32_t year);
+
+/// Calendar parts of a date-time value.
+struct DateTimeParts {
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+/// A calendar date and time of day to the whole second, exact. Counted in seconds from
+/// 30 December 1899 00:00:00 in the proleptic Gregorian calendar; no time zones. Header
+/// milliseconds are carried beside it, never inside it.
+class DateTime {
+public:
+    DateTime() = default;
+    /// Throws std::invalid_argument when the parts do not form a valid date and time
+    /// (month 1..12, day within the month, hour 0..23, minute and second 0..59).
+    static DateTime fromParts(const DateTimeParts& parts);
+    static DateTime fromSeconds(int64_t secondsSinceEpoch) { return DateTime(secondsSinceEpoch); }
+
+    int64_t secondsSinceEpoch() const { return m_seconds; }
+    DateTimeParts parts() const;
+    DateTime addSeconds(int64_t seconds) const { return DateTime(m_seconds + seconds); }
+    /// Whole seconds from `earlier` to this value.
+    int64_t secondsSince(const DateTime& earlier) const { return m_seconds - earlier.m_seconds; }
+    /// This value with its seconds set to 0.
+    DateTime startOfMinute() const;
+
+    /// Formats with "yyyy.mm.dd hh:nn:ss", "yyyymmddhhnnss" or "yyyymmddhhmm" (the second "mm"
+    /// of the last is the minute). Throws std::invalid_argument for any other pattern.
+    std::string format(std::string_view pattern) const;
+
+    friend auto operator<=>(const DateTime&, const DateTime&) = default;
+
+private:
+    explicit DateTime(int64_t seconds) : m_seconds(seconds) {}
+    int64_t m_seconds = 0;
+};
+
+inline constexpr std::string_view kDisplayPattern = "yyyy.mm.dd hh:nn:ss";
+inline constexpr std::string_view kCutFilePattern = "yyyymmddhhnnss";
+inline constexpr std::string_view kFolderPattern = "yyyymmddhhmm";
+
+/// Reference time of a header (nzyear normalised, month and day through JULIEN, nzhour:nzmin:
+/// nzsec); nzmsec is not part of it. Throws std::invalid_argument for an invalid date or time.
+DateTime headerReferenceTime(const SacHeader& header);
+
+/// Writes a date-time value into nzyear, nzjday, nzhour, nzmin, nzsec and the milliseconds into
+/// nzmsec.
+void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t milliseconds);
+
+/// Splits a start time in seconds (with a fraction) after `base` into a date-time value and
+/// milliseconds: whole seconds rounded down, milliseconds = fraction x 1000 rounded half to even.
+std::pair<DateTime, int32_t> splitStartTime(const DateTime& base, double seconds);
+
+/// Round to nearest, halves to the even neighbour: the rounding of every real-to-integer
+/// conversion in Kalvo.
+int64_t roundHalfEven(double value);
+
+}  // namespace kalvo
