@@ -15,13 +15,13 @@ namespace kalvo {
 
 /// A failed file operation: what was done, on which file, and the system's description.
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(const std::string& operation, const std::string& path, int errorNumber);
     FileError(const std::string& operation, const std::string& path, const std::string& why);
     const std::string& path() const { return m_path; }
     int errorNumber() const { return m_errno; }
 
-private:
+  private:
     std::string m_path;
     int m_errno = 0;
 };
@@ -33,13 +33,16 @@ private:
 /// Reads are exact: a read that would run past the end of the file throws FileError (nothing
 /// in Kalvo relies on what lies beyond the end).
 class BinaryFile {
-public:
+  public:
     enum class Mode { Read, ReadWrite };
 
     /// Opens for reading; the file must exist. Throws FileError.
     static BinaryFile openRead(const std::string& path);
     /// Opens for reading and writing; creates the file when missing, never truncates.
     static BinaryFile openReadWrite(const std::string& path);
+    /// Opens an existing file for reading and writing; a missing file is a failure (nothing is
+    /// created). Used to patch header fields of a file that was just read.
+    static BinaryFile openExistingReadWrite(const std::string& path);
 
     BinaryFile(BinaryFile&& other) noexcept;
     BinaryFile& operator=(BinaryFile&& other) noexcept;
@@ -80,7 +83,7 @@ public:
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
-private:
+  private:
     BinaryFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
     int m_fd = -1;
     std::string m_path;

@@ -31,7 +31,8 @@ struct SacText {
     /// Takes the first N characters of `text` and pads with blanks.
     void assign(std::string_view text) {
         bytes.fill(' ');
-        for (std::size_t i = 0; i < N && i < text.size(); ++i) bytes[i] = text[i];
+        for (std::size_t i = 0; i < N && i < text.size(); ++i)
+            bytes[i] = text[i];
     }
     std::string str() const { return std::string(bytes.data(), N); }
     std::string_view view() const { return std::string_view(bytes.data(), N); }
@@ -187,19 +188,37 @@ enum class SacFieldType { Real, Integer, Enumeration, Logical, Text8, Text16 };
 namespace detail {
 template <SacFieldType T>
 struct SacFieldStorage;
-template <> struct SacFieldStorage<SacFieldType::Real> { using type = float; };
-template <> struct SacFieldStorage<SacFieldType::Integer> { using type = int32_t; };
-template <> struct SacFieldStorage<SacFieldType::Enumeration> { using type = int32_t; };
-template <> struct SacFieldStorage<SacFieldType::Logical> { using type = int32_t; };
-template <> struct SacFieldStorage<SacFieldType::Text8> { using type = SacText8; };
-template <> struct SacFieldStorage<SacFieldType::Text16> { using type = SacText16; };
+template <>
+struct SacFieldStorage<SacFieldType::Real> {
+    using type = float;
+};
+template <>
+struct SacFieldStorage<SacFieldType::Integer> {
+    using type = int32_t;
+};
+template <>
+struct SacFieldStorage<SacFieldType::Enumeration> {
+    using type = int32_t;
+};
+template <>
+struct SacFieldStorage<SacFieldType::Logical> {
+    using type = int32_t;
+};
+template <>
+struct SacFieldStorage<SacFieldType::Text8> {
+    using type = SacText8;
+};
+template <>
+struct SacFieldStorage<SacFieldType::Text16> {
+    using type = SacText16;
+};
 }  // namespace detail
 
 /// The SAC header record: 70 reals, 40 integers, 23 texts, named as the files name them.
 /// A plain value; a default-constructed header has every number 0 and every text blank.
 struct SacHeader {
-#define KALVO_SAC_MEMBER(name, type, position) \
-    typename detail::SacFieldStorage<SacFieldType::type>::type name{};
+#define KALVO_SAC_MEMBER(name, kind, position) \
+    typename detail::SacFieldStorage<SacFieldType::kind>::type name{};
     KALVO_SAC_FIELDS(KALVO_SAC_MEMBER)
 #undef KALVO_SAC_MEMBER
 
@@ -212,12 +231,12 @@ using SacMemberPointer = std::variant<float SacHeader::*, int32_t SacHeader::*,
 
 /// One row of the field table.
 struct SacField {
-    std::string_view name;   ///< field name as the files spell it ("delta", "kstnm", "SB")
-    SacFieldType type;       ///< kind of value
-    int32_t position;        ///< 1-based byte position in the file
-    int32_t width;           ///< bytes: 4, 8 or 16
-    std::string_view label;  ///< grid label: the name padded to 9 characters ("odelta  " is 8)
-    SacMemberPointer member; ///< where the value lives in a SacHeader
+    std::string_view name;    ///< field name as the files spell it ("delta", "kstnm", "SB")
+    SacFieldType type;        ///< kind of value
+    int32_t position;         ///< 1-based byte position in the file
+    int32_t width;            ///< bytes: 4, 8 or 16
+    std::string_view label;   ///< grid label: the name padded to 9 characters ("odelta  " is 8)
+    SacMemberPointer member;  ///< where the value lives in a SacHeader
 };
 
 inline constexpr std::size_t kSacFieldCount = 133;

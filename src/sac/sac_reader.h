@@ -9,7 +9,7 @@ namespace kalvo {
 
 /// What the readers need of the window: a message box with one OK button.
 class UserNotifier {
-public:
+  public:
     virtual ~UserNotifier() = default;
     virtual void information(const std::string& text) = 0;
 };

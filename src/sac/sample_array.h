@@ -14,7 +14,7 @@ namespace kalvo {
 /// buffer can all be one allocation until somebody writes to one of them. Reading never copies;
 /// the first write access through `mutableData()` or `set()` to a shared buffer detaches it.
 class SampleArray {
-public:
+  public:
     SampleArray() = default;
     /// An array of `count` samples whose values are not initialised (they are about to be read).
     static SampleArray uninitialised(int32_t count);
@@ -26,7 +26,8 @@ public:
 
     /// Sample i, 1 <= i <= size(); throws std::out_of_range outside.
     float operator()(int32_t i) const {
-        if (i < 1 || i > m_size) throw std::out_of_range("sample index out of range");
+        if (i < 1 || i > m_size)
+            throw std::out_of_range("sample index out of range");
         return m_data.get()[i - 1];
     }
     /// Writes sample i (detaches a shared buffer first); throws std::out_of_range outside.
@@ -43,11 +44,9 @@ public:
         m_size = 0;
     }
     /// True when both arrays use one buffer.
-    bool sharesWith(const SampleArray& other) const {
-        return m_data && m_data == other.m_data;
-    }
+    bool sharesWith(const SampleArray& other) const { return m_data && m_data == other.m_data; }
 
-private:
+  private:
     std::shared_ptr<float[]> m_data;
     int32_t m_size = 0;
 };

@@ -1,0 +1,90 @@
+#include "sac/error_log.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <system_error>
+
+#include "sac/file_layer.h"
+
+namespace kalvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The user's regional settings as the environment gives them (LANG, LC_TIME, ...), without
+// touching the process-wide C locale; the C locale when the environment names none we have.
+std::locale userLocale() {
+    try {
+        return std::locale("");
+    } catch (...) {
+        return std::locale::classic();
+    }
+}
+
+std::string formatTime(const std::tm& when, const char* pattern, const std::locale& locale) {
+    std::ostringstream out;
+    out.imbue(locale);
+    out << std::put_time(&when, pattern);
+    return out.str();
+}
+
+fs::path stateFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/')
+        return fs::path(state) / "kalvo";
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return fs::path(home) / ".local" / "state" / "kalvo";
+    return {};
+}
+
+}  // namespace
+
+fs::path errorLogPath() {
+    std::error_code ec;
+    if (const char* dir = std::getenv(kLogDirVariable); dir && *dir) {
+        fs::create_directories(dir, ec);
+        return fs::path(dir) / std::string(kErrorLogName);
+    }
+    const fs::path program = programFolder();
+    if (!program.empty() && ::access(program.c_str(), W_OK) == 0)
+        return program / std::string(kErrorLogName);
+    const fs::path state = stateFolder();
+    if (state.empty())
+        return {};
+    fs::create_directories(state, ec);
+    return state / std::string(kErrorLogName);
+}
+
+std::string formatLogLine(std::string_view message) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::locale locale = userLocale();
+    // %x and %X are the locale's short date and its time with hours, minutes and seconds.
+    std::string line(message);
+    line += " -> ";
+    line += formatTime(local, "%x", locale);
+    line += " -> ";
+    line += formatTime(local, "%X", locale);
+    return line;
+}
+
+void LogError(std::string_view message) {
+    try {
+        const fs::path log = errorLogPath();
+        if (log.empty())
+            return;
+        appendTextLine(log.string(), formatLogLine(message));
+    } catch (...) {
+        // The log is the last resort: a line that cannot be written is lost, nothing more.
+    }
+}
+
+}  // namespace kalvo

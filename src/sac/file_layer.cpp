@@ -1,0 +1,427 @@
+#include "sac/file_layer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "sac/byte_swap.h"
+
+namespace kalvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describeErrno(int errorNumber) {
+    return std::generic_category().message(errorNumber);
+}
+
+// The kernel moves at most about 2 GiB per read or write call; stay well below.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+int64_t offsetOf(int64_t position, const std::string& path) {
+    if (position < 1)
+        throw FileError("position " + std::to_string(position), path, "bad position");
+    return position - 1;
+}
+
+// Opens with O_NONBLOCK so that a FIFO or a device in a data folder cannot block us, then
+// insists on a regular file: Kalvo reads and writes nothing else.
+int openRegular(const std::string& path, int flags, const std::string& operation) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw FileError(operation, path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        throw FileError(operation, path, e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            throw FileError(operation, path, EISDIR);
+        throw FileError(operation, path, "not a regular file");
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+void writeAllAt(int fd, int64_t offset, const std::byte* data, std::size_t size,
+                const std::string& path) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, std::min(size, kMaxTransfer), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("write at position " + std::to_string(offset + 1), path, errno);
+        }
+        if (n == 0)
+            throw FileError("write at position " + std::to_string(offset + 1), path, EIO);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+}
+
+void writeAllFd(int fd, const std::string& bytes, const std::string& path) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::min(size, kMaxTransfer));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("write", path, errno);
+        }
+        if (n == 0)
+            throw FileError("write", path, EIO);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void closeFd(int fd, const std::string& path) {
+    // A failing close may mean lost data (NFS, full disk); EINTR still closed the descriptor.
+    if (::close(fd) != 0 && errno != EINTR)
+        throw FileError("close", path, errno);
+}
+
+// A link in the way of a replacement: the file it points to is replaced, the link stays.
+std::string replacementTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(path, ec);
+        if (!ec)
+            return resolved.string();
+    }
+    return path;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+FileError::FileError(const std::string& operation, const std::string& path, int errorNumber)
+    : std::runtime_error(operation + " \"" + path + "\": " + describeErrno(errorNumber)),
+      m_path(path),
+      m_errno(errorNumber) {}
+
+FileError::FileError(const std::string& operation, const std::string& path, const std::string& why)
+    : std::runtime_error(operation + " \"" + path + "\": " + why), m_path(path) {}
+
+BinaryFile BinaryFile::openRead(const std::string& path) {
+    return BinaryFile(openRegular(path, O_RDONLY, "open for reading"), path);
+}
+
+BinaryFile BinaryFile::openReadWrite(const std::string& path) {
+    return BinaryFile(openRegular(path, O_RDWR | O_CREAT, "open for reading and writing"), path);
+}
+
+BinaryFile BinaryFile::openExistingReadWrite(const std::string& path) {
+    return BinaryFile(openRegular(path, O_RDWR, "open for writing"), path);
+}
+
+BinaryFile::BinaryFile(BinaryFile&& other) noexcept
+    : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
+    other.m_fd = -1;
+}
+
+BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+BinaryFile::~BinaryFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int64_t BinaryFile::size() const {
+    struct stat st {};
+    if (m_fd < 0)
+        throw FileError("size", m_path, EBADF);
+    if (::fstat(m_fd, &st) != 0)
+        throw FileError("size", m_path, errno);
+    return static_cast<int64_t>(st.st_size);
+}
+
+void BinaryFile::readBytes(int64_t position, std::span<std::byte> out) {
+    if (m_fd < 0)
+        throw FileError("read", m_path, EBADF);
+    int64_t offset = offsetOf(position, m_path);
+    std::byte* data = out.data();
+    std::size_t left = out.size();
+    while (left > 0) {
+        const ssize_t n = ::pread(m_fd, data, std::min(left, kMaxTransfer), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("read at position " + std::to_string(offset + 1), m_path, errno);
+        }
+        if (n == 0) {
+            throw FileError("read " + std::to_string(out.size()) + " bytes at position " +
+                                std::to_string(position),
+                            m_path, "the file ends at byte " + std::to_string(offset));
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+}
+
+void BinaryFile::writeBytes(int64_t position, std::span<const std::byte> bytes) {
+    if (m_fd < 0)
+        throw FileError("write", m_path, EBADF);
+    writeAllAt(m_fd, offsetOf(position, m_path), bytes.data(), bytes.size(), m_path);
+}
+
+int32_t BinaryFile::readInt32(int64_t position) {
+    std::array<std::byte, 4> raw;
+    readBytes(position, raw);
+    return loadLittle32<int32_t>(raw.data());
+}
+
+float BinaryFile::readReal(int64_t position) {
+    std::array<std::byte, 4> raw;
+    readBytes(position, raw);
+    return loadLittle32<float>(raw.data());
+}
+
+void BinaryFile::writeInt32(int64_t position, int32_t value) {
+    std::array<std::byte, 4> raw;
+    storeLittle32(raw.data(), value);
+    writeBytes(position, raw);
+}
+
+void BinaryFile::writeReal(int64_t position, float value) {
+    std::array<std::byte, 4> raw;
+    storeLittle32(raw.data(), value);
+    writeBytes(position, raw);
+}
+
+std::string BinaryFile::readText(int64_t position, int32_t n) {
+    if (n < 0)
+        throw FileError("read text", m_path, "negative length");
+    std::string text(static_cast<std::size_t>(n), ' ');
+    readBytes(position, std::as_writable_bytes(std::span<char>(text.data(), text.size())));
+    return text;
+}
+
+void BinaryFile::writeText(int64_t position, std::string_view text, int32_t n) {
+    if (n < 0)
+        throw FileError("write text", m_path, "negative length");
+    std::string padded(static_cast<std::size_t>(n), ' ');
+    std::copy_n(text.begin(), std::min(text.size(), padded.size()), padded.begin());
+    writeBytes(position, std::as_bytes(std::span<const char>(padded.data(), padded.size())));
+}
+
+SacHeader BinaryFile::readHeader(int64_t position) {
+    std::array<std::byte, kSacHeaderBytes> raw;
+    readBytes(position, raw);
+    return decodeSacHeader(raw);
+}
+
+void BinaryFile::writeHeader(const SacHeader& header, int64_t position) {
+    std::array<std::byte, kSacHeaderBytes> raw;
+    encodeSacHeader(header, raw);
+    writeBytes(position, raw);
+}
+
+void BinaryFile::readSamples(int64_t position, std::span<float> out) {
+    readBytes(position, std::as_writable_bytes(out));
+    if constexpr (std::endian::native == std::endian::big)
+        reverseWords(std::as_writable_bytes(out));
+}
+
+void BinaryFile::writeSamples(int64_t position, std::span<const float> samples) {
+    if constexpr (std::endian::native == std::endian::little) {
+        writeBytes(position, std::as_bytes(samples));
+    } else {
+        // Swap a copy in large blocks; the caller's samples stay as they are.
+        constexpr std::size_t kBlock = std::size_t{1} << 20;
+        std::vector<std::byte> buffer;
+        for (std::size_t done = 0; done < samples.size(); done += kBlock) {
+            const auto part = samples.subspan(done, std::min(kBlock, samples.size() - done));
+            const auto bytes = std::as_bytes(part);
+            buffer.assign(bytes.begin(), bytes.end());
+            reverseWords(buffer);
+            writeBytes(position + static_cast<int64_t>(done) * 4, buffer);
+        }
+    }
+}
+
+void BinaryFile::sync() {
+    if (m_fd < 0)
+        throw FileError("flush", m_path, EBADF);
+    if (::fsync(m_fd) != 0)
+        throw FileError("flush", m_path, errno);
+}
+
+void BinaryFile::close() {
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    closeFd(fd, m_path);
+}
+
+void appendTextLine(const std::string& path, std::string_view line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileError("open for appending", path, errno);
+    std::string bytes(line);
+    bytes += "\r\n";
+    try {
+        writeAllFd(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    closeFd(fd, path);
+}
+
+void writeTextLines(const std::string& path, std::span<const std::string> lines) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileError("open for writing", path, errno);
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    try {
+        writeAllFd(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    closeFd(fd, path);
+}
+
+void deleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0)
+        throw FileError("delete", path, errno);
+}
+
+void copyFile(const std::string& source, const std::string& target) {
+    BinaryFile in = BinaryFile::openRead(source);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileError("open for writing", target, errno);
+    try {
+        constexpr int64_t kBlock = int64_t{1} << 24;
+        const int64_t size = in.size();
+        std::vector<std::byte> buffer(static_cast<std::size_t>(std::min(size, kBlock)));
+        for (int64_t done = 0; done < size; done += kBlock) {
+            const auto part =
+                std::span(buffer).first(static_cast<std::size_t>(std::min(kBlock, size - done)));
+            in.readBytes(done + 1, part);
+            writeAllAt(fd, done, part.data(), part.size(), target);
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    closeFd(fd, target);
+}
+
+void createFolder(const std::string& path) {
+    (void)::mkdir(path.c_str(), 0777);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+fs::path programFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    return exe.parent_path();
+}
+
+namespace detail {
+
+std::string makeSiblingTempFile(const std::string& path) {
+    const fs::path target(replacementTarget(path));
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string pattern = (folder / ("." + target.filename().string() + ".kalvo-XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw FileError("create a temporary file beside", path, errno);
+    ::close(fd);
+    return pattern;
+}
+
+void commitSiblingTempFile(const std::string& temp, const std::string& path) {
+    const std::string target = replacementTarget(path);
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode = 0666 & ~currentUmask();
+    }
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError("open", temp, errno);
+    if (::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        throw FileError("flush", temp, e);
+    }
+    if (::fchmod(fd, mode) != 0) {
+        const int e = errno;
+        ::close(fd);
+        throw FileError("set the permissions of", temp, e);
+    }
+    closeFd(fd, temp);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        throw FileError("replace", path, errno);
+    // Make the rename itself durable; a failure here no longer matters to the content.
+    fs::path folder = fs::path(target).parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void discardSiblingTempFile(const std::string& temp) noexcept {
+    (void)::unlink(temp.c_str());
+}
+
+}  // namespace detail
+
+}  // namespace kalvo
