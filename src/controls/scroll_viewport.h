@@ -17,7 +17,7 @@ namespace kalvo {
 /// range.
 class ScrollViewport : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit ScrollViewport(QWidget* parent = nullptr);
     ~ScrollViewport() override;
 
@@ -60,8 +60,13 @@ public:
 
     QScrollBar* horizontalBar() const;
     QScrollBar* verticalBar() const;
+    /// The control's own surface inside the border: mouse positions and the background refer
+    /// to it; container() and the scroll bars are its children.
+    QWidget* surface() const;
 
-signals:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  signals:
     void MouseDown(int button, int shift, double x, double y);
     void MouseMove(int button, int shift, double x, double y);
     void MouseUp(int button, int shift, double x, double y);
@@ -72,10 +77,26 @@ signals:
     void MouseScroll(int positionH, int positionV);
     void EndScroll();
 
-    // Implementation members are the owner's to choose.
-private:
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
     struct Private;
     Private* d;
+
+    void requestPosition(Qt::Orientation direction, long long requested);
+    void onBarAction(Qt::Orientation direction, int sliderAction);
+    void moveContainedControls();
+    void applyBarRange(Qt::Orientation direction);
+    void applyVisibility();
+    void layoutParts();
+    void growContainer(const QRect& childGeometry);
+    QPointF surfacePosition(const QMouseEvent* event) const;
 };
 
 }  // namespace kalvo

@@ -1,0 +1,49 @@
+#include "controls/toggle_button.h"
+
+#include <QMouseEvent>
+
+#include "controls/mouse_codes.h"
+
+namespace kalvo {
+
+ToggleButton::ToggleButton(QWidget* parent) : ToggleButton(QString(), parent) {}
+
+ToggleButton::ToggleButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    setCheckable(true);
+}
+
+bool ToggleButton::emphasis() const {
+    return font().bold();
+}
+
+void ToggleButton::setEmphasis(bool on) {
+    QFont f = font();
+    if (f.bold() == on)
+        return;
+    f.setBold(on);
+    setFont(f);
+}
+
+QColor ToggleButton::backColor() const {
+    return palette().color(QPalette::Button);
+}
+
+void ToggleButton::setBackColor(const QColor& colour) {
+    QPalette p = palette();
+    p.setColor(QPalette::Button, colour);
+    setPalette(p);
+}
+
+void ToggleButton::mouseReleaseEvent(QMouseEvent* event) {
+    // The base class toggles the button for a left click first, so listeners see the new state.
+    const bool over = rect().contains(event->position().toPoint());
+    const int button = vbButton(event->button());
+    const int shift = vbShift(event->modifiers());
+    QPushButton::mouseReleaseEvent(event);
+    if (over) {
+        event->accept();
+        emit mouseReleased(button, shift);
+    }
+}
+
+}  // namespace kalvo
