@@ -27,7 +27,7 @@ class SacBytes {
             text(p, "-12345", 8);
         real(1, 0.01f);
         real(21, 0.0f);
-        real(25, 0.01f * static_cast<float>(samples.size() - 1));
+        real(25, samples.empty() ? 0.0f : 0.01f * static_cast<float>(samples.size() - 1));
         integer(281, 2020);
         integer(285, 100);
         integer(289, 10);

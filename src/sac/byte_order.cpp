@@ -1,0 +1,154 @@
+#include "sac/byte_order.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+
+#include "sac/byte_swap.h"
+#include "sac/error_log.h"
+#include "sac/file_layer.h"
+#include "sac/sac_header.h"
+
+namespace kalvo {
+
+namespace {
+
+// nzyear, nzjday, nzhour, nzmin: four words from position 281.
+constexpr int64_t kTimeWordsPosition = 281;
+constexpr std::size_t kTimeWordsBytes = 16;
+
+// Header words: 70 reals and 40 integers (offsets 0-439) change order; the texts (440-631) not.
+constexpr std::size_t kNumericHeaderBytes = 440;
+
+// Sample blocks are converted this many bytes at a time, so a long file needs a few large
+// reads and writes and a bounded buffer.
+constexpr int64_t kConvertBlockBytes = int64_t{1} << 25;
+
+int currentCalendarYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+bool plausibleWords(std::array<std::byte, kTimeWordsBytes> words) {
+    const std::byte* p = words.data();
+    return plausibleSacTime(loadLittle32<int32_t>(p), loadLittle32<int32_t>(p + 4),
+                            loadLittle32<int32_t>(p + 8), loadLittle32<int32_t>(p + 12));
+}
+
+// Thrown when delta rules the conversion out: no log line, no target.
+struct ImplausibleDelta {};
+
+// The conversion failed and has logged why; convertInPlace only has to give up.
+struct ConversionFailed {};
+
+}  // namespace
+
+bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nzmin) {
+    return nzyear > 1970 && nzyear <= currentCalendarYear() && nzjday > 0 && nzjday < 367 &&
+           nzhour >= 0 && nzhour < 25 && nzmin >= 0 && nzmin < 60;
+}
+
+std::string TestSacOrNot(const std::string& path) {
+    std::string result(kNotSac);
+    try {
+        BinaryFile file = BinaryFile::openRead(path);
+        // Too short to hold the reference time: not a SAC file, and not a failure either.
+        if (file.size() < kTimeWordsPosition - 1 + static_cast<int64_t>(kTimeWordsBytes))
+            return result;
+        std::array<std::byte, kTimeWordsBytes> words;
+        file.readBytes(kTimeWordsPosition, words);
+        if (plausibleWords(words)) {
+            result = kIntel;
+        } else {
+            reverseWords(words);
+            if (plausibleWords(words))
+                result = kMotorola;
+        }
+        file.close();
+    } catch (const std::exception& e) {
+        LogError(std::string("TestSacOrNot ") + e.what());
+    }
+    return result;
+}
+
+bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
+                        const std::string& TargetPath) {
+    // Words are read as little-endian numbers from whichever side is little-endian.
+    const bool bigEndianSource = orderName == kMotorola;
+    try {
+        BinaryFile source = BinaryFile::openRead(SourcePath);
+        const int64_t sourceSize = source.size();
+        std::array<std::byte, kSacHeaderBytes> header;
+        source.readBytes(1, header);
+        std::array<std::byte, kSacHeaderBytes> swapped = header;
+        reverseWords(std::span(swapped).first(kNumericHeaderBytes));
+        const std::array<std::byte, kSacHeaderBytes>& little = bigEndianSource ? swapped : header;
+
+        const float delta = loadLittle32<float>(little.data() + 0);
+        // Compared in double: the float nearest 0.00001 lies just below it and is refused.
+        if (!(static_cast<double>(delta) > 0.00001 && static_cast<double>(delta) <= 200.0))
+            throw ImplausibleDelta{};
+
+        const int32_t npts = loadLittle32<int32_t>(little.data() + 316);
+        const int32_t iftype = loadLittle32<int32_t>(little.data() + 340);
+        const int64_t count64 = sacValueCount(npts, iftype);
+        if (count64 > INT32_MAX)
+            throw std::overflow_error("Overflow: value count 2 x " + std::to_string(npts));
+        // A negative count converts no samples, as a count of zero.
+        const int64_t count = std::max<int64_t>(count64, 0);
+        const int64_t needed = kSacHeaderBytes + 4 * count;
+        if (needed > sourceSize) {
+            throw FileError("convert", SourcePath,
+                            "the header declares " + std::to_string(count) +
+                                " values, but the file holds only " + std::to_string(sourceSize) +
+                                " bytes (" + std::to_string(needed) + " needed)");
+        }
+
+        BinaryFile target = BinaryFile::openReadWrite(TargetPath);
+        target.writeBytes(1, swapped);
+        const int64_t sampleBytes = 4 * count;
+        if (sampleBytes > 0) {
+            const std::size_t block =
+                static_cast<std::size_t>(std::min<int64_t>(sampleBytes, kConvertBlockBytes));
+            std::unique_ptr<std::byte[]> buffer =
+                std::make_unique_for_overwrite<std::byte[]>(block);
+            for (int64_t done = 0; done < sampleBytes; done += kConvertBlockBytes) {
+                const std::span<std::byte> part(
+                    buffer.get(), static_cast<std::size_t>(
+                                      std::min<int64_t>(kConvertBlockBytes, sampleBytes - done)));
+                source.readBytes(kFirstSamplePosition + done, part);
+                reverseWords(part);
+                target.writeBytes(kFirstSamplePosition + done, part);
+            }
+        }
+        target.close();
+        source.close();
+        return true;
+    } catch (const ImplausibleDelta&) {
+        return false;
+    } catch (const std::exception& e) {
+        LogError(std::string("Convert_I2M_or_M2I ") + e.what());
+        return false;
+    }
+}
+
+bool convertInPlace(std::string_view orderName, const std::string& path) {
+    try {
+        replaceFileAtomically(path, [&](const std::string& temp) {
+            if (!Convert_I2M_or_M2I(orderName, path, temp))
+                throw ConversionFailed{};
+        });
+        return true;
+    } catch (const ConversionFailed&) {
+        return false;
+    } catch (const std::exception& e) {
+        LogError(std::string("Convert_I2M_or_M2I ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace kalvo

@@ -1,0 +1,161 @@
+#include "sac/sac_reader.h"
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "sac/error_log.h"
+#include "sac/file_layer.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr int64_t kNvhdrPosition = 305;
+constexpr int64_t kBPosition = 21;
+constexpr int64_t kKstnmPosition = 441;
+constexpr int64_t kKcmpnmPosition = 601;
+constexpr int32_t kCurrentHeaderVersion = 6;
+constexpr int32_t kIztypeBeginTime = 9;
+
+std::string trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool isAsciiAlnum(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The name up to its first character that is not an ASCII letter or digit, blank padded.
+SacText8 cleanName(const SacText8& name) {
+    SacText8 clean;
+    for (std::size_t i = 0; i < SacText8::size() && isAsciiAlnum(name[i]); ++i)
+        clean[i] = name[i];
+    return clean;
+}
+
+SacText8 mapComponent(const SacText8& component) {
+    std::string code = trimBlanks(component.view());
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (code == "V" || code == "1" || code == "UD")
+        return SacText8("Z");
+    if (code == "NS" || code == "2")
+        return SacText8("N");
+    if (code == "EW" || code == "3")
+        return SacText8("E");
+    return component;
+}
+
+}  // namespace
+
+void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
+                     bool removeGaps, UserNotifier& notifier) {
+    WorkHeader = SacHeader{};
+    WorkSamples.clear();
+
+    const std::string trimmed = trimBlanks(path);
+    if (!trimmed.empty() && trimmed.back() == '/') {
+        notifier.information("< " + path + " >  is not a file!...");
+        return;
+    }
+
+    try {
+        BinaryFile file = BinaryFile::openRead(path);
+        const int64_t fileSize = file.size();
+        std::array<std::byte, kSacHeaderBytes> raw;
+        file.readBytes(1, raw);
+        WorkHeader = decodeSacHeader(raw);
+
+        // Spectral files hold two components; from here on npts is the value count.
+        const int64_t count = sacValueCount(WorkHeader.npts, WorkHeader.iftype);
+        if (count > INT32_MAX || count < INT32_MIN)
+            throw std::overflow_error("Overflow: npts " + std::to_string(WorkHeader.npts) +
+                                      " doubled for iftype " + std::to_string(WorkHeader.iftype));
+        WorkHeader.npts = static_cast<int32_t>(count);
+        if (count < 1)
+            throw std::length_error("npts " + std::to_string(count) +
+                                    ": the sample array cannot be sized");
+        const int64_t needed = kSacHeaderBytes + 4 * count;
+        if (needed > fileSize) {
+            throw FileError("read", path,
+                            "the header declares " + std::to_string(count) +
+                                " values, but the file holds only " + std::to_string(fileSize) +
+                                " bytes (" + std::to_string(needed) + " needed)");
+        }
+
+        SampleArray samples = SampleArray::uninitialised(static_cast<int32_t>(count));
+        file.readSamples(kFirstSamplePosition, samples.mutableData());
+        file.close();
+        WorkSamples = std::move(samples);
+
+        // Corrections: in memory always, in the file only where they change bytes.
+        const bool fixVersion = WorkHeader.nvhdr < kCurrentHeaderVersion;
+        if (fixVersion)
+            WorkHeader.nvhdr = kCurrentHeaderVersion;
+        bool fixBegin = false;
+        if (WorkHeader.iztype == kIztypeBeginTime) {
+            const std::array<std::byte, 4> zero{};
+            fixBegin = std::memcmp(raw.data() + kBPosition - 1, zero.data(), 4) != 0;
+            WorkHeader.b = 0.0f;
+        }
+        if (fixVersion || fixBegin) {
+            try {
+                BinaryFile patch = BinaryFile::openExistingReadWrite(path);
+                if (fixVersion)
+                    patch.writeInt32(kNvhdrPosition, kCurrentHeaderVersion);
+                if (fixBegin)
+                    patch.writeReal(kBPosition, 0.0f);
+                patch.close();
+            } catch (const std::exception& e) {
+                // The file stays as it is; the trace is still loaded with the corrected values.
+                LogError(std::string("ReadFullSACFile header correction not written: ") + e.what());
+            }
+        }
+
+        if (removeGaps) {
+            const float filler = WorkHeader.depmen;
+            for (float& v : WorkSamples.mutableData())
+                if (v == kGapValue)
+                    v = filler;
+        }
+    } catch (const std::exception& e) {
+        LogError(std::string("ReadFullSACFile ") + e.what());
+    }
+}
+
+StationComponent ReadStationComponent(const std::string& path) {
+    BinaryFile file = BinaryFile::openRead(path);
+    SacText8 station;
+    SacText8 component;
+    station.assign(file.readText(kKstnmPosition, 8));
+    component.assign(file.readText(kKcmpnmPosition, 8));
+    file.close();
+
+    StationComponent result;
+    result.station = cleanName(station);
+    result.component = mapComponent(cleanName(component));
+
+    const bool stationChanged = result.station != station;
+    const bool componentChanged = result.component != component;
+    if (stationChanged || componentChanged) {
+        try {
+            BinaryFile patch = BinaryFile::openExistingReadWrite(path);
+            if (stationChanged)
+                patch.writeText(kKstnmPosition, result.station.view(), 8);
+            if (componentChanged)
+                patch.writeText(kKcmpnmPosition, result.component.view(), 8);
+            patch.close();
+        } catch (const std::exception& e) {
+            result.correctionFailure = e.what();
+        }
+    }
+    return result;
+}
+
+}  // namespace kalvo
