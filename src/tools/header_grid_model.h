@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "sac/sac_header.h"
+
+namespace kalvo {
+
+/// Text a cell shows for an undefined field.
+inline constexpr std::string_view kNoValueText = "NO VALUE";
+
+/// Rows of the header grid: 0..69 reals, 70..109 integers, 110..132 texts (file order).
+inline constexpr int kHeaderGridRows = static_cast<int>(kSacFieldCount);
+/// Cell of the station name and of the component name (they make the panel caption).
+inline constexpr int kStationCell = 110;
+inline constexpr int kComponentCell = 129;
+/// Cell of the sample count (halved for spectral files).
+inline constexpr int kNptsCell = 79;
+
+/// One value cell of the header grid.
+struct HeaderGridCell {
+    std::string text;        ///< what the cell shows (8-bit text, as in the file)
+    bool undefined = false;  ///< shown as "NO VALUE" in the undefined-value colour
+};
+
+/// What the grid shows for one header: the 133 cells and the caption of the "Header" panel.
+struct HeaderGridContents {
+    std::array<HeaderGridCell, kSacFieldCount> cells;
+    std::string caption;  ///< kstnm and kcmpnm with their blanks, before "NO VALUE" replaces them
+};
+
+/// A real in general number format: up to 7 significant digits, no trailing zeros, "." as the
+/// decimal point, exponent form ("1.5E+07", "1E-05") below 1E-4 and from 1E+7 on in magnitude.
+/// -12345.0 gives "-12345", 0.01f gives "0.01"; a negative zero gives "0".
+std::string generalNumberText(float value);
+
+/// The cell texts and the panel caption for `header` (FillHeaderGrid without widgets). The npts
+/// cell of a spectral header (iftype 2 or 3) shows half the in-memory count, the file's count.
+HeaderGridContents headerGridContents(const SacHeader& header);
+
+}  // namespace kalvo
