@@ -1,0 +1,199 @@
+// The real SAC files of the shared data folder, always copied into a temporary folder first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "sac/byte_order.h"
+#include "sac/file_layer.h"
+#include "sac/sac_reader.h"
+#include "sac_bytes.h"
+#include "support/test_support.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LogCapture;
+using testing::readAll;
+using testing::TempDir;
+
+class NoMessages : public UserNotifier {
+  public:
+    void information(const std::string& text) override { ADD_FAILURE() << text; }
+};
+
+class SacData : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const auto& entry : fs::directory_iterator(testing::sacDataDir())) {
+            if (entry.path().filename() == "MANIFEST.md")
+                continue;
+            const fs::path copy = m_dir.path() / entry.path().filename();
+            fs::copy_file(entry.path(), copy);
+            fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+    std::string original(const std::string& name) const {
+        return (testing::sacDataDir() / name).string();
+    }
+
+    struct Read {
+        SacHeader header;
+        SampleArray samples;
+        std::vector<std::string> messages;
+    };
+    Read read(const std::string& name) {
+        LogCapture log;
+        Read r;
+        NoMessages notifier;
+        ReadFullSACFile(file(name), r.header, r.samples, false, notifier);
+        r.messages = log.messages();
+        return r;
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(SacData, EveryFileIsClassified) {
+    LogCapture log;
+    const std::pair<const char*, std::string_view> cases[] = {
+        {"test.sac", kIntel},
+        {"test.sac.swap", kMotorola},
+        {"seism.sac", kIntel},
+        {"seism-longer.sac", kIntel},
+        {"seism-shorter.sac", kIntel},
+        {"non_ascii.sac", kIntel},
+        {"null_terminated.sac", kIntel},
+        {"test_encode.sac", kIntel},
+        {"LMOW.BHE.SAC", kIntel},
+        {"dis.G.SCZ.__.BHE_short", kIntel},
+    };
+    for (const auto& [name, order] : cases) {
+        EXPECT_EQ(TestSacOrNot(file(name)), order) << name;
+        EXPECT_EQ(readAll(file(name)), readAll(original(name))) << name;
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(SacData, SwappedTwinConvertsToTheLittleEndianFile) {
+    LogCapture log;
+    ASSERT_TRUE(convertInPlace(kMotorola, file("test.sac.swap")));
+    EXPECT_EQ(TestSacOrNot(file("test.sac.swap")), kIntel);
+    auto converted = readAll(file("test.sac.swap"));
+    auto little = readAll(file("test.sac"));
+    ASSERT_EQ(converted.size(), little.size());
+    // depmen (positions 225-228) differs between the two files as distributed.
+    EXPECT_NEAR(testing::realAt(converted, 225), 8.753946e-08f, 1e-13f);
+    EXPECT_NEAR(testing::realAt(little, 225), 8.344650e-08f, 1e-13f);
+    for (size_t i = 224; i < 228; ++i)
+        converted[i] = little[i];
+    EXPECT_EQ(converted, little);
+    // And back again: the big-endian bytes as distributed.
+    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, file("test.sac.swap"), file("again.swap")));
+    EXPECT_EQ(readAll(file("again.swap")), readAll(original("test.sac.swap")));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(SacData, PlainFileReads) {
+    const Read r = read("test.sac");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.header.npts, 100);
+    EXPECT_EQ(r.samples.size(), 100);
+    EXPECT_EQ(r.header.delta, 1.0f);
+    EXPECT_EQ(r.header.b, 10.0f);
+    EXPECT_EQ(r.header.e, 109.0f);
+    EXPECT_EQ(r.header.nzyear, 1978);
+    EXPECT_EQ(r.header.nzjday, 199);
+    EXPECT_EQ(r.header.nzhour, 8);
+    EXPECT_EQ(r.header.kevnm.str(), "FUNCGEN: SINE   ");
+    EXPECT_EQ(r.header.kstnm.str(), "STA     ");
+    EXPECT_EQ(readAll(file("test.sac")), readAll(original("test.sac")));
+}
+
+TEST_F(SacData, BeginTimeIsZeroedForIztype9) {
+    const Read r = read("seism.sac");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.header.iztype, 9);
+    EXPECT_EQ(r.header.b, 0.0f);
+    EXPECT_EQ(r.samples.size(), 1000);
+    EXPECT_EQ(r.header.delta, 0.01f);
+    auto expected = readAll(original("seism.sac"));
+    EXPECT_NEAR(testing::realAt(expected, 21), 9.46f, 1e-5f);
+    for (size_t i = 20; i < 24; ++i)
+        expected[i] = 0;
+    EXPECT_EQ(readAll(file("seism.sac")), expected);
+}
+
+TEST_F(SacData, LongerAndShorterFiles) {
+    const Read longer = read("seism-longer.sac");
+    EXPECT_TRUE(longer.messages.empty());
+    EXPECT_EQ(longer.samples.size(), 998);
+
+    const Read shorter = read("seism-shorter.sac");
+    ASSERT_EQ(shorter.messages.size(), 1u);
+    EXPECT_EQ(shorter.messages[0].rfind("ReadFullSACFile ", 0), 0u);
+    EXPECT_NE(shorter.messages[0].find("declares 1000 values"), std::string::npos);
+    EXPECT_TRUE(shorter.samples.empty());
+    EXPECT_EQ(shorter.header.npts, 1000);
+    // The read failed before any correction: the file is as distributed.
+    EXPECT_EQ(readAll(file("seism-shorter.sac")), readAll(original("seism-shorter.sac")));
+}
+
+TEST_F(SacData, NamesAreCleaned) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"non_ascii.sac", "ALS     ", "HHE     "},
+        {"null_terminated.sac", "PIN1    ", "LYE     "},
+        {"test_encode.sac", "        ", "        "},
+        {"test.sac", "STA     ", "Q       "},
+        {"LMOW.BHE.SAC", "LMOW    ", "BHE     "},
+        {"dis.G.SCZ.__.BHE_short", "SCZ     ", "BHE     "},
+    };
+    for (const auto& [name, station, component] : cases) {
+        SCOPED_TRACE(name);
+        const auto before = readAll(file(name));
+        const StationComponent names = ReadStationComponent(file(name));
+        EXPECT_EQ(names.station.str(), station);
+        EXPECT_EQ(names.component.str(), component);
+        EXPECT_TRUE(names.correctionFailure.empty());
+        auto expected = before;
+        for (size_t i = 0; i < 8; ++i) {
+            expected[440 + i] = static_cast<unsigned char>(station[i]);
+            expected[600 + i] = static_cast<unsigned char>(component[i]);
+        }
+        EXPECT_EQ(readAll(file(name)), expected);
+    }
+}
+
+TEST_F(SacData, HeaderOnlyFileIsAReadFailure) {
+    const Read r = read("non_ascii.sac");
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find("npts 0"), std::string::npos) << r.messages[0];
+    EXPECT_TRUE(r.samples.empty());
+    EXPECT_EQ(r.header.nzyear, 2011);
+}
+
+TEST_F(SacData, RealRecordings) {
+    const Read lmow = read("LMOW.BHE.SAC");
+    EXPECT_TRUE(lmow.messages.empty());
+    EXPECT_EQ(lmow.header.nzmsec, 465);
+    EXPECT_EQ(lmow.header.iztype, 9);
+    EXPECT_EQ(lmow.header.b, 0.0f);
+    // b was already 0: nothing written.
+    EXPECT_EQ(readAll(file("LMOW.BHE.SAC")), readAll(original("LMOW.BHE.SAC")));
+
+    const Read scz = read("dis.G.SCZ.__.BHE_short");
+    EXPECT_TRUE(scz.messages.empty());
+    EXPECT_EQ(scz.samples.size(), 300);
+    EXPECT_EQ(scz.header.iztype, 11);
+    EXPECT_NEAR(scz.header.b, 426.67f, 1e-3f);
+    // The stored e disagrees with b + (npts - 1) delta; the reader keeps it as stored.
+    EXPECT_NEAR(scz.header.e, 3987.05f, 1e-2f);
+    EXPECT_GT(std::fabs(scz.header.e - (scz.header.b + 299 * scz.header.delta)), 1000.0f);
+    EXPECT_EQ(scz.header.knetwk.str(), "G       ");
+    EXPECT_EQ(readAll(file("dis.G.SCZ.__.BHE_short")), readAll(original("dis.G.SCZ.__.BHE_short")));
+}
+
+}  // namespace
+}  // namespace kalvo
