@@ -1,7 +1,7 @@
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "kalvo-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
     // Readable and enterable by everybody, so that unprivileged child processes can use it.
     fs::permissions(m_path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -37,7 +38,9 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ec);
 }
 
-std::string TempDir::file(const std::string& name) const { return (m_path / name).string(); }
+std::string TempDir::file(const std::string& name) const {
+    return (m_path / name).string();
+}
 
 LogCapture::LogCapture() {
     if (const char* previous = std::getenv(kLogDirVariable)) {
@@ -56,14 +59,17 @@ LogCapture::~LogCapture() {
     }
 }
 
-fs::path LogCapture::logFile() const { return m_dir.path() / std::string(kErrorLogName); }
+fs::path LogCapture::logFile() const {
+    return m_dir.path() / std::string(kErrorLogName);
+}
 
 std::vector<std::string> LogCapture::lines() const {
     std::vector<std::string> result;
     std::ifstream in(logFile(), std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         result.push_back(line);
     }
     return result;
@@ -71,11 +77,14 @@ std::vector<std::string> LogCapture::lines() const {
 
 std::vector<std::string> LogCapture::messages() const {
     std::vector<std::string> result;
-    for (const std::string& line : lines()) result.push_back(line.substr(0, line.find(" -> ")));
+    for (const std::string& line : lines())
+        result.push_back(line.substr(0, line.find(" -> ")));
     return result;
 }
 
-fs::path sacDataDir() { return fs::path(KALVO_SACDATA_DIR); }
+fs::path sacDataDir() {
+    return fs::path(KALVO_SACDATA_DIR);
+}
 
 std::vector<unsigned char> readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,24 +93,28 @@ std::vector<unsigned char> readAll(const fs::path& path) {
 
 void writeAll(const fs::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 bool runUnprivileged(const std::function<void()>& body) {
     const pid_t pid = fork();
-    if (pid < 0) return false;
+    if (pid < 0)
+        return false;
     if (pid == 0) {
         if (geteuid() == 0) {
             const passwd* nobody = getpwnam("nobody");
             const uid_t uid = nobody ? nobody->pw_uid : 65534;
             const gid_t gid = nobody ? nobody->pw_gid : 65534;
-            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                _exit(3);
         }
         body();
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

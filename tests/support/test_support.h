@@ -9,7 +9,7 @@ namespace kalvo::testing {
 
 /// A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,14 +18,14 @@ public:
     /// path() / name as a string.
     std::string file(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
 /// Points the error log at a private temporary folder for the lifetime of the object, so that
 /// parallel tests never share a log, and reads back what was logged.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     /// Lines written so far, without their line ends.
@@ -34,7 +34,7 @@ public:
     std::vector<std::string> messages() const;
     std::filesystem::path logFile() const;
 
-private:
+  private:
     TempDir m_dir;
     std::string m_previous;
     bool m_hadPrevious = false;
