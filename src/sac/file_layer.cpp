@@ -374,7 +374,11 @@ std::string makeSiblingTempFile(const std::string& path) {
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".kalvo-XXXXXX")).string();
+    // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "." + string.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".kalvo-XXXXXX";
+    std::string pattern = (folder / name).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw FileError("create a temporary file beside", path, errno);
@@ -385,15 +389,15 @@ std::string makeSiblingTempFile(const std::string& path) {
 void commitSiblingTempFile(const std::string& temp, const std::string& path) {
     const std::string target = replacementTarget(path);
     struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode = 0666 & ~currentUmask();
-    }
+    const bool hadOriginal = ::stat(target.c_str(), &st) == 0;
+    const mode_t mode = hadOriginal ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         throw FileError("open", temp, errno);
+    // Keep the owner where we may (root, or a group we belong to); otherwise the file becomes
+    // ours, as any rewritten file would.
+    if (hadOriginal)
+        (void)::fchown(fd, st.st_uid, st.st_gid);
     if (::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);
