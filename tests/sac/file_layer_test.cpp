@@ -211,6 +211,20 @@ TEST(AtomicReplacement, NewContentKeepsPermissionsAndLeavesNoTemp) {
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
+TEST(AtomicReplacement, KeepsTheOwnerWhenAllowed) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    TempDir dir;
+    const std::string path = dir.file("x.sac");
+    writeAll(path, pattern(10));
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    replaceFileAtomically(path, [](const std::string& temp) { writeAll(temp, {9}); });
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
 TEST(AtomicReplacement, FailureKeepsTheOldContentAndLeavesNoTemp) {
     TempDir dir;
     const std::string path = dir.file("x.sac");
