@@ -3,10 +3,20 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QWidget>
 
+#include <memory>
+#include <span>
+
+#include "display/plot_math.h"
+
 namespace kalvo {
+
+struct PixelSegment;
+struct TracePlot;
+class MinMaxPyramid;
 
 /// A picture surface with a persistent backing image and a user coordinate system: x runs from
 /// `left` (left edge) to `right`, y from `top` (top edge) to `bottom` (y points up when top is
@@ -15,12 +25,19 @@ namespace kalvo {
 ///
 /// The backing image exists only while it is needed (the row is on screen or near it): `release
 /// Image()` frees it and the owner redraws from the trace state when the row comes back.
+///
+/// Lines are drawn between whole device pixels with a cosmetic one-pixel pen, square caps and
+/// no antialiasing, so both end pixels of every segment are set. The pen position and the text
+/// position are one point, as on the surfaces this one stands in for.
 class TraceSurface : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TraceSurface(QWidget* parent = nullptr);
+    ~TraceSurface() override;
 
-    /// Fills the backing image with the background colour; everything drawn is discarded.
+    /// Fills the backing image with the background colour; everything drawn is discarded. The
+    /// pen and text position go to (0, 0), and the recorded plot (see
+    /// recordedPlot()) is forgotten.
     void clear();
     /// Maps the client area to user units; until the first call the scale is pixels.
     void setScale(double left, double top, double right, double bottom);
@@ -31,6 +48,10 @@ public:
     double scaleBottom() const;
     /// Height of the client area in the current scale (pixels in pixel scale).
     double scaleHeight() const;
+    /// Width of the client area in the current scale (pixels in pixel scale).
+    double scaleWidth() const;
+    /// The current scale against the current client size.
+    ScaleMapping mapping() const;
 
     void line(QPointF from, QPointF to);
     void line(QPointF from, QPointF to, const QColor& colour);
@@ -39,14 +60,24 @@ public:
 
     void setTextPosition(QPointF at);
     QPointF textPosition() const;
+    /// Draws `text` with its top-left corner at the text position, in the current font and
+    /// foreground colour, without background; then the position moves to the start of the next
+    /// line (x at the scale's left edge, y one text height further).
     void drawText(const QString& text);
     /// Size of a text in user units (the height is negative when y points up).
     double textWidth(const QString& text) const;
     double textHeight(const QString& text) const;
     void setFontSize(double points);
     double fontSize() const;
+    const QFont& textFont() const { return m_state.font; }
     void setForeColor(const QColor& colour);
     QColor foreColor() const;
+    /// Background colour that clear() fills with (starts as the palette's window colour).
+    void setBackColor(const QColor& colour);
+    QColor backColor() const;
+
+    /// Draws segments given in device pixels, each on its own with both end pixels set.
+    void drawPixelSegments(std::span<const PixelSegment> segments, const QColor& colour);
 
     /// User units <-> device pixels of the current scale.
     QPointF toPixels(QPointF user) const;
@@ -56,13 +87,67 @@ public:
     void releaseImage();
     bool hasImage() const;
 
-signals:
+    /// The crosshair pointer over the surface (on) or the inherited pointer (off).
+    void setCrosshair(bool on);
+
+    /// The waveform drawing that made the current image, kept so that a released image can be
+    /// drawn again without the caller: a paint without image redraws it (and restores scale,
+    /// font, colours and position afterwards). Drawings made on top of it by other code are
+    /// not part of it. Null after clear() and before the first waveform.
+    std::shared_ptr<const TracePlot> recordedPlot() const { return m_plot; }
+    void setRecordedPlot(std::shared_ptr<const TracePlot> plot);
+
+    /// The min/max pyramid of the samples drawn last, reused while the samples are unchanged.
+    std::shared_ptr<const MinMaxPyramid> cachedPyramid() const { return m_pyramid; }
+    void setCachedPyramid(std::shared_ptr<const MinMaxPyramid> pyramid);
+
+  signals:
+    /// Mouse button codes 1 left, 2 right, 4 middle (a move reports the sum of the buttons
+    /// held); shift codes 1 Shift, 2 Ctrl, 4 Alt; x and y in user units.
     void mousePressed(int button, int shift, double x, double y);
     void mouseMoved(int button, int shift, double x, double y);
     void mouseReleased(int button, int shift, double x, double y);
     void focusReceived();
+    /// The surface is painted without an image and has no recorded plot: the owner may draw it.
+    void needsRedraw();
 
-    // Implementation members are the owner's to choose.
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    struct State {
+        bool pixelScale = true;
+        double left = 0.0;
+        double top = 0.0;
+        double right = 0.0;
+        double bottom = 0.0;
+        QPointF current;
+        QFont font;
+        QColor fore;
+    };
+
+    QPainter* imagePainter();
+    void endPainting() const;
+    void syncImageSize();
+    void drawDeviceLine(QPointF from, QPointF to, const QColor& colour);
+    void redrawRecorded();
+
+    mutable QPainter m_painter;
+    QImage m_image;
+    State m_state;
+    QColor m_back;
+    std::shared_ptr<const TracePlot> m_plot;
+    std::shared_ptr<const MinMaxPyramid> m_pyramid;
 };
+
+/// Draws segments given in device pixels the way every waveform is drawn: each on its own
+/// (QPainter::drawLines), cosmetic one-pixel pen with square caps, no antialiasing.
+void paintPixelSegments(QPainter& painter, std::span<const PixelSegment> segments,
+                        const QColor& colour);
 
 }  // namespace kalvo

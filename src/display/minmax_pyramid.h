@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sac/sample_array.h"
+
+namespace kalvo {
+
+/// Smallest and largest value of a range of samples.
+struct SampleRange {
+    float min = 0.0f;
+    float max = 0.0f;
+};
+
+/// Minimum and maximum of every block of 64 samples, and of every 16 blocks of the level
+/// below, up to one block: built once when a trace is loaded, it answers the min/max of any
+/// index range with at most a few hundred reads, so that drawing a day of samples into a
+/// picture a few thousand pixels wide costs a few thousand vertices. About 3.3 % of the
+/// samples' memory.
+///
+/// The pyramid keeps a share of the sample buffer it was built from (SampleArray copies share
+/// one buffer until somebody writes): `describes()` is therefore an exact test that an array
+/// still holds these values, since a write to a shared buffer detaches the writer first.
+class MinMaxPyramid {
+  public:
+    /// Samples per block of the first level.
+    static constexpr int32_t kBlock = 64;
+    /// Blocks of one level per block of the next.
+    static constexpr int32_t kFanout = 16;
+
+    /// Builds the levels over all samples of `samples`, and MaxOfArray / MinOfArray over the
+    /// whole array (what the framing of a full trace asks for; not computed when empty).
+    explicit MinMaxPyramid(const SampleArray& samples);
+
+    /// True when `samples` is the array this pyramid was built from, unchanged.
+    bool describes(const SampleArray& samples) const;
+
+    int32_t size() const { return m_samples.size(); }
+    const SampleArray& samples() const { return m_samples; }
+
+    /// MaxOfArray(samples, 1, size) and MinOfArray(samples, 1, size) as computed at build time.
+    std::optional<float> maxOfArray() const { return m_maxOfArray; }
+    std::optional<float> minOfArray() const { return m_minOfArray; }
+
+    /// Min and max of samples first..last (1-based, inclusive, 1 <= first <= last <= size()).
+    /// Both are NaN when the range holds a NaN.
+    SampleRange range(int32_t first, int32_t last) const;
+
+    /// The first index i in first..last at which samples(i) x gain (a single-precision product)
+    /// is not a finite number, or 0 when there is none.
+    int32_t firstNonFinite(int32_t first, int32_t last, float gain) const;
+
+    /// Memory held by the levels, in bytes (the shared samples not included).
+    std::size_t levelBytes() const;
+
+  private:
+    struct Level {
+        int64_t span = 0;  // samples per unit of this level
+        std::vector<float> min;
+        std::vector<float> max;
+    };
+
+    SampleRange scanSamples(int64_t a, int64_t b) const;
+    SampleRange scanUnits(std::size_t level, int64_t a, int64_t b) const;
+    SampleRange query(int level, int64_t a, int64_t b) const;
+    int64_t firstBadSample(int64_t a, int64_t b, float gain) const;
+    int64_t firstBadUnits(std::size_t level, int64_t a, int64_t b, float gain) const;
+    int64_t firstBad(int level, int64_t a, int64_t b, float gain) const;
+    int64_t firstBadInside(std::size_t level, int64_t unit, float gain) const;
+    int64_t unitCount(int level) const;
+
+    SampleArray m_samples;
+    std::vector<Level> m_levels;
+    std::optional<float> m_maxOfArray;
+    std::optional<float> m_minOfArray;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,341 @@
+#include "display/trace_surface.h"
+
+#include <QFontMetricsF>
+#include <QLine>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPen>
+#include <QResizeEvent>
+
+#include <vector>
+
+#include "controls/mouse_codes.h"
+#include "display/minmax_pyramid.h"
+#include "display/waveform_plot.h"
+#include "display/waveform_reduction.h"
+
+namespace kalvo {
+
+namespace {
+
+QPen linePen(const QColor& colour) {
+    QPen pen(colour, 0);  // width 0: cosmetic, one device pixel
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+}  // namespace
+
+void paintPixelSegments(QPainter& painter, std::span<const PixelSegment> segments,
+                        const QColor& colour) {
+    std::vector<QLine> lines;
+    lines.reserve(segments.size());
+    for (const PixelSegment& s : segments)
+        lines.emplace_back(s.x1, s.y1, s.x2, s.y2);
+    painter.setPen(linePen(colour));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+TraceSurface::TraceSurface(QWidget* parent) : QWidget(parent) {
+    m_back = palette().color(QPalette::Window);
+    m_state.fore = palette().color(QPalette::WindowText);
+    // The desktop's default sans-serif font stands in for the rows' Arial.
+    m_state.font = font();
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TraceSurface::~TraceSurface() {
+    endPainting();
+}
+
+void TraceSurface::endPainting() const {
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+void TraceSurface::syncImageSize() {
+    if (m_image.isNull() || m_image.size() == size())
+        return;
+    endPainting();
+    // The picture keeps what was drawn at its top-left corner; new area is background.
+    QImage grown(size(), QImage::Format_RGB32);
+    if (grown.isNull()) {
+        m_image = QImage();
+        return;
+    }
+    grown.setDotsPerMeterX(m_image.dotsPerMeterX());
+    grown.setDotsPerMeterY(m_image.dotsPerMeterY());
+    grown.fill(m_back);
+    {
+        QPainter p(&grown);
+        p.drawImage(0, 0, m_image);
+    }
+    m_image = std::move(grown);
+}
+
+QPainter* TraceSurface::imagePainter() {
+    if (m_image.isNull()) {
+        if (width() <= 0 || height() <= 0)
+            return nullptr;
+        m_image = QImage(size(), QImage::Format_RGB32);
+        if (m_image.isNull())
+            return nullptr;
+        // Texts are measured against the widget; the image must resolve fonts alike.
+        m_image.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+        m_image.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+        m_image.fill(m_back);
+    } else {
+        syncImageSize();
+        if (m_image.isNull())
+            return nullptr;
+    }
+    if (!m_painter.isActive()) {
+        m_painter.begin(&m_image);
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    }
+    return &m_painter;
+}
+
+void TraceSurface::clear() {
+    QPainter* p = imagePainter();
+    if (p != nullptr) {
+        p->setCompositionMode(QPainter::CompositionMode_Source);
+        p->fillRect(m_image.rect(), m_back);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    m_state.current = QPointF(0.0, 0.0);
+    m_plot.reset();
+    update();
+}
+
+void TraceSurface::setScale(double left, double top, double right, double bottom) {
+    m_state.pixelScale = false;
+    m_state.left = left;
+    m_state.top = top;
+    m_state.right = right;
+    m_state.bottom = bottom;
+}
+
+void TraceSurface::setPixelScale() {
+    m_state.pixelScale = true;
+}
+
+double TraceSurface::scaleLeft() const {
+    return m_state.pixelScale ? 0.0 : m_state.left;
+}
+double TraceSurface::scaleTop() const {
+    return m_state.pixelScale ? 0.0 : m_state.top;
+}
+double TraceSurface::scaleRight() const {
+    return m_state.pixelScale ? static_cast<double>(width()) : m_state.right;
+}
+double TraceSurface::scaleBottom() const {
+    return m_state.pixelScale ? static_cast<double>(height()) : m_state.bottom;
+}
+double TraceSurface::scaleHeight() const {
+    return scaleBottom() - scaleTop();
+}
+double TraceSurface::scaleWidth() const {
+    return scaleRight() - scaleLeft();
+}
+
+ScaleMapping TraceSurface::mapping() const {
+    if (m_state.pixelScale)
+        return ScaleMapping::pixels(width(), height());
+    return ScaleMapping(m_state.left, m_state.top, m_state.right, m_state.bottom, width(),
+                        height());
+}
+
+QPointF TraceSurface::toPixels(QPointF user) const {
+    const ScaleMapping m = mapping();
+    return {m.xToPixel(user.x()), m.yToPixel(user.y())};
+}
+
+QPointF TraceSurface::toUser(QPointF pixels) const {
+    const ScaleMapping m = mapping();
+    return {m.pixelToX(pixels.x()), m.pixelToY(pixels.y())};
+}
+
+void TraceSurface::drawDeviceLine(QPointF from, QPointF to, const QColor& colour) {
+    QPainter* p = imagePainter();
+    if (p == nullptr)
+        return;
+    const ScaleMapping m = mapping();
+    const QLine l(m.column(from.x()), m.row(from.y()), m.column(to.x()), m.row(to.y()));
+    p->setPen(linePen(colour));
+    p->drawLines(&l, 1);
+    update();
+}
+
+void TraceSurface::line(QPointF from, QPointF to) {
+    line(from, to, m_state.fore);
+}
+
+void TraceSurface::line(QPointF from, QPointF to, const QColor& colour) {
+    drawDeviceLine(from, to, colour);
+    m_state.current = to;
+}
+
+void TraceSurface::lineTo(QPointF to) {
+    line(m_state.current, to, m_state.fore);
+}
+
+QPointF TraceSurface::currentPoint() const {
+    return m_state.current;
+}
+
+void TraceSurface::setTextPosition(QPointF at) {
+    m_state.current = at;
+}
+
+QPointF TraceSurface::textPosition() const {
+    return m_state.current;
+}
+
+void TraceSurface::drawText(const QString& text) {
+    QPainter* p = imagePainter();
+    if (p != nullptr) {
+        const ScaleMapping m = mapping();
+        const int x = m.column(m_state.current.x());
+        const int y = m.row(m_state.current.y());
+        p->setFont(m_state.font);
+        p->setPen(m_state.fore);
+        p->drawText(QRect(x, y, 1 << 16, 1 << 16),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+        update();
+    }
+    m_state.current = QPointF(scaleLeft(), m_state.current.y() + textHeight(text));
+}
+
+double TraceSurface::textWidth(const QString& text) const {
+    const QFontMetricsF metrics(m_state.font, const_cast<TraceSurface*>(this));
+    return metrics.horizontalAdvance(text) * mapping().xUnitsPerPixel();
+}
+
+double TraceSurface::textHeight(const QString& text) const {
+    Q_UNUSED(text);  // one line of text: the font's line height
+    const QFontMetricsF metrics(m_state.font, const_cast<TraceSurface*>(this));
+    return metrics.height() * mapping().yUnitsPerPixel();
+}
+
+void TraceSurface::setFontSize(double points) {
+    if (points > 0.0)
+        m_state.font.setPointSizeF(points);
+}
+
+double TraceSurface::fontSize() const {
+    return m_state.font.pointSizeF();
+}
+
+void TraceSurface::setForeColor(const QColor& colour) {
+    m_state.fore = colour;
+}
+
+QColor TraceSurface::foreColor() const {
+    return m_state.fore;
+}
+
+void TraceSurface::setBackColor(const QColor& colour) {
+    m_back = colour;
+}
+
+QColor TraceSurface::backColor() const {
+    return m_back;
+}
+
+void TraceSurface::drawPixelSegments(std::span<const PixelSegment> segments, const QColor& colour) {
+    QPainter* p = imagePainter();
+    if (p == nullptr || segments.empty())
+        return;
+    paintPixelSegments(*p, segments, colour);
+    update();
+}
+
+const QImage& TraceSurface::image() const {
+    // Ending the painter makes the pixels final before anybody copies the image.
+    endPainting();
+    return m_image;
+}
+
+void TraceSurface::releaseImage() {
+    endPainting();
+    m_image = QImage();
+}
+
+bool TraceSurface::hasImage() const {
+    return !m_image.isNull();
+}
+
+void TraceSurface::setCrosshair(bool on) {
+    if (on)
+        setCursor(Qt::CrossCursor);
+    else
+        unsetCursor();
+}
+
+void TraceSurface::setRecordedPlot(std::shared_ptr<const TracePlot> plot) {
+    m_plot = std::move(plot);
+}
+
+void TraceSurface::setCachedPyramid(std::shared_ptr<const MinMaxPyramid> pyramid) {
+    m_pyramid = std::move(pyramid);
+}
+
+void TraceSurface::redrawRecorded() {
+    const std::shared_ptr<const TracePlot> plot = m_plot;
+    const State saved = m_state;
+    redrawTracePlot(plot, *this);
+    m_state = saved;
+}
+
+void TraceSurface::paintEvent(QPaintEvent* event) {
+    if (m_image.isNull()) {
+        if (m_plot)
+            redrawRecorded();
+        else
+            emit needsRedraw();
+    }
+    endPainting();
+    syncImageSize();
+    QPainter p(this);
+    const QRect area = event->rect();
+    if (!m_image.isNull()) {
+        p.drawImage(area.topLeft(), m_image, area);
+        const QRegion rest = QRegion(area) - QRegion(m_image.rect());
+        for (const QRect& r : rest)
+            p.fillRect(r, m_back);
+    } else {
+        p.fillRect(area, m_back);
+    }
+}
+
+void TraceSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    syncImageSize();
+}
+
+void TraceSurface::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = toUser(event->position());
+    emit mousePressed(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+}
+
+void TraceSurface::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = toUser(event->position());
+    emit mouseMoved(vbButtons(event->buttons()), vbShift(event->modifiers()), at.x(), at.y());
+}
+
+void TraceSurface::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF at = toUser(event->position());
+    emit mouseReleased(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+}
+
+void TraceSurface::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    emit focusReceived();
+}
+
+}  // namespace kalvo

@@ -1,0 +1,151 @@
+#include "display/waveform_plot.h"
+
+#include <cmath>
+#include <string>
+
+#include "display/trace_surface.h"
+#include "display/waveform_reduction.h"
+#include "sac/error_log.h"
+#include "signal/statistics.h"
+
+namespace kalvo {
+
+namespace {
+
+QColor toColour(Rgb value) {
+    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+Rgb toRgb(const QColor& colour) {
+    return rgb(colour.red(), colour.green(), colour.blue());
+}
+
+/// MinOfArray and MaxOfArray over 1..npts; the pyramid's copies when it covers exactly them.
+SampleRange extremesOf(const TracePlot& plot, const MinMaxPyramid& pyramid) {
+    if (plot.npts == pyramid.size() && pyramid.minOfArray() && pyramid.maxOfArray())
+        return {*pyramid.minOfArray(), *pyramid.maxOfArray()};
+    SampleRange r;
+    r.min = MinOfArray(plot.samples, 1, plot.npts);
+    r.max = MaxOfArray(plot.samples, 1, plot.npts);
+    return r;
+}
+
+void drawAxes(TraceSurface& surface, TimeWindow window, float delta, double xRight,
+              const AmplitudeFrame& amplitude) {
+    surface.setFontSize(8);
+    AxisInputs in;
+    in.window = window;
+    in.delta = delta;
+    in.xRight = xRight;
+    in.amplitude = amplitude;
+    in.textWidth = [&surface](const std::string& text) {
+        return surface.textWidth(QString::fromStdString(text));
+    };
+    in.h = std::fabs(surface.textHeight(QStringLiteral("6")));
+    const QColor black(0, 0, 0);
+    for (const AxisItem& item : axisItems(in)) {
+        if (item.kind == AxisItem::Kind::Line) {
+            surface.line({item.x1, item.y1}, {item.x2, item.y2}, toColour(item.colour));
+        } else {
+            surface.setForeColor(toColour(item.colour));
+            surface.setTextPosition({item.x1, item.y1});
+            surface.drawText(QString::fromStdString(item.text));
+            surface.setForeColor(black);
+        }
+    }
+    surface.setForeColor(black);
+}
+
+}  // namespace
+
+void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface,
+                   std::optional<AmplitudeFrame>* frame) {
+    const TracePlot& p = *plot;
+    std::shared_ptr<const MinMaxPyramid> pyramid = p.pyramid;
+    if (!pyramid || !pyramid->describes(p.samples))
+        pyramid = std::make_shared<const MinMaxPyramid>(p.samples);
+
+    TimeWindow window = clampWindow(p.iBegin, p.iEnd);
+    const SampleRange extremes = p.extremes ? *p.extremes : extremesOf(p, *pyramid);
+    const AmplitudeFrame amplitude = frameAmplitudes(extremes.min, extremes.max);
+    if (frame != nullptr)
+        *frame = amplitude;
+    const TimeFrame time = frameTime(window, p.npts, p.delta, p.offsetSec, p.timeAxisEnd);
+
+    surface.clear();
+    auto record = std::make_shared<TracePlot>(p);
+    record->pyramid = pyramid;
+    record->extremes = extremes;
+    surface.setRecordedPlot(std::move(record));
+    if (isBlank(window, p.npts))
+        return;
+    window.iEnd = drawnEnd(window, p.npts);
+    const PlotScale scale = plotScale(time, amplitude);
+    surface.setScale(scale.left, scale.top, scale.right, scale.bottom);
+
+    WaveformGeometry geometry;
+    geometry.mapping = surface.mapping();
+    geometry.xStart = time.xStart;
+    geometry.delta = p.delta;
+    geometry.iStart = time.iStart;
+    geometry.iEnd = window.iEnd;
+    geometry.gain = p.gain;
+    const WaveformDrawing waveform = reducedWaveform(geometry, *pyramid);
+    surface.drawPixelSegments(waveform.segments, toColour(p.waveColour));
+    if (!waveform.failure.empty())
+        throw PlotFailure(waveform.failure);
+
+    if (drawsAxes(time.xRight))
+        drawAxes(surface, window, p.delta, time.xRight, amplitude);
+}
+
+void redrawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface) {
+    if (!plot)
+        return;
+    try {
+        drawTracePlot(plot, surface, nullptr);
+    } catch (...) {
+        // Logged when the plot was first drawn; a repaint draws the same picture again.
+    }
+}
+
+void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, int32_t offsetSec,
+                           int16_t traceNo, Session& session,
+                           std::shared_ptr<const MinMaxPyramid> pyramid) {
+    std::optional<AmplitudeFrame> frame;
+    try {
+        const SacHeader& header = session.TraceHeader(traceNo);
+        const float gain = session.TraceGain(traceNo);
+        if (!pyramid || !pyramid->describes(session.WorkSamples)) {
+            pyramid = surface.cachedPyramid();
+            if (!pyramid || !pyramid->describes(session.WorkSamples))
+                pyramid = std::make_shared<const MinMaxPyramid>(session.WorkSamples);
+        }
+        surface.setCachedPyramid(pyramid);
+
+        auto plot = std::make_shared<TracePlot>();
+        plot->iBegin = iBegin;
+        plot->iEnd = iEnd;
+        plot->offsetSec = offsetSec;
+        plot->traceNo = traceNo;
+        plot->delta = header.delta;
+        plot->npts = header.npts;
+        plot->gain = gain;
+        plot->timeAxisEnd = session.TimeAxisEnd;
+        plot->samples = session.WorkSamples;
+        plot->pyramid = pyramid;
+        plot->waveColour = toRgb(surface.foreColor());
+        drawTracePlot(plot, surface, &frame);
+    } catch (const std::exception& error) {
+        LogError(std::string("PlotWaveFormDataArray") + error.what());
+    } catch (...) {
+        LogError("PlotWaveFormDataArrayUnknown error");
+    }
+    if (frame) {
+        session.PlotYMin = frame->yMin;
+        session.PlotYMax = frame->yMax;
+        session.PlotYStep = frame->yStep;
+    }
+}
+
+}  // namespace kalvo

@@ -1,0 +1,190 @@
+#include "display/waveform_reduction.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kalvo {
+
+namespace {
+
+std::string numberText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+struct Drawable {
+    int64_t vertices = 0;
+    std::string failure;
+};
+
+std::string indexFailure(int64_t sample, int32_t size) {
+    return "Subscript out of range: sample " + std::to_string(sample) + " beyond the " +
+           std::to_string(size) + " samples in memory";
+}
+
+std::string valueFailure(int64_t sample, float value, float gain) {
+    return "Overflow: sample " + std::to_string(sample) + " (" + numberText(value) + ") times " +
+           numberText(gain) + " is not a finite number";
+}
+
+/// How many vertices can be drawn before one reads past the samples in memory or has no
+/// finite value; `firstBad(first, last)` gives the first sample position in first..last whose
+/// drawn value is not finite, or 0.
+template <class FirstBad>
+Drawable drawableVertices(const WaveformGeometry& g, const SampleArray& samples,
+                          FirstBad firstBad) {
+    const int32_t size = samples.size();
+    const int64_t total = g.vertexCount();
+    const std::span<const float> v = samples.values();
+    if (g.iStart > size)
+        return {0, indexFailure(g.iStart, size)};
+    const float first = v[static_cast<std::size_t>(g.iStart - 1)];
+    if (!std::isfinite(first * g.gain))
+        return {0, valueFailure(g.iStart, first, g.gain)};
+    if (total == 1)
+        return {1, {}};
+    const int32_t lastInMemory = std::min(g.iEnd, size);
+    if (g.iStart < lastInMemory) {
+        const int64_t bad = firstBad(g.iStart + 1, lastInMemory);
+        if (bad != 0)
+            return {bad - g.iStart + 1,
+                    valueFailure(bad, v[static_cast<std::size_t>(bad - 1)], g.gain)};
+    }
+    if (g.iEnd > size)
+        return {int64_t{size} + 1 - g.iStart + 1, indexFailure(int64_t{size} + 1, size)};
+    return {total, {}};
+}
+
+/// The first-bad search of drawableVertices by reading every sample.
+auto linearSearch(const WaveformGeometry& g, const SampleArray& samples) {
+    return [&g, values = samples.values()](int32_t a, int32_t b) -> int64_t {
+        for (int64_t i = a; i <= b; ++i) {
+            if (!std::isfinite(values[static_cast<std::size_t>(i - 1)] * g.gain))
+                return i;
+        }
+        return 0;
+    };
+}
+
+/// First k in [from, to) for which `pred` holds (pred is false, then true); `to` when none.
+template <class Pred>
+int64_t firstWhere(int64_t from, int64_t to, Pred pred) {
+    while (from < to) {
+        const int64_t mid = from + (to - from) / 2;
+        if (pred(mid))
+            to = mid;
+        else
+            from = mid + 1;
+    }
+    return from;
+}
+
+}  // namespace
+
+int64_t WaveformGeometry::vertexCount() const {
+    return iEnd >= iStart ? int64_t{iEnd} - iStart + 2 : 1;
+}
+
+WaveformDrawing reducedWaveform(const WaveformGeometry& g, const MinMaxPyramid& pyramid) {
+    WaveformDrawing out;
+    const SampleArray& samples = pyramid.samples();
+    const std::span<const float> values = samples.values();
+    const Drawable drawable = drawableVertices(
+        g, samples, [&](int32_t a, int32_t b) { return pyramid.firstNonFinite(a, b, g.gain); });
+    out.drawnVertices = drawable.vertices;
+    out.failure = drawable.failure;
+    const int64_t n = drawable.vertices;
+    if (n == 0)
+        return out;
+
+    const auto value = [&](int64_t k) {
+        return values[static_cast<std::size_t>(g.sampleOf(k) - 1)];
+    };
+    const auto vertex = [&](int64_t k) { return PixelPoint{g.column(k), g.row(value(k))}; };
+    const auto segment = [&](PixelPoint a, PixelPoint b) {
+        out.segments.push_back({a.x, a.y, b.x, b.y});
+    };
+
+    const PixelPoint first = vertex(0);
+    segment(first, first);  // the pen is placed with a zero-length line
+    if (n == 1)
+        return out;
+
+    // Columns run with k in one direction or the other (a mirrored scale); key() runs upwards.
+    const int direction = g.column(n - 1) >= g.column(0) ? 1 : -1;
+    const auto key = [&](int64_t k) { return direction * static_cast<int64_t>(g.column(k)); };
+    // One column of margin on each side: a segment between two vertices outside it cannot
+    // reach the surface.
+    const int width = g.mapping.width();
+    const int64_t lo = std::min<int64_t>(-direction, int64_t{direction} * width);
+    const int64_t hi = std::max<int64_t>(-direction, int64_t{direction} * width);
+    const int64_t p = firstWhere(0, n, [&](int64_t k) { return key(k) >= lo; });
+    const int64_t q = firstWhere(p, n, [&](int64_t k) { return key(k) > hi; }) - 1;
+    const int64_t start = p > 0 ? p - 1 : 0;
+    const int64_t last = q + 1 < n ? q + 1 : n - 1;
+
+    bool havePrevious = false;
+    PixelPoint previous;
+    int64_t k = start;
+    if (start < p) {
+        previous = vertex(start);
+        havePrevious = true;
+        k = p;
+    }
+    out.segments.reserve(static_cast<std::size_t>(2 * std::max(width, 0) + 8));
+    while (k <= q) {
+        const int64_t kKey = key(k);
+        const int64_t kb = firstWhere(k, q + 1, [&](int64_t j) { return key(j) > kKey; }) - 1;
+        const int c = g.column(k);
+        const PixelPoint entry{c, g.row(value(k))};
+        if (havePrevious)
+            segment(previous, entry);
+        if (kb > k) {
+            // Consecutive vertices of one column draw vertical segments whose union is the
+            // span between their lowest and highest row.
+            const SampleRange r = pyramid.range(static_cast<int32_t>(g.sampleOf(k)),
+                                                static_cast<int32_t>(g.sampleOf(kb)));
+            segment({c, g.row(r.min)}, {c, g.row(r.max)});
+        }
+        previous = {c, g.row(value(kb))};
+        havePrevious = true;
+        k = kb + 1;
+    }
+    if (last > q && havePrevious)
+        segment(previous, vertex(last));
+    return out;
+}
+
+std::vector<PixelPoint> waveformVertices(const WaveformGeometry& g, const SampleArray& samples) {
+    const std::span<const float> values = samples.values();
+    const Drawable drawable = drawableVertices(g, samples, linearSearch(g, samples));
+    std::vector<PixelPoint> vertices(static_cast<std::size_t>(drawable.vertices));
+    for (int64_t k = 0; k < drawable.vertices; ++k) {
+        vertices[static_cast<std::size_t>(k)] = {
+            g.column(k), g.row(values[static_cast<std::size_t>(g.sampleOf(k) - 1)])};
+    }
+    return vertices;
+}
+
+WaveformDrawing drawnWaveform(const WaveformGeometry& g, const SampleArray& samples) {
+    WaveformDrawing out;
+    const std::vector<PixelPoint> vertices = waveformVertices(g, samples);
+    out.drawnVertices = static_cast<int64_t>(vertices.size());
+    if (out.drawnVertices < g.vertexCount()) {
+        // Same stop and description as the reduced drawing.
+        out.failure = drawableVertices(g, samples, linearSearch(g, samples)).failure;
+    }
+    if (vertices.empty())
+        return out;
+    out.segments.reserve(vertices.size());
+    out.segments.push_back({vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y});
+    for (std::size_t k = 0; k + 1 < vertices.size(); ++k) {
+        out.segments.push_back(
+            {vertices[k].x, vertices[k].y, vertices[k + 1].x, vertices[k + 1].y});
+    }
+    return out;
+}
+
+}  // namespace kalvo
