@@ -514,9 +514,9 @@ TEST(ScrollViewport, MouseEventsCarryButtonShiftAndSurfacePosition) {
     QTest::mouseMove(window, QPoint(11, 12));
     QTest::mousePress(window, Qt::MiddleButton, Qt::AltModifier, QPoint(11, 12));
     QTest::mouseRelease(window, Qt::MiddleButton, Qt::AltModifier, QPoint(11, 12));
-    EXPECT_EQ(log.take(), (Lines{"MouseMove 0 0 50 40", "MouseDown 2 2 50 40", "MouseMove 2 0 60 44",
-                                 "MouseUp 2 3 60 44", "MouseMove 0 0 10 11", "MouseDown 4 4 10 11",
-                                 "MouseUp 4 4 10 11"}));
+    EXPECT_EQ(log.take(), (Lines{"MouseMove 0 0 50 40", "MouseDown 2 2 50 40",
+                                 "MouseMove 2 0 60 44", "MouseUp 2 3 60 44", "MouseMove 0 0 10 11",
+                                 "MouseDown 4 4 10 11", "MouseUp 4 4 10 11"}));
 }
 
 TEST(ScrollViewport, NoWheelScrolling) {
