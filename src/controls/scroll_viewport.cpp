@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QWheelEvent>
 #include <cmath>
@@ -42,8 +43,10 @@ class ViewportBar : public QScrollBar {
             m_pressed = true;
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
+        const QPointer<ViewportBar> alive(this);
         QScrollBar::mouseReleaseEvent(event);
-        if (m_pressed && event->buttons() == Qt::NoButton) {
+        // A handler of the thumb release may have removed the viewport.
+        if (alive && m_pressed && event->buttons() == Qt::NoButton) {
             m_pressed = false;
             if (endScroll)
                 endScroll();

@@ -1,6 +1,7 @@
 #include "controls/toggle_button.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "controls/mouse_codes.h"
 
@@ -39,8 +40,10 @@ void ToggleButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool over = rect().contains(event->position().toPoint());
     const int button = vbButton(event->button());
     const int shift = vbShift(event->modifiers());
+    const QPointer<ToggleButton> alive(this);
     QPushButton::mouseReleaseEvent(event);
-    if (over) {
+    // A handler of the click may have removed the button.
+    if (alive && over) {
         event->accept();
         emit mouseReleased(button, shift);
     }

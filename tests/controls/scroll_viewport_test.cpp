@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/toggle_button.h"
 #include "controls/viewport_instances.h"
 
 namespace kalvo {
@@ -451,6 +452,29 @@ TEST(ScrollViewport, DragsOnContainedControlsBelongToThem) {
     EXPECT_EQ(vp->CurrentPosH(), 0);
     EXPECT_EQ(vp->CurrentPosV(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ScrollViewport, ClicksOnARowToggleStayWithTheToggle) {
+    auto vp = shownViewport({400, 300});
+    configureTraceViewport(*vp);
+    vp->setScrollBars(3);
+    auto* toggle = new ToggleButton(QStringLiteral("STN1"), vp->container());
+    toggle->setGeometry(0, 0, 83, 60);
+    toggle->show();
+    QCoreApplication::processEvents();
+    std::vector<std::pair<int, bool>> released;
+    QObject::connect(toggle, &ToggleButton::mouseReleased,
+                     [&](int button, int) { released.emplace_back(button, toggle->isChecked()); });
+    EventLog log(*vp);
+    QWindow* window = vp->windowHandle();
+    const QPoint at = inWindow(toggle, QPoint(40, 30));
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0], std::make_pair(2, false));
+    EXPECT_EQ(released[1], std::make_pair(1, true));
+    EXPECT_TRUE(log.take().empty());
 }
 
 TEST(ScrollViewport, MouseTrackingNeedsTrackLeftButtonAloneAndBars) {
