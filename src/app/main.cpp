@@ -1,1 +1,141 @@
-int main() { return 0; }
+// kalvo: the seismic data viewer. `kalvo [FOLDER]` opens the window (on FOLDER when given);
+// `kalvo --snapshot FILE.png [FOLDER] [--size WxH]` renders the window into a PNG and exits.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "ui/folder_list.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr int kUsageFailure = 2;
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "kalvo: %s\n", message.toLocal8Bit().constData());
+    return kUsageFailure;
+}
+
+bool wantsSnapshot(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--snapshot") == 0 ||
+            std::strncmp(argv[i], "--snapshot=", 11) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QSize> parseSize(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+    if (size.width() < 1 || size.height() < 1)
+        return std::nullopt;
+    return size;
+}
+
+// Whether a file can be created or replaced at `path` (its folder exists and takes files).
+bool canWriteFile(const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists())
+        return file.isFile() && file.isWritable();
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A snapshot needs no desktop: without one it renders on the offscreen platform.
+    if (wantsSnapshot(argc, argv) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kalvo");
+    QApplication::setApplicationDisplayName("Kalvo");
+    QApplication::setApplicationVersion("1.0.0");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Kalvo, a viewer and file utility for SAC seismic recordings.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument("FOLDER", "Folder of SAC files to open at start.", "[FOLDER]");
+    const QCommandLineOption snapshotOption(
+        "snapshot", "Render the window into FILE (PNG) after start-up and exit.", "FILE");
+    const QCommandLineOption sizeOption(
+        "size",
+        "Window size of a snapshot, WIDTHxHEIGHT pixels (default: maximised, or 1920x1080 "
+        "without a display).",
+        "WxH");
+    parser.addOption(snapshotOption);
+    parser.addOption(sizeOption);
+    parser.process(app);
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail("too many arguments (one FOLDER at most)");
+    const QString folder = positional.isEmpty() ? QString() : positional.first();
+    if (!folder.isEmpty() && !kalvo::canOpenFolder(folder))
+        return fail(QStringLiteral("%1: no such folder, or it cannot be opened").arg(folder));
+
+    const bool snapshot = parser.isSet(snapshotOption);
+    const QString snapshotFile = parser.value(snapshotOption);
+    std::optional<QSize> size;
+    if (parser.isSet(sizeOption)) {
+        size = parseSize(parser.value(sizeOption));
+        if (!size)
+            return fail(QStringLiteral("--size %1: expected WIDTHxHEIGHT, for example 1920x1080")
+                            .arg(parser.value(sizeOption)));
+    }
+    if (snapshot && !canWriteFile(snapshotFile))
+        return fail(QStringLiteral("%1: cannot write the snapshot there").arg(snapshotFile));
+
+    kalvo::MainWindow window;
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (size) {
+        window.resize(*size);
+        window.show();
+    } else if (snapshot && offscreen) {
+        // The offscreen screen is small; the snapshot shows the window as maximised on a
+        // 1920 x 1080 desktop.
+        window.resize(1920, 1080);
+        window.show();
+    } else {
+        window.showMaximized();
+    }
+
+    if (!snapshot) {
+        if (!folder.isEmpty())
+            QTimer::singleShot(0, &window, [&window, folder] { window.openFolder(folder); });
+        return app.exec();
+    }
+
+    settle();
+    if (!folder.isEmpty())
+        window.openFolder(folder);
+    settle();
+    const QPixmap picture = window.grab();
+    if (!picture.save(snapshotFile, "PNG"))
+        return fail(QStringLiteral("%1: cannot write the snapshot there").arg(snapshotFile));
+    return 0;
+}

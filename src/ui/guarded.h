@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "sac/error_log.h"
+
+namespace kalvo {
+
+/// Runs an event handler's body so that no failure inside it can end the program: whatever it
+/// throws is caught and written as one error-log line, `operation` (the handler's name with its
+/// separator, "Form_Resize ") followed by what failed.
+template <class Body>
+void guarded(std::string_view operation, Body&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        LogError(std::string(operation) + e.what());
+    } catch (...) {
+        LogError(std::string(operation) + "unknown failure");
+    }
+}
+
+}  // namespace kalvo

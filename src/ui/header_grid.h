@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sac/sac_header.h"
+
+class QLineEdit;
+
+namespace kalvo {
+
+class CaptionPanel;
+class Frame3D;
+class ScrollViewport;
+
+/// The header grid of the "Header" page: 133 rows, one per header field in file order, each a
+/// label Frame3D1(i) with the field's name and an editable cell txtCell(i) with its value,
+/// inside HeaderViewport. The grid shows a header when FillHeaderGrid is called; editing a
+/// cell changes nothing until the header is saved.
+class HeaderGrid : public QObject {
+    Q_OBJECT
+  public:
+    /// `panel` is Framer(3), whose caption FillHeaderGrid replaces.
+    HeaderGrid(ScrollViewport& headerViewport, CaptionPanel& panel, QObject* parent = nullptr);
+
+    /// Creates the 133 labels and cells below each other and sets the labels' captions.
+    void BuildHeaderGrid();
+    /// Shows `header`: the cell texts, "NO VALUE" in the undefined-value colour, and the
+    /// panel caption kstnm + kcmpnm.
+    void FillHeaderGrid(const SacHeader& header);
+
+    int rowCount() const;
+    Frame3D* Frame3D1(int i) const;
+    QLineEdit* txtCell(int i) const;
+
+    /// The cells' texts as 8-bit text (characters beyond Latin-1 become "?"), for the save.
+    std::array<std::string, kSacFieldCount> cellTexts() const;
+    /// Sets cell `i` to an 8-bit text in the normal text colour.
+    void setCellText(int i, const std::string& text);
+
+    /// Text colour of the cells that show "NO VALUE".
+    static QColor undefinedColor();
+    /// Text colour of every other cell.
+    QColor normalColor() const;
+    /// Whether cell `i` is shown in the undefined-value colour.
+    bool isShownUndefined(int i) const;
+
+  private:
+    void setCellColour(int i, bool undefined);
+
+    ScrollViewport& m_viewport;
+    CaptionPanel& m_panel;
+    std::vector<Frame3D*> m_labels;
+    std::vector<QLineEdit*> m_cells;
+};
+
+}  // namespace kalvo

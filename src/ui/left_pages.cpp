@@ -1,0 +1,216 @@
+#include "ui/left_pages.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "controls/frame_3d.h"
+#include "controls/scroll_viewport.h"
+#include "controls/viewport_instances.h"
+#include "ui/drive_list.h"
+#include "ui/folder_list.h"
+#include "ui/twips_layout.h"
+
+namespace kalvo {
+
+namespace {
+
+// Space between a page's caption band and its first control.
+constexpr double kPageGap = 60;
+// Left edge of the controls inside a tool frame.
+constexpr double kInset = 150;
+
+int contentTop(const CaptionPanel& panel) {
+    return panel.captionHeight() + tw(kPageGap);
+}
+
+void setTextColours(QWidget* widget, const QColor& text, const QColor& base) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, base);
+    widget->setPalette(palette);
+}
+
+template <class Widget>
+Widget* placed(Widget* widget, const char* name, int top, double left, double width,
+               double height) {
+    widget->setObjectName(name);
+    widget->setGeometry(tw(left), top, tw(width), tw(height));
+    return widget;
+}
+
+// Children of a tool frame start below its caption on the top edge.
+int frameTop(const Frame3D& frame, double twips) {
+    return frame.contentsRect().top() + tw(twips);
+}
+
+}  // namespace
+
+BrowsePage::BrowsePage(QWidget* parent) : CaptionPanel("Browse and Detect Known Files", parent) {
+    setObjectName("Framer_1");
+    setHeaderColors(Qt::white, QColor(255, 224, 192));
+    setBackColor(QColor(220, 232, 250));
+
+    const int top = contentTop(*this);
+    m_drvList = new DriveList(this);
+    m_drvList->setGeometry(0, top, tw(3000), m_drvList->sizeHint().height());
+    QPalette drv = m_drvList->palette();
+    drv.setColor(QPalette::Base, Qt::white);
+    m_drvList->setPalette(drv);
+
+    m_dirList = new FolderList(this);
+    setTextColours(m_dirList, QColor(128, 0, 128), QColor(254, 254, 252));
+    m_dirList->setGeometry(0, m_drvList->geometry().bottom() + 1 + tw(60), tw(3000), tw(3000));
+
+    m_chkGap = new QCheckBox("Remove Gaps", this);
+    m_chkGap->setObjectName("ChkGap");
+    m_chkGap->setGeometry(tw(kInset), m_dirList->geometry().bottom() + 1 + tw(60), tw(2400),
+                          m_chkGap->sizeHint().height());
+}
+
+FilesPage::FilesPage(int top, QWidget* parent) : CaptionPanel("Detected Files", parent) {
+    setObjectName("Framer_2");
+    setCaptionColor(QColor(255, 128, 0));
+    m_filesViewport = new ScrollViewport(this);
+    m_filesViewport->setObjectName("FilesViewport");
+    configureFilesViewport(*m_filesViewport);
+    m_filesViewport->setGeometry(0, top, tw(3000), tw(3000));
+}
+
+HeaderPage::HeaderPage(int drvTop, int drvHeight, QWidget* parent)
+    : CaptionPanel("Header Information", parent) {
+    setObjectName("Framer_3");
+    setCaptionColor(QColor(192, 64, 0));
+    const int top = drvTop + drvHeight - tw(90);
+    // Column titles over the label and value columns of the grid.
+    const char* const titles[2] = {"Field", "Value"};
+    const double lefts[2] = {0, 1500};
+    for (int i = 0; i < 2; ++i) {
+        auto* title = new QLabel(titles[i], this);
+        QFont font = title->font();
+        font.setBold(true);
+        title->setFont(font);
+        title->setGeometry(tw(lefts[i]) + tw(60), drvTop, tw(1400), top - drvTop);
+        title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    m_headerViewport = new ScrollViewport(this);
+    m_headerViewport->setObjectName("HeaderViewport");
+    configureHeaderViewport(*m_headerViewport);
+    m_headerViewport->setGeometry(0, top, tw(3000), tw(3000));
+    m_cmdSaveHSR = new QPushButton("Save Header", this);
+    m_cmdSaveHSR->setObjectName("cmdSaveHSR");
+    m_cmdSaveHSR->setGeometry(tw(kInset), top + tw(3000) + tw(90), tw(1500), tw(375));
+}
+
+UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
+    setObjectName("Framer_4");
+    setHeaderColors(QColor(192, 192, 192), Qt::black);
+    setCaptionColor(Qt::white);
+
+    const char* const captions[3] = {"Convert", "Cut and Save", "Merge Overlaping Traces"};
+    const double heights[3] = {1800, 3060, 930};
+    int top = contentTop(*this);
+    for (int i = 0; i < 3; ++i) {
+        auto* frame = new Frame3D(captions[i], this);
+        frame->setObjectName(QStringLiteral("FrameUtil_%1").arg(i));
+        frame->setGeometry(tw(15), top, tw(3000), tw(heights[i]));
+        m_frameUtil[static_cast<std::size_t>(i)] = frame;
+        top += frame->height() + tw(120);
+    }
+
+    // "Convert"
+    Frame3D& convert = *m_frameUtil[0];
+    const QString convertTip =
+        "Convert little-endian (PC) data to big-endian (SUN). If file is allready in Unix "
+        "format don't change anything, just put the file name to the list.";
+    const QString overwriteTip = "If checked overwrite original file, othervise create new file.";
+    auto* group = new QButtonGroup(this);
+    const char* const options[2] = {"PC to Unix", "One Column Text"};
+    for (int i = 0; i < 2; ++i) {
+        auto* option = placed(new QRadioButton(options[i], &convert),
+                              i == 0 ? "ConvertOption_0" : "ConvertOption_1",
+                              frameTop(convert, 60 + 330 * i), kInset, 2000, 300);
+        option->setToolTip(convertTip);
+        group->addButton(option, i);
+        m_convertOption[static_cast<std::size_t>(i)] = option;
+    }
+    m_convertOption[1]->setChecked(true);
+    const char* const checks[3] = {"Overwrite", "Header Info", "Apply to All"};
+    const char* const checkNames[3] = {"ChkOvrConvert_0", "ChkOvrConvert_1", "ChkOvrConvert_2"};
+    for (int i = 0; i < 3; ++i) {
+        auto* check = placed(new QCheckBox(checks[i], &convert), checkNames[i],
+                             frameTop(convert, 60 + 330 * i), 2300, 1700, 300);
+        check->setToolTip(overwriteTip);
+        m_chkOvrConvert[static_cast<std::size_t>(i)] = check;
+    }
+    // "Header Info" is always on; the user cannot change it.
+    m_chkOvrConvert[1]->setChecked(true);
+    m_chkOvrConvert[1]->setEnabled(false);
+    m_cmdConvert = placed(new QPushButton("Convert", &convert), "CmdConvert",
+                          frameTop(convert, 1080), kInset, 1500, 375);
+    m_cmdConvert->setToolTip(
+        "Look for SAC files in selected folder and convert to requested format.");
+
+    // "Cut and Save"
+    Frame3D& cut = *m_frameUtil[1];
+    m_lblRefTime[0] = placed(new QLabel("Refferance Time", &cut), "LblRefTime_0", frameTop(cut, 60),
+                             kInset, 1400, 300);
+    m_lblRefTime[1] = placed(new QLabel(&cut), "LblRefTime_1", frameTop(cut, 60), 1600, 2400, 300);
+    QFont bold = m_lblRefTime[1]->font();
+    bold.setBold(true);
+    m_lblRefTime[1]->setFont(bold);
+    const char* const offsets[3] = {"Begining offset (sec)", "End offset (sec)",
+                                    "Total Selection (sec)"};
+    for (int i = 0; i < 3; ++i) {
+        const double row = 480 + 390 * i;
+        auto* text = placed(new QLineEdit("0", &cut), "", frameTop(cut, row), kInset, 1200, 330);
+        text->setObjectName(QStringLiteral("TxtCut_%1").arg(i));
+        auto* label = placed(new QLabel(offsets[i], &cut), "", frameTop(cut, row), 1500, 2500, 330);
+        label->setObjectName(QStringLiteral("LabelEX_%1").arg(i));
+        m_txtCut[static_cast<std::size_t>(i)] = text;
+        m_labelEx[static_cast<std::size_t>(i)] = label;
+    }
+    m_chkApplyAllChorp = placed(new QCheckBox("Apply to All", &cut), "ChkApplyAllChorp",
+                                frameTop(cut, 1710), kInset, 1500, 300);
+    m_chkApplyAllChorp->setChecked(true);
+    m_chkOvrWriteChorp = placed(new QCheckBox("Overwrite", &cut), "ChkOvrWriteChorp",
+                                frameTop(cut, 1710), 1800, 1500, 300);
+    m_chkViewCuttedData = placed(new QCheckBox("View New Trace(s)", &cut), "ChkViewCuttedData",
+                                 frameTop(cut, 2040), kInset, 2400, 300);
+    m_chkViewCuttedData->setChecked(true);
+    m_cmChorp = placed(new QPushButton("CUT and Save", &cut), "cmChorp", frameTop(cut, 2430),
+                       kInset, 1800, 375);
+    m_cmChorp->setToolTip("Save selected range as a new file with 'CUT' extension.");
+
+    // "Merge Overlaping Traces"
+    Frame3D& merge = *m_frameUtil[2];
+    m_cmdMerge = placed(new QPushButton("Merge", &merge), "CmdMerge", frameTop(merge, 120), kInset,
+                        1500, 375);
+
+    // The design states: "Convert" starts disabled, the other two enabled.
+    m_frameUtil[0]->setEnabled(false);
+}
+
+Frame3D* UtilsPage::FrameUtil(int i) const {
+    return i >= 0 && i < 3 ? m_frameUtil[static_cast<std::size_t>(i)] : nullptr;
+}
+QRadioButton* UtilsPage::ConvertOption(int i) const {
+    return i >= 0 && i < 2 ? m_convertOption[static_cast<std::size_t>(i)] : nullptr;
+}
+QCheckBox* UtilsPage::ChkOvrConvert(int i) const {
+    return i >= 0 && i < 3 ? m_chkOvrConvert[static_cast<std::size_t>(i)] : nullptr;
+}
+QLabel* UtilsPage::LblRefTime(int i) const {
+    return i >= 0 && i < 2 ? m_lblRefTime[static_cast<std::size_t>(i)] : nullptr;
+}
+QLineEdit* UtilsPage::TxtCut(int i) const {
+    return i >= 0 && i < 3 ? m_txtCut[static_cast<std::size_t>(i)] : nullptr;
+}
+QLabel* UtilsPage::LabelEX(int i) const {
+    return i >= 0 && i < 3 ? m_labelEx[static_cast<std::size_t>(i)] : nullptr;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+
+#include "controls/caption_panel.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kalvo {
+
+class DriveList;
+class Frame3D;
+class FolderList;
+class ScrollViewport;
+
+/// Framer(1), "Browse and Detect Known Files": the drive list, the folder list and "Remove Gaps".
+class BrowsePage : public CaptionPanel {
+    Q_OBJECT
+  public:
+    explicit BrowsePage(QWidget* parent = nullptr);
+    DriveList* DrvList() const { return m_drvList; }
+    FolderList* DirList() const { return m_dirList; }
+    QCheckBox* ChkGap() const { return m_chkGap; }
+
+  private:
+    DriveList* m_drvList = nullptr;
+    FolderList* m_dirList = nullptr;
+    QCheckBox* m_chkGap = nullptr;
+};
+
+/// Framer(2), "Detected Files": FilesViewport with the detected-file rows.
+class FilesPage : public CaptionPanel {
+    Q_OBJECT
+  public:
+    /// `top` is where the viewport starts, the drive list's top on the Browse page.
+    FilesPage(int top, QWidget* parent = nullptr);
+    ScrollViewport* FilesViewport() const { return m_filesViewport; }
+
+  private:
+    ScrollViewport* m_filesViewport = nullptr;
+};
+
+/// Framer(3), "Header Information": HeaderViewport with the header grid and "Save Header".
+class HeaderPage : public CaptionPanel {
+    Q_OBJECT
+  public:
+    /// `drvTop` and `drvHeight` are the drive list's top and height on the Browse page: the
+    /// layout puts "Save Header" that far below the viewport's height, so the viewport starts
+    /// just above the drive list's bottom, under a small column header.
+    HeaderPage(int drvTop, int drvHeight, QWidget* parent = nullptr);
+    ScrollViewport* HeaderViewport() const { return m_headerViewport; }
+    QPushButton* cmdSaveHSR() const { return m_cmdSaveHSR; }
+
+  private:
+    ScrollViewport* m_headerViewport = nullptr;
+    QPushButton* m_cmdSaveHSR = nullptr;
+};
+
+/// Framer(4), "Utililities": the frames of the three file tools. The controls are laid out as
+/// designed; the tools connect them.
+class UtilsPage : public CaptionPanel {
+    Q_OBJECT
+  public:
+    explicit UtilsPage(QWidget* parent = nullptr);
+
+    /// 0 "Convert", 1 "Cut and Save", 2 "Merge Overlaping Traces".
+    Frame3D* FrameUtil(int i) const;
+
+    // "Convert"
+    QRadioButton* ConvertOption(int i) const;  ///< 0 "PC to Unix", 1 "One Column Text"
+    QCheckBox* ChkOvrConvert(int i) const;     ///< 0 "Overwrite", 1 "Header Info", 2 "Apply to All"
+    QPushButton* CmdConvert() const { return m_cmdConvert; }
+
+    // "Cut and Save"
+    QLabel* LblRefTime(int i) const;  ///< 0 the caption, 1 the reference time
+    QLineEdit* TxtCut(int i) const;   ///< 0 start, 1 end, 2 length of the range (seconds)
+    QLabel* LabelEX(int i) const;
+    QCheckBox* ChkApplyAllChorp() const { return m_chkApplyAllChorp; }
+    QCheckBox* ChkOvrWriteChorp() const { return m_chkOvrWriteChorp; }
+    QCheckBox* ChkViewCuttedData() const { return m_chkViewCuttedData; }
+    QPushButton* cmChorp() const { return m_cmChorp; }
+
+    // "Merge Overlaping Traces"
+    QPushButton* CmdMerge() const { return m_cmdMerge; }
+
+  private:
+    std::array<Frame3D*, 3> m_frameUtil{};
+    std::array<QRadioButton*, 2> m_convertOption{};
+    std::array<QCheckBox*, 3> m_chkOvrConvert{};
+    QPushButton* m_cmdConvert = nullptr;
+    std::array<QLabel*, 2> m_lblRefTime{};
+    std::array<QLineEdit*, 3> m_txtCut{};
+    std::array<QLabel*, 3> m_labelEx{};
+    QCheckBox* m_chkApplyAllChorp = nullptr;
+    QCheckBox* m_chkOvrWriteChorp = nullptr;
+    QCheckBox* m_chkViewCuttedData = nullptr;
+    QPushButton* m_cmChorp = nullptr;
+    QPushButton* m_cmdMerge = nullptr;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,393 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+
+#include "browse/folder_scan.h"
+#include "controls/caption_panel.h"
+#include "controls/frame_3d.h"
+#include "controls/scroll_viewport.h"
+#include "controls/tab_strip.h"
+#include "controls/twips.h"
+#include "controls/viewport_instances.h"
+#include "ui/about_window.h"
+#include "ui/artwork.h"
+#include "ui/drive_list.h"
+#include "ui/file_rows.h"
+#include "ui/folder_list.h"
+#include "ui/guarded.h"
+#include "ui/header_grid.h"
+#include "ui/left_pages.h"
+#include "ui/panel_layout.h"
+#include "ui/tool_strip.h"
+#include "ui/trace_rows.h"
+#include "ui/twips_layout.h"
+
+namespace kalvo {
+
+namespace {
+
+// Design lengths of the window, in twips.
+constexpr double kDesignWidth = 11940;
+constexpr double kDesignHeight = 7125;
+constexpr double kPicMenuHeight = 480;
+constexpr double kSplitterBar = 30;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void setTextIfChanged(QLineEdit* edit, const QString& text) {
+    // Writing the same text again would move the cursor of a box the user is typing in.
+    if (edit && edit->text() != text)
+        edit->setText(text);
+}
+
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label && label->text() != text)
+        label->setText(text);
+}
+
+Box boxOf(const QWidget* widget) {
+    const QRect r = widget->geometry();
+    return Box{r.left(), r.top(), r.width(), r.height()};
+}
+
+void applyBox(QWidget* widget, const Box& box) {
+    if (boxOf(widget) != box)
+        widget->setGeometry(box.left, box.top, box.width, box.height);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("frmMain");
+    setWindowIcon(applicationIcon());
+    buildMenus();
+    buildTopPanel();
+    buildSplitter();
+    m_fileRows = new FileRows(m_session, *filesViewport(), this);
+    m_traceRows = new TraceRows(m_session, *m_traceViewport, this);
+    m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
+    connectControls();
+
+    // Start-up: nothing listed, so the permanent rows stay hidden (what UnloadPlots(True)
+    // does to a fresh window), the row colours, the header grid's 133 rows.
+    m_traceRows->removeRows();
+    m_fileRows->show();
+    m_session.SelectedRowColor = kSelectedRowColor;
+    m_session.UncheckedRowColor = kUncheckedRowColor;
+    m_session.CheckedRowColor = kCheckedRowColor;
+    m_headerGrid->BuildHeaderGrid();
+
+    // The design texts of the range boxes of "Cut and Save".
+    m_session.TxtCut = {"0", "0", "0"};
+    m_session.Caption = "Kalvo";
+    m_session.SelectedTab = 1;
+    for (int i = 1; i <= 4; ++i)
+        framer(i)->setVisible(i == 1);
+    const QString start =
+        canOpenFolder(QDir::currentPath()) ? QDir::currentPath() : QDir::homePath();
+    m_browsePage->DirList()->setPath(start);
+    m_browsePage->DrvList()->followFolder(m_browsePage->DirList()->path());
+    showSessionState();
+    resize(tw(kDesignWidth), tw(kDesignHeight));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    m_mnuFile = menuBar()->addMenu("&File");
+    m_mnuBrowse = m_mnuFile->addAction("&Browse");
+    m_mnuFile->addSeparator();
+    m_mnuConvert = m_mnuFile->addAction("&Convert");
+    m_mnuCutSave = m_mnuFile->addAction("C&ut and Save");
+    m_mnuEditHeader = m_mnuFile->addAction("&Edit SAC Header");
+    m_mnuFile->addSeparator();
+    m_mnuExit = m_mnuFile->addAction("E&xit");
+    m_mnuExit->setShortcut(QKeySequence::Quit);
+    m_mnuOptions = menuBar()->addMenu("&Options");
+    m_mnuHelpMenu = menuBar()->addMenu("&Help");
+    m_mnuHelp = m_mnuHelpMenu->addAction("&Help");
+    m_mnuAbout = m_mnuHelpMenu->addAction("&About");
+}
+
+void MainWindow::buildTopPanel() {
+    auto* central = new QWidget(this);
+    central->setObjectName("frmMainClient");
+    setCentralWidget(central);
+    central->installEventFilter(this);
+
+    m_picMenu = new CaptionPanel(central);
+    m_picMenu->setObjectName("PicMenu");
+    m_picMenu->setBackGradient(QColor(224, 224, 224), Qt::white);
+    m_picMenu->setBorderColor(QColor(206, 202, 170));
+    m_picMenu->setGeometry(0, 0, tw(kDesignWidth), tw(kPicMenuHeight));
+
+    m_toolStrip = new ToolStrip(m_picMenu);
+    m_toolStrip->setGeometry(tw(15), (tw(kPicMenuHeight) - ToolStrip::designHeight()) / 2,
+                             tw(kDesignWidth - 25), ToolStrip::designHeight());
+    m_toolStrip->hide();
+}
+
+void MainWindow::buildSplitter() {
+    QWidget* central = centralWidget();
+    m_mainSplitter = new QSplitter(Qt::Horizontal, central);
+    m_mainSplitter->setObjectName("MainSplitter");
+    m_mainSplitter->setHandleWidth(std::max(1, tw(kSplitterBar)));
+    m_mainSplitter->setChildrenCollapsible(false);
+    m_mainSplitter->setStyleSheet("QSplitter::handle { background: white; }");
+
+    m_leftTabs = new TabStrip(QStringList{"Browse", "Files", "Header", "Utils"});
+    m_leftTabs->setObjectName("LeftTabs");
+    QWidget* pages = m_leftTabs->pageArea();
+    m_browsePage = new BrowsePage(pages);
+    const QRect drv = m_browsePage->DrvList()->geometry();
+    m_filesPage = new FilesPage(drv.top(), pages);
+    m_headerPage = new HeaderPage(drv.top(), drv.height(), pages);
+    m_utilsPage = new UtilsPage(pages);
+    m_framer = {m_browsePage, m_filesPage, m_headerPage, m_utilsPage};
+
+    m_traceViewport = new ScrollViewport;
+    m_traceViewport->setObjectName("TraceViewport");
+    configureTraceViewport(*m_traceViewport);
+    m_imgImza1 = new QLabel(m_traceViewport->container());
+    m_imgImza1->setObjectName("ImgImza_1");
+    m_imgImza1->setPixmap(logoPixmap(QSize(tw(1200), tw(360)), devicePixelRatioF()));
+    m_imgImza1->setGeometry(twipsRect(60, 60, 1200, 360));
+    // Rows created later are stacked above the logo.
+    m_imgImza1->lower();
+
+    // The splitter's left control is LeftTabs, its right control TraceViewport, the bar at a
+    // quarter of the width.
+    m_mainSplitter->addWidget(m_leftTabs);
+    m_mainSplitter->addWidget(m_traceViewport);
+    m_mainSplitter->setStretchFactor(0, 1);
+    m_mainSplitter->setStretchFactor(1, 3);
+    m_mainSplitter->setSizes({1000, 3000});
+    m_mainSplitter->setGeometry(0, tw(kPicMenuHeight), tw(kDesignWidth),
+                                tw(kDesignHeight - kPicMenuHeight - 20));
+}
+
+void MainWindow::connectControls() {
+    connect(m_mnuBrowse, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(1); });
+    connect(m_mnuConvert, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(4); });
+    connect(m_mnuCutSave, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(4); });
+    connect(m_mnuEditHeader, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(3); });
+    connect(m_mnuExit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    connect(m_mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
+    connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
+    connect(m_traceViewport, &ScrollViewport::Resize, this, &MainWindow::TraceViewport_Resize);
+
+    // Typed texts go into the Session, which holds the values every operation reads.
+    connect(m_toolStrip->TxtTraces(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_session.TxtTraces = text.toStdString(); });
+    for (int i = 0; i < 3; ++i) {
+        connect(m_utilsPage->TxtCut(i), &QLineEdit::textEdited, this,
+                [this, i](const QString& text) {
+                    m_session.TxtCut[static_cast<std::size_t>(i)] = text.toStdString();
+                });
+    }
+    connect(m_browsePage->ChkGap(), &QCheckBox::toggled, this,
+            [this](bool on) { m_session.ChkGap = on; });
+
+    connect(m_browsePage->DirList(), &FolderList::folderActivated, this,
+            &MainWindow::onFolderActivated);
+    connect(m_browsePage->DrvList(), &DriveList::placeChosen, this, &MainWindow::onPlaceChosen);
+
+    // A trace picture that receives the focus makes its trace current.
+    connect(m_traceRows, &TraceRows::picFocused, this, [this](int k) {
+        guarded("SelectTrace ", [&] { SelectTrace(static_cast<int16_t>(k)); });
+    });
+}
+
+CaptionPanel* MainWindow::framer(int i) const {
+    return i >= 1 && i <= 4 ? m_framer[static_cast<std::size_t>(i - 1)] : nullptr;
+}
+
+ScrollViewport* MainWindow::filesViewport() const {
+    return m_filesPage->FilesViewport();
+}
+
+ScrollViewport* MainWindow::headerViewport() const {
+    return m_headerPage->HeaderViewport();
+}
+
+void MainWindow::showAbout() {
+    if (!m_about)
+        m_about = new AboutWindow(this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void MainWindow::showSessionState() {
+    setWindowTitle(qs(m_session.Caption));
+    setTextIfChanged(m_toolStrip->TxtTraces(), qs(m_session.TxtTraces));
+    setTextIfChanged(m_toolStrip->LblInfo(), qs(m_session.LblInfo));
+    setTextIfChanged(m_utilsPage->LblRefTime(1), qs(m_session.LblRefTime1));
+    for (int i = 0; i < 3; ++i)
+        setTextIfChanged(m_utilsPage->TxtCut(i), qs(m_session.TxtCut[static_cast<std::size_t>(i)]));
+    if (m_browsePage->ChkGap()->isChecked() != m_session.ChkGap)
+        m_browsePage->ChkGap()->setChecked(m_session.ChkGap);
+    showToolsEnabled();
+    m_toolStrip->setVisible(m_session.FrameToolVisible);
+    if (m_leftTabs->SelectedTab() != m_session.SelectedTab)
+        m_leftTabs->setSelectedTab(m_session.SelectedTab);
+}
+
+void MainWindow::showToolsEnabled() {
+    // Until the first folder change the tools keep their design states: "Convert" disabled,
+    // "Cut and Save" and "Merge" enabled, the three menu items disabled. Every folder change
+    // sets CurrentFolder, and from then on ToolsEnabled decides for all of them.
+    const bool followSession = !m_session.CurrentFolder.empty();
+    for (int i = 0; i < 3; ++i) {
+        const bool design = i != 0;
+        m_utilsPage->FrameUtil(i)->setEnabled(followSession ? m_session.ToolsEnabled : design);
+    }
+    const bool menus = followSession && m_session.ToolsEnabled;
+    m_mnuConvert->setEnabled(menus);
+    m_mnuCutSave->setEnabled(menus);
+    m_mnuEditHeader->setEnabled(menus);
+}
+
+void MainWindow::repaintWindow() {
+    repaint();
+}
+
+void MainWindow::SelectTrace(int16_t row) {
+    applySelection(m_session, row);
+    m_fileRows->show();
+    m_traceRows->show();
+    m_headerGrid->FillHeaderGrid(m_session.TraceHeader(m_session.CurrentTrace));
+}
+
+bool MainWindow::moveFolderList(const QString& folder) {
+    FolderList* dirList = m_browsePage->DirList();
+    const QString before = dirList->path();
+    if (!dirList->setPath(folder))
+        return false;
+    m_browsePage->DrvList()->followFolder(dirList->path());
+    if (dirList->path() != before)
+        raiseFolderChange(dirList->path());
+    return true;
+}
+
+bool MainWindow::openFolder(const QString& folder) {
+    FolderList* dirList = m_browsePage->DirList();
+    if (!dirList->setPath(folder))
+        return false;
+    m_browsePage->DrvList()->followFolder(dirList->path());
+    raiseFolderChange(dirList->path());
+    return true;
+}
+
+void MainWindow::setBrowseView(std::unique_ptr<BrowseView> view) {
+    m_browseView = std::move(view);
+}
+
+void MainWindow::setFolderChangeHook(FolderChangeHook hook) {
+    m_folderChangeHook = std::move(hook);
+}
+
+void MainWindow::raiseFolderChange(const QString& folder) {
+    emit folderChosen(folder);
+    onFolderChosen(folder);
+}
+
+void MainWindow::onFolderChosen(const QString& path) {
+    if (!m_folderChangeHook)
+        return;
+    guarded("FolderChange ", [&] { m_folderChangeHook(path.toStdString()); });
+}
+
+void MainWindow::onFolderActivated(const QString& folder) {
+    // The folder that is open already is no change of the folder list's path.
+    if (normalFolderPath(folder) == m_browsePage->DirList()->path())
+        return;
+    moveFolderList(folder);
+}
+
+void MainWindow::onPlaceChosen(const QString& folder) {
+    // A place that cannot be opened snaps back to the folder list's place, silently.
+    if (!moveFolderList(folder))
+        m_browsePage->DrvList()->followFolder(m_browsePage->DirList()->path());
+}
+
+void MainWindow::onTabChanged(int previous, int current) {
+    m_session.SelectedTab = current;
+    if (previous == current)
+        return;
+    if (CaptionPanel* page = framer(previous))
+        page->hide();
+    if (CaptionPanel* page = framer(current))
+        page->show();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        Form_Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::Form_Resize() {
+    guarded("Form_Resize ", [&] {
+        const QWidget* client = centralWidget();
+        m_picMenu->setGeometry(0, 0, client->width(), tw(kPicMenuHeight));
+        const int height = mainSplitterHeight(client->height(), m_picMenu->height(), screenDpi());
+        // A window too small for the splitter keeps its last height.
+        if (height >= 0)
+            m_mainSplitter->setGeometry(0, m_picMenu->height(), client->width(), height);
+        else
+            m_mainSplitter->setGeometry(0, m_picMenu->height(), client->width(),
+                                        m_mainSplitter->height());
+        m_traceRows->resizeFirstRow();
+    });
+}
+
+void MainWindow::TraceViewport_Resize() {
+    guarded("TraceViewport_Resize ", [&] {
+        PanelGeometry g;
+        g.leftTabsWidth = m_leftTabs->width();
+        g.tabsPageHeight = m_leftTabs->height() - m_leftTabs->TabsHeight();
+        g.picMenuWidth = m_picMenu->width();
+        for (int i = 0; i < 4; ++i)
+            g.framer[static_cast<std::size_t>(i)] = boxOf(framer(i + 1));
+        g.drvList = boxOf(m_browsePage->DrvList());
+        g.dirList = boxOf(m_browsePage->DirList());
+        g.chkGap = boxOf(m_browsePage->ChkGap());
+        g.filesViewport = boxOf(filesViewport());
+        g.headerViewport = boxOf(headerViewport());
+        g.cmdSaveHSR = boxOf(m_headerPage->cmdSaveHSR());
+        for (int i = 0; i < 3; ++i)
+            g.frameUtil[static_cast<std::size_t>(i)] = boxOf(m_utilsPage->FrameUtil(i));
+        g.frameTool = boxOf(m_toolStrip);
+        g.lblInfo = boxOf(m_toolStrip->LblInfo());
+        g.imgImza0 = boxOf(m_toolStrip->ImgImza0());
+
+        layoutPanels(g, screenDpi());
+
+        for (int i = 0; i < 4; ++i)
+            applyBox(framer(i + 1), g.framer[static_cast<std::size_t>(i)]);
+        applyBox(m_browsePage->DrvList(), g.drvList);
+        applyBox(m_browsePage->DirList(), g.dirList);
+        applyBox(m_browsePage->ChkGap(), g.chkGap);
+        applyBox(filesViewport(), g.filesViewport);
+        applyBox(headerViewport(), g.headerViewport);
+        applyBox(m_headerPage->cmdSaveHSR(), g.cmdSaveHSR);
+        for (int i = 0; i < 3; ++i)
+            applyBox(m_utilsPage->FrameUtil(i), g.frameUtil[static_cast<std::size_t>(i)]);
+        applyBox(m_toolStrip, g.frameTool);
+        applyBox(m_toolStrip->LblInfo(), g.lblInfo);
+        applyBox(m_toolStrip->ImgImza0(), g.imgImza0);
+    });
+}
+
+}  // namespace kalvo

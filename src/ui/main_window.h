@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "browse/browse_view.h"
+#include "browse/session.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+
+namespace kalvo {
+
+class AboutWindow;
+class BrowsePage;
+class CaptionPanel;
+class FilesPage;
+class FileRows;
+class HeaderGrid;
+class HeaderPage;
+class ScrollViewport;
+class TabStrip;
+class ToolStrip;
+class TraceRows;
+class UtilsPage;
+
+/// The main window frmMain. It owns the one Session and every view of it: the caption panel
+/// PicMenu with the tool strip, the splitter with the four tab pages on the left and the trace
+/// viewport on the right, the menus and the About window. The browse, display and tool code
+/// change the Session and call showSessionState() and the row views to show it.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Session& session() { return m_session; }
+    const Session& session() const { return m_session; }
+
+    // Controls
+    CaptionPanel* picMenu() const { return m_picMenu; }
+    ToolStrip* toolStrip() const { return m_toolStrip; }
+    QSplitter* mainSplitter() const { return m_mainSplitter; }
+    TabStrip* leftTabs() const { return m_leftTabs; }
+    /// The tab pages Framer(1) .. Framer(4); nullptr for other numbers.
+    CaptionPanel* framer(int i) const;
+    BrowsePage* browsePage() const { return m_browsePage; }
+    FilesPage* filesPage() const { return m_filesPage; }
+    HeaderPage* headerPage() const { return m_headerPage; }
+    UtilsPage* utilsPage() const { return m_utilsPage; }
+    ScrollViewport* traceViewport() const { return m_traceViewport; }
+    ScrollViewport* filesViewport() const;
+    ScrollViewport* headerViewport() const;
+    /// The small logo ImgImza(1) at the trace viewport's top left corner.
+    QLabel* imgImza1() const { return m_imgImza1; }
+    HeaderGrid* headerGrid() const { return m_headerGrid; }
+    FileRows* fileRows() const { return m_fileRows; }
+    TraceRows* traceRows() const { return m_traceRows; }
+
+    // Menus
+    QMenu* mnuFile() const { return m_mnuFile; }
+    QMenu* mnuOptions() const { return m_mnuOptions; }
+    QMenu* mnuHelpMenu() const { return m_mnuHelpMenu; }
+    QAction* mnuBrowse() const { return m_mnuBrowse; }
+    QAction* mnuConvert() const { return m_mnuConvert; }
+    QAction* mnuCutSave() const { return m_mnuCutSave; }
+    QAction* mnuEditHeader() const { return m_mnuEditHeader; }
+    QAction* mnuExit() const { return m_mnuExit; }
+    QAction* mnuHelp() const { return m_mnuHelp; }
+    QAction* mnuAbout() const { return m_mnuAbout; }
+    /// The About window; nullptr until it was first shown.
+    AboutWindow* frmAbout() const { return m_about; }
+    /// Shows the About window, modal over the whole program, without a nested event loop.
+    void showAbout();
+
+    /// Shows every single control's Session state: caption, TxtTraces, LblInfo, LblRefTime(1),
+    /// TxtCut(0..2), ChkGap, the tools' enabled state, the tool strip, the selected tab.
+    void showSessionState();
+    /// Repaints the whole window now.
+    void repaintWindow();
+
+    /// Makes row `row` the current trace: the row colours (applySelection), the rows shown
+    /// again and the header grid filled with TraceHeader(CurrentTrace).
+    void SelectTrace(int16_t row);
+
+    /// Moves the folder list to `folder`; when that changes its folder, raises the folder
+    /// change. False (nothing changes) when the folder cannot be opened. The tools that end
+    /// by opening the folder they wrote use this.
+    bool moveFolderList(const QString& folder);
+    /// Opens `folder` in the folder list and raises the folder change even when it was open
+    /// already (the command line's folder). False when the folder cannot be opened.
+    bool openFolder(const QString& folder);
+
+    /// The browse code's view of this window (the BrowseView of window_browse_view.*); the
+    /// window owns it.
+    void setBrowseView(std::unique_ptr<BrowseView> view);
+    BrowseView* browseView() const { return m_browseView.get(); }
+
+    /// What a folder change runs (the browse code's FolderChange with this window's view).
+    using FolderChangeHook = std::function<void(const std::string& folderPath)>;
+    void setFolderChangeHook(FolderChangeHook hook);
+
+  signals:
+    /// The folder list's folder changed (double-click, Enter, a new place, a tool, the
+    /// command line): the folder change runs next.
+    void folderChosen(const QString& path);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildMenus();
+    void buildTopPanel();
+    void buildSplitter();
+    void connectControls();
+    void raiseFolderChange(const QString& folder);
+    void onFolderChosen(const QString& path);
+    void onPlaceChosen(const QString& folder);
+    void onFolderActivated(const QString& folder);
+    void onTabChanged(int previous, int current);
+    void Form_Resize();
+    void TraceViewport_Resize();
+    void showToolsEnabled();
+
+    Session m_session;
+    std::unique_ptr<BrowseView> m_browseView;
+    FolderChangeHook m_folderChangeHook;
+
+    CaptionPanel* m_picMenu = nullptr;
+    ToolStrip* m_toolStrip = nullptr;
+    QSplitter* m_mainSplitter = nullptr;
+    TabStrip* m_leftTabs = nullptr;
+    BrowsePage* m_browsePage = nullptr;
+    FilesPage* m_filesPage = nullptr;
+    HeaderPage* m_headerPage = nullptr;
+    UtilsPage* m_utilsPage = nullptr;
+    std::array<CaptionPanel*, 4> m_framer{};
+    ScrollViewport* m_traceViewport = nullptr;
+    QLabel* m_imgImza1 = nullptr;
+    HeaderGrid* m_headerGrid = nullptr;
+    FileRows* m_fileRows = nullptr;
+    TraceRows* m_traceRows = nullptr;
+    AboutWindow* m_about = nullptr;
+
+    QMenu* m_mnuFile = nullptr;
+    QMenu* m_mnuOptions = nullptr;
+    QMenu* m_mnuHelpMenu = nullptr;
+    QAction* m_mnuBrowse = nullptr;
+    QAction* m_mnuConvert = nullptr;
+    QAction* m_mnuCutSave = nullptr;
+    QAction* m_mnuEditHeader = nullptr;
+    QAction* m_mnuExit = nullptr;
+    QAction* m_mnuHelp = nullptr;
+    QAction* m_mnuAbout = nullptr;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,118 @@
+#include "ui/tool_strip.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "ui/artwork.h"
+#include "ui/twips_layout.h"
+
+namespace kalvo {
+
+namespace {
+
+const QColor kStripBack(242, 240, 238);
+const QColor kInfoText(128, 0, 0);
+
+// Design of the strip, in twips: every control is vertically centred on a 420-twip strip.
+constexpr double kStripHeight = 420;
+constexpr double kZoomSize = 285;
+constexpr double kLogoWidth = 1200;
+constexpr double kLogoHeight = 360;
+
+const char* const kZoomTips[kZoomButtonCount] = {"Zoom in Vetically",    "Zoom out Vetically",
+                                                 "Shift to left",        "Shift to Right",
+                                                 "Zoom in Horizantally", "Zoom out Horizantally"};
+
+void setBackground(QWidget* widget, const QColor& colour) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Button, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+ToolStrip::ToolStrip(QWidget* parent) : Frame3D(parent) {
+    setObjectName("FrameTool");
+    setBackColor(kStripBack);
+
+    m_lblTraces = new QLabel("Traces", this);
+    m_lblTraces->setObjectName("LblTraces");
+    m_lblTraces->setGeometry(twipsRect(120, 75, 560, 270));
+    m_lblTraces->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_txtTraces = new QLineEdit("9", this);
+    m_txtTraces->setObjectName("TxtTraces");
+    m_txtTraces->setToolTip("Number of Visible Plots on Screen");
+    m_txtTraces->setAlignment(Qt::AlignCenter);
+    m_txtTraces->setGeometry(twipsRect(750, 45, 500, 330));
+
+    const char* const resetCaptions[2] = {"Reset", "Reset All"};
+    const char* const resetTips[2] = {"Reset Current Trace", "Reset All Traces"};
+    const double resetLeft[2] = {1380, 2250};
+    const double resetWidth[2] = {810, 960};
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QPushButton(resetCaptions[i], this);
+        button->setObjectName(QStringLiteral("CmdReset_%1").arg(i));
+        button->setToolTip(resetTips[i]);
+        button->setGeometry(twipsRect(resetLeft[i], 30, resetWidth[i], 360));
+        m_cmdReset[static_cast<std::size_t>(i)] = button;
+    }
+
+    // The six picture buttons in two groups of two and one of two: vertical, shift, horizontal.
+    double left = 3390;
+    for (int i = 0; i < kZoomButtonCount; ++i) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("CmPicZOOM_%1").arg(i));
+        button->setToolTip(kZoomTips[i]);
+        button->setIcon(zoomIcon(i));
+        button->setIconSize(QSize(tw(240), tw(240)));
+        button->setAutoRaise(false);
+        button->setGeometry(twipsRect(left, (kStripHeight - kZoomSize) / 2, kZoomSize, kZoomSize));
+        m_cmPicZoom[static_cast<std::size_t>(i)] = button;
+        left += kZoomSize + 45 + (i % 2 == 1 ? 120 : 0);
+    }
+
+    m_chkZoomAll = new QCheckBox("Zoom All", this);
+    m_chkZoomAll->setObjectName("ChkZoomAll");
+    setBackground(m_chkZoomAll, kStripBack);
+    m_chkZoomAll->setGeometry(twipsRect(left + 120, 45, 1200, 330));
+
+    m_lblInfo = new QLabel(this);
+    m_lblInfo->setObjectName("LblInfo");
+    QFont info = m_lblInfo->font();
+    info.setBold(true);
+    info.setPointSizeF(9.75);
+    m_lblInfo->setFont(info);
+    QPalette infoPalette = m_lblInfo->palette();
+    infoPalette.setColor(QPalette::WindowText, kInfoText);
+    infoPalette.setColor(QPalette::Window, kStripBack);
+    m_lblInfo->setPalette(infoPalette);
+    m_lblInfo->setAutoFillBackground(true);
+    m_lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_lblInfo->setGeometry(twipsRect(left + 1500, 45, 3000, 330));
+
+    m_imgImza0 = new QLabel(this);
+    m_imgImza0->setObjectName("ImgImza_0");
+    m_imgImza0->setPixmap(logoPixmap(QSize(tw(kLogoWidth), tw(kLogoHeight)), devicePixelRatioF()));
+    m_imgImza0->setGeometry(
+        twipsRect(6000, (kStripHeight - kLogoHeight) / 2, kLogoWidth, kLogoHeight));
+}
+
+QPushButton* ToolStrip::CmdReset(int i) const {
+    return i >= 0 && i < 2 ? m_cmdReset[static_cast<std::size_t>(i)] : nullptr;
+}
+
+QToolButton* ToolStrip::CmPicZOOM(int i) const {
+    return i >= 0 && i < kZoomButtonCount ? m_cmPicZoom[static_cast<std::size_t>(i)] : nullptr;
+}
+
+int ToolStrip::designHeight() {
+    return tw(kStripHeight);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+
+#include "controls/frame_3d.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace kalvo {
+
+/// The tool strip FrameTool above the traces: the visible-plots count, the two reset buttons,
+/// the six zoom and shift buttons, "Zoom All", the status text and the small logo. The strip
+/// only holds the controls; what they do is connected by their owners.
+class ToolStrip : public Frame3D {
+    Q_OBJECT
+  public:
+    explicit ToolStrip(QWidget* parent = nullptr);
+
+    QLabel* LblTraces() const { return m_lblTraces; }
+    QLineEdit* TxtTraces() const { return m_txtTraces; }
+    /// 0 "Reset" (current trace), 1 "Reset All".
+    QPushButton* CmdReset(int i) const;
+    /// 0 zoom in vertically, 1 zoom out vertically, 2 shift left, 3 shift right, 4 zoom in
+    /// horizontally, 5 zoom out horizontally.
+    QToolButton* CmPicZOOM(int i) const;
+    QCheckBox* ChkZoomAll() const { return m_chkZoomAll; }
+    QLabel* LblInfo() const { return m_lblInfo; }
+    QLabel* ImgImza0() const { return m_imgImza0; }
+
+    /// Height of the strip as designed, in pixels.
+    static int designHeight();
+
+  private:
+    QLabel* m_lblTraces = nullptr;
+    QLineEdit* m_txtTraces = nullptr;
+    std::array<QPushButton*, 2> m_cmdReset{};
+    std::array<QToolButton*, 6> m_cmPicZoom{};
+    QCheckBox* m_chkZoomAll = nullptr;
+    QLabel* m_lblInfo = nullptr;
+    QLabel* m_imgImza0 = nullptr;
+};
+
+}  // namespace kalvo
