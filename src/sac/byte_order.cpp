@@ -57,10 +57,9 @@ std::string TestSacOrNot(const std::string& path) {
     try {
         BinaryFile file = BinaryFile::openRead(path);
         // Too short to hold the reference time: not a SAC file, and not a failure either.
-        if (file.size() < kTimeWordsPosition - 1 + static_cast<int64_t>(kTimeWordsBytes))
-            return result;
         std::array<std::byte, kTimeWordsBytes> words;
-        file.readBytes(kTimeWordsPosition, words);
+        if (file.readUpTo(kTimeWordsPosition, words) < words.size())
+            return result;
         if (plausibleWords(words)) {
             result = kIntel;
         } else {

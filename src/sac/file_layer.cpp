@@ -34,7 +34,8 @@ int64_t offsetOf(int64_t position, const std::string& path) {
 }
 
 // Opens with O_NONBLOCK so that a FIFO or a device in a data folder cannot block us, then
-// insists on a regular file: Kalvo reads and writes nothing else.
+// insists on a regular file: Kalvo reads and writes nothing else. The flag stays set: it has no
+// effect on regular files, and clearing it would cost two system calls per open.
 int openRegular(const std::string& path, int flags, const std::string& operation) {
     int fd;
     do {
@@ -54,9 +55,6 @@ int openRegular(const std::string& path, int flags, const std::string& operation
             throw FileError(operation, path, EISDIR);
         throw FileError(operation, path, "not a regular file");
     }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0)
-        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
 
@@ -168,6 +166,27 @@ int64_t BinaryFile::size() const {
     if (::fstat(m_fd, &st) != 0)
         throw FileError("size", m_path, errno);
     return static_cast<int64_t>(st.st_size);
+}
+
+std::size_t BinaryFile::readUpTo(int64_t position, std::span<std::byte> out) {
+    if (m_fd < 0)
+        throw FileError("read", m_path, EBADF);
+    int64_t offset = offsetOf(position, m_path);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n =
+            ::pread(m_fd, out.data() + done, std::min(out.size() - done, kMaxTransfer), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError("read at position " + std::to_string(offset + 1), m_path, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return done;
 }
 
 void BinaryFile::readBytes(int64_t position, std::span<std::byte> out) {

@@ -76,6 +76,8 @@ class BinaryFile {
     /// Raw bytes, exactly `out.size()` of them.
     void readBytes(int64_t position, std::span<std::byte> out);
     void writeBytes(int64_t position, std::span<const std::byte> bytes);
+    /// Reads up to out.size() bytes; fewer only where the file ends. Gives the count read.
+    std::size_t readUpTo(int64_t position, std::span<std::byte> out);
 
     /// Flushes written data to the disk (used before an atomic rename).
     void sync();
