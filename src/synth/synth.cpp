@@ -457,7 +457,8 @@ std::pair<SynthRecording, SynthRecording> splitRecording(const SynthRecording& w
 std::string piecePath(const std::string& path, int piece) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
-    const std::string mark = "." + std::to_string(piece);
+    std::string mark = ".";
+    mark += std::to_string(piece);
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
         dot == (slash == std::string::npos ? 0 : slash + 1)) {
         return path + mark;

@@ -1,0 +1,227 @@
+// SAC file reading, conversion and detection against the plain system calls that move the
+// same bytes. Each figure NAME is BM_NAME (Kalvo) and BM_NAME_reference, run in one process.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sac/byte_order.h"
+#include "sac/sac_header.h"
+#include "sac/sac_reader.h"
+#include "sac/sample_array.h"
+#include "synth/synth.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SilentNotifier : public kalvo::UserNotifier {
+  public:
+    void information(const std::string&) override {}
+};
+
+/// The files every benchmark works on, written once per process into a private folder.
+class Fixture {
+  public:
+    static Fixture& get() {
+        static Fixture instance;
+        return instance;
+    }
+
+    const std::string& dayFile() const { return m_dayFile; }
+    const std::vector<std::string>& smallFiles() const { return m_smallFiles; }
+    std::string file(const std::string& name) const { return (m_folder / name).string(); }
+
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+
+  private:
+    Fixture() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_folder = pattern;
+        // Failures of the code under test would go to the program folder otherwise.
+        setenv("KALVO_LOG_DIR", m_folder.c_str(), 0);
+
+        m_dayFile = file("day.sac");
+        kalvo::synth::writeTrace(m_dayFile, kalvo::synth::dayTrace());
+
+        kalvo::synth::SynthTrace small;
+        small.npts = 100;
+        small.delta = 0.01;
+        small.pArrival = 0.3;
+        small.sArrival = 0.6;
+        fs::create_directory(m_folder / "small");
+        for (int i = 0; i < 2000; ++i) {
+            small.seed = static_cast<uint64_t>(i) + 1;
+            small.order =
+                i % 10 == 0 ? kalvo::synth::ByteOrder::Big : kalvo::synth::ByteOrder::Little;
+            char name[32];
+            std::snprintf(name, sizeof name, "small/S%04d.SAC", i);
+            m_smallFiles.push_back(file(name));
+            kalvo::synth::writeTrace(m_smallFiles.back(), small);
+        }
+    }
+
+    fs::path m_folder;
+    std::string m_dayFile;
+    std::vector<std::string> m_smallFiles;
+};
+
+int openOrThrow(const std::string& path, int flags, mode_t mode = 0644) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    return fd;
+}
+
+void readExactly(int fd, std::byte* out, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size - done);
+        if (n <= 0)
+            throw std::runtime_error("short read");
+        done += static_cast<size_t>(n);
+    }
+}
+
+void writeExactly(int fd, const std::byte* in, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, in + done, size - done);
+        if (n <= 0)
+            throw std::runtime_error("short write");
+        done += static_cast<size_t>(n);
+    }
+}
+
+size_t fileSize(const std::string& path) {
+    return static_cast<size_t>(fs::file_size(path));
+}
+
+struct FreeDeleter {
+    void operator()(std::byte* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<std::byte[], FreeDeleter>;
+
+/// Reads a whole file into a fresh buffer with one read(). The buffer is aligned to a cache
+/// line like the page cache it is copied from, which is the kernel's fastest copy.
+Buffer slurp(const std::string& path, size_t size) {
+    Buffer buffer(static_cast<std::byte*>(std::aligned_alloc(64, (size + 63) / 64 * 64)));
+    if (!buffer)
+        throw std::bad_alloc();
+    const int fd = openOrThrow(path, O_RDONLY);
+    readExactly(fd, buffer.get(), size);
+    ::close(fd);
+    return buffer;
+}
+
+void BM_read_day_trace(benchmark::State& state) {
+    const std::string& path = Fixture::get().dayFile();
+    SilentNotifier notifier;
+    kalvo::SacHeader header;
+    kalvo::SampleArray samples;
+    benchmark::DoNotOptimize(slurp(path, fileSize(path)));  // warm page cache
+    for (auto _ : state) {
+        kalvo::ReadFullSACFile(path, header, samples, false, notifier);
+        benchmark::DoNotOptimize(samples.values().data());
+        if (samples.size() != 8'640'000)
+            state.SkipWithError("the day trace was not read");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fileSize(path)));
+}
+BENCHMARK(BM_read_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_read_day_trace_reference(benchmark::State& state) {
+    const std::string& path = Fixture::get().dayFile();
+    const size_t size = fileSize(path);
+    benchmark::DoNotOptimize(slurp(path, size));
+    for (auto _ : state) {
+        Buffer buffer = slurp(path, size);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_read_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_convert_day_trace(benchmark::State& state) {
+    const Fixture& fixture = Fixture::get();
+    const std::string& source = fixture.dayFile();
+    const std::string target = fixture.file("day.ux");
+    benchmark::DoNotOptimize(slurp(source, fileSize(source)));
+    for (auto _ : state) {
+        // To a new file each time, like the reference.
+        std::error_code ec;
+        fs::remove(target, ec);
+        if (!kalvo::Convert_I2M_or_M2I(kalvo::kIntel, source, target)) {
+            state.SkipWithError("conversion failed");
+        }
+    }
+    std::error_code ec;
+    fs::remove(target, ec);
+}
+BENCHMARK(BM_convert_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_convert_day_trace_reference(benchmark::State& state) {
+    const Fixture& fixture = Fixture::get();
+    const std::string& source = fixture.dayFile();
+    const std::string target = fixture.file("day.copy");
+    const size_t size = fileSize(source);
+    benchmark::DoNotOptimize(slurp(source, size));
+    for (auto _ : state) {
+        std::error_code ec;
+        fs::remove(target, ec);
+        Buffer buffer = slurp(source, size);
+        const int fd = openOrThrow(target, O_WRONLY | O_CREAT | O_TRUNC);
+        writeExactly(fd, buffer.get(), size);
+        ::close(fd);
+    }
+    std::error_code ec;
+    fs::remove(target, ec);
+}
+BENCHMARK(BM_convert_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_detect_2000_files(benchmark::State& state) {
+    const std::vector<std::string>& files = Fixture::get().smallFiles();
+    for (auto _ : state) {
+        int sac = 0;
+        for (const std::string& path : files)
+            sac += kalvo::TestSacOrNot(path) != kalvo::kNotSac;
+        if (sac != 2000)
+            state.SkipWithError("a file was not detected");
+        benchmark::DoNotOptimize(sac);
+    }
+}
+BENCHMARK(BM_detect_2000_files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_detect_2000_files_reference(benchmark::State& state) {
+    const std::vector<std::string>& files = Fixture::get().smallFiles();
+    std::byte header[kalvo::kSacHeaderBytes];
+    for (auto _ : state) {
+        for (const std::string& path : files) {
+            const int fd = openOrThrow(path, O_RDONLY);
+            readExactly(fd, header, sizeof header);
+            ::close(fd);
+            benchmark::DoNotOptimize(header);
+        }
+    }
+}
+BENCHMARK(BM_detect_2000_files_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
