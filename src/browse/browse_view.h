@@ -10,7 +10,7 @@ namespace kalvo {
 /// Session and tell the view when to show it; a window implements this with its widgets, tests
 /// with a recorder, a command-line run with nothing at all.
 class BrowseView {
-public:
+  public:
     virtual ~BrowseView() = default;
 
     /// Hourglass on (true) or back to the default pointer (false); always paired.

@@ -26,6 +26,10 @@ void FolderChange(Session& session, BrowseView& view, std::string_view folderPat
 /// Failures end the scan with one log line ("BuiltFileListGrid ...").
 void BuiltFileListGrid(Session& session, BrowseView& view);
 
+/// Creates detected-file row k (k >= 1, directly after the last row): caption "STN" + k,
+/// visible, row 0's colours. The scan sets its texts and check state right afterwards.
+void LoadObjects(Session& session, int16_t k);
+
 /// Mouse button released over ChkFiles(k): mirror its state to the trace toggle and select k.
 void ChkFilesReleased(Session& session, BrowseView& view, int16_t k);
 

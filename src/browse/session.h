@@ -47,15 +47,15 @@ struct Session {
     Rgb UncheckedRowColor = 0;
 
     // Texts and states of the window's single controls, shown by the widgets.
-    std::string Caption = "Kalvo";          ///< window caption
-    std::string TxtTraces = "9";            ///< visible-plots count as typed
-    std::string LblInfo;                    ///< status text of the tool strip
-    std::string LblRefTime1;                ///< reference time, "yyyy.mm.dd hh:nn:ss"
-    std::array<std::string, 3> TxtCut;      ///< selection start, end, length (seconds)
-    bool ChkGap = false;                    ///< "Remove Gaps"
-    bool ToolsEnabled = false;              ///< the Utils frames and three File menu items
-    bool FrameToolVisible = false;          ///< the tool strip
-    int SelectedTab = 1;                    ///< LeftTabs, 1..4
+    std::string Caption = "Kalvo";      ///< window caption
+    std::string TxtTraces = "9";        ///< visible-plots count as typed
+    std::string LblInfo;                ///< status text of the tool strip
+    std::string LblRefTime1;            ///< reference time, "yyyy.mm.dd hh:nn:ss"
+    std::array<std::string, 3> TxtCut;  ///< selection start, end, length (seconds)
+    bool ChkGap = false;                ///< "Remove Gaps"
+    bool ToolsEnabled = false;          ///< the Utils frames and three File menu items
+    bool FrameToolVisible = false;      ///< the tool strip
+    int SelectedTab = 1;                ///< LeftTabs, 1..4
 
     // State that the window shows in its row controls, row k = trace k + 1. Element 0 always
     // exists (row 0 is permanent); rows beyond it exist while they are listed or loaded.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace kalvo {
 /// the bounds throws std::out_of_range, which the calling operation logs.
 template <class T>
 class OneBasedArray {
-public:
+  public:
     int32_t size() const { return static_cast<int32_t>(m_items.size()); }
     bool empty() const { return m_items.empty(); }
     T& operator()(int32_t i) { return m_items.at(checked(i)); }
@@ -30,12 +31,15 @@ public:
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
-private:
+  private:
+    // A deque rather than a vector: std::vector<bool> hands out no bool&, and TraceZoomed is
+    // an array of Booleans written by element.
     size_t checked(int32_t i) const {
-        if (i < 1 || i > size()) throw std::out_of_range("trace index " + std::to_string(i));
+        if (i < 1 || i > size())
+            throw std::out_of_range("trace index " + std::to_string(i));
         return static_cast<size_t>(i - 1);
     }
-    std::vector<T> m_items;
+    std::deque<T> m_items;
 };
 
 /// The two sample arrays of a loaded trace. `Display` is always a copy of `Original`; they share

@@ -1,0 +1,268 @@
+#include "browse/loading.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "browse/busy_guard.h"
+#include "sac/error_log.h"
+#include "sac/file_layer.h"
+#include "sac/sac_reader.h"
+#include "signal/calendar.h"
+
+namespace kalvo {
+
+namespace {
+
+// 1-based positions of the fields the time-axis pass reads.
+constexpr int64_t kDeltaPosition = 1;
+constexpr int64_t kNzyearPosition = 281;
+constexpr int64_t kNzjdayPosition = 285;
+constexpr int64_t kNzhourPosition = 289;
+constexpr int64_t kNzminPosition = 293;
+constexpr int64_t kNzsecPosition = 297;
+constexpr int64_t kNptsPosition = 317;
+
+// The earliest offset that may define the left edge; offsets are below 60 by construction.
+constexpr int32_t kOffsetCeiling = 1000;
+// Seconds of empty axis right of the latest end.
+constexpr int32_t kAxisMargin = 15;
+
+constexpr int32_t kTimeSeries = 1;
+
+int32_t toInt32(int64_t value, const char* what) {
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw std::overflow_error(std::string("Overflow: ") + what + " " + std::to_string(value));
+    return static_cast<int32_t>(value);
+}
+
+// Seconds of a trace's length, round(delta x npts); a length that no date can be moved by is
+// an overflow.
+int64_t lengthSeconds(float delta, int32_t npts) {
+    const double seconds = static_cast<double>(delta) * static_cast<double>(npts);
+    if (!std::isfinite(seconds) || std::fabs(seconds) > std::numeric_limits<int32_t>::max())
+        throw std::overflow_error("Overflow: trace length delta x npts");
+    return roundHalfEven(seconds);
+}
+
+}  // namespace
+
+std::string Str(int64_t x) {
+    return x < 0 ? std::to_string(x) : " " + std::to_string(x);
+}
+
+std::string loadingStatusText(int32_t i, int32_t count) {
+    return "Please wait loading... " + Str(i) + "/" + Str(count);
+}
+
+double typedNumber(std::string_view text) {
+    size_t p = 0;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+        ++p;
+    std::string number;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
+        if (text[p] == '-')
+            number += '-';
+        ++p;
+    }
+    auto isDigit = [&](size_t at) {
+        return at < text.size() && text[at] >= '0' && text[at] <= '9';
+    };
+    bool anyDigit = false;
+    while (isDigit(p)) {
+        number += text[p++];
+        anyDigit = true;
+    }
+    if (p < text.size() && text[p] == '.') {
+        ++p;
+        std::string fraction;
+        while (isDigit(p))
+            fraction += text[p++];
+        if (!fraction.empty()) {
+            number += (anyDigit ? "." : "0.") + fraction;
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit)
+        return 0.0;
+    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+        size_t q = p + 1;
+        std::string exponent = "e";
+        if (q < text.size() && (text[q] == '+' || text[q] == '-'))
+            exponent += text[q++];
+        if (isDigit(q)) {
+            while (isDigit(q))
+                exponent += text[q++];
+            number += exponent;
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Too large (or too small) for a double: as far in that direction as a number goes.
+        const bool tiny = number.find("e-") != std::string::npos;
+        if (tiny)
+            return 0.0;
+        return number.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                     : std::numeric_limits<double>::infinity();
+    }
+    return error == std::errc{} ? value : 0.0;
+}
+
+int16_t visiblePlotsCount(Session& session, int16_t N) {
+    double value = typedNumber(session.TxtTraces);
+    if (value < 1.0) {
+        session.TxtTraces = std::to_string(N);
+        value = N;
+    }
+    // A count above N is replaced by N before it is narrowed to 16 bits, so no typed number can
+    // overflow. Rounding first keeps 3.4 for three traces as typed (it rounds to 3).
+    const int64_t rounded = value > static_cast<double>(std::numeric_limits<int32_t>::max())
+                                ? int64_t{N} + 1
+                                : roundHalfEven(value);
+    if (rounded > N) {
+        session.TxtTraces = std::to_string(N);
+        return N;
+    }
+    return static_cast<int16_t>(rounded);
+}
+
+void AdjustBeginningTimeN(Session& session, int16_t n) {
+    try {
+        session.TimeAxisEnd = 0.0f;
+        if (n < 1)
+            throw std::invalid_argument("no traces to place on the time axis");
+        std::vector<DateTime> startTime(static_cast<size_t>(n));
+        std::vector<DateTime> endTime(static_cast<size_t>(n));
+        for (int16_t i = 1; i <= n; ++i) {
+            SacHeader& header = session.TraceHeader(i);
+            BinaryFile file = BinaryFile::openRead(session.TracePath(i));
+            header.nzyear = file.readInt32(kNzyearPosition);
+            header.nzjday = file.readInt32(kNzjdayPosition);
+            header.nzhour = file.readInt32(kNzhourPosition);
+            header.nzmin = file.readInt32(kNzminPosition);
+            header.nzsec = file.readInt32(kNzsecPosition);
+            header.npts = file.readInt32(kNptsPosition);
+            header.delta = file.readReal(kDeltaPosition);
+            file.close();
+
+            const DateTime start = headerReferenceTime(header);
+            startTime[static_cast<size_t>(i - 1)] = start;
+            endTime[static_cast<size_t>(i - 1)] =
+                start.addSeconds(lengthSeconds(header.delta, header.npts));
+        }
+        const DateTime earliestStart = *std::min_element(startTime.begin(), startTime.end());
+        const DateTime latestEnd = *std::max_element(endTime.begin(), endTime.end());
+        const int32_t span = toInt32(latestEnd.secondsSince(earliestStart), "span");
+        session.RefTime = earliestStart.startOfMinute();
+
+        int32_t m = kOffsetCeiling;
+        for (int16_t i = 1; i <= n; ++i) {
+            const int32_t offset = toInt32(
+                startTime[static_cast<size_t>(i - 1)].secondsSince(session.RefTime), "offset");
+            session.TraceStartSec(i) = offset;
+            m = std::min(m, offset);
+        }
+        session.TimeAxisEnd = static_cast<float>(static_cast<int64_t>(m) + span + kAxisMargin);
+        session.LblRefTime1 = session.RefTime.format(kDisplayPattern);
+    } catch (const std::exception& e) {
+        LogError(std::string("AdjustBeginningTimeN") + e.what());
+    }
+}
+
+void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows) {
+    try {
+        session.TraceRows.at(0).visible = false;
+        session.FileRows.at(0).visible = false;
+        // Highest index first, as the rows were stacked.
+        while (session.TraceRows.size() > 1)
+            session.TraceRows.pop_back();
+        view.removeTraceRows();
+        if (alsoFileRows) {
+            while (session.FileRows.size() > 1)
+                session.FileRows.pop_back();
+        }
+        view.showFileRows();
+    } catch (const std::exception& e) {
+        LogError(std::string("UnloadPlots") + e.what());
+    }
+}
+
+void ReadIntoMEM(Session& session, BrowseView& view) {
+    BusyGuard busy(view);
+    try {
+        const int16_t count = session.TraceCount;
+        session.ResizeTraceTable(count);
+        session.FrameToolVisible = true;
+        view.showSessionState();
+        view.repaintWindow();
+        session.LblInfo = "Please wait loading... 1/" + Str(count);
+        view.showSessionState();
+        for (int16_t i = 1; i <= count; ++i)
+            session.TracePath(i) = session.FileRows.at(static_cast<size_t>(i - 1)).path;
+        AdjustBeginningTimeN(session, count);
+
+        const int16_t visible = visiblePlotsCount(session, count);
+        view.showSessionState();
+        view.layoutFirstTraceRow(visible, true);
+        TraceRowState& first = session.TraceRows.at(0);
+        first.checked = true;
+        first.emphasis = true;
+
+        for (int16_t i = 1; i <= count; ++i) {
+            session.LblInfo = loadingStatusText(i, count);
+            view.showSessionState();
+            session.CurrentTrace = i;
+            // The reader empties both buffers first: a file that cannot be read leaves its own
+            // header as far as it was read and no samples, never the previous file's data.
+            ReadFullSACFile(session.TracePath(i), session.WorkHeader, session.WorkSamples,
+                            session.ChkGap, view.notifier());
+            SacHeader& header = session.TraceHeader(i);
+            header = session.WorkHeader;
+            TraceWaveRecord& wave = session.TraceWave(i);
+            // Copies share the one buffer just read; nothing is duplicated until written.
+            wave.Original = session.WorkSamples;
+            wave.Display = session.WorkSamples;
+            session.TraceGain(i) = 1.0f;
+            if (header.iftype == kTimeSeries) {
+                // The end of the last sample's interval, npts (not npts - 1) intervals after b.
+                header.e =
+                    static_cast<float>(static_cast<double>(header.delta) * header.npts +
+                                       static_cast<double>(header.b) + header.nzmsec / 1000.0);
+            }
+            session.CurrentRow = static_cast<int16_t>(i - 1);
+            TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
+            row.visible = true;
+            row.caption = session.FileRows.at(static_cast<size_t>(i - 1)).stationText;
+            view.drawLoadedTrace(i);
+            if (i < count) {
+                TraceRowState next;
+                next.checked = first.checked;
+                next.emphasis = first.checked;
+                next.caption = "STN" + std::to_string(i);
+                next.visible = true;
+                // Rows beyond i are stale when the rows were not unloaded before this load.
+                session.TraceRows.resize(static_cast<size_t>(i));
+                session.TraceRows.push_back(next);
+                view.createTraceRow(i);
+            }
+        }
+        session.LblInfo = "Refferance time= " + session.LblRefTime1;
+        view.showSessionState();
+    } catch (const std::exception& e) {
+        LogError(std::string("ReadIntoMEM ") + e.what());
+    }
+    try {
+        session.CurrentRow = 0;
+        busy.release();
+        view.finishLoad();
+    } catch (const std::exception& e) {
+        LogError(std::string("ReadIntoMEM ") + e.what());
+    }
+}
+
+}  // namespace kalvo

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "browse/browse_view.h"
+#include "browse/folder_scan.h"
+#include "browse/session.h"
+#include "sac/file_layer.h"
+#include "sac/sac_header.h"
+
+namespace kalvo::testing {
+
+/// A tiny SAC recording written through the file layer, in either byte order. Starts as a
+/// plausible time series: delta 0.01, b 0, reference time 2020/100 (9 April) 12:05:37.000,
+/// nvhdr 6, iftype 1, iztype 9, station "STA", component "BHZ", three samples.
+struct TinySac {
+    SacHeader header;
+    std::vector<float> samples{1.0f, 2.0f, 3.0f};
+
+    TinySac() {
+        header.delta = 0.01f;
+        header.nzyear = 2020;
+        header.nzjday = 100;
+        header.nzhour = 12;
+        header.nzmin = 5;
+        header.nzsec = 37;
+        header.nvhdr = 6;
+        header.iftype = 1;
+        header.iztype = 9;
+        header.leven = 1;
+        header.kstnm = SacText8("STA");
+        header.kcmpnm = SacText8("BHZ");
+    }
+    TinySac& start(int hour, int minute, int second) {
+        header.nzhour = hour;
+        header.nzmin = minute;
+        header.nzsec = second;
+        return *this;
+    }
+    TinySac& station(const std::string& name, const std::string& component) {
+        header.kstnm = SacText8(name);
+        header.kcmpnm = SacText8(component);
+        return *this;
+    }
+    /// `count` samples 1, 2, 3, ...
+    TinySac& length(int count) {
+        samples.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            samples[static_cast<size_t>(i)] = static_cast<float>(i + 1);
+        return *this;
+    }
+
+    /// The file's bytes; npts is the sample count unless `declaredNpts` says otherwise.
+    std::vector<std::byte> bytes(bool bigEndian = false, int declaredNpts = -1) const {
+        SacHeader h = header;
+        h.npts = declaredNpts >= 0 ? declaredNpts : static_cast<int32_t>(samples.size());
+        std::vector<std::byte> out(kSacHeaderBytes + 4 * samples.size());
+        encodeSacHeader(h, std::span<std::byte, kSacHeaderBytes>(out.data(), kSacHeaderBytes));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const auto word = std::bit_cast<std::array<std::byte, 4>>(samples[i]);
+            for (size_t b = 0; b < 4; ++b)
+                out[kSacHeaderBytes + 4 * i + b] = word[b];
+        }
+        if (bigEndian) {
+            // The 110 numeric header words and every sample change order; the texts do not.
+            auto swap = [&](size_t at) {
+                std::swap(out[at], out[at + 3]);
+                std::swap(out[at + 1], out[at + 2]);
+            };
+            for (size_t at = 0; at < 440; at += 4)
+                swap(at);
+            for (size_t at = kSacHeaderBytes; at < out.size(); at += 4)
+                swap(at);
+        }
+        return out;
+    }
+
+    void write(const std::string& path, bool bigEndian = false, int declaredNpts = -1) const {
+        const std::vector<std::byte> content = bytes(bigEndian, declaredNpts);
+        BinaryFile file = BinaryFile::openReadWrite(path);
+        file.writeBytes(1, content);
+        file.close();
+    }
+};
+
+/// Bytes of a file read through the file layer.
+inline std::vector<std::byte> fileBytes(const std::string& path) {
+    BinaryFile file = BinaryFile::openRead(path);
+    std::vector<std::byte> out(static_cast<size_t>(file.size()));
+    file.readBytes(1, out);
+    return out;
+}
+
+/// A BrowseView that records every call in order, with the texts the procedures had set.
+class RecordingView : public BrowseView, public UserNotifier {
+  public:
+    explicit RecordingView(Session& session) : m_session(session) {}
+
+    std::vector<std::string> calls;
+    /// LblInfo at every showSessionState whose text differed from the one before.
+    std::vector<std::string> statusTexts;
+    /// Samples in WorkSamples when trace i was drawn.
+    std::vector<int32_t> drawnSampleCounts;
+    std::vector<std::string> messages;
+    int busyDepth = 0;
+    int maxBusyDepth = 0;
+
+    void setBusy(bool busy) override {
+        busyDepth += busy ? 1 : -1;
+        maxBusyDepth = std::max(maxBusyDepth, busyDepth);
+        calls.push_back(busy ? "busy on" : "busy off");
+    }
+    void showSessionState() override {
+        if (statusTexts.empty() || statusTexts.back() != m_session.LblInfo)
+            statusTexts.push_back(m_session.LblInfo);
+        calls.push_back("state");
+    }
+    void repaintWindow() override { calls.push_back("repaint"); }
+    void showFileRows() override { calls.push_back("file rows"); }
+    void removeTraceRows() override { calls.push_back("remove trace rows"); }
+    void layoutFirstTraceRow(int16_t visibleRows, bool atLoading) override {
+        calls.push_back("layout " + std::to_string(visibleRows) + (atLoading ? " load" : " reset"));
+    }
+    void drawLoadedTrace(int16_t i) override {
+        calls.push_back("draw " + std::to_string(i) + " row " +
+                        std::to_string(m_session.CurrentRow) + " trace " +
+                        std::to_string(m_session.CurrentTrace));
+        drawnSampleCounts.push_back(m_session.WorkSamples.size());
+    }
+    void createTraceRow(int16_t k) override { calls.push_back("create " + std::to_string(k)); }
+    void finishLoad() override {
+        calls.push_back("finish");
+        SelectTrace(0);
+    }
+    void SelectTrace(int16_t row) override {
+        calls.push_back("select " + std::to_string(row));
+        applySelection(m_session, row);
+    }
+    UserNotifier& notifier() override { return *this; }
+    void information(const std::string& text) override { messages.push_back(text); }
+
+    /// Calls without the "state" entries, for order checks that care about the rest.
+    std::vector<std::string> callsWithoutState() const {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c != "state")
+                out.push_back(c);
+        return out;
+    }
+
+  private:
+    Session& m_session;
+};
+
+}  // namespace kalvo::testing

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "browse/folder_scan.h"
+#include "browse/loading.h"
+#include "browse_fixtures.h"
+#include "sac/byte_order.h"
+#include "support/test_support.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fileBytes;
+using testing::LogCapture;
+using testing::RecordingView;
+using testing::TempDir;
+using testing::TinySac;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+Session freshSession() {
+    Session s;
+    s.CheckedRowColor = kCheckedRowColor;
+    s.SelectedRowColor = kSelectedRowColor;
+    s.UncheckedRowColor = kUncheckedRowColor;
+    return s;
+}
+
+struct Folder {
+    TempDir dir;
+    Session session = freshSession();
+    RecordingView view{session};
+    std::string path() const { return dir.path().string(); }
+    void change() { FolderChange(session, view, path()); }
+};
+
+TEST(ListFolderFiles, RegularFilesAndLinksToThemInNameOrder) {
+    TempDir dir;
+    for (const char* name : {"b", "A", "a", "B", "c10", "C2", ".hidden"})
+        testing::writeAll(dir.path() / name, {1});
+    fs::create_directory(dir.path() / "dir");
+    fs::create_symlink(dir.path() / "a", dir.path() / "link");
+    fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+    fs::create_symlink(dir.path() / "dir", dir.path() / "dirlink");
+    EXPECT_EQ(listFolderFiles(dir.path().string()),
+              (std::vector<std::string>{"A", "a", "B", "b", "c10", "C2", "link"}));
+    EXPECT_EQ(listFolderFiles(dir.path().string() + "/"), listFolderFiles(dir.path().string()));
+    EXPECT_TRUE(listFolderFiles(dir.file("missing")).empty());
+    EXPECT_TRUE(listFolderFiles(dir.file("a")).empty());
+}
+
+TEST(CurrentFolderFor, TrimsAndAddsTheSeparator) {
+    EXPECT_EQ(currentFolderFor("/"), "//");
+    EXPECT_EQ(currentFolderFor("  /data/event1  "), "/data/event1/");
+    EXPECT_EQ(currentFolderFor("/data/event1/"), "/data/event1//");
+    EXPECT_EQ(currentFolderFor(""), "/");
+}
+
+TEST(FolderChange, FullOrderOfAScanAndLoad) {
+    Folder f;
+    LogCapture log;
+    TinySac().write(f.dir.file("a.sac"));
+    TinySac().write(f.dir.file("b.sac"));
+    f.session.ToolsEnabled = false;
+    f.session.LblRefTime1 = "old";
+    f.session.TxtCut = {"1", "2", "3"};
+    f.session.TxtTraces = "4";
+    f.change();
+    EXPECT_EQ(f.view.callsWithoutState(),
+              (std::vector<std::string>{"remove trace rows", "file rows",  // folder change
+                                        "busy on", "remove trace rows", "file rows",  // scan
+                                        "file rows", "repaint",                       // rows listed
+                                        "busy on", "repaint", "layout 2 load",        // load
+                                        "draw 1 row 0 trace 1", "create 1", "draw 2 row 1 trace 2",
+                                        "busy off", "finish", "select 0", "busy off", "repaint"}));
+    const Session& s = f.session;
+    EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
+    EXPECT_EQ(s.CurrentFolder, f.path() + "/");
+    EXPECT_EQ(s.TxtCut[2], "");
+    EXPECT_EQ(s.LblRefTime1, "2020.04.09 12:05:00");
+    EXPECT_TRUE(s.ToolsEnabled);
+    EXPECT_EQ(s.SelectedTab, 2);
+    EXPECT_EQ(f.view.busyDepth, 0);
+    EXPECT_EQ(f.view.maxBusyDepth, 2);
+    ASSERT_EQ(s.FileRows.size(), 2u);
+    EXPECT_EQ(s.FileRows[1].caption, "STN1");
+    EXPECT_EQ(s.FileRows[1].path, f.path() + "/b.sac");
+    EXPECT_TRUE(s.FileRows[1].checked);
+    EXPECT_TRUE(s.FileRows[1].visible);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(FolderChange, FoldersWithoutSacFiles) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::vector<unsigned char>>> files;
+    } cases[] = {
+        {"empty folder", {}},
+        {"only other files",
+         {{"notes.txt", std::vector<unsigned char>(2000, 'x')},
+          {"tiny", {1, 2, 3}},
+          {"empty", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir previous;
+        TinySac().write(previous.file("a.sac"));
+        TinySac().write(previous.file("b.sac"));
+        Folder f;
+        LogCapture log;
+        FolderChange(f.session, f.view, previous.path().string());
+        ASSERT_EQ(f.session.TraceCount, 2);
+        for (const auto& [name, bytes] : c.files)
+            testing::writeAll(f.dir.path() / name, bytes);
+        f.session.SelectedTab = 1;
+        f.view.calls.clear();
+        f.change();
+        const Session& s = f.session;
+        EXPECT_EQ(s.TraceCount, 0);
+        EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
+        EXPECT_FALSE(s.ToolsEnabled);
+        EXPECT_FALSE(s.FrameToolVisible);
+        EXPECT_EQ(s.SelectedTab, 1);
+        EXPECT_EQ(s.FileRows.size(), 1u);
+        EXPECT_FALSE(s.FileRows[0].visible);
+        EXPECT_EQ(s.TraceRows.size(), 1u);
+        EXPECT_FALSE(s.TraceRows[0].visible);
+        EXPECT_EQ(s.TraceHeader.size(), 2) << "the arrays keep the previous folder's traces";
+        EXPECT_EQ(f.view.busyDepth, 0);
+        for (const std::string& call : f.view.calls)
+            EXPECT_FALSE(startsWith(call, "layout") || startsWith(call, "draw")) << call;
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(testing::readAll(f.dir.path() / name), bytes);
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
+    Folder f;
+    TinySac().station("ABCDEFG", "BHZ").write(f.dir.file("one.sac"));
+    f.change();
+    const Session& s = f.session;
+    ASSERT_EQ(s.TraceCount, 1);
+    ASSERT_EQ(s.FileRows.size(), 1u);
+    EXPECT_EQ(s.FileRows[0].stationText, "ABCD BHZ");
+    EXPECT_EQ(s.FileRows[0].caption, "") << "row 0 keeps its design caption";
+    EXPECT_TRUE(s.FileRows[0].visible);
+    EXPECT_EQ(s.TraceRows.size(), 1u);
+    for (const std::string& call : f.view.calls)
+        EXPECT_FALSE(startsWith(call, "create")) << call;
+    EXPECT_EQ(s.TraceHeader.size(), 1);
+}
+
+TEST(FolderChange, BigEndianFilesAreConvertedInPlace) {
+    Folder f;
+    LogCapture log;
+    TinySac little;
+    little.station("AB", "Z").length(6);
+    TinySac big;
+    big.station("ABCDEFG", "BHZ").start(12, 6, 10).length(8);
+    TinySac wild;  // a big-endian file whose delta rules a conversion out
+    wild.header.delta = 300.0f;
+    little.write(f.dir.file("a.sac"));
+    big.write(f.dir.file("b.sac"), true);
+    wild.write(f.dir.file("c.sac"), true);
+    const auto wildBefore = fileBytes(f.dir.file("c.sac"));
+    f.change();
+    const Session& s = f.session;
+    ASSERT_EQ(s.TraceCount, 2);
+    EXPECT_EQ(s.FileRows[0].stationText, "AB   Z  ");
+    EXPECT_EQ(s.FileRows[1].stationText, "ABCD BHZ");
+    EXPECT_EQ(TestSacOrNot(f.dir.file("a.sac")), kIntel);
+    EXPECT_EQ(TestSacOrNot(f.dir.file("b.sac")), kIntel);
+    EXPECT_EQ(fileBytes(f.dir.file("b.sac")), big.bytes(false));
+    EXPECT_EQ(fileBytes(f.dir.file("c.sac")), wildBefore);
+    EXPECT_EQ(entriesOf(f.dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));
+    EXPECT_EQ(s.TraceWave(2).Original.size(), 8);
+    EXPECT_EQ(s.TraceWave(2).Original(8), 8.0f);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(FolderChange, StationAndComponentNamesAreCleanedInTheFile) {
+    Folder f;
+    TinySac dirty;
+    dirty.station("AB-1", "UD");
+    dirty.write(f.dir.file("a.sac"));
+    f.change();
+    EXPECT_EQ(f.session.FileRows[0].stationText, "AB   Z  ");
+    TinySac clean = dirty;
+    clean.station("AB", "Z");
+    EXPECT_EQ(fileBytes(f.dir.file("a.sac")), clean.bytes());
+    EXPECT_EQ(f.session.TraceHeader(1).kstnm.str(), "AB      ");
+}
+
+TEST(FolderChange, TheRootFolderGetsADoubleSeparator) {
+    Session s = freshSession();
+    RecordingView view(s);
+    LogCapture log;
+    // The root folder holds no SAC files; the scan only has to name it and find nothing.
+    FolderChange(s, view, "/");
+    EXPECT_EQ(s.CurrentFolder, "//");
+    EXPECT_EQ(s.Caption, "Kalvo [//]");
+    EXPECT_EQ(view.busyDepth, 0);
+}
+
+TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
+    TempDir dir;
+    LogCapture log;
+    TinySac needsName;
+    needsName.station("ST.A", "BHZ").length(4);
+    TinySac needsVersion;
+    needsVersion.header.nvhdr = 5;
+    needsVersion.length(6);
+    TinySac bigEndian;
+    needsName.write(dir.file("a.sac"));
+    needsVersion.write(dir.file("b.sac"));
+    bigEndian.write(dir.file("c.sac"), true);
+    std::map<std::string, std::vector<std::byte>> before;
+    for (const char* name : {"a.sac", "b.sac", "c.sac"}) {
+        before[name] = fileBytes(dir.file(name));
+        chmod(dir.file(name).c_str(), 0444);
+    }
+    chmod(dir.path().c_str(), 0555);
+    EXPECT_TRUE(testing::runUnprivileged([&] {
+        Session s = freshSession();
+        RecordingView view(s);
+        FolderChange(s, view, dir.path().string());
+        ASSERT_EQ(s.TraceCount, 2) << "the big-endian file cannot be converted here";
+        EXPECT_EQ(s.FileRows[0].stationText, "ST   BHZ");
+        EXPECT_EQ(s.TraceWave(1).Original.size(), 4);
+        EXPECT_EQ(s.TraceWave(2).Original.size(), 6);
+        EXPECT_EQ(s.TraceHeader(2).nvhdr, 6);
+        EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
+        EXPECT_EQ(view.busyDepth, 0);
+    }));
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(fileBytes(dir.file(name)), bytes) << name;
+    EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));
+    const auto messages = log.messages();
+    int scanLines = 0, readerLines = 0;
+    for (const std::string& m : messages) {
+        scanLines += startsWith(m, "BuiltFileListGrid ");
+        readerLines += startsWith(m, "ReadFullSACFile ");
+    }
+    EXPECT_EQ(scanLines, 1) << "the station name that could not be written back";
+    EXPECT_EQ(readerLines, 1) << "the header version that could not be written back";
+}
+
+TEST(FolderChange, TheCountOverflowEndsTheScan) {
+    TempDir dir;
+    LogCapture log;
+    TinySac().write(dir.file("f00000"));
+    // 32768 names for one small file: hard links cost no space.
+    for (int i = 1; i <= 32767; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        ASSERT_EQ(link(dir.file("f00000").c_str(), dir.file(name).c_str()), 0);
+    }
+    Session s = freshSession();
+    RecordingView view(s);
+    FolderChange(s, view, dir.path().string());
+    EXPECT_EQ(s.TraceCount, 32767);
+    EXPECT_EQ(s.FileRows.size(), 32767u);
+    EXPECT_FALSE(s.ToolsEnabled);
+    EXPECT_EQ(s.SelectedTab, 1);
+    EXPECT_EQ(view.busyDepth, 0);
+    for (const std::string& call : view.calls)
+        EXPECT_FALSE(startsWith(call, "layout")) << "nothing is loaded";
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(startsWith(messages[0], "BuiltFileListGrid Overflow")) << messages[0];
+}
+
+// The window's row handlers on a loaded folder of three traces.
+struct ThreeTraces : ::testing::Test {
+    Folder f;
+    void SetUp() override {
+        for (const char* name : {"a", "b", "c"})
+            TinySac().write(f.dir.file(name));
+        f.change();
+        ASSERT_EQ(f.session.TraceRows.size(), 3u);
+        f.view.calls.clear();
+    }
+};
+
+TEST_F(ThreeTraces, ReleasingChkFilesMirrorsToTheToggleAndSelects) {
+    Session& s = f.session;
+    s.FileRows[1].checked = false;
+    ChkFilesReleased(s, f.view, 1);
+    EXPECT_FALSE(s.TraceRows[1].checked);
+    EXPECT_FALSE(s.TraceRows[1].emphasis);
+    EXPECT_EQ(f.view.calls, (std::vector<std::string>{"select 1"}));
+    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.CurrentRow, 1);
+    EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
+    ChkFilesReleased(s, f.view, 0);
+    EXPECT_EQ(s.FileRows[1].background, kUncheckedRowColor);
+    EXPECT_EQ(s.TraceRows[1].background, kUncheckedRowColor);
+    s.FileRows[1].checked = true;
+    ChkFilesReleased(s, f.view, 1);
+    EXPECT_TRUE(s.TraceRows[1].checked);
+    EXPECT_TRUE(s.TraceRows[1].emphasis);
+    EXPECT_THROW(ChkFilesReleased(s, f.view, 3), std::out_of_range);
+}
+
+TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
+    Session s = freshSession();
+    s.TraceCount = 5;
+    s.FileRows.resize(5);
+    s.TraceRows.resize(5);
+    for (auto& row : s.TraceRows)
+        row.checked = true;
+    s.TraceRows[2].checked = false;
+    s.TraceRows[2].emphasis = true;
+    applySelection(s, 3);
+    EXPECT_EQ(s.CurrentTrace, 4);
+    EXPECT_EQ(s.CurrentRow, 3);
+    const Rgb expected[] = {kCheckedRowColor, kCheckedRowColor, kUncheckedRowColor,
+                            kSelectedRowColor, kCheckedRowColor};
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(s.TraceRows[k].background, expected[k]);
+        EXPECT_EQ(s.FileRows[k].background, expected[k]);
+        EXPECT_EQ(s.TraceRows[k].emphasis, s.TraceRows[k].checked);
+    }
+    EXPECT_THROW(applySelection(s, 5), std::out_of_range);
+}
+
+TEST(StationClickScrollPosition, BringsTheRowToTheTop) {
+    EXPECT_EQ(stationClickScrollPosition(1000.0, 3, 10), 300);
+    EXPECT_EQ(stationClickScrollPosition(1000.0, 0, 10), 0);
+    EXPECT_EQ(stationClickScrollPosition(999.5, 1, 1), 1000);  // h rounds half to even
+    EXPECT_EQ(stationClickScrollPosition(1000.5, 1, 1), 1000);
+    EXPECT_EQ(stationClickScrollPosition(100.0, 1, 8), 12);  // 12.5 -> 12
+    EXPECT_EQ(stationClickScrollPosition(100.0, 3, 8), 38);  // 37.5 -> 38
+    EXPECT_THROW(stationClickScrollPosition(1e6, 20000, 30000), std::overflow_error);
+    EXPECT_THROW(stationClickScrollPosition(100.0, 0, 0), std::domain_error);
+}
+
+}  // namespace
+}  // namespace kalvo

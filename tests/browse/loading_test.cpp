@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "browse/folder_scan.h"
+#include "browse/loading.h"
+#include "browse_fixtures.h"
+#include "support/test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::fileBytes;
+using testing::LogCapture;
+using testing::RecordingView;
+using testing::TempDir;
+using testing::TinySac;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::vector<float> valuesOf(const SampleArray& a) {
+    return {a.values().begin(), a.values().end()};
+}
+
+Session freshSession() {
+    Session s;
+    s.CheckedRowColor = kCheckedRowColor;
+    s.SelectedRowColor = kSelectedRowColor;
+    s.UncheckedRowColor = kUncheckedRowColor;
+    return s;
+}
+
+TEST(Str, LeadingBlankForNonNegativeNumbers) {
+    EXPECT_EQ(Str(0), " 0");
+    EXPECT_EQ(Str(12), " 12");
+    EXPECT_EQ(Str(-3), "-3");
+    EXPECT_EQ(loadingStatusText(3, 10), "Please wait loading...  3/ 10");
+    EXPECT_EQ(loadingStatusText(5, 12), "Please wait loading...  5/ 12");
+}
+
+TEST(TypedNumber, ReadsTheLongestLeadingNumber) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"", 0},      {"abc", 0},  {"  12", 12},    {"2.5", 2.5},  {"-4", -4},
+        {"+7", 7},    {".5", 0.5}, {"5.", 5},       {"12abc", 12}, {"1e3", 1000},
+        {"1e", 1},    {"1e+", 1},  {"3.5x2", 3.5},  {"- 3", 0},    {"1,5", 1},
+        {"\t 9 ", 9}, {"0x10", 0}, {"-.25", -0.25}, {".", 0},      {"1.2.3", 1.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(typedNumber(c.text), c.value);
+    }
+    EXPECT_EQ(typedNumber("1e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(typedNumber("-1e999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(typedNumber("1e-999"), 0.0);
+}
+
+TEST(VisiblePlotsCount, ReplacesCountsOutsideOneToN) {
+    const struct {
+        const char* typed;
+        int16_t n;
+        int16_t v;
+        const char* textAfter;
+    } cases[] = {
+        {"9", 20, 9, "9"},
+        {"", 5, 5, "5"},
+        {"abc", 5, 5, "5"},
+        {"0", 5, 5, "5"},
+        {"0.7", 5, 5, "5"},
+        {"-3", 5, 5, "5"},
+        {"2.5", 10, 2, "2.5"},
+        {"3.5", 10, 4, "3.5"},
+        {"3.4", 3, 3, "3.4"},  // rounds to 3: not above N
+        {"3.5", 3, 3, "3"},    // rounds to 4: above N
+        {"32767", 20, 20, "20"},
+        {"40000", 20, 20, "20"},  // beyond 16 bits, replaced before any conversion
+        {"1e30", 20, 20, "20"},
+        {"1e999", 20, 20, "20"},
+        {"9", 1, 1, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Session s;
+        s.TxtTraces = c.typed;
+        EXPECT_EQ(visiblePlotsCount(s, c.n), c.v);
+        EXPECT_EQ(s.TxtTraces, c.textAfter);
+    }
+}
+
+TEST(TraceTable, ResizeDiscardsEveryPreviousValue) {
+    Session s;
+    s.ResizeTraceTable(2);
+    s.TracePath(2) = "/x";
+    s.TraceHeader(1).npts = 7;
+    s.TraceWave(1).Original = SampleArray::fromValues(std::vector<float>{1, 2});
+    s.TraceStartSec(2) = 5;
+    s.TraceGain(1) = 2;
+    s.TraceZoomed(2) = true;
+    s.TraceWindow(1) = {3, 4};
+    s.ResizeTraceTable(3);
+    EXPECT_EQ(s.TracePath.size(), 3);
+    EXPECT_EQ(s.TraceWindow.size(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(s.TracePath(i), "");
+        EXPECT_EQ(s.TraceHeader(i), SacHeader{});
+        EXPECT_TRUE(s.TraceWave(i).Original.empty());
+        EXPECT_EQ(s.TraceStartSec(i), 0);
+        EXPECT_EQ(s.TraceGain(i), 0.0f);
+        EXPECT_FALSE(s.TraceZoomed(i));
+        EXPECT_EQ(s.TraceWindow(i).WinEnd, 0);
+    }
+    EXPECT_THROW(s.TraceGain(4), std::out_of_range);
+    EXPECT_THROW(s.TraceGain(0), std::out_of_range);
+
+    s.FileRows.resize(2);
+    s.FileRows[1].checked = true;
+    EXPECT_FALSE(s.isRowChecked(0));
+    EXPECT_TRUE(s.isRowChecked(1));
+    EXPECT_FALSE(s.isRowChecked(2));
+    EXPECT_FALSE(s.isRowChecked(-1));
+}
+
+// Header-only files: the time-axis pass reads seven fields and nothing behind the header.
+struct AxisTrace {
+    int jday, hour, minute, second, msec;
+    float delta;
+    int npts;
+};
+
+struct AxisCase {
+    const char* name;
+    std::vector<AxisTrace> traces;
+    const char* refTime;
+    std::vector<int32_t> offsets;
+    float timeAxisEnd;
+};
+
+TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
+    const AxisCase cases[] = {
+        {"two traces in different minutes",
+         {{100, 12, 5, 37, 0, 0.01f, 60000}, {100, 12, 6, 10, 0, 0.01f, 59000}},
+         "2020.04.09 12:05:00",
+         {37, 70},
+         675.0f},
+        {"a single trace",
+         {{100, 12, 5, 37, 0, 0.01f, 60000}},
+         "2020.04.09 12:05:00",
+         {37},
+         652.0f},
+        {"a start on the whole minute",
+         {{100, 12, 7, 30, 0, 1.0f, 60}, {100, 12, 6, 0, 0, 1.0f, 60}},
+         "2020.04.09 12:06:00",
+         {90, 0},
+         165.0f},
+        {"milliseconds do not move a trace",
+         {{100, 12, 5, 37, 0, 1.0f, 10}, {100, 12, 5, 37, 900, 1.0f, 10}},
+         "2020.04.09 12:05:00",
+         {37, 37},
+         62.0f},
+        {"2.5 s of samples round to 2",
+         {{100, 12, 5, 37, 0, 0.5f, 5}},
+         "2020.04.09 12:05:00",
+         {37},
+         54.0f},
+        {"3.5 s of samples round to 4",
+         {{100, 12, 5, 37, 0, 0.5f, 7}},
+         "2020.04.09 12:05:00",
+         {37},
+         56.0f},
+        {"across midnight",
+         {{101, 0, 0, 10, 0, 1.0f, 10}, {100, 23, 59, 30, 0, 1.0f, 10}},
+         "2020.04.09 23:59:00",
+         {70, 30},
+         30.0f + 50.0f + 15.0f},
+    };
+    for (const AxisCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LogCapture log;
+        Session s;
+        const int16_t n = static_cast<int16_t>(c.traces.size());
+        s.ResizeTraceTable(n);
+        for (int16_t i = 1; i <= n; ++i) {
+            const AxisTrace& t = c.traces[static_cast<size_t>(i - 1)];
+            TinySac sac;
+            sac.header.nzjday = t.jday;
+            sac.start(t.hour, t.minute, t.second);
+            sac.header.nzmsec = t.msec;
+            sac.header.delta = t.delta;
+            sac.samples.clear();
+            s.TracePath(i) = dir.file("t" + std::to_string(i));
+            sac.write(s.TracePath(i), false, t.npts);
+        }
+        AdjustBeginningTimeN(s, n);
+        EXPECT_EQ(s.LblRefTime1, c.refTime);
+        EXPECT_EQ(s.RefTime.format(kDisplayPattern), c.refTime);
+        for (int16_t i = 1; i <= n; ++i)
+            EXPECT_EQ(s.TraceStartSec(i), c.offsets[static_cast<size_t>(i - 1)]) << i;
+        EXPECT_EQ(s.TimeAxisEnd, c.timeAxisEnd);
+        EXPECT_EQ(s.TraceHeader(1).npts, c.traces[0].npts);
+        EXPECT_EQ(s.TraceHeader(1).nzmsec, 0) << "nzmsec is not read here";
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+TEST(AdjustBeginningTimeN, FailureKeepsWhatWasComputedAndLogsWithoutBlank) {
+    const struct {
+        const char* name;
+        bool missing;
+        int hour;
+    } cases[] = {{"missing file", true, 12}, {"hour 24", false, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LogCapture log;
+        Session s;
+        s.RefTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
+        s.LblRefTime1 = "previous";
+        s.TimeAxisEnd = 99;
+        s.ResizeTraceTable(2);
+        s.TracePath(1) = dir.file("a");
+        s.TracePath(2) = dir.file("b");
+        TinySac().write(s.TracePath(1));
+        if (!c.missing)
+            TinySac().start(c.hour, 0, 0).write(s.TracePath(2));
+        AdjustBeginningTimeN(s, 2);
+        EXPECT_EQ(s.TraceHeader(1).nzhour, 12) << "the first file's fields were read";
+        EXPECT_EQ(s.TraceStartSec(1), 0);
+        EXPECT_EQ(s.TraceStartSec(2), 0);
+        EXPECT_EQ(s.TimeAxisEnd, 0.0f);
+        EXPECT_EQ(s.LblRefTime1, "previous");
+        EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2001.02.03 04:05:00");
+        const auto messages = log.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(startsWith(messages[0], "AdjustBeginningTimeN")) << messages[0];
+        EXPECT_NE(messages[0][20], ' ') << messages[0];
+    }
+}
+
+// A folder of files and a session that has scanned and loaded it.
+struct LoadedFolder {
+    TempDir dir;
+    Session session = freshSession();
+    RecordingView view{session};
+
+    void change() { FolderChange(session, view, dir.path().string()); }
+};
+
+TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
+    LoadedFolder f;
+    LogCapture log;
+    TinySac a;
+    a.length(1000);
+    a.header.nzmsec = 250;
+    a.write(f.dir.file("a.sac"));
+    TinySac b;
+    b.station("BBB", "HHN").start(12, 6, 10).length(10);
+    b.header.iftype = 2;  // spectral: e is not recomputed, and the values are doubled
+    b.header.e = 7.5f;
+    b.write(f.dir.file("b.sac"), false, 5);
+    TinySac c;
+    c.station("CCC", "HHE").length(4).header.b = 2.0f;
+    c.header.iztype = 11;  // with 9 the reader would set b to 0
+    c.write(f.dir.file("c.sac"));
+    const auto bytesBefore = fileBytes(f.dir.file("a.sac"));
+
+    f.change();
+    Session& s = f.session;
+    EXPECT_EQ(
+        f.view.statusTexts,
+        (std::vector<std::string>{"", "Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
+                                  "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
+                                  "Refferance time= 2020.04.09 12:05:00"}));
+    ASSERT_EQ(s.TraceCount, 3);
+    EXPECT_EQ(s.TracePath(2), f.dir.path().string() + "/b.sac");
+    EXPECT_FLOAT_EQ(s.TraceHeader(1).e, 10.25f);  // 0.01 x 1000 + 0 + 250 / 1000
+    EXPECT_EQ(s.TraceHeader(2).e, 7.5f);
+    EXPECT_FLOAT_EQ(s.TraceHeader(3).e, 2.04f);
+    EXPECT_EQ(s.TraceHeader(2).npts, 10);
+    EXPECT_EQ(fileBytes(f.dir.file("a.sac")), bytesBefore) << "e is changed in memory only";
+    EXPECT_EQ(s.TraceStartSec(2), 70);
+    for (int i = 1; i <= 3; ++i) {
+        const TraceWaveRecord& w = s.TraceWave(i);
+        EXPECT_EQ(w.Original.size(), s.TraceHeader(i).npts);
+        EXPECT_TRUE(w.Original.sharesWith(w.Display)) << "Display shares the samples read";
+        EXPECT_EQ(s.TraceGain(i), 1.0f);
+        EXPECT_FALSE(s.TraceZoomed(i));
+    }
+    EXPECT_EQ(valuesOf(s.TraceWave(3).Display), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(f.view.drawnSampleCounts, (std::vector<int32_t>{1000, 10, 4}));
+    ASSERT_EQ(s.TraceRows.size(), 3u);
+    EXPECT_EQ(s.TraceRows[0].caption, "STA  BHZ");
+    EXPECT_EQ(s.TraceRows[2].caption, "CCC  HHE");
+    for (const TraceRowState& row : s.TraceRows) {
+        EXPECT_TRUE(row.checked);
+        EXPECT_TRUE(row.emphasis);
+        EXPECT_TRUE(row.visible);
+    }
+    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(s.CurrentRow, 0);
+    EXPECT_TRUE(s.FrameToolVisible);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(ReadIntoMEM, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
+    for (const bool firstFails : {false, true}) {
+        SCOPED_TRACE(firstFails ? "first file fails" : "middle file fails");
+        LoadedFolder f;
+        LogCapture log;
+        TinySac good;
+        good.length(3);
+        TinySac broken;
+        broken.station("BAD", "BHN").length(3);
+        // The header declares 1000 values; the file holds three.
+        broken.write(f.dir.file(firstFails ? "a.sac" : "b.sac"), false, 1000);
+        good.write(f.dir.file(firstFails ? "b.sac" : "a.sac"));
+        TinySac last;
+        last.station("CCC", "HHE").length(5).write(f.dir.file("c.sac"));
+
+        f.change();
+        Session& s = f.session;
+        const int bad = firstFails ? 1 : 2;
+        ASSERT_EQ(s.TraceCount, 3);
+        EXPECT_EQ(s.TraceHeader(bad).kstnm.str(), "BAD     ");
+        EXPECT_EQ(s.TraceHeader(bad).npts, 1000);
+        EXPECT_TRUE(s.TraceWave(bad).Original.empty());
+        EXPECT_TRUE(s.TraceWave(bad).Display.empty());
+        EXPECT_EQ(s.TraceWave(3).Original.size(), 5);
+        EXPECT_EQ(s.TraceHeader(3).kstnm.str(), "CCC     ");
+        const std::vector<int32_t> drawn =
+            firstFails ? std::vector<int32_t>{0, 3, 5} : std::vector<int32_t>{3, 0, 5};
+        EXPECT_EQ(f.view.drawnSampleCounts, drawn);
+        EXPECT_EQ(s.TraceRows.size(), 3u);
+        EXPECT_EQ(f.view.statusTexts.back(), "Refferance time= 2020.04.09 12:05:00");
+        const auto messages = log.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(startsWith(messages[0], "ReadFullSACFile ")) << messages[0];
+    }
+}
+
+TEST(ReadIntoMEM, LoadingTheSameFolderTwiceGivesTheSameTable) {
+    LoadedFolder f;
+    TinySac().length(20).write(f.dir.file("a.sac"));
+    TinySac().station("B", "Z").start(12, 7, 0).length(9).write(f.dir.file("b.sac"));
+    f.change();
+    const Session first = f.session;
+    f.change();
+    const Session& second = f.session;
+    ASSERT_EQ(second.TraceCount, 2);
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(second.TraceHeader(i), first.TraceHeader(i));
+        EXPECT_EQ(valuesOf(second.TraceWave(i).Original), valuesOf(first.TraceWave(i).Original));
+        EXPECT_EQ(second.TraceStartSec(i), first.TraceStartSec(i));
+    }
+    EXPECT_EQ(second.TimeAxisEnd, first.TimeAxisEnd);
+    EXPECT_EQ(second.TraceRows.size(), 2u);
+    EXPECT_EQ(second.FileRows.size(), 2u);
+}
+
+TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
+    LoadedFolder f;
+    for (int i = 0; i < 5; ++i)
+        TinySac().write(f.dir.file("f" + std::to_string(i)));
+    f.change();
+    EXPECT_EQ(f.session.TxtTraces, "5");  // "9" replaced by N
+    const struct {
+        const char* typed;
+        const char* layout;
+    } cases[] = {{"3.5", "layout 4 load"},
+                 {"2.5", "layout 2 load"},
+                 {"", "layout 5 load"},
+                 {"70000", "layout 5 load"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.session.TxtTraces = c.typed;
+        UnloadPlots(f.session, f.view, false);
+        f.view.calls.clear();
+        ReadIntoMEM(f.session, f.view);
+        const auto calls = f.view.callsWithoutState();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.layout), calls.end());
+        EXPECT_EQ(f.session.TraceRows.size(), 5u);
+    }
+}
+
+// A window whose drawing fails at one trace.
+class FailingDrawView : public RecordingView {
+  public:
+    using RecordingView::RecordingView;
+    void drawLoadedTrace(int16_t i) override {
+        RecordingView::drawLoadedTrace(i);
+        if (i == 2)
+            throw std::runtime_error("drawing failed");
+    }
+};
+
+TEST(ReadIntoMEM, AFailureEndsTheLoadWithOneLine) {
+    TempDir dir;
+    LogCapture log;
+    for (int i = 0; i < 4; ++i)
+        TinySac().write(dir.file("f" + std::to_string(i)));
+    Session s = freshSession();
+    FailingDrawView view(s);
+    FolderChange(s, view, dir.path().string());
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"ReadIntoMEM drawing failed"}));
+    EXPECT_EQ(s.TraceRows.size(), 2u) << "rows after the failing trace do not exist";
+    EXPECT_EQ(s.CurrentRow, 0);
+    EXPECT_EQ(view.busyDepth, 0);
+    const auto calls = view.callsWithoutState();
+    const std::vector<std::string> tail(calls.end() - 6, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"draw 2 row 1 trace 2", "busy off", "finish",
+                                              "select 0", "busy off", "repaint"}));
+    EXPECT_TRUE(s.ToolsEnabled) << "the scan itself succeeded";
+}
+
+TEST(UnloadPlots, RemovesRunTimeRowsAndHidesRowZero) {
+    LoadedFolder f;
+    for (int i = 0; i < 5; ++i)
+        TinySac().write(f.dir.file("f" + std::to_string(i)));
+    f.change();
+    Session& s = f.session;
+    ASSERT_EQ(s.TraceRows.size(), 5u);
+    f.view.calls.clear();
+    UnloadPlots(s, f.view, false);
+    EXPECT_EQ(s.TraceRows.size(), 1u);
+    EXPECT_FALSE(s.TraceRows[0].visible);
+    EXPECT_EQ(s.FileRows.size(), 5u);
+    EXPECT_FALSE(s.FileRows[0].visible);
+    EXPECT_EQ(f.view.calls, (std::vector<std::string>{"remove trace rows", "file rows"}));
+    UnloadPlots(s, f.view, true);
+    EXPECT_EQ(s.FileRows.size(), 1u);
+    EXPECT_EQ(s.TraceCount, 5) << "the count is the folder change's to reset";
+}
+
+}  // namespace
+}  // namespace kalvo
