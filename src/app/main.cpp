@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <variant>
 
 #include "ui/folder_list.h"
 #include "ui/main_window.h"
@@ -23,17 +23,6 @@ constexpr int kUsageFailure = 2;
 int fail(const QString& message) {
     std::fprintf(stderr, "kalvo: %s\n", message.toLocal8Bit().constData());
     return kUsageFailure;
-}
-
-bool wantsSnapshot(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            break;
-        if (std::strcmp(argv[i], "--snapshot") == 0 ||
-            std::strncmp(argv[i], "--snapshot=", 11) == 0)
-            return true;
-    }
-    return false;
 }
 
 std::optional<QSize> parseSize(const QString& text) {
@@ -56,6 +45,67 @@ bool canWriteFile(const QString& path) {
     return folder.isDir() && folder.isWritable();
 }
 
+struct Options {
+    QString folder;
+    bool snapshot = false;
+    QString snapshotFile;
+    std::optional<QSize> size;
+};
+
+void setNames() {
+    QCoreApplication::setApplicationName("kalvo");
+    QCoreApplication::setApplicationVersion("1.0.0");
+}
+
+// Reads and checks the command line before any window system is touched, so that a refusal
+// prints nothing but its own line. Answers --help and --version itself.
+std::variant<Options, int> readCommandLine(int argc, char** argv) {
+    int coreArgc = argc;
+    QCoreApplication core(coreArgc, argv);
+    setNames();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Kalvo, a viewer and file utility for SAC seismic recordings.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument("FOLDER", "Folder of SAC files to open at start.", "[FOLDER]");
+    const QCommandLineOption snapshotOption(
+        "snapshot", "Render the window into FILE (PNG) after start-up and exit.", "FILE");
+    const QCommandLineOption sizeOption("size",
+                                        "Window size of a snapshot, WIDTHxHEIGHT pixels "
+                                        "(default: maximised, or 1920x1080 without a display).",
+                                        "WxH");
+    parser.addOption(snapshotOption);
+    parser.addOption(sizeOption);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText() + " (see kalvo --help)");
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
+
+    Options options;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail("too many arguments (one FOLDER at most)");
+    options.folder = positional.isEmpty() ? QString() : positional.first();
+    if (!options.folder.isEmpty() && !kalvo::canOpenFolder(options.folder))
+        return fail(
+            QStringLiteral("%1: no such folder, or it cannot be opened").arg(options.folder));
+    options.snapshot = parser.isSet(snapshotOption);
+    options.snapshotFile = parser.value(snapshotOption);
+    if (parser.isSet(sizeOption)) {
+        options.size = parseSize(parser.value(sizeOption));
+        if (!options.size)
+            return fail(QStringLiteral("--size %1: expected WIDTHxHEIGHT, for example 1920x1080")
+                            .arg(parser.value(sizeOption)));
+    }
+    if (options.snapshot && !canWriteFile(options.snapshotFile))
+        return fail(
+            QStringLiteral("%1: cannot write the snapshot there").arg(options.snapshotFile));
+    return options;
+}
+
 void settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -64,58 +114,26 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::variant<Options, int> read = readCommandLine(argc, argv);
+    if (const int* refused = std::get_if<int>(&read))
+        return *refused;
+    const Options& options = std::get<Options>(read);
+
     // A snapshot needs no desktop: without one it renders on the offscreen platform.
-    if (wantsSnapshot(argc, argv) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+    if (options.snapshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("kalvo");
+    setNames();
     QApplication::setApplicationDisplayName("Kalvo");
-    QApplication::setApplicationVersion("1.0.0");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Kalvo, a viewer and file utility for SAC seismic recordings.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument("FOLDER", "Folder of SAC files to open at start.", "[FOLDER]");
-    const QCommandLineOption snapshotOption(
-        "snapshot", "Render the window into FILE (PNG) after start-up and exit.", "FILE");
-    const QCommandLineOption sizeOption(
-        "size",
-        "Window size of a snapshot, WIDTHxHEIGHT pixels (default: maximised, or 1920x1080 "
-        "without a display).",
-        "WxH");
-    parser.addOption(snapshotOption);
-    parser.addOption(sizeOption);
-    parser.process(app);
-
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
-        return fail("too many arguments (one FOLDER at most)");
-    const QString folder = positional.isEmpty() ? QString() : positional.first();
-    if (!folder.isEmpty() && !kalvo::canOpenFolder(folder))
-        return fail(QStringLiteral("%1: no such folder, or it cannot be opened").arg(folder));
-
-    const bool snapshot = parser.isSet(snapshotOption);
-    const QString snapshotFile = parser.value(snapshotOption);
-    std::optional<QSize> size;
-    if (parser.isSet(sizeOption)) {
-        size = parseSize(parser.value(sizeOption));
-        if (!size)
-            return fail(QStringLiteral("--size %1: expected WIDTHxHEIGHT, for example 1920x1080")
-                            .arg(parser.value(sizeOption)));
-    }
-    if (snapshot && !canWriteFile(snapshotFile))
-        return fail(QStringLiteral("%1: cannot write the snapshot there").arg(snapshotFile));
 
     kalvo::MainWindow window;
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-    if (size) {
-        window.resize(*size);
+    if (options.size) {
+        window.resize(*options.size);
         window.show();
-    } else if (snapshot && offscreen) {
+    } else if (options.snapshot && offscreen) {
         // The offscreen screen is small; the snapshot shows the window as maximised on a
         // 1920 x 1080 desktop.
         window.resize(1920, 1080);
@@ -124,7 +142,8 @@ int main(int argc, char** argv) {
         window.showMaximized();
     }
 
-    if (!snapshot) {
+    const QString folder = options.folder;
+    if (!options.snapshot) {
         if (!folder.isEmpty())
             QTimer::singleShot(0, &window, [&window, folder] { window.openFolder(folder); });
         return app.exec();
@@ -135,7 +154,8 @@ int main(int argc, char** argv) {
         window.openFolder(folder);
     settle();
     const QPixmap picture = window.grab();
-    if (!picture.save(snapshotFile, "PNG"))
-        return fail(QStringLiteral("%1: cannot write the snapshot there").arg(snapshotFile));
+    if (!picture.save(options.snapshotFile, "PNG"))
+        return fail(
+            QStringLiteral("%1: cannot write the snapshot there").arg(options.snapshotFile));
     return 0;
 }

@@ -1,0 +1,134 @@
+#include "ui/header_grid.h"
+
+#include <QLineEdit>
+
+#include "controls/caption_panel.h"
+#include "controls/frame_3d.h"
+#include "controls/twips.h"
+#include "tools/header_fixtures.h"
+#include "ui/left_pages.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::timeSeriesHeader;
+using testing::undefinedHeader;
+using testing::WindowTest;
+
+class HeaderGridTest : public WindowTest {
+  protected:
+    HeaderGrid& grid() { return *window->headerGrid(); }
+    QString cell(const char* name) { return grid().txtCell(sacFieldIndex(name))->text(); }
+    bool undefined(const char* name) { return grid().isShownUndefined(sacFieldIndex(name)); }
+};
+
+TEST_F(HeaderGridTest, BuildsOneLabelAndCellPerFieldInFileOrder) {
+    ASSERT_EQ(grid().rowCount(), 133);
+    const auto& fields = sacFields();
+    const int pitch = twipsToPixels(315);
+    for (int i = 0; i < 133; ++i) {
+        SCOPED_TRACE(i);
+        const Frame3D* label = grid().Frame3D1(i);
+        const QLineEdit* value = grid().txtCell(i);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(value, nullptr);
+        const auto& f = fields[static_cast<std::size_t>(i)];
+        EXPECT_EQ(label->caption(), QString::fromLatin1(f.label.data(), f.label.size()));
+        EXPECT_EQ(label->geometry(),
+                  QRect(0, twipsToPixels(30) + i * pitch, twipsToPixels(1500), pitch));
+        EXPECT_EQ(value->geometry(), QRect(twipsToPixels(1500), label->y() + twipsToPixels(10),
+                                           twipsToPixels(5000), twipsToPixels(295)));
+        EXPECT_EQ(label->backColor(), QColor(216, 228, 219));
+        EXPECT_FALSE(value->isReadOnly());
+        EXPECT_FALSE(value->hasFrame());
+        EXPECT_TRUE(value->text().isEmpty());
+    }
+    EXPECT_EQ(grid().Frame3D1(0)->caption(), "delta    ");
+    EXPECT_EQ(grid().Frame3D1(4)->caption(), "odelta  ");
+    EXPECT_EQ(grid().Frame3D1(132)->caption(), "kinst    ");
+    EXPECT_EQ(grid().Frame3D1(133), nullptr);
+}
+
+TEST_F(HeaderGridTest, UndefinedValuesOfEveryKindShowNoValueInTheUndefinedColour) {
+    grid().FillHeaderGrid(undefinedHeader());
+    for (int i = 0; i < 133; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(grid().txtCell(i)->text(), "NO VALUE");
+        EXPECT_TRUE(grid().isShownUndefined(i));
+    }
+    EXPECT_EQ(grid().txtCell(0)->palette().color(QPalette::Text), QColor(252, 188, 154));
+    // The caption is taken before the replacement.
+    EXPECT_EQ(window->framer(3)->caption(), "-12345  -12345  ");
+}
+
+TEST_F(HeaderGridTest, ShowsTheValuesOfATimeSeries) {
+    SacHeader header = timeSeriesHeader();
+    header.kevnm.assign("Quake");
+    grid().FillHeaderGrid(header);
+    EXPECT_EQ(cell("delta"), "0.01");
+    EXPECT_EQ(cell("npts"), "36000");
+    EXPECT_EQ(cell("kstnm"), "ABC     ");
+    EXPECT_EQ(cell("kevnm"), "Quake           ");
+    EXPECT_EQ(cell("kcmpnm"), "BHZ     ");
+    EXPECT_FALSE(undefined("delta"));
+    EXPECT_FALSE(undefined("kstnm"));
+    EXPECT_TRUE(undefined("stla"));
+    EXPECT_EQ(grid().txtCell(0)->palette().color(QPalette::Text), grid().normalColor());
+    EXPECT_EQ(window->framer(3)->caption(), "ABC     BHZ     ");
+}
+
+TEST_F(HeaderGridTest, SpectralFileShowsItsOwnSampleCount) {
+    SacHeader header = timeSeriesHeader();
+    header.iftype = 2;
+    header.npts = 1024;  // doubled in memory by the reader
+    grid().FillHeaderGrid(header);
+    EXPECT_EQ(grid().txtCell(79)->text(), "512");
+}
+
+TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
+    Session& s = window->session();
+    s.TraceCount = 2;
+    s.ResizeTraceTable(2);
+    SacHeader first = timeSeriesHeader();
+    first.kstnm.assign("AAA");
+    SacHeader second = timeSeriesHeader();
+    second.kstnm.assign("BBB");
+    second.evla = 40.5f;
+    s.TraceHeader(1) = first;
+    s.TraceHeader(2) = second;
+    s.FileRows.resize(2);
+    s.TraceRows.resize(2);
+    s.FileRows[0].checked = s.TraceRows[0].checked = true;
+    s.FileRows[1].checked = s.TraceRows[1].checked = false;
+
+    window->SelectTrace(0);
+    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(cell("evla"), "NO VALUE");
+    EXPECT_TRUE(undefined("evla"));
+    EXPECT_EQ(window->framer(3)->caption(), "AAA     BHZ     ");
+
+    window->SelectTrace(1);
+    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.CurrentRow, 1);
+    EXPECT_EQ(cell("evla"), "40.5");
+    EXPECT_FALSE(undefined("evla"));
+    EXPECT_EQ(window->framer(3)->caption(), "BBB     BHZ     ");
+    EXPECT_EQ(s.TraceRows[1].background, s.SelectedRowColor);
+    EXPECT_EQ(s.TraceRows[0].background, s.CheckedRowColor);
+}
+
+TEST_F(HeaderGridTest, CellTextsRoundTripEightBitTexts) {
+    SacHeader header = timeSeriesHeader();
+    header.kstnm.assign("\xC5LV\xE9");
+    grid().FillHeaderGrid(header);
+    const auto texts = grid().cellTexts();
+    EXPECT_EQ(texts[110], "\xC5LV\xE9    ");
+    EXPECT_EQ(texts[0], "0.01");
+    grid().setCellText(35, "12.5");
+    EXPECT_EQ(grid().cellTexts()[35], "12.5");
+    EXPECT_FALSE(grid().isShownUndefined(35));
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,349 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "controls/caption_panel.h"
+#include "controls/frame_3d.h"
+#include "controls/scroll_viewport.h"
+#include "controls/tab_strip.h"
+#include "controls/twips.h"
+#include "ui/about_window.h"
+#include "ui/drive_list.h"
+#include "ui/header_grid.h"
+#include "ui/left_pages.h"
+#include "ui/tool_strip.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::settle;
+using testing::WindowTest;
+
+QString plain(QString text) {
+    return text.remove('&');
+}
+
+// Which pages are shown, Framer(1) .. Framer(4).
+std::vector<bool> pagesShown(const MainWindow& w) {
+    std::vector<bool> shown;
+    for (int i = 1; i <= 4; ++i)
+        shown.push_back(w.framer(i)->isVisibleTo(const_cast<MainWindow*>(&w)));
+    return shown;
+}
+
+void clickTab(MainWindow& w, int tab) {
+    QTabBar* bar = w.leftTabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab - 1).center());
+    settle();
+}
+
+// The state after a folder change that found SAC files: the tools follow ToolsEnabled.
+void enableTools(MainWindow& w) {
+    w.session().CurrentFolder = "/data/";
+    w.session().ToolsEnabled = true;
+    w.showSessionState();
+}
+
+TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
+    EXPECT_EQ(window->windowTitle(), "Kalvo");
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 1);
+    EXPECT_EQ(window->session().SelectedTab, 1);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
+    EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
+    EXPECT_EQ(window->session().TraceCount, 0);
+
+    EXPECT_TRUE(window->mnuBrowse()->isEnabled());
+    EXPECT_FALSE(window->mnuConvert()->isEnabled());
+    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
+    EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
+    EXPECT_TRUE(window->mnuExit()->isEnabled());
+    EXPECT_TRUE(window->mnuHelp()->isEnabled());
+    EXPECT_TRUE(window->mnuAbout()->isEnabled());
+
+    UtilsPage* utils = window->utilsPage();
+    EXPECT_FALSE(utils->FrameUtil(0)->isEnabled());
+    EXPECT_TRUE(utils->FrameUtil(1)->isEnabled());
+    EXPECT_TRUE(utils->FrameUtil(2)->isEnabled());
+    // Before the first folder change the tools keep those states whatever the flag says.
+    window->session().ToolsEnabled = true;
+    window->showSessionState();
+    EXPECT_FALSE(utils->FrameUtil(0)->isEnabled());
+    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
+
+    EXPECT_EQ(window->session().SelectedRowColor, rgb(210, 234, 242));
+    EXPECT_EQ(window->session().UncheckedRowColor, rgb(255, 255, 192));
+    EXPECT_EQ(window->session().CheckedRowColor, rgb(244, 244, 244));
+}
+
+TEST_F(WindowTest, ComposesTheDesignedControls) {
+    EXPECT_EQ(window->picMenu()->height(), twipsToPixels(480));
+    EXPECT_EQ(window->toolStrip()->parentWidget(), window->picMenu());
+    EXPECT_EQ(window->mainSplitter()->widget(0), window->leftTabs());
+    EXPECT_EQ(window->mainSplitter()->widget(1), window->traceViewport());
+    EXPECT_EQ(window->mainSplitter()->handleWidth(), twipsToPixels(30));
+    const QList<int> sizes = window->mainSplitter()->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.25, 0.01);
+
+    const QStringList tabs{"Browse", "Files", "Header", "Utils"};
+    ASSERT_EQ(window->leftTabs()->tabCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(window->leftTabs()->tabBar()->tabText(i), tabs[i]);
+    const QStringList captions{"Browse and Detect Known Files", "Detected Files",
+                               "Header Information", "Utililities"};
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(window->framer(i)->caption(), captions[i - 1]);
+
+    ScrollViewport* traces = window->traceViewport();
+    EXPECT_EQ(traces->BackColor(), QColor(128, 128, 128));
+    EXPECT_EQ(traces->BorderStyle(), 0);
+    EXPECT_TRUE(traces->MouseTrack());
+    EXPECT_EQ(window->imgImza1()->parentWidget(), traces->container());
+    EXPECT_EQ(window->filesViewport()->ScrollBars(), 3);
+    EXPECT_EQ(window->headerViewport()->ScrollBars(), 2);
+    EXPECT_EQ(window->headerViewport()->ViewPortHeight(), 2500);
+
+    ToolStrip* strip = window->toolStrip();
+    EXPECT_EQ(strip->LblTraces()->text(), "Traces");
+    EXPECT_EQ(strip->TxtTraces()->text(), "9");
+    EXPECT_EQ(strip->TxtTraces()->toolTip(), "Number of Visible Plots on Screen");
+    EXPECT_EQ(strip->CmdReset(0)->text(), "Reset");
+    EXPECT_EQ(strip->CmdReset(0)->toolTip(), "Reset Current Trace");
+    EXPECT_EQ(strip->CmdReset(1)->text(), "Reset All");
+    EXPECT_EQ(strip->CmdReset(1)->toolTip(), "Reset All Traces");
+    const QStringList zoomTips{"Zoom in Vetically",    "Zoom out Vetically",
+                               "Shift to left",        "Shift to Right",
+                               "Zoom in Horizantally", "Zoom out Horizantally"};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(strip->CmPicZOOM(i)->toolTip(), zoomTips[i]);
+        EXPECT_EQ(strip->CmPicZOOM(i)->size(), QSize(twipsToPixels(285), twipsToPixels(285)));
+        EXPECT_FALSE(strip->CmPicZOOM(i)->icon().isNull());
+    }
+    EXPECT_EQ(strip->ChkZoomAll()->text(), "Zoom All");
+    EXPECT_TRUE(strip->LblInfo()->font().bold());
+    EXPECT_DOUBLE_EQ(strip->LblInfo()->font().pointSizeF(), 9.75);
+    EXPECT_EQ(strip->LblInfo()->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    EXPECT_EQ(strip->backColor(), QColor(242, 240, 238));
+    EXPECT_FALSE(strip->ImgImza0()->pixmap().isNull());
+
+    UtilsPage* utils = window->utilsPage();
+    EXPECT_EQ(utils->FrameUtil(0)->caption(), "Convert");
+    EXPECT_EQ(utils->FrameUtil(1)->caption(), "Cut and Save");
+    EXPECT_EQ(utils->FrameUtil(2)->caption(), "Merge Overlaping Traces");
+    EXPECT_EQ(window->browsePage()->ChkGap()->text(), "Remove Gaps");
+    EXPECT_EQ(window->headerPage()->cmdSaveHSR()->text(), "Save Header");
+}
+
+TEST_F(WindowTest, MenusHoldTheDesignedItems) {
+    const QList<QAction*> bar = window->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(plain(bar[0]->text()), "File");
+    EXPECT_EQ(plain(bar[1]->text()), "Options");
+    EXPECT_EQ(plain(bar[2]->text()), "Help");
+
+    QStringList file;
+    for (QAction* item : window->mnuFile()->actions())
+        file << (item->isSeparator() ? "-" : plain(item->text()));
+    EXPECT_EQ(file, (QStringList{"Browse", "-", "Convert", "Cut and Save", "Edit SAC Header", "-",
+                                 "Exit"}));
+    EXPECT_TRUE(window->mnuOptions()->actions().isEmpty());
+    QStringList help;
+    for (QAction* item : window->mnuHelpMenu()->actions())
+        help << plain(item->text());
+    EXPECT_EQ(help, (QStringList{"Help", "About"}));
+}
+
+TEST_F(WindowTest, ClickingATabShowsItsPageOnly) {
+    QSignalSpy spy(window->leftTabs(), &TabStrip::selectionChanged);
+    clickTab(*window, 3);
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 3);
+    EXPECT_EQ(window->session().SelectedTab, 3);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, true, false}));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 1);
+    EXPECT_EQ(spy[0][1].toInt(), 3);
+
+    // The selected tab again: nothing changes.
+    clickTab(*window, 3);
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 3);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, true, false}));
+
+    clickTab(*window, 2);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST_F(WindowTest, SelectedTabIsClampedAndShownFromTheSession) {
+    window->leftTabs()->setSelectedTab(9);
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 4);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, false, true}));
+    window->leftTabs()->setSelectedTab(-3);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
+
+    window->session().SelectedTab = 2;
+    window->showSessionState();
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST_F(WindowTest, FileMenuItemsSelectTheirTabs) {
+    enableTools(*window);
+    ASSERT_TRUE(window->mnuCutSave()->isEnabled());
+    window->leftTabs()->setSelectedTab(2);
+
+    window->mnuCutSave()->trigger();
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 4);
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, false, true}));
+
+    window->mnuEditHeader()->trigger();
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, true, false}));
+    window->mnuConvert()->trigger();
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, false, true}));
+    window->mnuBrowse()->trigger();
+    EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(WindowTest, DisabledItemsHelpAndOptionsDoNothing) {
+    window->leftTabs()->setSelectedTab(2);
+    const auto before = pagesShown(*window);
+    window->mnuConvert()->trigger();  // disabled while nothing is loaded
+    window->mnuHelp()->trigger();
+    window->mnuOptions()->menuAction()->trigger();
+    settle();
+    EXPECT_EQ(pagesShown(*window), before);
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_EQ(window->frmAbout(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(window->windowTitle(), "Kalvo");
+}
+
+TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
+    enableTools(*window);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window->utilsPage()->FrameUtil(i)->isEnabled());
+    EXPECT_TRUE(window->mnuConvert()->isEnabled());
+    EXPECT_TRUE(window->mnuEditHeader()->isEnabled());
+
+    window->session().ToolsEnabled = false;
+    window->showSessionState();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(window->utilsPage()->FrameUtil(i)->isEnabled());
+    EXPECT_FALSE(window->mnuConvert()->isEnabled());
+    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
+    EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
+}
+
+TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
+    Session& s = window->session();
+    s.Caption = "Kalvo [/data/event1/]";
+    s.LblInfo = "Refferance time= 2024.04.09 10:00:00";
+    s.LblRefTime1 = "2024.04.09 10:00:00";
+    s.TxtCut = {"12", "40", "28"};
+    s.TxtTraces = "5";
+    s.ChkGap = true;
+    s.FrameToolVisible = true;
+    window->showSessionState();
+    EXPECT_EQ(window->windowTitle(), "Kalvo [/data/event1/]");
+    EXPECT_EQ(window->toolStrip()->LblInfo()->text(), "Refferance time= 2024.04.09 10:00:00");
+    EXPECT_EQ(window->utilsPage()->LblRefTime(1)->text(), "2024.04.09 10:00:00");
+    EXPECT_EQ(window->utilsPage()->TxtCut(0)->text(), "12");
+    EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), "28");
+    EXPECT_EQ(window->toolStrip()->TxtTraces()->text(), "5");
+    EXPECT_TRUE(window->browsePage()->ChkGap()->isChecked());
+    EXPECT_TRUE(window->toolStrip()->isVisibleTo(window.get()));
+
+    QLineEdit* traces = window->toolStrip()->TxtTraces();
+    traces->selectAll();
+    QTest::keyClicks(traces, "12");
+    EXPECT_EQ(s.TxtTraces, "12");
+    QLineEdit* cut = window->utilsPage()->TxtCut(1);
+    cut->selectAll();
+    QTest::keyClicks(cut, "7.5");
+    EXPECT_EQ(s.TxtCut[1], "7.5");
+    QCheckBox* gap = window->browsePage()->ChkGap();
+    QTest::mouseClick(gap, Qt::LeftButton, {}, QPoint(8, gap->height() / 2));
+    EXPECT_FALSE(s.ChkGap);
+}
+
+TEST_F(WindowTest, AboutWindowIsAModalFixedToolWindow) {
+    window->mnuAbout()->trigger();
+    settle();
+    AboutWindow* about = window->frmAbout();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->isModal());
+    EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), about);
+    EXPECT_EQ(about->windowTitle(), "About Kalvo");
+    const Qt::WindowFlags flags = about->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);  // tool windows stay out of the task bar
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    const QSize size(twipsToPixels(5610), twipsToPixels(1410));
+    EXPECT_EQ(about->minimumSize(), size);
+    EXPECT_EQ(about->maximumSize(), size);
+    EXPECT_EQ(about->palette().color(QPalette::Window), QColor(239, 239, 237));
+    EXPECT_EQ(about->nameLabel()->text(), "   Kalvo");
+    EXPECT_TRUE(about->nameLabel()->font().bold());
+    EXPECT_DOUBLE_EQ(about->nameLabel()->font().pointSizeF(), 20.25);
+    EXPECT_EQ(about->nameLabel()->palette().color(QPalette::WindowText), QColor(64, 0, 0));
+    EXPECT_EQ(about->versionLabel()->text(), "Seismic Data Viewer v1.0");
+    EXPECT_EQ(about->institutionLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_TRUE(about->institutionLabel()->wordWrap());
+    EXPECT_EQ(about->contactLabel()->palette().color(QPalette::WindowText), QColor(192, 64, 0));
+
+    // While it is open the main window takes no input; closing it frees the window again.
+    about->close();
+    settle();
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(WindowTest, WindowResizeLaysOutTheSplitterAndThePanels) {
+    window->resize(1000, 700);
+    settle();
+    const QWidget* client = window->centralWidget();
+    EXPECT_EQ(window->picMenu()->width(), client->width());
+    EXPECT_EQ(window->mainSplitter()->height(),
+              client->height() - window->picMenu()->height() - twipsToPixels(20));
+    const int pageHeight = window->leftTabs()->height() - window->leftTabs()->TabsHeight();
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(window->framer(i)->width(), window->leftTabs()->width());
+        EXPECT_EQ(window->framer(i)->pos(), QPoint(0, 0));
+    }
+    EXPECT_EQ(window->framer(1)->height(), pageHeight - twipsToPixels(400));
+    EXPECT_EQ(window->framer(2)->height(), pageHeight - window->browsePage()->DrvList()->height());
+    EXPECT_EQ(window->toolStrip()->width(), window->picMenu()->width() - twipsToPixels(25));
+    EXPECT_EQ(window->utilsPage()->FrameUtil(1)->width(),
+              window->leftTabs()->width() - twipsToPixels(35));
+
+    // Moving the splitter lays the pages out for the new width.
+    window->mainSplitter()->setSizes({400, 500});
+    settle();
+    EXPECT_EQ(window->framer(3)->width(), window->leftTabs()->width());
+}
+
+TEST_F(WindowTest, TinyWindowSkipsImpossibleSizesWithoutFailing) {
+    window->setMinimumSize(0, 0);
+    window->resize(60, 40);
+    settle();
+    window->resize(1100, 750);
+    settle();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(window->framer(1)->width(), window->leftTabs()->width());
+}
+
+}  // namespace
+}  // namespace kalvo

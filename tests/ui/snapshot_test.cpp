@@ -1,0 +1,114 @@
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdlib>
+#include <filesystem>
+
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::TempDir;
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString kalvoBinary() {
+    const char* dir = std::getenv("KALVO_TEST_BINARY_DIR");
+    return dir ? QString::fromUtf8(dir) + "/src/kalvo" : QString();
+}
+
+ProgramRun runKalvo(const QStringList& arguments) {
+    testing::uiApplication();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");  // the program picks offscreen itself
+    process.setProcessEnvironment(env);
+    process.start(kalvoBinary(), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QString q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+class SnapshotTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (kalvoBinary().isEmpty() || !fs::exists(kalvoBinary().toStdString()))
+            GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build with src/kalvo";
+    }
+    TempDir dir;
+};
+
+TEST_F(SnapshotTest, RendersTheMaximisedWindowWithoutADisplay) {
+    const fs::path png = dir.path() / "shot.png";
+    const ProgramRun run = runKalvo({"--snapshot", q(png)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage image(q(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1920, 1080));
+}
+
+TEST_F(SnapshotTest, RendersAGivenSizeWithAFolder) {
+    const fs::path png = dir.path() / "small.png";
+    fs::create_directory(dir.path() / "data");
+    const ProgramRun run =
+        runKalvo({"--snapshot", q(png), q(dir.path() / "data"), "--size", "1024x700"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(q(png)).size(), QSize(1024, 700));
+}
+
+TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
+    struct Case {
+        const char* why;
+        QStringList arguments;
+    };
+    const fs::path png = dir.path() / "x.png";
+    const Case cases[] = {
+        {"missing folder", {"--snapshot", q(png), q(dir.path() / "missing")}},
+        {"a file as folder", {"--snapshot", q(png), kalvoBinary()}},
+        {"unwritable snapshot", {"--snapshot", q(dir.path() / "no" / "where.png")}},
+        {"snapshot onto a folder", {"--snapshot", q(dir.path())}},
+        {"bad size", {"--snapshot", q(png), "--size", "wide"}},
+        {"two folders", {"--snapshot", q(png), q(dir.path()), q(dir.path())}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ProgramRun run = runKalvo(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith("kalvo: ")) << run.err.toStdString();
+        EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(png));
+}
+
+TEST_F(SnapshotTest, AnswersHelpAndVersion) {
+    const ProgramRun version = runKalvo({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.trimmed(), "kalvo 1.0.0");
+    const ProgramRun help = runKalvo({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("--snapshot")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("FOLDER"));
+}
+
+}  // namespace
+}  // namespace kalvo

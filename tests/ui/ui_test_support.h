@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "ui/main_window.h"
+
+namespace kalvo::testing {
+
+/// The one QApplication of a test program, made on first use (offscreen unless the
+/// environment says otherwise).
+inline QApplication& uiApplication() {
+    static int argc = 1;
+    static char name[] = "kalvo_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+/// Lets queued events (resizes, layouts, deferred deletes) run.
+inline void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+/// A fresh main window, shown at `width` x `height`, with its own error log.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        uiApplication();
+        window = std::make_unique<MainWindow>();
+        window->resize(1280, 800);
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        settle();
+    }
+
+    LogCapture log;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace kalvo::testing
