@@ -1,0 +1,147 @@
+// Drawing a day of samples (100 Hz, 8,640,000 samples) into a 1500 x 100 trace row.
+//
+// draw_day_trace: PlotWaveFormDataArray over the whole trace with the min/max pyramid built
+// at load, against one plain min/max pass over the same samples (the least any drawing that
+// reads every sample costs).
+// draw_day_trace_polyline: the same drawing against drawing every sample with drawPolyline.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "browse/session.h"
+#include "display/minmax_pyramid.h"
+#include "display/plot_math.h"
+#include "display/trace_surface.h"
+#include "display/waveform_plot.h"
+#include "display/waveform_reduction.h"
+#include "synth/synth.h"
+
+namespace {
+
+constexpr int kWidth = 1500;
+constexpr int kHeight = 100;
+
+/// A session with the day trace loaded as trace 1, built once per process.
+class DayTrace {
+  public:
+    static DayTrace& get() {
+        static DayTrace instance;
+        return instance;
+    }
+
+    kalvo::Session session;
+    std::shared_ptr<const kalvo::MinMaxPyramid> pyramid;
+
+  private:
+    DayTrace() {
+        const kalvo::synth::SynthRecording day = kalvo::synth::generate(kalvo::synth::dayTrace());
+        session.TraceHeader.redim(1);
+        session.TraceGain.redim(1);
+        session.TraceStartSec.redim(1);
+        session.TraceHeader(1) = day.header;
+        session.TraceGain(1) = 1.0f;
+        session.TimeAxisEnd = static_cast<float>(day.header.npts) * day.header.delta;
+        session.WorkSamples = kalvo::SampleArray::fromValues(day.samples);
+        pyramid = std::make_shared<const kalvo::MinMaxPyramid>(session.WorkSamples);
+    }
+};
+
+void drawDay(benchmark::State& state) {
+    DayTrace& day = DayTrace::get();
+    kalvo::TraceSurface surface;
+    surface.resize(kWidth, kHeight);
+    const int32_t npts = day.session.TraceHeader(1).npts;
+    for (auto _ : state) {
+        kalvo::PlotWaveFormDataArray(1, npts, surface, 0, 1, day.session, day.pyramid);
+        benchmark::DoNotOptimize(surface.image().constBits());
+    }
+    // What one redraw hands to the painter.
+    kalvo::WaveformGeometry g;
+    g.mapping = surface.mapping();
+    g.xStart = day.session.TraceHeader(1).delta;
+    g.delta = day.session.TraceHeader(1).delta;
+    g.iStart = 1;
+    g.iEnd = npts;
+    state.counters["segments"] =
+        static_cast<double>(kalvo::reducedWaveform(g, *day.pyramid).segments.size());
+}
+
+void BM_draw_day_trace(benchmark::State& state) {
+    drawDay(state);
+}
+BENCHMARK(BM_draw_day_trace)->Unit(benchmark::kMillisecond);
+
+void BM_draw_day_trace_reference(benchmark::State& state) {
+    const std::span<const float> values = DayTrace::get().session.WorkSamples.values();
+    for (auto _ : state) {
+        float lo = values[0];
+        float hi = values[0];
+        for (const float v : values) {
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+    }
+}
+BENCHMARK(BM_draw_day_trace_reference)->Unit(benchmark::kMillisecond);
+
+void BM_draw_day_trace_polyline(benchmark::State& state) {
+    drawDay(state);
+}
+BENCHMARK(BM_draw_day_trace_polyline)->Unit(benchmark::kMillisecond);
+
+/// Every sample through the same mapping into one polyline, drawn with the same pen.
+void BM_draw_day_trace_polyline_reference(benchmark::State& state) {
+    DayTrace& day = DayTrace::get();
+    const kalvo::SacHeader& header = day.session.TraceHeader(1);
+    const kalvo::AmplitudeFrame frame =
+        kalvo::frameAmplitudes(*day.pyramid->minOfArray(), *day.pyramid->maxOfArray());
+    const kalvo::ScaleMapping mapping(0.0, frame.yMax + frame.yStep, day.session.TimeAxisEnd,
+                                      frame.yMin - frame.yStep, kWidth, kHeight);
+    const std::span<const float> values = day.session.WorkSamples.values();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QPolygon polygon;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        polygon.resize(static_cast<int>(values.size()) + 1);
+        const double delta = header.delta;
+        polygon[0] = QPoint(mapping.column(delta), mapping.row(values[0]));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            polygon[static_cast<int>(i) + 1] = QPoint(
+                mapping.column(delta + static_cast<double>(i + 1) * delta), mapping.row(values[i]));
+        }
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.drawPolyline(polygon);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_draw_day_trace_polyline_reference)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Widgets and fonts need an application; no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    char name[] = "draw_bench";
+    char* qtArgv[] = {name, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "browse/session.h"
+#include "display/trace_surface.h"
+#include "display/waveform_plot.h"
+#include "support/test_support.h"
+
+namespace kalvo {
+namespace {
+
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kRed = 0xFF0000;
+
+/// One loaded trace in a session and the surface of its row.
+class PlotFixture : public ::testing::Test {
+  protected:
+    void load(std::vector<float> values, float delta, int32_t npts, float timeAxisEnd) {
+        session.TraceHeader.redim(1);
+        session.TraceGain.redim(1);
+        session.TraceStartSec.redim(1);
+        session.TraceHeader(1).delta = delta;
+        session.TraceHeader(1).npts = npts;
+        session.TraceGain(1) = 1.0f;
+        session.TimeAxisEnd = timeAxisEnd;
+        session.WorkSamples = SampleArray::fromValues(values);
+        surface.resize(400, 80);
+    }
+    void plot(int32_t iBegin, int32_t iEnd, int32_t offset = 0) {
+        PlotWaveFormDataArray(iBegin, iEnd, surface, offset, 1, session);
+    }
+    /// Pixels of one colour in columns from..to.
+    int count(QRgb colour, int from = 0, int to = 1 << 30) const {
+        const QImage& image = surface.image();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(from, 0); x <= std::min(to, image.width() - 1); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == colour ? 1 : 0;
+        return n;
+    }
+    bool uniform() const {
+        const QImage& image = surface.image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return false;
+        return true;
+    }
+    static std::vector<float> sine(int n) {
+        std::vector<float> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            v[static_cast<std::size_t>(i)] = 100.0f * std::sin(i * 0.05f) + 20.0f;
+        return v;
+    }
+
+    testing::LogCapture log;
+    Session session;
+    TraceSurface surface;
+};
+
+TEST_F(PlotFixture, FullTraceStartingLateEndsAtTheCommonRightEdge) {
+    load(sine(6000), 0.01f, 6000, 100.0f);  // 60 s of samples from 30 s on a 100 s axis
+    plot(1, 6000, 30);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FLOAT_EQ(session.PlotYMax, 120.0f);
+    EXPECT_NEAR(session.PlotYMin, -80.0f, 1e-2);
+    EXPECT_NEAR(session.PlotYStep, 10.0f, 1e-4);
+    EXPECT_DOUBLE_EQ(surface.scaleLeft(), 0.0);
+    EXPECT_DOUBLE_EQ(surface.scaleRight(), 100.0);
+    EXPECT_NEAR(surface.scaleTop(), 130.0, 1e-4);
+    EXPECT_NEAR(surface.scaleBottom(), -90.0, 1e-2);
+    const int trace = surface.mapping().column(30.0);  // 120
+    EXPECT_EQ(count(kBlack, 0, trace - 1), 0);         // the first 30 s stay empty
+    EXPECT_GT(count(kBlack, trace, trace + 230), 200);
+    EXPECT_EQ(count(kBlack, surface.mapping().column(90.02) + 1), 0);
+    EXPECT_GT(count(kRed), 0);  // ticks: the right edge is below 15000 s
+    EXPECT_DOUBLE_EQ(surface.fontSize(), 8.0);
+    EXPECT_EQ(surface.foreColor(), QColor(0, 0, 0));
+}
+
+TEST_F(PlotFixture, ZoomWindowBeginningBeforeTheTrace) {
+    load(sine(6000), 0.01f, 6000, 100.0f);
+    plot(1000, 5000, 30);  // 10 s to 50 s; the trace starts at 30 s
+    EXPECT_DOUBLE_EQ(surface.scaleLeft(), 0.0);
+    EXPECT_NEAR(surface.scaleRight(), 50.0, 1e-5);
+    const int trace = surface.mapping().column(30.0);
+    EXPECT_EQ(count(kBlack, 0, trace - 1), 0);
+    EXPECT_GT(count(kBlack, trace), 100);
+}
+
+TEST_F(PlotFixture, ShortTraceLeavesTheSurfaceBlank) {
+    load(sine(100), 0.01f, 100, 100.0f);
+    plot(1, 100);
+    ASSERT_FALSE(uniform());
+    load({1, 2, 3, 4, 5}, 0.01f, 5, 100.0f);
+    plot(1, 5);
+    EXPECT_TRUE(uniform());
+    EXPECT_EQ(surface.image().pixel(0, 0), surface.backColor().rgb());
+    EXPECT_FLOAT_EQ(session.PlotYMax, 5.0f);  // framed before the blank test
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PlotFixture, ConstantTraceIsFramedByFiftyEachWay) {
+    load(std::vector<float>(500, 7.0f), 0.01f, 500, 5.0f);
+    plot(1, 500);
+    EXPECT_FLOAT_EQ(session.PlotYMin, -43.0f);
+    EXPECT_FLOAT_EQ(session.PlotYMax, 57.0f);
+    EXPECT_FLOAT_EQ(session.PlotYStep, 5.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(surface.scaleTop()), 62.0f);
+    EXPECT_GT(count(kBlack), 300);  // the flat line
+}
+
+TEST_F(PlotFixture, GainScalesTheWaveformButNotTheFrame) {
+    load(sine(6000), 0.01f, 6000, 70.0f);
+    plot(1, 6000);
+    const int normal = count(kBlack);
+    session.TraceGain(1) = 4.0f;
+    plot(1, 6000);
+    EXPECT_FLOAT_EQ(session.PlotYMax, 120.0f);
+    EXPECT_GT(count(kBlack), normal);  // steeper, clipped at the frame
+}
+
+TEST_F(PlotFixture, NoAxesFromFifteenThousandSeconds) {
+    load(sine(20000), 1.0f, 20000, 20000.0f);
+    plot(1, 20000);
+    EXPECT_GT(count(kBlack), 0);
+    EXPECT_EQ(count(kRed), 0);
+    plot(14000, 14999);  // right edge 14999 s: axes again
+    EXPECT_GT(count(kRed), 0);
+}
+
+TEST_F(PlotFixture, InvalidIntervalFailsBeforeClearing) {
+    load(sine(6000), 0.01f, 6000, 60.0f);
+    plot(1, 6000);
+    const QImage before = surface.image().copy();
+    session.TraceHeader(1).delta = 0.0f;
+    plot(100, 500);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArrayInvalid sampling interval", 0), 0u)
+        << log.messages()[0];
+    EXPECT_EQ(surface.image(), before);
+}
+
+TEST_F(PlotFixture, HeaderLongerThanTheSamplesStopsAtTheirEnd) {
+    load(sine(500), 0.01f, 1000, 10.0f);  // the header promises 1000 samples, 500 are there
+    plot(1, 1000);
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].rfind("MinOfArray ", 0), 0u);
+    EXPECT_EQ(messages[1].rfind("MaxOfArray ", 0), 0u);
+    EXPECT_EQ(messages[2].rfind("PlotWaveFormDataArraySubscript out of range: sample 501", 0), 0u)
+        << messages[2];
+    EXPECT_GT(count(kBlack), 0);  // drawn as far as the samples go
+    EXPECT_EQ(count(kBlack, surface.mapping().column(5.02) + 1), 0);
+    EXPECT_EQ(count(kRed), 0);  // nothing after the failure
+}
+
+TEST_F(PlotFixture, SampleWithoutValueStopsTheWaveform) {
+    std::vector<float> values = sine(6000);
+    values[2999] = std::numeric_limits<float>::quiet_NaN();
+    load(values, 0.01f, 6000, 60.0f);
+    plot(1, 6000);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArrayOverflow: sample 3000", 0), 0u);
+    EXPECT_GT(count(kBlack, 0, surface.mapping().column(29.0)), 0);
+    EXPECT_EQ(count(kBlack, surface.mapping().column(30.02) + 1), 0);
+}
+
+TEST_F(PlotFixture, UnknownTraceNumberIsLogged) {
+    load(sine(100), 0.01f, 100, 1.0f);
+    PlotWaveFormDataArray(1, 100, surface, 0, 2, session);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArray", 0), 0u);
+}
+
+/// A released image is drawn again from the recorded plot: the same pixels, no log lines, and
+/// the shared state and the surface's scale as they were.
+TEST_F(PlotFixture, ReleasedImageIsRedrawnFromTheRecordedPlot) {
+    std::vector<float> values = sine(6000);
+    load(values, 0.01f, 1000 + 6000, 60.0f);  // a header that fails, to show it is not re-logged
+    plot(1, 7000);
+    const std::size_t logged = log.lines().size();
+    const QImage first = surface.image().copy();
+    ASSERT_TRUE(surface.recordedPlot());
+
+    session.PlotYMin = 1234.0f;
+    session.WorkSamples = SampleArray::fromValues(std::vector<float>(10, 0.0f));
+    surface.setScale(surface.scaleLeft(), 5.0, surface.scaleRight(), 9.0);  // as a selection does
+    surface.releaseImage();
+    surface.repaint();
+    const QImage shown = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(surface.hasImage());
+    EXPECT_EQ(surface.image(), first);
+    EXPECT_EQ(shown, first);
+    EXPECT_EQ(log.lines().size(), logged);
+    EXPECT_FLOAT_EQ(session.PlotYMin, 1234.0f);
+    EXPECT_DOUBLE_EQ(surface.scaleTop(), 5.0);
+    EXPECT_DOUBLE_EQ(surface.scaleBottom(), 9.0);
+}
+
+/// A redraw of the same samples reuses the pyramid built when they were first drawn.
+TEST_F(PlotFixture, PyramidIsBuiltOncePerSamples) {
+    load(sine(6000), 0.01f, 6000, 60.0f);
+    plot(1, 6000);
+    const auto pyramid = surface.cachedPyramid();
+    ASSERT_TRUE(pyramid);
+    session.WorkSamples = SampleArray(session.WorkSamples);  // a copy shares the buffer
+    plot(500, 1500);
+    EXPECT_EQ(surface.cachedPyramid(), pyramid);
+    session.WorkSamples.set(1, 3.0f);  // a change detaches: a new pyramid
+    plot(500, 1500);
+    EXPECT_NE(surface.cachedPyramid(), pyramid);
+}
+
+}  // namespace
+}  // namespace kalvo
