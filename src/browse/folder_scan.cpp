@@ -184,6 +184,16 @@ void ChkFilesReleased(Session& session, BrowseView& view, int16_t k) {
     view.SelectTrace(k);
 }
 
+void ChkSTNReleased(Session& session, BrowseView& view, int16_t k) {
+    TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
+    toggle.emphasis = toggle.checked;
+    session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
+    view.showFileRows();
+    view.SelectTrace(k);
+    session.CurrentRow = k;
+    session.CurrentTrace = static_cast<int16_t>(k + 1);
+}
+
 void applySelection(Session& session, int16_t row) {
     // After a load that ended early, rows of the later traces do not exist: the rows that do
     // are coloured, a file row without its toggle by its own check box.

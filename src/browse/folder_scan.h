@@ -33,6 +33,11 @@ void LoadObjects(Session& session, int16_t k);
 /// Mouse button released over ChkFiles(k): mirror its state to the trace toggle and select k.
 void ChkFilesReleased(Session& session, BrowseView& view, int16_t k);
 
+/// Mouse button released over the trace toggle ChkSTN(k), after a click toggled it: its
+/// emphasis and ChkFiles(k) follow its checked state, then SelectTrace(k); CurrentRow = k and
+/// CurrentTrace = k + 1.
+void ChkSTNReleased(Session& session, BrowseView& view, int16_t k);
+
 /// Row colours and toggle emphasis for a selection of `row` (the state part of SelectTrace):
 /// every row checked -> CheckedRowColor, unchecked -> UncheckedRowColor, `row` ->
 /// SelectedRowColor; CurrentRow = row, CurrentTrace = row + 1.

@@ -29,6 +29,7 @@
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/twips_layout.h"
+#include "ui/window_browse_view.h"
 
 namespace kalvo {
 
@@ -77,6 +78,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_traceRows = new TraceRows(m_session, *m_traceViewport, this);
     m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
     connectControls();
+    installBrowseView(*this);
 
     // Start-up: nothing listed, so the permanent rows stay hidden (what UnloadPlots(True)
     // does to a fresh window), the row colours, the header grid's 133 rows.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 
 #include "browse/session.h"
 
@@ -14,7 +15,7 @@ class ToggleButton;
 /// window and never destroyed; rows 1 and up are created by the load and removed by UnloadPlots.
 class TraceRows : public QObject {
     Q_OBJECT
-public:
+  public:
     TraceRows(Session& session, ScrollViewport& traceViewport, QObject* parent = nullptr);
     ~TraceRows() override;
 
@@ -30,13 +31,34 @@ public:
     /// Main window resized: only row 0 follows the viewport's width.
     void resizeFirstRow();
 
-signals:
+    /// Row 0's geometry for V visible rows of Session.TraceCount: Pic(0) cleared in pixel
+    /// scale, its height TraceViewport.Height x 0.985 / V, its width TraceViewport.Width x 0.97
+    /// (loading) or x 0.985 (reset of all traces) minus ChkSTN(0)'s width, ChkSTN(0) as high,
+    /// and the viewport's virtual height TraceCount x the row height.
+    void layoutFirstRow(int16_t visibleRows, bool atLoading);
+    /// Creates trace row k (k >= 1) below row k - 1 with row 0's size, showing
+    /// Session.TraceRows[k]. Releases the image of row k - 1 when it lies far outside the view.
+    void createRow(int16_t k);
+    /// Draws trace i (1-based) from Session.WorkSamples into Pic(i - 1) over its whole length
+    /// (a blank picture when nothing could be read), shows the row with its caption and
+    /// repaints it when it is on screen.
+    void drawLoadedTrace(int16_t i);
+    /// End of a load: crosshair pointers on every Pic, Pic(0) shown and focused, both scroll
+    /// bars. Returns true when the focus reached Pic(0) now (which raised picFocused(0)).
+    bool finishLoad();
+    /// Frees the backing images of the rows that lie more than one view away from the visible
+    /// part; they are drawn again from their recorded plot when they come back.
+    void releaseFarImages();
+    /// Rows whose picture holds a backing image now.
+    int imageCount() const;
+
+  signals:
     /// A mouse button was released over ChkSTN(k) (after a click toggled it).
     void chkStnReleased(int k);
     /// Pic(k) received the input focus.
     void picFocused(int k);
 
-private:
+  private:
     struct Private;
     Private* d;
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "browse/browse_view.h"
+#include "sac/sac_reader.h"
+
+namespace kalvo {
+
+class MainWindow;
+
+/// The main window as the folder scan and the load see it: the hourglass as the application's
+/// override cursor, synchronous repaints, the row widgets of the Files page and the trace
+/// viewport, SelectTrace through the window and the readers' message box.
+class WindowBrowseView : public BrowseView, public UserNotifier {
+  public:
+    explicit WindowBrowseView(MainWindow& window) : m_window(window) {}
+
+    void setBusy(bool busy) override;
+    void showSessionState() override;
+    void repaintWindow() override;
+    void showFileRows() override;
+    void removeTraceRows() override;
+    void layoutFirstTraceRow(int16_t visibleRows, bool atLoading) override;
+    void drawLoadedTrace(int16_t i) override;
+    void createTraceRow(int16_t k) override;
+    void finishLoad() override;
+    void SelectTrace(int16_t row) override;
+    UserNotifier& notifier() override { return *this; }
+
+    /// A message box with one OK button, titled "Kalvo".
+    void information(const std::string& text) override;
+
+  private:
+    MainWindow& m_window;
+};
+
+/// Gives the window its browse view and routes the folder change and the row events to the
+/// browse code: the folder change to FolderChange, ChkFiles releases to ChkFilesReleased, a
+/// click on LblSTN to SelectTrace with the trace display scrolled to the row, ChkSTN releases
+/// to ChkSTNReleased. Every handler logs what it cannot do as one line with its name.
+void installBrowseView(MainWindow& window);
+
+}  // namespace kalvo
