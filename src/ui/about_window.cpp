@@ -67,8 +67,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     m_institution->setWordWrap(true);
     m_author = makeLabel(this, "Kalvo developers", QColor(128, 128, 128), 8.25, false,
                          twipsRect(120, 1000, 2500, 300));
-    m_contact = makeLabel(this, "Contact: see the README of the sources", QColor(192, 64, 0), 8.25,
-                          false, twipsRect(2500, 1000, 2990, 300));
+    m_contact = makeLabel(this, "Contact: see README.md", QColor(192, 64, 0), 8.25, false,
+                          twipsRect(2500, 1000, 2990, 300));
     m_contact->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

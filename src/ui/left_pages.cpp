@@ -157,8 +157,8 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
     // "Cut and Save"
     Frame3D& cut = *m_frameUtil[1];
     m_lblRefTime[0] = placed(new QLabel("Refferance Time", &cut), "LblRefTime_0", frameTop(cut, 60),
-                             kInset, 1400, 300);
-    m_lblRefTime[1] = placed(new QLabel(&cut), "LblRefTime_1", frameTop(cut, 60), 1600, 2400, 300);
+                             kInset, 1700, 300);
+    m_lblRefTime[1] = placed(new QLabel(&cut), "LblRefTime_1", frameTop(cut, 60), 1950, 2400, 300);
     QFont bold = m_lblRefTime[1]->font();
     bold.setBold(true);
     m_lblRefTime[1]->setFont(bold);

@@ -1,0 +1,103 @@
+// The window together with the folder scan and the load: what a folder choice shows.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <filesystem>
+
+#include "controls/caption_panel.h"
+#include "controls/frame_3d.h"
+#include "controls/tab_strip.h"
+#include "synth/synth.h"
+#include "ui/header_grid.h"
+#include "ui/left_pages.h"
+#include "ui/tool_strip.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::settle;
+using testing::TempDir;
+using testing::WindowTest;
+
+namespace fs = std::filesystem;
+
+class BrowseWindowTest : public WindowTest {
+  protected:
+    void writeRecording(const std::string& name, const std::string& station,
+                        const std::string& component) {
+        synth::SynthTrace trace;
+        trace.station = station;
+        trace.component = component;
+        trace.duration = 20.0;
+        trace.pArrival = 5.0;
+        trace.sArrival = 8.0;
+        synth::writeTrace((dir.path() / name).string(), trace);
+    }
+    QString folder() const { return QString::fromStdString(dir.path().string()); }
+    QString cell(const char* name) const {
+        return window->headerGrid()->txtCell(sacFieldIndex(name))->text();
+    }
+
+    TempDir dir;
+};
+
+TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
+    writeRecording("a.sac", "ABC", "BHZ");
+    writeRecording("b.sac", "DEFG", "HHN");
+    ASSERT_TRUE(window->openFolder(folder()));
+    settle();
+
+    const Session& s = window->session();
+    EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/]");
+    EXPECT_EQ(s.TraceCount, 2);
+    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_TRUE(window->framer(2)->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->framer(1)->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->toolStrip()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->mnuConvert()->isEnabled());
+    EXPECT_TRUE(window->mnuCutSave()->isEnabled());
+    EXPECT_TRUE(window->mnuEditHeader()->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window->utilsPage()->FrameUtil(i)->isEnabled());
+    EXPECT_TRUE(window->toolStrip()->LblInfo()->text().startsWith("Refferance time= "));
+
+    // Trace 1 is current and its header is in the grid.
+    EXPECT_EQ(cell("kstnm"), "ABC     ");
+    EXPECT_EQ(window->framer(3)->caption(), "ABC     BHZ     ");
+    EXPECT_EQ(cell("delta"), "0.01");
+    window->SelectTrace(1);
+    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(cell("kstnm"), "DEFG    ");
+    EXPECT_EQ(window->framer(3)->caption(), "DEFG    HHN     ");
+
+    window->mnuEditHeader()->trigger();
+    EXPECT_TRUE(window->framer(3)->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->framer(2)->isVisibleTo(window.get()));
+}
+
+TEST_F(BrowseWindowTest, AFolderWithoutRecordingsDisablesTheTools) {
+    writeRecording("a.sac", "ABC", "BHZ");
+    ASSERT_TRUE(window->openFolder(folder()));
+    settle();
+    fs::create_directory(dir.path() / "empty");
+    ASSERT_TRUE(window->moveFolderList(folder() + "/empty"));
+    settle();
+
+    const Session& s = window->session();
+    EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/empty/]");
+    EXPECT_EQ(s.TraceCount, 0);
+    EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->mnuConvert()->isEnabled());
+    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
+    EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(window->utilsPage()->FrameUtil(i)->isEnabled());
+    EXPECT_TRUE(window->utilsPage()->LblRefTime(1)->text().isEmpty());
+    EXPECT_TRUE(window->utilsPage()->TxtCut(0)->text().isEmpty());
+    EXPECT_EQ(window->toolStrip()->TxtTraces()->text(), "9");
+}
+
+}  // namespace
+}  // namespace kalvo
