@@ -1,0 +1,401 @@
+// Folder scenarios through the real window: what the scan and the load show in the rows.
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QCheckBox>
+#include <QCursor>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "browse/browse_fixtures.h"
+#include "controls/frame_3d.h"
+#include "controls/scroll_viewport.h"
+#include "controls/tab_strip.h"
+#include "controls/toggle_button.h"
+#include "display/trace_surface.h"
+#include "display/waveform_plot.h"
+#include "sac/byte_order.h"
+#include "ui/file_rows.h"
+#include "ui/header_grid.h"
+#include "ui/left_pages.h"
+#include "ui/tool_strip.h"
+#include "ui/trace_rows.h"
+#include "ui/twips_layout.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fileBytes;
+using testing::settle;
+using testing::TempDir;
+using testing::TinySac;
+using testing::WindowTest;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+QColor colourOf(Rgb value) {
+    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+// Records the texts a label shows whenever it is painted.
+class PaintedTexts : public QObject {
+  public:
+    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    std::vector<QString> texts;
+    bool busyWhilePainting = true;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_label && event->type() == QEvent::Paint && m_label->isVisible()) {
+            if (texts.empty() || texts.back() != m_label->text()) {
+                texts.push_back(m_label->text());
+                const QCursor* cursor = QGuiApplication::overrideCursor();
+                if (m_label->text().startsWith("Please wait"))
+                    busyWhilePainting &= cursor && cursor->shape() == Qt::WaitCursor;
+            }
+        }
+        return false;
+    }
+
+  private:
+    QLabel* m_label;
+};
+
+class FolderLoadWindowTest : public WindowTest {
+  protected:
+    void open(const fs::path& folder) {
+        ASSERT_TRUE(window->openFolder(QString::fromStdString(folder.string())));
+        settle();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass is paired";
+    }
+    Session& session() { return window->session(); }
+    FileRows& files() { return *window->fileRows(); }
+    TraceRows& traces() { return *window->traceRows(); }
+    std::string path(const std::string& name) const { return dir.file(name); }
+
+    TempDir dir;
+};
+
+TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
+    TinySac().write(path("a.sac"));
+    TinySac().write(path("b.sac"));
+    open(dir.path());
+    ASSERT_EQ(files().rowCount(), 2);
+    for (const bool withFiles : {false, true}) {
+        SCOPED_TRACE(withFiles ? "only other files" : "empty folder");
+        TempDir folder;
+        if (withFiles) {
+            testing::writeAll(folder.path() / "notes.txt", std::vector<unsigned char>(900, 'a'));
+            testing::writeAll(folder.path() / "tiny.sac", {1, 2, 3});
+        }
+        window->leftTabs()->setSelectedTab(1);
+        open(folder.path());
+        EXPECT_EQ(window->windowTitle(),
+                  QString::fromStdString("Kalvo [" + folder.path().string() + "/]"));
+        EXPECT_EQ(session().TraceCount, 0);
+        EXPECT_EQ(window->leftTabs()->SelectedTab(), 1);
+        EXPECT_FALSE(window->utilsPage()->FrameUtil(1)->isEnabled());
+        EXPECT_FALSE(window->mnuCutSave()->isEnabled());
+        EXPECT_FALSE(window->toolStrip()->isVisible());
+        EXPECT_EQ(files().rowCount(), 1);
+        EXPECT_EQ(traces().rowCount(), 1);
+        EXPECT_FALSE(files().ChkFiles(0)->isVisibleTo(window.get()));
+        EXPECT_FALSE(traces().Pic(0)->isVisibleTo(window.get()));
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
+    TinySac().station("ABCDEFG", "BHZ").length(200).write(path("one.sac"));
+    open(dir.path());
+    ASSERT_EQ(session().TraceCount, 1);
+    EXPECT_EQ(files().rowCount(), 1);
+    EXPECT_EQ(traces().rowCount(), 1);
+    EXPECT_EQ(files().LblSTN(0)->text(), "ABCD BHZ");
+    EXPECT_EQ(files().LblPath(0)->text(), QString::fromStdString(path("one.sac")));
+    EXPECT_TRUE(files().ChkFiles(0)->isChecked());
+    EXPECT_TRUE(files().ChkFiles(0)->isVisible());
+    ToggleButton* toggle = traces().ChkSTN(0);
+    EXPECT_EQ(toggle->text(), "ABCD BHZ");
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(toggle->emphasis());
+    EXPECT_TRUE(traces().Pic(0)->isVisible());
+    EXPECT_NE(traces().Pic(0)->recordedPlot(), nullptr);
+    EXPECT_EQ(traces().Pic(0)->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(session().CurrentTrace, 1);
+    EXPECT_EQ(files().LblSTN(0)->palette().color(QPalette::Window), colourOf(kSelectedRowColor));
+    EXPECT_EQ(window->headerGrid()->txtCell(110)->text(), "ABCDEFG ");
+    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_TRUE(window->utilsPage()->FrameUtil(0)->isEnabled());
+    EXPECT_EQ(window->traceViewport()->ScrollBars(), 3);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FolderLoadWindowTest, TheTimeAxisAndTheStatusTexts) {
+    TinySac first;
+    first.length(60000);  // 12:05:37 + 600 s
+    first.write(path("a.sac"));
+    TinySac second;
+    second.start(12, 6, 10).length(59000);  // 12:06:10 + 590 s
+    second.write(path("b.sac"));
+    TinySac third;
+    third.start(12, 7, 0).length(100);
+    third.write(path("c.sac"));
+    PaintedTexts status(window->toolStrip()->LblInfo());
+    open(dir.path());
+    EXPECT_EQ(window->utilsPage()->LblRefTime(1)->text(), "2020.04.09 12:05:00");
+    EXPECT_EQ(session().TraceStartSec(1), 37);
+    EXPECT_EQ(session().TraceStartSec(2), 70);
+    EXPECT_EQ(session().TraceStartSec(3), 120);
+    EXPECT_EQ(session().TimeAxisEnd, 675.0f);
+    EXPECT_EQ(status.texts,
+              (std::vector<QString>{"Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
+                                    "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
+                                    "Refferance time= 2020.04.09 12:05:00"}));
+    EXPECT_TRUE(status.busyWhilePainting);
+    EXPECT_EQ(window->toolStrip()->TxtTraces()->text(), "3");
+}
+
+TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped) {
+    TinySac little;
+    little.station("AB", "Z").length(50);
+    little.write(path("a.sac"));
+    TinySac big;
+    big.station("ST-2", "NS").length(70);
+    big.write(path("b.sac"), true);
+    TinySac wild;
+    wild.header.delta = 0.000001f;
+    wild.write(path("c.sac"), true);
+    const auto wildBefore = fileBytes(path("c.sac"));
+    open(dir.path());
+    ASSERT_EQ(session().TraceCount, 2);
+    EXPECT_EQ(files().LblSTN(0)->text(), "AB   Z  ");
+    EXPECT_EQ(files().LblSTN(1)->text(), "ST   N  ");
+    EXPECT_EQ(TestSacOrNot(path("b.sac")), kIntel);
+    TinySac cleaned = big;
+    cleaned.station("ST", "N");
+    EXPECT_EQ(fileBytes(path("b.sac")), cleaned.bytes(false));
+    EXPECT_EQ(fileBytes(path("c.sac")), wildBefore);
+    EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));
+    EXPECT_EQ(session().TraceWave(2).Display.size(), 70);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FolderLoadWindowTest, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
+    TinySac().length(40).write(path("a.sac"));
+    TinySac broken;
+    broken.station("BAD", "BHN").length(3);
+    broken.write(path("b.sac"), false, 5000);
+    TinySac().station("CCC", "HHE").length(60).write(path("c.sac"));
+    open(dir.path());
+    ASSERT_EQ(session().TraceCount, 3);
+    EXPECT_EQ(traces().rowCount(), 3);
+    EXPECT_NE(traces().Pic(0)->recordedPlot(), nullptr);
+    EXPECT_EQ(traces().Pic(1)->recordedPlot(), nullptr) << "nothing drawn from another file";
+    ASSERT_NE(traces().Pic(2)->recordedPlot(), nullptr);
+    EXPECT_EQ(traces().Pic(2)->recordedPlot()->samples.size(), 60);
+    EXPECT_EQ(traces().ChkSTN(1)->text(), "BAD  BHN");
+    QTest::mouseClick(files().LblSTN(1), Qt::LeftButton);
+    EXPECT_EQ(session().CurrentTrace, 2);
+    EXPECT_EQ(window->headerGrid()->txtCell(110)->text(), "BAD     ");
+    EXPECT_EQ(window->headerGrid()->txtCell(79)->text(), "5000");
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(startsWith(messages[0], "ReadFullSACFile ")) << messages[0];
+}
+
+TEST_F(FolderLoadWindowTest, RowGeometry) {
+    for (int i = 0; i < 20; ++i)
+        TinySac().length(100).write(path("f" + std::to_string(100 + i)));
+    open(dir.path());
+    ASSERT_EQ(session().TraceCount, 20);
+    EXPECT_EQ(files().ChkFiles(0)->geometry(), twipsRect(15, 30, 210, 255));
+    EXPECT_EQ(files().LblSTN(0)->geometry(), twipsRect(280, 30, 1350, 255));
+    EXPECT_EQ(files().LblPath(0)->geometry(), twipsRect(1685, 30, 8000, 255));
+    EXPECT_TRUE(QFontInfo(files().LblSTN(0)->font()).fixedPitch());
+    EXPECT_DOUBLE_EQ(files().LblSTN(0)->font().pointSizeF(), 8.25);
+    EXPECT_EQ(files().LblPath(3)->palette().color(QPalette::Window), colourOf(kCheckedRowColor));
+    EXPECT_EQ(files().ChkFiles(5)->text(), "STN5");
+    for (int k = 1; k < 20; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(files().ChkFiles(k)->geometry(),
+                  files().ChkFiles(k - 1)->geometry().translated(0, files().ChkFiles(0)->height()));
+        EXPECT_EQ(files().LblSTN(k)->geometry(),
+                  files().LblSTN(k - 1)->geometry().translated(0, files().LblSTN(0)->height()));
+        EXPECT_EQ(files().LblPath(k)->geometry(),
+                  files().LblPath(k - 1)->geometry().translated(0, files().LblPath(0)->height()));
+    }
+    // Nine rows share 98.5 % of the viewport's height; the viewport scrolls over all 20.
+    ScrollViewport* viewport = window->traceViewport();
+    const int rowHeight = traces().Pic(0)->height();
+    EXPECT_NEAR(rowHeight, viewport->height() * 0.985 / 9, 0.5);
+    EXPECT_NEAR(traces().Pic(0)->width(), viewport->width() * 0.97 - traces().ChkSTN(0)->width(),
+                0.5);
+    EXPECT_EQ(traces().ChkSTN(0)->width(), tw(1245));
+    EXPECT_EQ(traces().ChkSTN(0)->height(), rowHeight);
+    EXPECT_EQ(traces().Pic(0)->x(), traces().ChkSTN(0)->width());
+    EXPECT_EQ(viewport->ViewPortHeight(), 20 * rowHeight);
+    for (int k = 1; k < 20; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(traces().Pic(k)->geometry(),
+                  traces().Pic(k - 1)->geometry().translated(0, rowHeight));
+        EXPECT_EQ(traces().ChkSTN(k)->geometry(),
+                  traces().ChkSTN(k - 1)->geometry().translated(0, rowHeight));
+        EXPECT_EQ(traces().wavSel(k)->parentWidget(), traces().Pic(k));
+        EXPECT_FALSE(traces().wavSel(k)->isVisibleTo(traces().Pic(k)));
+        EXPECT_TRUE(traces().ChkSTN(k)->isChecked());
+    }
+    // Every file row can be scrolled into view.
+    EXPECT_GE(window->filesViewport()->ViewPortHeight(),
+              files().ChkFiles(19)->y() + files().ChkFiles(19)->height());
+}
+
+TEST_F(FolderLoadWindowTest, RowHandlers) {
+    for (int i = 0; i < 20; ++i)
+        TinySac().length(100).write(path("f" + std::to_string(100 + i)));
+    open(dir.path());
+    ASSERT_EQ(session().TraceCount, 20);
+
+    // Unchecking ChkFiles(1) with the mouse unchecks ChkSTN(1) and makes trace 2 current.
+    QTest::mouseClick(files().ChkFiles(1), Qt::LeftButton);
+    EXPECT_FALSE(files().ChkFiles(1)->isChecked());
+    EXPECT_FALSE(session().isRowChecked(1));
+    EXPECT_FALSE(traces().ChkSTN(1)->isChecked());
+    EXPECT_FALSE(traces().ChkSTN(1)->emphasis());
+    EXPECT_EQ(session().CurrentTrace, 2);
+    EXPECT_EQ(files().LblPath(1)->palette().color(QPalette::Window), colourOf(kSelectedRowColor));
+
+    // From the keyboard the box changes alone.
+    QTest::keyClick(files().ChkFiles(3), Qt::Key_Space);
+    EXPECT_FALSE(files().ChkFiles(3)->isChecked());
+    EXPECT_FALSE(session().isRowChecked(3));
+    EXPECT_TRUE(traces().ChkSTN(3)->isChecked());
+    EXPECT_EQ(session().CurrentTrace, 2);
+
+    // A click on LblSTN(10) selects trace 11 and scrolls its row to the top.
+    QTest::mouseClick(files().LblSTN(10), Qt::LeftButton);
+    EXPECT_EQ(session().CurrentTrace, 11);
+    ScrollViewport* viewport = window->traceViewport();
+    EXPECT_EQ(viewport->CurrentPosV(), viewport->ViewPortHeight() * 10 / 20);
+    EXPECT_EQ(files().LblSTN(1)->palette().color(QPalette::Window), colourOf(kUncheckedRowColor));
+    EXPECT_EQ(files().LblSTN(2)->palette().color(QPalette::Window), colourOf(kCheckedRowColor));
+
+    // Clicking the trace toggle ChkSTN(12) unchecks it and ChkFiles(12) and selects it.
+    ToggleButton* toggle = traces().ChkSTN(12);
+    ASSERT_TRUE(toggle->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(toggle->emphasis());
+    EXPECT_FALSE(files().ChkFiles(12)->isChecked());
+    EXPECT_EQ(session().CurrentTrace, 13);
+    EXPECT_EQ(toggle->backColor(), colourOf(kSelectedRowColor));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle->emphasis());
+    EXPECT_TRUE(files().ChkFiles(12)->isChecked());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
+    constexpr int kTraces = 300;
+    for (int i = 0; i < kTraces; ++i)
+        TinySac().length(500).write(path("f" + std::to_string(1000 + i)));
+    open(dir.path());
+    ASSERT_EQ(session().TraceCount, kTraces);
+    ASSERT_EQ(traces().rowCount(), kTraces);
+    // Nine rows are on screen; a view above and below them may keep their images.
+    EXPECT_LE(traces().imageCount(), 3 * 9 + 3);
+    EXPECT_TRUE(traces().Pic(0)->hasImage());
+    EXPECT_FALSE(traces().Pic(100)->hasImage());
+
+    ScrollViewport* viewport = window->traceViewport();
+    const int rowHeight = traces().Pic(0)->height();
+    viewport->setCurrentPosV(150 * rowHeight);
+    EXPECT_FALSE(traces().Pic(0)->hasImage()) << "released when scrolled far away";
+    const QImage shown = viewport->grab().toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_TRUE(traces().Pic(150)->hasImage()) << "drawn again when it came into view";
+    EXPECT_LE(traces().imageCount(), 3 * 9 + 3);
+    // The row on screen is not blank: the redrawn waveform left dark pixels.
+    const QImage row = traces().Pic(150)->image();
+    int dark = 0;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            dark += qGray(row.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 50);
+}
+
+TEST_F(FolderLoadWindowTest, TheRootFolderGetsADoubleSeparator) {
+    open("/");
+    EXPECT_EQ(window->windowTitle(), "Kalvo [//]");
+    EXPECT_EQ(session().CurrentFolder, "//");
+}
+
+std::string kalvoBinary() {
+    const char* dir = std::getenv("KALVO_TEST_BINARY_DIR");
+    return dir ? std::string(dir) + "/src/kalvo" : std::string();
+}
+
+TEST_F(FolderLoadWindowTest, AReadOnlyFolderIsListedAndLoadedByAnUnprivilegedWindow) {
+    const std::string binary = kalvoBinary();
+    if (binary.empty() || !fs::exists(binary))
+        GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build with src/kalvo";
+    TinySac needsName;
+    needsName.station("ST.A", "BHZ").length(400);
+    TinySac needsVersion;
+    needsVersion.header.nvhdr = 5;
+    needsVersion.length(300);
+    needsName.write(path("a.sac"));
+    needsVersion.write(path("b.sac"));
+    TinySac().write(path("c.sac"), true);
+    std::map<std::string, std::vector<std::byte>> before;
+    for (const char* name : {"a.sac", "b.sac", "c.sac"}) {
+        before[name] = fileBytes(path(name));
+        chmod(path(name).c_str(), 0444);
+    }
+    chmod(dir.path().c_str(), 0555);
+    TempDir out;
+    chmod(out.path().c_str(), 0777);
+    const std::string picture = out.file("window.png");
+    const std::string folder = dir.path().string();
+    // The whole program runs as nobody, so the permission bits really hold.
+    EXPECT_TRUE(testing::runUnprivileged([&] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(binary.c_str(), binary.c_str(), "--snapshot", picture.c_str(), folder.c_str(),
+              "--size", "1200x800", static_cast<char*>(nullptr));
+        _exit(5);
+    }));
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(fileBytes(path(name)), bytes) << name;
+    EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));
+    int scan = 0, reader = 0;
+    for (const std::string& m : log.messages()) {
+        scan += startsWith(m, "BuiltFileListGrid ");
+        reader += startsWith(m, "ReadFullSACFile ");
+        EXPECT_FALSE(startsWith(m, "ReadIntoMEM") || startsWith(m, "AdjustBeginningTimeN")) << m;
+    }
+    EXPECT_EQ(scan, 1) << "the station name that could not be written back";
+    EXPECT_EQ(reader, 1) << "the header version that could not be written back";
+    const QImage image(QString::fromStdString(picture));
+    EXPECT_FALSE(image.isNull());
+}
+
+}  // namespace
+}  // namespace kalvo
