@@ -64,7 +64,8 @@ class PaintedTexts : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_label && event->type() == QEvent::Paint && m_label->isVisible()) {
+        if (watched == m_label && event->type() == QEvent::Paint && m_label->isVisible() &&
+            !m_label->text().isEmpty()) {
             if (texts.empty() || texts.back() != m_label->text()) {
                 texts.push_back(m_label->text());
                 const QCursor* cursor = QGuiApplication::overrideCursor();
