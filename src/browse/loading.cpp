@@ -209,9 +209,8 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         const int16_t visible = visiblePlotsCount(session, count);
         view.showSessionState();
         view.layoutFirstTraceRow(visible, true);
-        TraceRowState& first = session.TraceRows.at(0);
-        first.checked = true;
-        first.emphasis = true;
+        session.TraceRows.at(0).checked = true;
+        session.TraceRows.at(0).emphasis = true;
 
         for (int16_t i = 1; i <= count; ++i) {
             session.LblInfo = loadingStatusText(i, count);
@@ -241,8 +240,9 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             view.drawLoadedTrace(i);
             if (i < count) {
                 TraceRowState next;
-                next.checked = first.checked;
-                next.emphasis = first.checked;
+                // Every new toggle takes over the checked state of ChkSTN(0).
+                next.checked = session.TraceRows.at(0).checked;
+                next.emphasis = next.checked;
                 next.caption = "STN" + std::to_string(i);
                 next.visible = true;
                 // Rows beyond i are stale when the rows were not unloaded before this load.
