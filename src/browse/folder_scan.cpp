@@ -20,6 +20,9 @@ namespace kalvo {
 
 namespace {
 
+// The visible-plots count that every folder change puts into TxtTraces.
+constexpr char kDefaultVisiblePlots = '9';
+
 // "Files" is tab 2 of LeftTabs.
 constexpr int kFilesTab = 2;
 
@@ -124,7 +127,7 @@ void FolderChange(Session& session, BrowseView& view, std::string_view folderPat
     for (std::string& text : session.TxtCut)
         text.clear();
     session.TraceCount = 0;
-    session.TxtTraces = "9";
+    session.TxtTraces.assign(1, kDefaultVisiblePlots);
     UnloadPlots(session, view, true);
     session.FrameToolVisible = false;
     view.showSessionState();
@@ -137,7 +140,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
     BusyGuard busy(view);
     try {
         session.TraceCount = 0;
-        session.TxtTraces = "9";
+        session.TxtTraces.assign(1, kDefaultVisiblePlots);
         view.showSessionState();
         UnloadPlots(session, view, true);
 

@@ -51,7 +51,9 @@ int64_t lengthSeconds(float delta, int32_t npts) {
 }  // namespace
 
 std::string Str(int64_t x) {
-    return x < 0 ? std::to_string(x) : " " + std::to_string(x);
+    std::string text = x < 0 ? std::string() : std::string(1, ' ');
+    text += std::to_string(x);
+    return text;
 }
 
 std::string loadingStatusText(int32_t i, int32_t count) {
