@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -13,17 +12,8 @@
 namespace kalvo::testing {
 
 /// The one QApplication of a test program, made on first use (offscreen unless the
-/// environment says otherwise).
-inline QApplication& uiApplication() {
-    static int argc = 1;
-    static char name[] = "kalvo_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+/// environment says otherwise) and deleted when all tests have run.
+QApplication& uiApplication();
 
 /// Lets queued events (resizes, layouts, deferred deletes) run.
 inline void settle() {
@@ -31,7 +21,7 @@ inline void settle() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-/// A fresh main window, shown at `width` x `height`, with its own error log.
+/// A fresh main window, shown at 1280 x 800, with its own error log.
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
