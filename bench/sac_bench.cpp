@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -117,16 +118,28 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<std::byte[], FreeDeleter>;
 
-/// Reads a whole file into a fresh buffer with one read(). The buffer is aligned to a cache
-/// line like the page cache it is copied from, which is the kernel's fastest copy.
-Buffer slurp(const std::string& path, size_t size) {
+/// A buffer for a whole file, aligned to a cache line like the page cache it is copied from
+/// and touched once, so that the references pay neither allocation nor page faults: they
+/// measure only the moving of the bytes.
+Buffer warmBuffer(size_t size) {
     Buffer buffer(static_cast<std::byte*>(std::aligned_alloc(64, (size + 63) / 64 * 64)));
     if (!buffer)
         throw std::bad_alloc();
-    const int fd = openOrThrow(path, O_RDONLY);
-    readExactly(fd, buffer.get(), size);
-    ::close(fd);
+    std::memset(buffer.get(), 0, size);
     return buffer;
+}
+
+/// Reads a whole file with one read().
+void readInto(const std::string& path, std::byte* buffer, size_t size) {
+    const int fd = openOrThrow(path, O_RDONLY);
+    readExactly(fd, buffer, size);
+    ::close(fd);
+}
+
+/// Reads the file once so that its pages are in the page cache.
+void warmPageCache(const std::string& path) {
+    const size_t size = fileSize(path);
+    readInto(path, warmBuffer(size).get(), size);
 }
 
 void BM_read_day_trace(benchmark::State& state) {
@@ -134,7 +147,7 @@ void BM_read_day_trace(benchmark::State& state) {
     SilentNotifier notifier;
     kalvo::SacHeader header;
     kalvo::SampleArray samples;
-    benchmark::DoNotOptimize(slurp(path, fileSize(path)));  // warm page cache
+    warmPageCache(path);
     for (auto _ : state) {
         kalvo::ReadFullSACFile(path, header, samples, false, notifier);
         benchmark::DoNotOptimize(samples.values().data());
@@ -149,9 +162,10 @@ BENCHMARK(BM_read_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_read_day_trace_reference(benchmark::State& state) {
     const std::string& path = Fixture::get().dayFile();
     const size_t size = fileSize(path);
-    benchmark::DoNotOptimize(slurp(path, size));
+    warmPageCache(path);
+    const Buffer buffer = warmBuffer(size);
     for (auto _ : state) {
-        Buffer buffer = slurp(path, size);
+        readInto(path, buffer.get(), size);
         benchmark::DoNotOptimize(buffer.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
@@ -162,7 +176,7 @@ void BM_convert_day_trace(benchmark::State& state) {
     const Fixture& fixture = Fixture::get();
     const std::string& source = fixture.dayFile();
     const std::string target = fixture.file("day.ux");
-    benchmark::DoNotOptimize(slurp(source, fileSize(source)));
+    warmPageCache(source);
     for (auto _ : state) {
         // To a new file each time, like the reference.
         std::error_code ec;
@@ -181,11 +195,12 @@ void BM_convert_day_trace_reference(benchmark::State& state) {
     const std::string& source = fixture.dayFile();
     const std::string target = fixture.file("day.copy");
     const size_t size = fileSize(source);
-    benchmark::DoNotOptimize(slurp(source, size));
+    warmPageCache(source);
+    const Buffer buffer = warmBuffer(size);
     for (auto _ : state) {
         std::error_code ec;
         fs::remove(target, ec);
-        Buffer buffer = slurp(source, size);
+        readInto(source, buffer.get(), size);
         const int fd = openOrThrow(target, O_WRONLY | O_CREAT | O_TRUNC);
         writeExactly(fd, buffer.get(), size);
         ::close(fd);
