@@ -94,6 +94,21 @@ struct FileRows::Private {
     std::vector<Row> rows;
 
     Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
+
+    // A listed row is shown only while it lies near the visible part of the viewport: hidden
+    // far away, thousands of rows cost nothing when the page is shown or repainted.
+    void followView(Row& row) {
+        const QWidget* surface = viewport.surface();
+        const QRect view(viewport.container()->mapFrom(surface, QPoint(0, 0)), surface->size());
+        const QRect near = view.adjusted(0, -view.height(), 0, view.height());
+        const QRect g = row.chk->geometry();
+        const bool show = row.shown.visible && g.bottom() >= near.top() && g.top() <= near.bottom();
+        if (row.chk->isHidden() == show) {
+            row.chk->setVisible(show);
+            row.stn->setVisible(show);
+            row.path->setVisible(show);
+        }
+    }
 };
 
 FileRows::FileRows(Session& session, ScrollViewport& filesViewport, QObject* parent)
@@ -101,6 +116,12 @@ FileRows::FileRows(Session& session, ScrollViewport& filesViewport, QObject* par
     d->designViewPortHeight = filesViewport.ViewPortHeight();
     d->designViewPortWidth = filesViewport.ViewPortWidth();
     d->font = labelFont();
+    auto follow = [this] {
+        for (Private::Row& row : d->rows)
+            d->followView(row);
+    };
+    connect(&filesViewport, &ScrollViewport::ScrollV, this, follow);
+    connect(&filesViewport, &ScrollViewport::Resize, this, follow);
     show();
 }
 
@@ -185,13 +206,9 @@ void FileRows::show() {
                 label->setPalette(p);
             }
         }
-        if (all || row.shown.visible != target.visible) {
-            row.chk->setVisible(target.visible);
-            row.stn->setVisible(target.visible);
-            row.path->setVisible(target.visible);
-        }
         row.shown = target;
         row.fresh = false;
+        d->followView(row);
     }
 
     // Every row can be scrolled into view: the virtual area grows with the rows (never below

@@ -17,7 +17,7 @@ class ScrollViewport;
 /// destroyed.
 class FileRows : public QObject {
     Q_OBJECT
-public:
+  public:
     FileRows(Session& session, ScrollViewport& filesViewport, QObject* parent = nullptr);
     ~FileRows() override;
 
@@ -29,13 +29,13 @@ public:
     QLabel* LblPath(int k) const;
     int rowCount() const;
 
-signals:
+  signals:
     /// A mouse button was released over ChkFiles(k) (after a click toggled it).
     void chkFilesReleased(int k);
     /// LblSTN(k) was clicked.
     void lblStnClicked(int k);
 
-private:
+  private:
     struct Private;
     Private* d;
 };

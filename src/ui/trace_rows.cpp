@@ -93,12 +93,21 @@ struct TraceRows::Private {
             row.chk->setText(QString::fromStdString(target.caption));
         if (all || row.shown.background != target.background)
             row.chk->setBackColor(colourOf(target.background));
-        if (all || row.shown.visible != target.visible) {
-            row.chk->setVisible(target.visible);
-            row.pic->setVisible(target.visible);
-        }
         row.shown = target;
         row.fresh = false;
+        followView(row);
+    }
+
+    // A row that is to be visible is shown only while it lies near the visible part: far away
+    // it is hidden, so that changing it marks nothing for repainting and costs no image.
+    void followView(Row& row) {
+        const bool show = row.shown.visible && !farAway(row);
+        if (row.pic->isHidden() == show) {
+            row.chk->setVisible(show);
+            row.pic->setVisible(show);
+        }
+        if (!show && row.pic->hasImage())
+            row.pic->releaseImage();
     }
 
     // The part of the container that the viewport shows, in container coordinates.
@@ -267,9 +276,7 @@ void TraceRows::createRow(int16_t k) {
     d->sync(static_cast<size_t>(k));
 
     // The row above was drawn just now; far outside the view its image only costs memory.
-    Private::Row& drawn = d->rows[static_cast<size_t>(k - 1)];
-    if (drawn.pic->hasImage() && d->farAway(drawn))
-        drawn.pic->releaseImage();
+    d->followView(d->rows[static_cast<size_t>(k - 1)]);
 }
 
 void TraceRows::drawLoadedTrace(int16_t i) {
@@ -308,8 +315,7 @@ bool TraceRows::finishLoad() {
 
 void TraceRows::releaseFarImages() {
     for (Private::Row& row : d->rows)
-        if (row.pic->hasImage() && d->farAway(row))
-            row.pic->releaseImage();
+        d->followView(row);
 }
 
 int TraceRows::imageCount() const {

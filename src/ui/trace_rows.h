@@ -46,8 +46,9 @@ class TraceRows : public QObject {
     /// End of a load: crosshair pointers on every Pic, Pic(0) shown and focused, both scroll
     /// bars. Returns true when the focus reached Pic(0) now (which raised picFocused(0)).
     bool finishLoad();
-    /// Frees the backing images of the rows that lie more than one view away from the visible
-    /// part; they are drawn again from their recorded plot when they come back.
+    /// Follows the view: rows that lie more than one view away from the visible part are
+    /// hidden and their backing images freed; rows near it are shown and drawn again from their
+    /// recorded plot when painted. Runs after every scroll and resize of the viewport.
     void releaseFarImages();
     /// Rows whose picture holds a backing image now.
     int imageCount() const;
