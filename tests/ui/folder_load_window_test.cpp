@@ -325,11 +325,24 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     EXPECT_LE(traces().imageCount(), 3 * 9 + 3);
     EXPECT_TRUE(traces().Pic(0)->hasImage());
     EXPECT_FALSE(traces().Pic(100)->hasImage());
+    // Far from the view the rows are hidden, so changes to them cost no repainting.
+    EXPECT_FALSE(traces().Pic(0)->isHidden());
+    EXPECT_TRUE(traces().Pic(200)->isHidden());
+    EXPECT_TRUE(files().ChkFiles(250)->isHidden());
+    EXPECT_TRUE(files().LblSTN(250)->isHidden());
+    ScrollViewport* filesViewport = window->filesViewport();
+    filesViewport->setCurrentPosV(files().ChkFiles(250)->y());
+    EXPECT_EQ(filesViewport->CurrentPosV(), files().ChkFiles(250)->y());
+    EXPECT_FALSE(files().LblPath(250)->isHidden());
+    EXPECT_TRUE(files().LblPath(0)->isHidden());
 
     ScrollViewport* viewport = window->traceViewport();
     const int rowHeight = traces().Pic(0)->height();
     viewport->setCurrentPosV(150 * rowHeight);
     EXPECT_FALSE(traces().Pic(0)->hasImage()) << "released when scrolled far away";
+    EXPECT_TRUE(traces().Pic(0)->isHidden());
+    EXPECT_FALSE(traces().Pic(150)->isHidden());
+    EXPECT_FALSE(traces().ChkSTN(150)->isHidden());
     const QImage shown = viewport->grab().toImage();
     EXPECT_FALSE(shown.isNull());
     EXPECT_TRUE(traces().Pic(150)->hasImage()) << "drawn again when it came into view";
