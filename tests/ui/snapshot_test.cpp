@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "synth/synth.h"
 #include "ui_test_support.h"
 
 namespace kalvo {
@@ -67,9 +68,12 @@ TEST_F(SnapshotTest, RendersTheMaximisedWindowWithoutADisplay) {
     EXPECT_EQ(image.size(), QSize(1920, 1080));
 }
 
-TEST_F(SnapshotTest, RendersAGivenSizeWithAFolder) {
+TEST_F(SnapshotTest, RendersAGivenSizeWithAFolderOfRecordings) {
     const fs::path png = dir.path() / "small.png";
     fs::create_directory(dir.path() / "data");
+    synth::SynthTrace trace;
+    trace.duration = 30.0;
+    synth::writeTrace((dir.path() / "data" / "klv1.sac").string(), trace);
     const ProgramRun run =
         runKalvo({"--snapshot", q(png), q(dir.path() / "data"), "--size", "1024x700"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
