@@ -57,6 +57,12 @@ class BenchFolder {
             std::snprintf(name, sizeof name, "%s.%04d.SAC", tag.c_str(), i);
             const std::string path = (m_folder / name).string();
             kalvo::synth::writeTrace(path, trace);
+            // Written back before anything is timed: a read racing the writeback is slower.
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
             m_files.push_back(path);
             m_sampleBytes += 4.0 * kalvo::synth::sampleCount(trace);
             m_largest = std::max<size_t>(m_largest, fs::file_size(path));

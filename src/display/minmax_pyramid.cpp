@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "signal/statistics.h"
 
 namespace kalvo {
@@ -25,27 +29,89 @@ bool clean(float min, float max, float gain) {
     return std::isfinite(min * gain) && std::isfinite(max * gain);
 }
 
+/// Smallest and largest value of v[a..b), NaN samples skipped, and whether there was one.
+struct BlockScan {
+    float min = kInf;
+    float max = -kInf;
+    bool nan = false;
+};
+
+BlockScan scanBlock(const float* v, int64_t a, int64_t b) {
+    BlockScan r;
+    int64_t i = a;
+#if defined(__SSE2__)
+    // MINPS and MAXPS return their second operand when the first is NaN, as the comparisons
+    // of the scalar loop below keep the running value.
+    if (b - a >= 8) {
+        __m128 mn0 = _mm_set1_ps(kInf), mn1 = mn0;
+        __m128 mx0 = _mm_set1_ps(-kInf), mx1 = mx0;
+        __m128 nan = _mm_setzero_ps();
+        for (; i + 8 <= b; i += 8) {
+            const __m128 s0 = _mm_loadu_ps(v + i);
+            const __m128 s1 = _mm_loadu_ps(v + i + 4);
+            mn0 = _mm_min_ps(s0, mn0);
+            mn1 = _mm_min_ps(s1, mn1);
+            mx0 = _mm_max_ps(s0, mx0);
+            mx1 = _mm_max_ps(s1, mx1);
+            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(s0, s0), _mm_cmpunord_ps(s1, s1)));
+        }
+        alignas(16) float lo[4];
+        alignas(16) float hi[4];
+        _mm_store_ps(lo, _mm_min_ps(mn1, mn0));
+        _mm_store_ps(hi, _mm_max_ps(mx1, mx0));
+        for (int k = 0; k < 4; ++k) {
+            r.min = lo[k] < r.min ? lo[k] : r.min;
+            r.max = hi[k] > r.max ? hi[k] : r.max;
+        }
+        r.nan = _mm_movemask_ps(nan) != 0;
+    }
+#endif
+    for (; i < b; ++i) {
+        const float s = v[i];
+        r.min = s < r.min ? s : r.min;
+        r.max = s > r.max ? s : r.max;
+        r.nan |= (s != s);
+    }
+    return r;
+}
+
 }  // namespace
 
 MinMaxPyramid::MinMaxPyramid(const SampleArray& samples) : m_samples(samples) {
     const int64_t n = m_samples.size();
     if (n == 0)
         return;
-    m_maxOfArray = MaxOfArray(m_samples, 1, m_samples.size());
-    m_minOfArray = MinOfArray(m_samples, 1, m_samples.size());
+    const float* v = m_samples.values().data();
 
+    // One pass over the samples gives the first level and the extremes of the whole array:
+    // a day of samples is read from memory once, not three times.
     Level first;
     first.span = kBlock;
     const int64_t blocks = (n + kBlock - 1) / kBlock;
     first.min.resize(static_cast<std::size_t>(blocks));
     first.max.resize(static_cast<std::size_t>(blocks));
+    float allMin = kInf;
+    float allMax = -kInf;
     for (int64_t u = 0; u < blocks; ++u) {
         const int64_t a = u * kBlock;
-        const int64_t b = std::min(n, a + kBlock) - 1;
-        const SampleRange r = scanSamples(a, b);
-        first.min[static_cast<std::size_t>(u)] = r.min;
-        first.max[static_cast<std::size_t>(u)] = r.max;
+        const BlockScan r = scanBlock(v, a, std::min(n, a + kBlock));
+        allMin = r.min < allMin ? r.min : allMin;
+        allMax = r.max > allMax ? r.max : allMax;
+        first.min[static_cast<std::size_t>(u)] = r.nan ? kNaN : r.min;
+        first.max[static_cast<std::size_t>(u)] = r.nan ? kNaN : r.max;
     }
+    // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
+    // wins a comparison, so a NaN start value is the result and any other NaN is skipped.
+    const float firstValue = v[0];
+    const float lastValue = v[n - 1];
+    const float maximum =
+        std::isnan(firstValue) ? firstValue : (allMax > firstValue ? allMax : firstValue);
+    const float minimum =
+        std::isnan(lastValue) ? lastValue : (allMin < lastValue ? allMin : lastValue);
+    // Only a zero result can differ in sign from the scan in sample order (-0 and +0 compare
+    // equal, and the lanes of the block scan meet them in another order): recount then.
+    m_maxOfArray = maximum == 0.0f ? MaxOfArray(m_samples, 1, m_samples.size()) : maximum;
+    m_minOfArray = minimum == 0.0f ? MinOfArray(m_samples, 1, m_samples.size()) : minimum;
     m_levels.push_back(std::move(first));
 
     while (m_levels.back().min.size() > 1) {
