@@ -25,7 +25,7 @@ struct DateTimeParts {
 /// 30 December 1899 00:00:00 in the proleptic Gregorian calendar; no time zones. Header
 /// milliseconds are carried beside it, never inside it.
 class DateTime {
-public:
+  public:
     DateTime() = default;
     /// Throws std::invalid_argument when the parts do not form a valid date and time
     /// (month 1..12, day within the month, hour 0..23, minute and second 0..59).
@@ -46,7 +46,7 @@ public:
 
     friend auto operator<=>(const DateTime&, const DateTime&) = default;
 
-private:
+  private:
     explicit DateTime(int64_t seconds) : m_seconds(seconds) {}
     int64_t m_seconds = 0;
 };
