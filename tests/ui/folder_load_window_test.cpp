@@ -356,6 +356,33 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     EXPECT_GT(dark, 50);
 }
 
+TEST_F(FolderLoadWindowTest, TheSelectionBandIsAndedOverTheTrace) {
+    TinySac().length(3000).write(path("a.sac"));
+    open(dir.path());
+    TraceSurface* pic = traces().Pic(0);
+    QWidget* band = traces().wavSel(0);
+    ASSERT_TRUE(pic->hasImage());
+    const QImage under = pic->image().copy();
+    const QRect area(pic->width() / 4, 0, pic->width() / 2, pic->height());
+    band->setGeometry(area);
+    band->show();
+    const QImage shown = pic->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int checked = 0;
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        for (int x = area.left() + 1; x < area.right(); ++x) {
+            const QRgb expected = (under.pixel(x, y) & 0xE0E0E0u) | 0xFF000000u;
+            ASSERT_EQ(shown.pixel(x, y), expected) << x << "," << y;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    // The border: (128, 128, 128) ANDed with what lies beneath.
+    const int y = area.top() + area.height() / 2;
+    EXPECT_EQ(shown.pixel(area.left(), y), (under.pixel(area.left(), y) & 0x808080u) | 0xFF000000u);
+    // Outside the band the trace is untouched.
+    EXPECT_EQ(shown.pixel(2, y), under.pixel(2, y));
+}
+
 TEST_F(FolderLoadWindowTest, TheRootFolderGetsADoubleSeparator) {
     open("/");
     EXPECT_EQ(window->windowTitle(), "Kalvo [//]");
