@@ -13,6 +13,7 @@
 #include "browse/loading.h"
 #include "sac/byte_order.h"
 #include "sac/error_log.h"
+#include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
 
@@ -47,6 +48,13 @@ bool nameBefore(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
+}
+
+// A file that passes the little-endian test with its 16 date bytes may still be too short to
+// hold a header (any file of 296 bytes or more can); listing it would write names into a file
+// that is not SAC and end the scan on its short read.
+bool holdsSacHeader(const std::string& path) {
+    return BinaryFile::openRead(path).size() >= kSacHeaderBytes;
 }
 
 // Row k of the "Files" page for a detected SAC file; k = TraceCount before the increment.
@@ -148,6 +156,11 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
             session.SourcePath = session.CurrentFolder + name;
             const std::string order = TestSacOrNot(session.SourcePath);
             if (order == kIntel) {
+                if (!holdsSacHeader(session.SourcePath)) {
+                    LogError("BuiltFileListGrid " + session.SourcePath +
+                             ": shorter than a SAC header, skipped");
+                    continue;
+                }
                 addRow(session, session.SourcePath);
             } else if (order == kMotorola) {
                 // Rewritten in little-endian order under its own name in one atomic step: the

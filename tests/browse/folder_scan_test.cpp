@@ -150,6 +150,24 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
     }
 }
 
+TEST(FolderChange, AFileShorterThanAHeaderIsSkippedAndLeftAlone) {
+    // 400 bytes whose date words look like a SAC reference time: not a SAC file to list.
+    Folder f;
+    TinySac().write(f.dir.file("a.sac"));
+    std::vector<unsigned char> stub = testing::readAll(f.dir.path() / "a.sac");
+    stub.resize(400);
+    testing::writeAll(f.dir.path() / "b.stub", stub);
+    TinySac().write(f.dir.file("c.sac"));
+    LogCapture log;
+    f.change();
+    EXPECT_EQ(f.session.TraceCount, 2);
+    EXPECT_EQ(f.session.FileRows.at(1).path, f.path() + "/c.sac");
+    EXPECT_EQ(testing::readAll(f.dir.path() / "b.stub"), stub);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0],
+              "BuiltFileListGrid " + f.path() + "/b.stub: shorter than a SAC header, skipped");
+}
+
 TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
     Folder f;
     TinySac().station("ABCDEFG", "BHZ").write(f.dir.file("one.sac"));
