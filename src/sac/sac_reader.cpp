@@ -75,12 +75,13 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
         // Spectral files hold two components; from here on npts is the value count.
         const int64_t count = sacValueCount(WorkHeader.npts, WorkHeader.iftype);
         if (count > INT32_MAX || count < INT32_MIN)
-            throw std::overflow_error("Overflow: npts " + std::to_string(WorkHeader.npts) +
-                                      " doubled for iftype " + std::to_string(WorkHeader.iftype));
+            throw std::overflow_error("Overflow: \"" + path + "\": npts " +
+                                      std::to_string(WorkHeader.npts) + " doubled for iftype " +
+                                      std::to_string(WorkHeader.iftype));
         WorkHeader.npts = static_cast<int32_t>(count);
         if (count < 1)
-            throw std::length_error("npts " + std::to_string(count) +
-                                    ": the sample array cannot be sized");
+            throw std::length_error("\"" + path + "\": npts " + std::to_string(count) +
+                                    ", the sample array cannot be sized");
         const int64_t needed = kSacHeaderBytes + 4 * count;
         if (needed > fileSize) {
             throw FileError("read", path,
