@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "browse/session.h"
-#include "display/minmax_pyramid.h"
 #include "display/plot_math.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "display/waveform_reduction.h"
+#include "signal/minmax_pyramid.h"
 #include "synth/synth.h"
 
 namespace {

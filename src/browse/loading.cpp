@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 
@@ -220,8 +223,16 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             session.CurrentTrace = i;
             // The reader empties both buffers first: a file that cannot be read leaves its own
             // header as far as it was read and no samples, never the previous file's data.
+            // The pyramid is built from each part of the samples as it is read, while the
+            // part is still in the cache, instead of in a second pass over the whole trace.
+            MinMaxPyramid::Builder pyramid;
             ReadFullSACFile(session.TracePath(i), session.WorkHeader, session.WorkSamples,
-                            session.ChkGap, view.notifier());
+                            session.ChkGap, view.notifier(),
+                            [&pyramid](std::span<const float> part) { pyramid.append(part); });
+            session.TracePyramid(i) =
+                session.WorkSamples.empty() || pyramid.count() != session.WorkSamples.size()
+                    ? nullptr
+                    : std::make_shared<const MinMaxPyramid>(pyramid.finish(session.WorkSamples));
             SacHeader& header = session.TraceHeader(i);
             header = session.WorkHeader;
             TraceWaveRecord& wave = session.TraceWave(i);

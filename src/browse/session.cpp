@@ -10,6 +10,7 @@ void Session::ResizeTraceTable(int32_t count) {
     TraceGain.redim(count);
     TraceZoomed.redim(count);
     TraceWindow.redim(count);
+    TracePyramid.redim(count);
 }
 
 bool Session::isRowChecked(int32_t k) const {

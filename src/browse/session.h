@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 
@@ -24,6 +26,9 @@ struct Session {
     OneBasedArray<float> TraceGain;
     OneBasedArray<bool> TraceZoomed;
     OneBasedArray<TraceWindowRecord> TraceWindow;
+    /// Min/max pyramid of each trace's samples as loaded (empty when nothing was read); the
+    /// drawing uses it only while it describes the samples drawn.
+    OneBasedArray<std::shared_ptr<const MinMaxPyramid>> TracePyramid;
 
     // Shared scalars and buffers.
     int16_t TraceCount = 0;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "controls/mouse_codes.h"
-#include "display/minmax_pyramid.h"
 #include "display/waveform_plot.h"
 #include "display/waveform_reduction.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "browse/session.h"
-#include "display/minmax_pyramid.h"
 #include "display/plot_math.h"
 #include "sac/sample_array.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "display/minmax_pyramid.h"
 #include "display/plot_math.h"
 #include "sac/sample_array.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 

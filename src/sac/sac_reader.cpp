@@ -1,5 +1,6 @@
 #include "sac/sac_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -17,6 +18,9 @@ constexpr int64_t kKstnmPosition = 441;
 constexpr int64_t kKcmpnmPosition = 601;
 constexpr int32_t kCurrentHeaderVersion = 6;
 constexpr int32_t kIztypeBeginTime = 9;
+// Samples per read: 256 KB, small enough to stay in the cache between the read, the gap
+// filling and the caller's look at them.
+constexpr int64_t kReadChunk = 65536;
 
 std::string trimBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -55,7 +59,8 @@ SacText8 mapComponent(const SacText8& component) {
 }  // namespace
 
 void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
-                     bool removeGaps, UserNotifier& notifier) {
+                     bool removeGaps, UserNotifier& notifier,
+                     const std::function<void(std::span<const float>)>& onSamples) {
     WorkHeader = SacHeader{};
     WorkSamples.clear();
 
@@ -91,7 +96,22 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
         }
 
         SampleArray samples = SampleArray::uninitialised(static_cast<int32_t>(count));
-        file.readSamples(kFirstSamplePosition, samples.mutableData());
+        const std::span<float> all = samples.mutableData();
+        // Gaps are filled with depmen, which no header correction below changes.
+        const float filler = WorkHeader.depmen;
+        for (int64_t done = 0; done < count; done += kReadChunk) {
+            const std::span<float> part =
+                all.subspan(static_cast<std::size_t>(done),
+                            static_cast<std::size_t>(std::min(kReadChunk, count - done)));
+            file.readSamples(kFirstSamplePosition + 4 * done, part);
+            if (removeGaps) {
+                for (float& v : part)
+                    if (v == kGapValue)
+                        v = filler;
+            }
+            if (onSamples)
+                onSamples(part);
+        }
         file.close();
         WorkSamples = std::move(samples);
 
@@ -117,13 +137,6 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
                 // The file stays as it is; the trace is still loaded with the corrected values.
                 LogError(std::string("ReadFullSACFile header correction not written: ") + e.what());
             }
-        }
-
-        if (removeGaps) {
-            const float filler = WorkHeader.depmen;
-            for (float& v : WorkSamples.mutableData())
-                if (v == kGapValue)
-                    v = filler;
         }
     } catch (const std::exception& e) {
         LogError(std::string("ReadFullSACFile ") + e.what());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 
 #include "sac/sac_header.h"
@@ -23,8 +25,14 @@ class UserNotifier {
 /// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
 /// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are logged
 /// with the prefix "ReadFullSACFile ".
+///
+/// The samples are read in parts of a few hundred kilobytes; `onSamples`, when given, is called
+/// with each part in order, after its gaps were filled, while it is still in the cache (to
+/// build statistics without a second pass over the trace). When the read fails, the parts it
+/// was given are all it gets and WorkSamples stays empty: the caller discards its work.
 void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
-                     bool removeGaps, UserNotifier& notifier);
+                     bool removeGaps, UserNotifier& notifier,
+                     const std::function<void(std::span<const float>)>& onSamples = {});
 
 /// Station and component names of a file, as written back into it.
 struct StationComponent {

@@ -289,7 +289,7 @@ void TraceRows::drawLoadedTrace(int16_t i) {
         row.pic->clear();
     } else {
         PlotWaveFormDataArray(1, s.TraceHeader(i).npts, *row.pic, s.TraceStartSec(i),
-                              s.CurrentTrace, s);
+                              s.CurrentTrace, s, s.TracePyramid(i));
     }
     d->sync(static_cast<size_t>(i - 1));
     if (d->onScreen(row)) {

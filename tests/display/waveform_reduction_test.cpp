@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "display/minmax_pyramid.h"
 #include "display/trace_surface.h"
 #include "display/waveform_reduction.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 namespace {

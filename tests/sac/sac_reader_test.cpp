@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <vector>
 
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
@@ -79,6 +84,97 @@ TEST(ReadFullSACFile, GapFillingUsesTheHeaderMean) {
               (std::vector<float>{1.0f, 3.5f, 2.0f, -12345.5f}));
     EXPECT_EQ(valuesOf(readFile(path, false).samples),
               (std::vector<float>{1.0f, kGapValue, 2.0f, -12345.5f}));
+}
+
+// What an observer of the read was given: the parts, in the order of the calls.
+struct SeenParts {
+    std::vector<std::span<const float>> parts;
+    std::vector<float> values;
+    std::function<void(std::span<const float>)> observer() {
+        return [this](std::span<const float> part) {
+            parts.push_back(part);
+            values.insert(values.end(), part.begin(), part.end());
+        };
+    }
+};
+
+/// The observer sees every sample once, in order, in parts that follow each other in the
+/// array, after the gaps of each part were filled (a run of gaps here straddles the first
+/// part boundary).
+TEST(ReadFullSACFile, ObserverSeesEveryPartAfterGapFilling) {
+    TempDir dir;
+    const std::string path = dir.file("long.sac");
+    std::vector<float> values(2 * 65536 + 1000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>(i % 1000) - 500.0f;
+    for (size_t i = 65536 - 3; i < 65536 + 3; ++i)
+        values[i] = kGapValue;
+    values.back() = kGapValue;
+    writeAll(path, SacBytes(values).real(225, 7.5f).bytes());
+
+    for (const bool removeGaps : {true, false}) {
+        SCOPED_TRACE(removeGaps);
+        LogCapture log;
+        SacHeader header;
+        SampleArray samples;
+        RecordingNotifier notifier;
+        SeenParts seen;
+        ReadFullSACFile(path, header, samples, removeGaps, notifier, seen.observer());
+        EXPECT_TRUE(log.lines().empty());
+        ASSERT_EQ(samples.size(), static_cast<int32_t>(values.size()));
+        EXPECT_EQ(seen.values, valuesOf(samples));
+        ASSERT_GE(seen.parts.size(), 2u);
+        const float* next = samples.values().data();
+        for (const auto& part : seen.parts) {
+            EXPECT_EQ(part.data(), next);  // the parts are the array itself, in order
+            next += part.size();
+        }
+        const bool anyGap =
+            std::find(seen.values.begin(), seen.values.end(), kGapValue) != seen.values.end();
+        EXPECT_EQ(anyGap, !removeGaps);
+        if (removeGaps) {
+            EXPECT_EQ(seen.values[65536 - 1], 7.5f);
+            EXPECT_EQ(seen.values[65536], 7.5f);
+            EXPECT_EQ(seen.values.back(), 7.5f);
+        }
+    }
+}
+
+/// A read that fails before the samples gives the observer nothing; one that fails in the
+/// middle (here the observer itself) leaves it what it was given and no samples.
+TEST(ReadFullSACFile, ObserverOnFailures) {
+    TempDir dir;
+    const std::string shortFile = dir.file("short.sac");
+    writeAll(shortFile, SacBytes({1, 2, 3}).integer(317, 10).bytes());
+    const std::string noFile = dir.file("missing.sac");
+    for (const std::string& path : {shortFile, noFile, dir.path().string() + "/"}) {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        SacHeader header;
+        SampleArray samples;
+        RecordingNotifier notifier;
+        SeenParts seen;
+        ReadFullSACFile(path, header, samples, true, notifier, seen.observer());
+        EXPECT_TRUE(seen.parts.empty());
+        EXPECT_TRUE(samples.empty());
+    }
+
+    const std::string longFile = dir.file("long.sac");
+    writeAll(longFile, SacBytes(std::vector<float>(3 * 65536, 4.0f)).bytes());
+    LogCapture log;
+    SacHeader header;
+    SampleArray samples = SampleArray::fromValues(std::vector<float>{9});
+    RecordingNotifier notifier;
+    int calls = 0;
+    ReadFullSACFile(longFile, header, samples, false, notifier, [&calls](std::span<const float>) {
+        if (++calls == 2)
+            throw std::runtime_error("observer gave up");
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(samples.empty());
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ReadFullSACFile observer gave up");
 }
 
 TEST(ReadFullSACFile, SpectralFilesDoubleNptsInMemoryOnly) {

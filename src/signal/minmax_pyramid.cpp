@@ -1,8 +1,12 @@
-#include "display/minmax_pyramid.h"
+#include "signal/minmax_pyramid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -53,7 +57,8 @@ BlockScan scanBlock(const float* v, int64_t a, int64_t b) {
             mn1 = _mm_min_ps(s1, mn1);
             mx0 = _mm_max_ps(s0, mx0);
             mx1 = _mm_max_ps(s1, mx1);
-            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(s0, s0), _mm_cmpunord_ps(s1, s1)));
+            // Unordered: a NaN in either operand's lane.
+            nan = _mm_or_ps(nan, _mm_cmpunord_ps(s0, s1));
         }
         alignas(16) float lo[4];
         alignas(16) float hi[4];
@@ -77,45 +82,93 @@ BlockScan scanBlock(const float* v, int64_t a, int64_t b) {
 
 }  // namespace
 
-MinMaxPyramid::MinMaxPyramid(const SampleArray& samples) : m_samples(samples) {
-    const int64_t n = m_samples.size();
+MinMaxPyramid::MinMaxPyramid(const SampleArray& samples) {
+    Builder builder;
+    builder.append(samples.values());
+    *this = builder.finish(samples);
+}
+
+void MinMaxPyramid::Builder::closeBlock(const float* v, int64_t n) {
+    const BlockScan r = scanBlock(v, 0, n);
+    if (m_min.empty()) {
+        m_allMin = kInf;
+        m_allMax = -kInf;
+    }
+    m_allMin = r.min < m_allMin ? r.min : m_allMin;
+    m_allMax = r.max > m_allMax ? r.max : m_allMax;
+    m_min.push_back(r.nan ? kNaN : r.min);
+    m_max.push_back(r.nan ? kNaN : r.max);
+}
+
+void MinMaxPyramid::Builder::append(std::span<const float> samples) {
+    const int64_t n = static_cast<int64_t>(samples.size());
     if (n == 0)
         return;
-    const float* v = m_samples.values().data();
+    const float* v = samples.data();
+    if (m_count == 0)
+        m_firstValue = v[0];
+    m_lastValue = v[n - 1];
+    m_count += n;
 
-    // One pass over the samples gives the first level and the extremes of the whole array:
-    // a day of samples is read from memory once, not three times.
+    // A block is always scanned from its first sample in one piece, as the one-shot build
+    // does: the lanes meet equal values (-0 and +0) in the same order.
+    int64_t i = 0;
+    if (m_partialCount > 0) {
+        const int64_t take = std::min<int64_t>(kBlock - m_partialCount, n);
+        std::copy(v, v + take, m_partial.begin() + m_partialCount);
+        m_partialCount += static_cast<int32_t>(take);
+        i = take;
+        if (m_partialCount == kBlock) {
+            closeBlock(m_partial.data(), kBlock);
+            m_partialCount = 0;
+        }
+    }
+    for (; i + kBlock <= n; i += kBlock)
+        closeBlock(v + i, kBlock);
+    if (i < n) {
+        std::copy(v + i, v + n, m_partial.begin());
+        m_partialCount = static_cast<int32_t>(n - i);
+    }
+}
+
+MinMaxPyramid MinMaxPyramid::Builder::finish(const SampleArray& samples) {
+    if (samples.size() != m_count)
+        throw std::invalid_argument("min/max pyramid: " + std::to_string(m_count) +
+                                    " samples taken, " + std::to_string(samples.size()) +
+                                    " in the array");
+    if (m_partialCount > 0)
+        closeBlock(m_partial.data(), m_partialCount);
+
+    MinMaxPyramid pyramid;
+    pyramid.m_samples = samples;
+    const int64_t n = m_count;
+    const float allMin = m_allMin;
+    const float allMax = m_allMax;
+    const float firstValue = m_firstValue;
+    const float lastValue = m_lastValue;
     Level first;
     first.span = kBlock;
-    const int64_t blocks = (n + kBlock - 1) / kBlock;
-    first.min.resize(static_cast<std::size_t>(blocks));
-    first.max.resize(static_cast<std::size_t>(blocks));
-    float allMin = kInf;
-    float allMax = -kInf;
-    for (int64_t u = 0; u < blocks; ++u) {
-        const int64_t a = u * kBlock;
-        const BlockScan r = scanBlock(v, a, std::min(n, a + kBlock));
-        allMin = r.min < allMin ? r.min : allMin;
-        allMax = r.max > allMax ? r.max : allMax;
-        first.min[static_cast<std::size_t>(u)] = r.nan ? kNaN : r.min;
-        first.max[static_cast<std::size_t>(u)] = r.nan ? kNaN : r.max;
-    }
+    first.min = std::move(m_min);
+    first.max = std::move(m_max);
+    *this = Builder{};
+    if (n == 0)
+        return pyramid;
+
     // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
     // wins a comparison, so a NaN start value is the result and any other NaN is skipped.
-    const float firstValue = v[0];
-    const float lastValue = v[n - 1];
     const float maximum =
         std::isnan(firstValue) ? firstValue : (allMax > firstValue ? allMax : firstValue);
     const float minimum =
         std::isnan(lastValue) ? lastValue : (allMin < lastValue ? allMin : lastValue);
     // Only a zero result can differ in sign from the scan in sample order (-0 and +0 compare
     // equal, and the lanes of the block scan meet them in another order): recount then.
-    m_maxOfArray = maximum == 0.0f ? MaxOfArray(m_samples, 1, m_samples.size()) : maximum;
-    m_minOfArray = minimum == 0.0f ? MinOfArray(m_samples, 1, m_samples.size()) : minimum;
-    m_levels.push_back(std::move(first));
+    pyramid.m_maxOfArray = maximum == 0.0f ? MaxOfArray(samples, 1, samples.size()) : maximum;
+    pyramid.m_minOfArray = minimum == 0.0f ? MinOfArray(samples, 1, samples.size()) : minimum;
+    std::vector<Level>& levels = pyramid.m_levels;
+    levels.push_back(std::move(first));
 
-    while (m_levels.back().min.size() > 1) {
-        const Level& below = m_levels.back();
+    while (levels.back().min.size() > 1) {
+        const Level& below = levels.back();
         const int64_t units = static_cast<int64_t>(below.min.size());
         Level next;
         next.span = below.span * kFanout;
@@ -134,8 +187,9 @@ MinMaxPyramid::MinMaxPyramid(const SampleArray& samples) : m_samples(samples) {
             next.min[static_cast<std::size_t>(u)] = r.min;
             next.max[static_cast<std::size_t>(u)] = r.max;
         }
-        m_levels.push_back(std::move(next));
+        levels.push_back(std::move(next));
     }
+    return pyramid;
 }
 
 bool MinMaxPyramid::describes(const SampleArray& samples) const {
@@ -149,6 +203,33 @@ std::size_t MinMaxPyramid::levelBytes() const {
     for (const Level& level : m_levels)
         bytes += (level.min.size() + level.max.size()) * sizeof(float);
     return bytes;
+}
+
+namespace {
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+bool sameBits(std::optional<float> a, std::optional<float> b) {
+    return a.has_value() == b.has_value() &&
+           (!a || std::bit_cast<uint32_t>(*a) == std::bit_cast<uint32_t>(*b));
+}
+
+}  // namespace
+
+bool MinMaxPyramid::identicalTo(const MinMaxPyramid& other) const {
+    if (size() != other.size() || m_levels.size() != other.m_levels.size() ||
+        !sameBits(m_maxOfArray, other.m_maxOfArray) || !sameBits(m_minOfArray, other.m_minOfArray))
+        return false;
+    for (std::size_t l = 0; l < m_levels.size(); ++l) {
+        const Level& a = m_levels[l];
+        const Level& b = other.m_levels[l];
+        if (a.span != b.span || !sameBits(a.min, b.min) || !sameBits(a.max, b.max))
+            return false;
+    }
+    return true;
 }
 
 int64_t MinMaxPyramid::unitCount(int level) const {

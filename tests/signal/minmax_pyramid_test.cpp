@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "display/minmax_pyramid.h"
+#include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
 #include "support/test_support.h"
 

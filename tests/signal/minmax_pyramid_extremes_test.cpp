@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "display/minmax_pyramid.h"
+#include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
 
 namespace kalvo {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "sac/sample_array.h"
@@ -31,6 +33,8 @@ class MinMaxPyramid {
     /// Blocks of one level per block of the next.
     static constexpr int32_t kFanout = 16;
 
+    class Builder;
+
     /// Builds the levels over all samples of `samples`, and MaxOfArray / MinOfArray over the
     /// whole array (what the framing of a full trace asks for; not computed when empty).
     explicit MinMaxPyramid(const SampleArray& samples);
@@ -56,7 +60,13 @@ class MinMaxPyramid {
     /// Memory held by the levels, in bytes (the shared samples not included).
     std::size_t levelBytes() const;
 
+    /// True when `other` has the same levels and extremes bit for bit (NaN equal to the same
+    /// NaN), whatever samples either shares.
+    bool identicalTo(const MinMaxPyramid& other) const;
+
   private:
+    MinMaxPyramid() = default;
+
     struct Level {
         int64_t span = 0;  // samples per unit of this level
         std::vector<float> min;
@@ -76,6 +86,38 @@ class MinMaxPyramid {
     std::vector<Level> m_levels;
     std::optional<float> m_maxOfArray;
     std::optional<float> m_minOfArray;
+};
+
+/// Builds a pyramid from the samples in order, a span at a time, so that a reader can feed
+/// each part while it is still in the cache. The result is the very pyramid (and the very
+/// MaxOfArray / MinOfArray) that MinMaxPyramid(samples) gives for the same values, however
+/// the values were cut into spans.
+class MinMaxPyramid::Builder {
+  public:
+    /// Takes the next samples, in order.
+    void append(std::span<const float> samples);
+
+    /// Samples taken so far.
+    int64_t count() const { return m_count; }
+
+    /// The pyramid of `samples`, which must hold exactly the values taken, in order (the
+    /// pyramid keeps a share of it; a zero extreme is recounted over it to get its sign).
+    /// Throws std::invalid_argument when its size is not count(). The builder is left empty.
+    MinMaxPyramid finish(const SampleArray& samples);
+
+  private:
+    void closeBlock(const float* v, int64_t n);
+
+    std::vector<float> m_min;
+    std::vector<float> m_max;
+    // The samples of a block that a span ended inside of, waiting for the rest.
+    std::array<float, kBlock> m_partial{};
+    int32_t m_partialCount = 0;
+    float m_allMin = 0.0f;
+    float m_allMax = 0.0f;
+    float m_firstValue = 0.0f;
+    float m_lastValue = 0.0f;
+    int64_t m_count = 0;
 };
 
 }  // namespace kalvo
