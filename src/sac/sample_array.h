@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,10 +20,6 @@ class SampleArray {
     static SampleArray uninitialised(int32_t count);
     /// An array holding a copy of `values`.
     static SampleArray fromValues(std::span<const float> values);
-    /// Bytes of freed big buffers (8 MB and more) kept for reuse by the next arrays of about
-    /// their size, instead of fresh pages that the system zeroes first (at most 1.5 GB; the
-    /// system may take their pages back when memory is short).
-    static std::size_t keptBufferBytes();
 
     int32_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
