@@ -20,15 +20,6 @@ namespace kalvo {
 
 namespace {
 
-// 1-based positions of the fields the time-axis pass reads.
-constexpr int64_t kDeltaPosition = 1;
-constexpr int64_t kNzyearPosition = 281;
-constexpr int64_t kNzjdayPosition = 285;
-constexpr int64_t kNzhourPosition = 289;
-constexpr int64_t kNzminPosition = 293;
-constexpr int64_t kNzsecPosition = 297;
-constexpr int64_t kNptsPosition = 317;
-
 // The earliest offset that may define the left edge; offsets are below 60 by construction.
 constexpr int32_t kOffsetCeiling = 1000;
 // Seconds of empty axis right of the latest end.
@@ -146,13 +137,13 @@ void AdjustBeginningTimeN(Session& session, int16_t n) {
         for (int16_t i = 1; i <= n; ++i) {
             SacHeader& header = session.TraceHeader(i);
             BinaryFile file = BinaryFile::openRead(session.TracePath(i));
-            header.nzyear = file.readInt32(kNzyearPosition);
-            header.nzjday = file.readInt32(kNzjdayPosition);
-            header.nzhour = file.readInt32(kNzhourPosition);
-            header.nzmin = file.readInt32(kNzminPosition);
-            header.nzsec = file.readInt32(kNzsecPosition);
-            header.npts = file.readInt32(kNptsPosition);
-            header.delta = file.readReal(kDeltaPosition);
+            header.nzyear = file.readInt32(SacPosition::nzyear);
+            header.nzjday = file.readInt32(SacPosition::nzjday);
+            header.nzhour = file.readInt32(SacPosition::nzhour);
+            header.nzmin = file.readInt32(SacPosition::nzmin);
+            header.nzsec = file.readInt32(SacPosition::nzsec);
+            header.npts = file.readInt32(SacPosition::npts);
+            header.delta = file.readReal(SacPosition::delta);
             file.close();
 
             const DateTime start = headerReferenceTime(header);

@@ -16,7 +16,6 @@ namespace kalvo {
 namespace {
 
 // nzyear, nzjday, nzhour, nzmin: four words from position 281.
-constexpr int64_t kTimeWordsPosition = 281;
 constexpr std::size_t kTimeWordsBytes = 16;
 
 // Header words: 70 reals and 40 integers (offsets 0-439) change order; the texts (440-631) not.
@@ -60,7 +59,7 @@ std::string TestSacOrNot(const std::string& path) {
         BinaryFile file = BinaryFile::openRead(path);
         // Too short to hold the reference time: not a SAC file, and not a failure either.
         std::array<std::byte, kTimeWordsBytes> words;
-        if (file.readUpTo(kTimeWordsPosition, words) < words.size())
+        if (file.readUpTo(SacPosition::nzyear, words) < words.size())
             return result;
         if (plausibleWords(words)) {
             result = kIntel;

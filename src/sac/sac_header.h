@@ -225,6 +225,13 @@ struct SacHeader {
     friend bool operator==(const SacHeader&, const SacHeader&) = default;
 };
 
+/// 1-based file position of every field, by name (SacPosition::nvhdr is 305), from the same list.
+struct SacPosition {
+#define KALVO_SAC_POSITION(name, kind, position) static constexpr int32_t name = position;
+    KALVO_SAC_FIELDS(KALVO_SAC_POSITION)
+#undef KALVO_SAC_POSITION
+};
+
 /// Pointer to the member of one field, by kind.
 using SacMemberPointer = std::variant<float SacHeader::*, int32_t SacHeader::*,
                                       SacText8 SacHeader::*, SacText16 SacHeader::*>;

@@ -12,10 +12,6 @@ namespace kalvo {
 
 namespace {
 
-constexpr int64_t kNvhdrPosition = 305;
-constexpr int64_t kBPosition = 21;
-constexpr int64_t kKstnmPosition = 441;
-constexpr int64_t kKcmpnmPosition = 601;
 constexpr int32_t kCurrentHeaderVersion = 6;
 constexpr int32_t kIztypeBeginTime = 9;
 // Samples per read: 256 KB, small enough to stay in the cache between the read, the gap
@@ -122,16 +118,16 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
         bool fixBegin = false;
         if (WorkHeader.iztype == kIztypeBeginTime) {
             const std::array<std::byte, 4> zero{};
-            fixBegin = std::memcmp(raw.data() + kBPosition - 1, zero.data(), 4) != 0;
+            fixBegin = std::memcmp(raw.data() + SacPosition::b - 1, zero.data(), 4) != 0;
             WorkHeader.b = 0.0f;
         }
         if (fixVersion || fixBegin) {
             try {
                 BinaryFile patch = BinaryFile::openExistingReadWrite(path);
                 if (fixVersion)
-                    patch.writeInt32(kNvhdrPosition, kCurrentHeaderVersion);
+                    patch.writeInt32(SacPosition::nvhdr, kCurrentHeaderVersion);
                 if (fixBegin)
-                    patch.writeReal(kBPosition, 0.0f);
+                    patch.writeReal(SacPosition::b, 0.0f);
                 patch.close();
             } catch (const std::exception& e) {
                 // The file stays as it is; the trace is still loaded with the corrected values.
@@ -147,8 +143,8 @@ StationComponent ReadStationComponent(const std::string& path) {
     BinaryFile file = BinaryFile::openRead(path);
     SacText8 station;
     SacText8 component;
-    station.assign(file.readText(kKstnmPosition, 8));
-    component.assign(file.readText(kKcmpnmPosition, 8));
+    station.assign(file.readText(SacPosition::kstnm, 8));
+    component.assign(file.readText(SacPosition::kcmpnm, 8));
     file.close();
 
     StationComponent result;
@@ -161,9 +157,9 @@ StationComponent ReadStationComponent(const std::string& path) {
         try {
             BinaryFile patch = BinaryFile::openExistingReadWrite(path);
             if (stationChanged)
-                patch.writeText(kKstnmPosition, result.station.view(), 8);
+                patch.writeText(SacPosition::kstnm, result.station.view(), 8);
             if (componentChanged)
-                patch.writeText(kKcmpnmPosition, result.component.view(), 8);
+                patch.writeText(SacPosition::kcmpnm, result.component.view(), 8);
             patch.close();
         } catch (const std::exception& e) {
             result.correctionFailure = e.what();
