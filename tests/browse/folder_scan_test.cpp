@@ -15,23 +15,15 @@
 namespace kalvo {
 namespace {
 
+using testing::entriesOf;
+using testing::startsWith;
+
 namespace fs = std::filesystem;
 using testing::fileBytes;
 using testing::LogCapture;
 using testing::RecordingView;
 using testing::TempDir;
 using testing::TinySac;
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-std::set<std::string> entriesOf(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 Session freshSession() {
     Session s;

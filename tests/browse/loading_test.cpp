@@ -13,15 +13,13 @@
 namespace kalvo {
 namespace {
 
+using testing::startsWith;
+
 using testing::fileBytes;
 using testing::LogCapture;
 using testing::RecordingView;
 using testing::TempDir;
 using testing::TinySac;
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
 
 std::vector<float> valuesOf(const SampleArray& a) {
     return {a.values().begin(), a.values().end()};

@@ -12,11 +12,9 @@
 namespace kalvo {
 namespace {
 
-using kalvo::testing::LogCapture;
+using testing::startsWith;
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+using kalvo::testing::LogCapture;
 
 struct ToDayCase {
     int32_t year, jday;

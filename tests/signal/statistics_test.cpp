@@ -14,6 +14,8 @@
 namespace kalvo {
 namespace {
 
+using testing::startsWith;
+
 using kalvo::testing::LogCapture;
 
 SampleArray makeSamples(std::vector<float> values) {
@@ -22,10 +24,6 @@ SampleArray makeSamples(std::vector<float> values) {
 
 std::vector<float> valuesOf(const SampleArray& samples) {
     return std::vector<float>(samples.values().begin(), samples.values().end());
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
 }
 
 struct RangeCase {

@@ -82,6 +82,17 @@ std::vector<std::string> LogCapture::messages() const {
     return result;
 }
 
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 fs::path sacDataDir() {
     return fs::path(KALVO_SACDATA_DIR);
 }

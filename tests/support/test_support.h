@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ class LogCapture {
     std::string m_previous;
     bool m_hadPrevious = false;
 };
+
+/// True when `text` begins with `prefix`.
+bool startsWith(const std::string& text, const std::string& prefix);
+
+/// Names of the entries of a folder.
+std::set<std::string> entriesOf(const std::filesystem::path& folder);
 
 /// Folder of the real SAC files from outside the project (read-only).
 std::filesystem::path sacDataDir();

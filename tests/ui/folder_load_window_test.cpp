@@ -33,23 +33,15 @@
 namespace kalvo {
 namespace {
 
+using testing::entriesOf;
+using testing::startsWith;
+
 namespace fs = std::filesystem;
 using testing::fileBytes;
 using testing::settle;
 using testing::TempDir;
 using testing::TinySac;
 using testing::WindowTest;
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-std::set<std::string> entriesOf(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 QColor colourOf(Rgb value) {
     return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
