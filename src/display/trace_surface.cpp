@@ -77,6 +77,8 @@ void TraceSurface::syncImageSize() {
 }
 
 QPainter* TraceSurface::imagePainter() {
+    if (m_deferred)
+        return nullptr;
     if (m_image.isNull()) {
         if (width() <= 0 || height() <= 0)
             return nullptr;
@@ -270,6 +272,12 @@ bool TraceSurface::hasImage() const {
     return !m_image.isNull();
 }
 
+void TraceSurface::setPaintingDeferred(bool deferred) {
+    m_deferred = deferred;
+    if (deferred)
+        releaseImage();
+}
+
 void TraceSurface::setCrosshair(bool on) {
     if (on)
         setCursor(Qt::CrossCursor);
@@ -293,6 +301,8 @@ void TraceSurface::redrawRecorded() {
 }
 
 void TraceSurface::paintEvent(QPaintEvent* event) {
+    // A paint always shows the picture: what was deferred is drawn now.
+    m_deferred = false;
     if (m_image.isNull()) {
         if (m_plot)
             redrawRecorded();

@@ -87,6 +87,13 @@ class TraceSurface : public QWidget {
     void releaseImage();
     bool hasImage() const;
 
+    /// While set, drawing calls change only the surface's state (scale, pen and text position,
+    /// font, colours, recorded plot) and paint no pixels: no image is made. For a row whose
+    /// image would be released right after it is drawn; a later paint draws the recorded plot.
+    /// Setting it releases the current image.
+    void setPaintingDeferred(bool deferred);
+    bool paintingDeferred() const { return m_deferred; }
+
     /// The crosshair pointer over the surface (on) or the inherited pointer (off).
     void setCrosshair(bool on);
 
@@ -143,6 +150,7 @@ class TraceSurface : public QWidget {
     QColor m_back;
     std::shared_ptr<const TracePlot> m_plot;
     std::shared_ptr<const MinMaxPyramid> m_pyramid;
+    bool m_deferred = false;
 };
 
 /// Draws segments given in device pixels the way every waveform is drawn: each on its own

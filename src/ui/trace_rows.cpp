@@ -288,6 +288,16 @@ void TraceRows::drawLoadedTrace(int16_t i) {
         // Nothing could be read from this file: its row stays blank.
         row.pic->clear();
     } else {
+        // A row that the sync below hides releases its image at once: it is drawn with the
+        // same steps (framing, log lines, recorded plot, surface state) but without painting,
+        // and painted from its recorded plot when it comes near the view.
+        const TraceRowState& target = s.TraceRows.at(static_cast<size_t>(i - 1));
+        const bool released = !target.visible || d->farAway(row);
+        struct Deferral {
+            TraceSurface* pic;
+            ~Deferral() { pic->setPaintingDeferred(false); }
+        } deferral{row.pic};
+        row.pic->setPaintingDeferred(released);
         PlotWaveFormDataArray(1, s.TraceHeader(i).npts, *row.pic, s.TraceStartSec(i),
                               s.CurrentTrace, s, s.TracePyramid(i));
     }

@@ -41,7 +41,8 @@ class TraceRows : public QObject {
     void createRow(int16_t k);
     /// Draws trace i (1-based) from Session.WorkSamples into Pic(i - 1) over its whole length
     /// (a blank picture when nothing could be read), shows the row with its caption and
-    /// repaints it when it is on screen.
+    /// repaints it when it is on screen. A row that lies far from the view is drawn without
+    /// painting (see TraceSurface::setPaintingDeferred) and painted when it comes near.
     void drawLoadedTrace(int16_t i);
     /// End of a load: crosshair pointers on every Pic, Pic(0) shown and focused, both scroll
     /// bars. Returns true when the focus reached Pic(0) now (which raised picFocused(0)).

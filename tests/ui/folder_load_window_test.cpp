@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -346,6 +347,71 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
         for (int x = 0; x < row.width(); ++x)
             dark += qGray(row.pixel(x, y)) < 64;
     EXPECT_GT(dark, 50);
+}
+
+TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
+    constexpr int kTraces = 60;
+    std::vector<float> last;
+    for (int i = 0; i < kTraces; ++i) {
+        TinySac sac;
+        sac.length(400 + 7 * i);
+        // Every trace has its own amplitude frame.
+        for (float& v : sac.samples)
+            v = (v - 150.0f) * static_cast<float>(i + 1) * 0.37f;
+        sac.write(path("f" + std::to_string(1000 + i)));
+        last = sac.samples;
+    }
+    open(dir.path());
+    ASSERT_EQ(session().TraceCount, kTraces);
+    const AmplitudeFrame expected = frameAmplitudes(*std::min_element(last.begin(), last.end()),
+                                                    *std::max_element(last.begin(), last.end()));
+    EXPECT_EQ(session().PlotYMin, expected.yMin);
+    EXPECT_EQ(session().PlotYMax, expected.yMax);
+    EXPECT_EQ(session().PlotYStep, expected.yStep);
+
+    constexpr int k = 50;
+    TraceSurface* pic = traces().Pic(k);
+    ASSERT_TRUE(pic->isHidden());
+    EXPECT_FALSE(pic->hasImage());
+    const std::shared_ptr<const TracePlot> plot = pic->recordedPlot();
+    ASSERT_NE(plot, nullptr) << "the far row's plot is recorded at load";
+    EXPECT_TRUE(plot->extremes.has_value());
+    // The surface state is the drawing's already: mouse positions map as on a painted row.
+    const double left = pic->scaleLeft(), top = pic->scaleTop();
+    const double right = pic->scaleRight(), bottom = pic->scaleBottom();
+    const QPointF position = pic->textPosition();
+    const double fontSize = pic->fontSize();
+
+    ScrollViewport* viewport = window->traceViewport();
+    viewport->setCurrentPosV(k * pic->height());
+    ASSERT_FALSE(pic->isHidden());
+    viewport->grab();
+    ASSERT_TRUE(pic->hasImage()) << "painted when it came into view";
+    const QImage lazy = pic->image().copy();
+
+    // The same trace drawn directly into the same surface, as a near row is at load.
+    const int16_t trace = k + 1;
+    Session& s = session();
+    const SampleArray work = s.WorkSamples;
+    const int16_t current = s.CurrentTrace;
+    const float yMin = s.PlotYMin, yMax = s.PlotYMax, yStep = s.PlotYStep;
+    s.WorkSamples = s.TraceWave(trace).Original;
+    s.CurrentTrace = trace;
+    pic->setForeColor(colourOf(plot->waveColour));
+    PlotWaveFormDataArray(1, s.TraceHeader(trace).npts, *pic, s.TraceStartSec(trace), trace, s,
+                          s.TracePyramid(trace));
+    EXPECT_TRUE(pic->image() == lazy) << "the lazily painted row matches a direct drawing";
+    EXPECT_EQ(pic->scaleLeft(), left);
+    EXPECT_EQ(pic->scaleTop(), top);
+    EXPECT_EQ(pic->scaleRight(), right);
+    EXPECT_EQ(pic->scaleBottom(), bottom);
+    EXPECT_EQ(pic->textPosition(), position);
+    EXPECT_EQ(pic->fontSize(), fontSize);
+    s.WorkSamples = work;
+    s.CurrentTrace = current;
+    s.PlotYMin = yMin;
+    s.PlotYMax = yMax;
+    s.PlotYStep = yStep;
 }
 
 TEST_F(FolderLoadWindowTest, TheSelectionBandIsAndedOverTheTrace) {
