@@ -309,12 +309,15 @@ void BinaryFile::close() {
     closeFd(fd, m_path);
 }
 
-void appendTextLine(const std::string& path, std::string_view line) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+namespace {
+
+// Opens a text file with `flags`, writes `bytes` in one go and closes it; the descriptor is
+// closed on the failure path too.
+void writeTextFile(const std::string& path, int flags, const char* operation,
+                   const std::string& bytes) {
+    const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw FileError("open for appending", path, errno);
-    std::string bytes(line);
-    bytes += "\r\n";
+        throw FileError(operation, path, errno);
     try {
         writeAllFd(fd, bytes, path);
     } catch (...) {
@@ -324,22 +327,21 @@ void appendTextLine(const std::string& path, std::string_view line) {
     closeFd(fd, path);
 }
 
+}  // namespace
+
+void appendTextLine(const std::string& path, std::string_view line) {
+    std::string bytes(line);
+    bytes += "\r\n";
+    writeTextFile(path, O_APPEND, "open for appending", bytes);
+}
+
 void writeTextLines(const std::string& path, std::span<const std::string> lines) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw FileError("open for writing", path, errno);
     std::string bytes;
     for (const std::string& line : lines) {
         bytes += line;
         bytes += "\r\n";
     }
-    try {
-        writeAllFd(fd, bytes, path);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    closeFd(fd, path);
+    writeTextFile(path, O_TRUNC, "open for writing", bytes);
 }
 
 void deleteFile(const std::string& path) {
