@@ -307,6 +307,32 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// One real recording in four pieces from another program, across the turn of the year: the
+// axis starts at the first piece's minute and the others follow in whole seconds.
+TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
+    LoadedFolder f;
+    LogCapture log;
+    const std::vector<std::string> names = {
+        "BW.BGLD..EHE.D.2007.365.235959.SAC", "BW.BGLD..EHE.D.2008.001.000004.SAC",
+        "BW.BGLD..EHE.D.2008.001.000010.SAC", "BW.BGLD..EHE.D.2008.001.000018.SAC"};
+    ASSERT_TRUE(testing::copyFixtures(testing::realDataDir(), names, f.dir.path()));
+
+    f.change();
+    Session& s = f.session;
+    ASSERT_EQ(s.TraceCount, 4);
+    EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2007.12.31 23:59:00");
+    const int32_t npts[] = {412, 824, 824, 50668};
+    const int32_t offsets[] = {59, 64, 70, 78};
+    for (int16_t i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.TracePath(i), f.dir.file(names[static_cast<size_t>(i - 1)]));
+        EXPECT_EQ(s.TraceStartSec(i), offsets[i - 1]);
+        EXPECT_EQ(s.TraceWave(i).Original.size(), npts[i - 1]);
+        EXPECT_EQ(s.TraceRows[static_cast<size_t>(i - 1)].caption, "BGLD EHE");
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(ReadIntoMEM, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
     for (const bool firstFails : {false, true}) {
         SCOPED_TRACE(firstFails ? "first file fails" : "middle file fails");

@@ -1,13 +1,16 @@
-// The real SAC files of the shared data folder, always copied into a temporary folder first.
+// The real SAC files written by other programs (tests/data), always copied into a temporary
+// folder first.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 #include "sac_bytes.h"
+#include "signal/statistics.h"
 #include "support/test_support.h"
 
 namespace kalvo {
@@ -26,13 +29,11 @@ class NoMessages : public UserNotifier {
 class SacData : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const auto& entry : fs::directory_iterator(testing::sacDataDir())) {
-            if (entry.path().filename() == "MANIFEST.md")
-                continue;
-            const fs::path copy = m_dir.path() / entry.path().filename();
-            fs::copy_file(entry.path(), copy);
-            fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
-        }
+        testing::copyFixtures(testing::sacDataDir(),
+                              {"test.sac", "test.sac.swap", "seism.sac", "seism-longer.sac",
+                               "seism-shorter.sac", "non_ascii.sac", "null_terminated.sac",
+                               "test_encode.sac", "LMOW.BHE.SAC", "dis.G.SCZ.__.BHE_short"},
+                              m_dir.path());
     }
     std::string file(const std::string& name) const { return m_dir.file(name); }
     std::string original(const std::string& name) const {
@@ -193,6 +194,51 @@ TEST_F(SacData, RealRecordings) {
     EXPECT_GT(std::fabs(scz.header.e - (scz.header.b + 299 * scz.header.delta)), 1000.0f);
     EXPECT_EQ(scz.header.knetwk.str(), "G       ");
     EXPECT_EQ(readAll(file("dis.G.SCZ.__.BHE_short")), readAll(original("dis.G.SCZ.__.BHE_short")));
+}
+
+/// One recording in four pieces, written by an independent SAC writer: its conventions (iztype
+/// and most fields undefined, knetwk set) read as they stand and nothing is written back.
+TEST(RealData, PiecesReadAsWritten) {
+    struct Piece {
+        const char* name;
+        int32_t npts;
+        int32_t year, jday, hour, minute, second, msec;
+        float min, max;
+    };
+    const Piece pieces[] = {
+        {"BW.BGLD..EHE.D.2007.365.235959.SAC", 412, 2007, 365, 23, 59, 59, 915, -475, -353},
+        {"BW.BGLD..EHE.D.2008.001.000004.SAC", 824, 2008, 1, 0, 0, 4, 35, -536, -260},
+        {"BW.BGLD..EHE.D.2008.001.000010.SAC", 824, 2008, 1, 0, 0, 10, 215, -447, -330},
+        {"BW.BGLD..EHE.D.2008.001.000018.SAC", 50668, 2008, 1, 0, 0, 18, 455, -608, -129},
+    };
+    TempDir dir;
+    for (const Piece& p : pieces)
+        testing::copyFixtures(testing::realDataDir(), {p.name}, dir.path());
+    LogCapture log;
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE(p.name);
+        const std::string path = dir.file(p.name);
+        const auto before = readAll(path);
+        EXPECT_EQ(TestSacOrNot(path), kIntel);
+        SacHeader h;
+        SampleArray samples;
+        NoMessages notifier;
+        ReadFullSACFile(path, h, samples, false, notifier);
+        EXPECT_EQ(h.npts, p.npts);
+        ASSERT_EQ(samples.size(), p.npts);
+        EXPECT_EQ(h.delta, 0.005f);
+        EXPECT_EQ(h.b, 0.0f);
+        EXPECT_EQ(std::tuple(h.nzyear, h.nzjday, h.nzhour, h.nzmin, h.nzsec, h.nzmsec),
+                  std::tuple(p.year, p.jday, p.hour, p.minute, p.second, p.msec));
+        EXPECT_EQ(MinOfArray(samples, 1, p.npts), p.min);
+        EXPECT_EQ(MaxOfArray(samples, 1, p.npts), p.max);
+        const StationComponent names = ReadStationComponent(path);
+        EXPECT_EQ(names.station.str(), "BGLD    ");
+        EXPECT_EQ(names.component.str(), "EHE     ");
+        EXPECT_EQ(h.knetwk.str(), "BW      ");
+        EXPECT_EQ(readAll(path), before);
+    }
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

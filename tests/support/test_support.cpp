@@ -97,6 +97,27 @@ fs::path sacDataDir() {
     return fs::path(KALVO_SACDATA_DIR);
 }
 
+fs::path realDataDir() {
+    return fs::path(KALVO_REALDATA_DIR);
+}
+
+bool copyFixtures(const fs::path& from, const std::vector<std::string>& names, const fs::path& to) {
+    bool all = true;
+    for (const std::string& name : names) {
+        const fs::path source = from / name;
+        if (!fs::is_regular_file(source)) {
+            ADD_FAILURE() << "missing fixture " << source.string();
+            all = false;
+            continue;
+        }
+        const fs::path copy = to / name;
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add);
+    }
+    return all;
+}
+
 std::vector<unsigned char> readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

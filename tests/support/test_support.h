@@ -47,8 +47,15 @@ bool startsWith(const std::string& text, const std::string& prefix);
 /// Names of the entries of a folder.
 std::set<std::string> entriesOf(const std::filesystem::path& folder);
 
-/// Folder of the real SAC files from outside the project (read-only).
+/// Folders of the real SAC files written by other programs (read-only): small files of many
+/// kinds, and one recording in four pieces.
 std::filesystem::path sacDataDir();
+std::filesystem::path realDataDir();
+
+/// Copies the named files of `from` into `to`, writable. A missing file is a test failure that
+/// names it; returns false then.
+bool copyFixtures(const std::filesystem::path& from, const std::vector<std::string>& names,
+                  const std::filesystem::path& to);
 
 /// Whole content of a file.
 std::vector<unsigned char> readAll(const std::filesystem::path& path);
