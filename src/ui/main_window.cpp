@@ -17,6 +17,7 @@
 #include "controls/tab_strip.h"
 #include "controls/twips.h"
 #include "controls/viewport_instances.h"
+#include "tools/cut_texts.h"
 #include "ui/about_window.h"
 #include "ui/artwork.h"
 #include "ui/drive_list.h"
@@ -192,9 +193,13 @@ void MainWindow::connectControls() {
     connect(m_toolStrip->TxtTraces(), &QLineEdit::textEdited, this,
             [this](const QString& text) { m_session.TxtTraces = text.toStdString(); });
     for (int i = 0; i < 3; ++i) {
+        // A typed range text runs the boxes' rules, which keep start, end and length
+        // consistent; the texts they change are shown at once.
         connect(m_utilsPage->TxtCut(i), &QLineEdit::textEdited, this,
                 [this, i](const QString& text) {
                     m_session.TxtCut[static_cast<std::size_t>(i)] = text.toStdString();
+                    guarded("TxtCut_Change ", [&] { cutTextTyped(m_session.TxtCut, i); });
+                    showSessionState();
                 });
     }
     connect(m_browsePage->ChkGap(), &QCheckBox::toggled, this,

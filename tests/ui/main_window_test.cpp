@@ -270,6 +270,15 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     cut->selectAll();
     QTest::keyClicks(cut, "7.5");
     EXPECT_EQ(s.TxtCut[1], "7.5");
+    // The boxes keep each other consistent: a typed end sets the length, a typed length the end.
+    EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), "-4.5");
+    s.TxtCut = {"12.000", "0", "0"};
+    window->showSessionState();
+    QLineEdit* length = window->utilsPage()->TxtCut(2);
+    length->selectAll();
+    QTest::keyClicks(length, "30");
+    EXPECT_EQ(window->utilsPage()->TxtCut(1)->text(), "42");
+    EXPECT_EQ(length->text(), "30");
     QCheckBox* gap = window->browsePage()->ChkGap();
     QTest::mouseClick(gap, Qt::LeftButton, {}, QPoint(8, gap->height() / 2));
     EXPECT_FALSE(s.ChkGap);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kalvo {
+
+/// The texts of the three "Cut and Save" boxes TxtCut(0..2): the start, the end and the length
+/// of the selected range, in seconds after RefTime. They are the selection the cut tool reads.
+///
+/// The boxes keep each other consistent: a change of the length sets the end to start +
+/// length, a change of the start or of the end sets the length to end - start, and each text
+/// so set is a change of its own, until a text no longer changes. Whoever holds the texts (the
+/// window, the command line) changes them through setCutText() or reports a typed change with
+/// cutTextChanged(), so that every holder ends with the same three texts.
+///
+/// The mouse writes whole seconds with secondsText() ("12.000"); the rules write
+/// plainNumberText() ("21"). Numbers are read back leniently with cutTextValue().
+using CutTexts = std::array<std::string, 3>;
+
+inline constexpr int kCutBegin = 0;   ///< TxtCut(0), "Begining offset (sec)"
+inline constexpr int kCutEnd = 1;     ///< TxtCut(1), "End offset (sec)"
+inline constexpr int kCutLength = 2;  ///< TxtCut(2), "Total Selection (sec)"
+
+/// The number in a box: leading blanks skipped, the longest leading number with "." as the
+/// decimal point, otherwise 0 (the lenient reading of every typed number).
+double cutTextValue(std::string_view text);
+
+/// `seconds` with three decimals, as the mouse writes it: 12 gives "12.000", -12 "-12.000".
+/// Throws std::overflow_error for a value that is not a finite number.
+std::string secondsText(double seconds);
+
+/// The shortest decimal text of `value`: no leading blank, no trailing zeros, "." as the
+/// decimal point, a minus sign when negative (12 "12", -12 "-12", 1.5 "1.5"). At most 15
+/// significant digits, so 0.1 + 0.2 gives "0.3"; exponent form ("1E+15") from 1E+15 on and
+/// below 1E-4 in magnitude. Throws std::overflow_error for a value that is not finite.
+std::string plainNumberText(double value);
+
+/// Runs the rules for box `box` (0..2) whose text has just changed, for example because the
+/// user typed into it: box 2 sets box 1, boxes 0 and 1 set box 2, each new text again a
+/// change, until a text stays as it was. A non-finite result (a typed number beyond the range
+/// of a double) throws std::overflow_error with the texts set so far kept; so does a cascade
+/// that does not settle within a few dozen steps. Other box numbers do nothing.
+void cutTextChanged(CutTexts& texts, int box);
+
+/// The user typed into box `box`: the rules run as in cutTextChanged(), except that the box
+/// typed in keeps its text where the rules would only write the same number back ("1." stays
+/// while "1.5" is being typed; the literal rules would make it "1").
+void cutTextTyped(CutTexts& texts, int box);
+
+/// Sets box `box` to `text`; when that changes the box, the rules run as for a typed change.
+/// Setting a box to the text it holds changes nothing.
+void setCutText(CutTexts& texts, int box, std::string text);
+
+}  // namespace kalvo
