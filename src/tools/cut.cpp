@@ -1,0 +1,322 @@
+#include "tools/cut.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <stdexcept>
+
+#include "browse/loading.h"
+#include "sac/byte_swap.h"
+#include "sac/error_log.h"
+#include "sac/file_layer.h"
+#include "signal/statistics.h"
+#include "tools/in_place.h"
+
+namespace kalvo {
+
+namespace {
+
+/// The part of a trace's file that a range selects.
+struct CutPlan {
+    int32_t g = 0;  ///< first sample index copied (0-based, at least 1)
+    int32_t l = 0;  ///< last sample index copied
+    DateTime start;
+    int32_t milliseconds = 0;
+    int32_t count() const { return l - g + 1; }
+};
+
+int32_t toInt32(double value, const char* what) {
+    const int64_t rounded = roundHalfEven(value);
+    if (rounded < std::numeric_limits<int32_t>::min() ||
+        rounded > std::numeric_limits<int32_t>::max()) {
+        throw std::overflow_error(std::string("Overflow: the ") + what + " " +
+                                  std::to_string(value) + " has no 32-bit sample index");
+    }
+    return static_cast<int32_t>(rounded);
+}
+
+CutPlan planCut(const CutTrace& trace, float t1, float t2, const DateTime& refTime) {
+    const SacHeader& h = trace.header;
+    if (t1 < static_cast<float>(trace.startSec))
+        t1 = static_cast<float>(trace.startSec);
+    if (h.delta == 0.0f)
+        throw std::domain_error("Division by zero: delta of \"" + trace.path + "\" is 0");
+    // The offsets are worked out in double precision, as the start and end reals meet the
+    // integer offset and the milliseconds.
+    const double shift = -static_cast<double>(trace.startSec) + h.nzmsec / 1000.0;
+    CutPlan plan;
+    plan.g = toInt32((static_cast<double>(t1) + shift) / h.delta, "first sample");
+    plan.l = toInt32((static_cast<double>(t2) + shift) / h.delta, "last sample");
+    // Index 1, not 0: the first sample of a file is never copied.
+    if (plan.g < 1)
+        plan.g = 1;
+    if (plan.l > h.npts - 1)
+        plan.l = h.npts - 1;
+    // The milliseconds stay in single precision: 5.9996 gives 1000 with the second 5.
+    const float whole = std::floor(t1);
+    const float fraction = (t1 - whole) * 1000.0f;
+    plan.milliseconds = static_cast<int32_t>(roundHalfEven(fraction));
+    plan.start = refTime.addSeconds(static_cast<int64_t>(whole));
+    return plan;
+}
+
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return upperAscii(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void overwriteLabelStart(SacText8& label) {
+    // Only the first six bytes: an eight-letter label ABCDEFGH becomes -12345GH.
+    constexpr std::string_view undefined = "-12345";
+    std::copy(undefined.begin(), undefined.end(), label.bytes.begin());
+}
+
+SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan, const SampleArray& samples) {
+    SacHeader h = trace.header;
+    setHeaderReferenceTime(h, plan.start, plan.milliseconds);
+    const int32_t n = plan.count();
+    h.npts = n;
+    h.b = 0.0f;
+    h.e = static_cast<float>(static_cast<double>(h.delta) * (n - 1));
+    h.a = h.t0 = h.f = h.user9 = kUndefinedReal;
+    h.Unused16 = h.Unused17 = kUndefinedInteger;
+    overwriteLabelStart(h.ka);
+    overwriteLabelStart(h.kt0);
+    overwriteLabelStart(h.kf);
+    h.depmin = MinOfArray(samples, 1, n);
+    h.depmax = MaxOfArray(samples, 1, n);
+    float mean = 0.0f;
+    float variance = 0.0f;
+    MeanValueAndVarians(samples, n, mean, variance);
+    h.depmen = mean;
+    return h;
+}
+
+/// Reads samples g..l of the trace's file as their raw bytes into a new array.
+SampleArray readRange(const std::string& path, const CutPlan& plan, std::span<std::byte>& raw) {
+    BinaryFile source = BinaryFile::openRead(path);
+    SampleArray samples = SampleArray::uninitialised(plan.count());
+    raw = std::as_writable_bytes(samples.mutableData());
+    source.readBytes(kFirstSamplePosition + int64_t{4} * plan.g, raw);
+    source.close();
+    return samples;
+}
+
+constexpr int64_t kCopyBlock = int64_t{1} << 22;
+
+/// Fills `target` with the cut file: the header, the samples and, behind them, whatever the
+/// file `previous` (the old content of the output name, or none) holds after them.
+void writeCutFile(BinaryFile& target, std::span<const std::byte, kSacHeaderBytes> header,
+                  std::span<const std::byte> raw, BinaryFile* previous) {
+    target.writeBytes(1, header);
+    target.writeBytes(kFirstSamplePosition, raw);
+    if (!previous)
+        return;
+    const int64_t end = previous->size();
+    std::vector<std::byte> buffer;
+    for (int64_t at = kSacHeaderBytes + static_cast<int64_t>(raw.size()); at < end;
+         at += kCopyBlock) {
+        buffer.resize(static_cast<std::size_t>(std::min(kCopyBlock, end - at)));
+        previous->readBytes(at + 1, buffer);
+        target.writeBytes(at + 1, buffer);
+    }
+}
+
+/// The samples in host order for the statistics; `fileOrder` holds their little-endian bytes.
+SampleArray hostOrder(const SampleArray& fileOrder) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return fileOrder;
+    } else {
+        SampleArray swapped = SampleArray::uninitialised(fileOrder.size());
+        std::span<float> out = swapped.mutableData();
+        const std::span<const float> in = fileOrder.values();
+        for (std::size_t k = 0; k < in.size(); ++k)
+            out[k] = std::bit_cast<float>(byteSwap32(std::bit_cast<uint32_t>(in[k])));
+        return swapped;
+    }
+}
+
+class CutRun {
+  public:
+    CutRun(const CutRequest& request, const detail::CutWrittenHook& hook, CutResult& result)
+        : m_request(request), m_hook(hook), m_result(result) {}
+
+    void run() {
+        const DateTime refTime = readDisplayTime(m_request.refTimeText);
+        const float t1 = static_cast<float>(typedNumber(m_request.TxtCut[0]));
+        const float t2 = static_cast<float>(typedNumber(m_request.TxtCut[1]));
+        const int32_t count = static_cast<int32_t>(m_request.traces.size());
+        int32_t first = 1;
+        int32_t last = count;
+        if (!m_request.applyToAll)
+            first = last = m_request.currentTrace;
+        for (int32_t i = first; i <= last; ++i) {
+            if (i < 1 || i > count)
+                throw std::out_of_range("Subscript out of range: trace " + std::to_string(i) +
+                                        " of " + std::to_string(count));
+            const CutTrace& trace = m_request.traces[static_cast<std::size_t>(i - 1)];
+            if (trace.checked)
+                cutTrace(i, trace, planCut(trace, t1, t2, refTime));
+        }
+    }
+
+  private:
+    void skip(int32_t i, const CutTrace& trace, std::string why) {
+        LogError("saveCorpedData " + why);
+        m_result.skipped.push_back(CutSkip{i, trace.path, std::move(why)});
+    }
+
+    /// Output folder prefix of the run, chosen before its first file: "<folder>/" or, when
+    /// cut01 ... cut499 are all taken, CurrentFolder + "cut500" with nothing behind it.
+    const std::string& outputPrefix() {
+        if (!m_prefix) {
+            for (int n = 1; n <= 499 && !m_prefix; ++n) {
+                const std::string folder = m_request.currentFolder + cutFolderName(n);
+                if (!FileExists(folder)) {
+                    createFolder(folder);
+                    m_result.cutFolder = folder;
+                    m_prefix = folder + "/";
+                }
+            }
+            if (!m_prefix) {
+                m_result.cutFolder = m_request.currentFolder + "cut500";
+                m_prefix = m_result.cutFolder;
+            }
+        }
+        return *m_prefix;
+    }
+
+    void cutTrace(int32_t i, const CutTrace& trace, const CutPlan& plan) {
+        if (plan.l < plan.g) {
+            skip(i, trace,
+                 "no sample of the range in \"" + trace.path + "\" (it holds samples 0 to " +
+                     std::to_string(trace.header.npts - 1) + "); not cut");
+            return;
+        }
+        std::string output = trace.path;
+        if (!m_request.overwrite)
+            output = outputPrefix() + baseName(trace.path) + plan.start.format(kCutFilePattern);
+        const bool replacing = m_request.overwrite || FileExists(output);
+        if (replacing) {
+            if (std::string why = whyNotRewritable(output); !why.empty()) {
+                skip(i, trace, "not rewritten in place: " + why);
+                return;
+            }
+        }
+
+        // The samples are copied as their file bytes; the statistics are those of exactly
+        // these bytes, so they are what a reading back of the output would give.
+        std::span<std::byte> raw;
+        const SampleArray fileOrder = readRange(trace.path, plan, raw);
+        m_result.WorkSamples = hostOrder(fileOrder);
+        m_result.WorkHeader = cutHeader(trace, plan, m_result.WorkSamples);
+        std::array<std::byte, kSacHeaderBytes> header;
+        encodeSacHeader(m_result.WorkHeader, header);
+
+        if (replacing) {
+            replaceFileAtomically(output, [&](const std::string& temp) {
+                BinaryFile previous = BinaryFile::openRead(output);
+                BinaryFile target = BinaryFile::openExistingReadWrite(temp);
+                writeCutFile(target, header, raw, &previous);
+                if (m_hook)
+                    m_hook(temp);
+                target.close();
+                previous.close();
+            });
+        } else {
+            try {
+                BinaryFile target = BinaryFile::openReadWrite(output);
+                writeCutFile(target, header, raw, nullptr);
+                if (m_hook)
+                    m_hook(output);
+                target.close();
+            } catch (...) {
+                // A file this run created and could not finish is not left half written.
+                try {
+                    deleteFile(output);
+                } catch (const FileError&) {
+                }
+                throw;
+            }
+        }
+        m_result.written.push_back(output);
+    }
+
+    const CutRequest& m_request;
+    const detail::CutWrittenHook& m_hook;
+    CutResult& m_result;
+    std::optional<std::string> m_prefix;
+};
+
+}  // namespace
+
+std::string cutFolderName(int n) {
+    return (n < 10 ? "cut0" : "cut") + std::to_string(n);
+}
+
+DateTime readDisplayTime(const std::string& text) {
+    // "yyyy.mm.dd hh:nn:ss", exactly as the reference-time label shows it.
+    constexpr std::string_view shape = "dddd.dd.dd dd:dd:dd";
+    bool matches = text.size() == shape.size();
+    for (std::size_t i = 0; matches && i < shape.size(); ++i) {
+        const char c = text[i];
+        matches = shape[i] == 'd' ? (c >= '0' && c <= '9') : c == shape[i];
+    }
+    if (!matches)
+        throw std::invalid_argument("Type mismatch: the reference time \"" + text +
+                                    "\" is not a date and time");
+    auto number = [&](std::size_t at, std::size_t width) {
+        int value = 0;
+        for (std::size_t i = at; i < at + width; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    DateTimeParts p;
+    p.year = number(0, 4);
+    p.month = number(5, 2);
+    p.day = number(8, 2);
+    p.hour = number(11, 2);
+    p.minute = number(14, 2);
+    p.second = number(17, 2);
+    try {
+        return DateTime::fromParts(p);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("Type mismatch: the reference time \"" + text +
+                                    "\" is not a date and time");
+    }
+}
+
+namespace detail {
+
+CutResult saveCorpedData(const CutRequest& request, const CutWrittenHook& afterWrite) {
+    CutResult result;
+    if (!(typedNumber(request.TxtCut[2]) > 0.0)) {
+        result.noSelection = true;
+        return result;
+    }
+    try {
+        CutRun(request, afterWrite, result).run();
+    } catch (const std::exception& e) {
+        result.failure = e.what();
+        LogError("saveCorpedData " + result.failure);
+    }
+    return result;
+}
+
+}  // namespace detail
+
+CutResult saveCorpedData(const CutRequest& request) {
+    return detail::saveCorpedData(request, {});
+}
+
+}  // namespace kalvo

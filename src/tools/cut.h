@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sac/sac_header.h"
+#include "sac/sample_array.h"
+#include "signal/calendar.h"
+
+namespace kalvo {
+
+/// One loaded trace as the cut sees it (trace i of the trace table).
+struct CutTrace {
+    std::string path;      ///< TracePath(i), used exactly as stored
+    SacHeader header;      ///< TraceHeader(i): the base of the new header (delta, npts, nzmsec)
+    int32_t startSec = 0;  ///< TraceStartSec(i): whole seconds from RefTime to its start
+    bool checked = true;   ///< ChkFiles(i - 1): the trace takes part
+};
+
+/// Everything "CUT and Save" reads: the panel's texts and boxes, the traces and the folder.
+struct CutRequest {
+    /// TxtCut(0..2): start, end and length of the range in seconds after the reference time,
+    /// as typed (read leniently; a length not above 0 is no selection).
+    std::array<std::string, 3> TxtCut;
+    /// LblRefTime(1): the reference time as "yyyy.mm.dd hh:nn:ss"; read back as a date-time.
+    std::string refTimeText;
+    /// CurrentFolder, with its trailing "/": where the cut folders are made.
+    std::string currentFolder;
+    /// Traces 1..TraceCount in order (element 0 is trace 1).
+    std::vector<CutTrace> traces;
+    /// CurrentTrace (1-based): the only trace cut without applyToAll.
+    int32_t currentTrace = 1;
+    bool applyToAll = true;  ///< ChkApplyAllChorp
+    bool overwrite = false;  ///< ChkOvrWriteChorp: rewrite each trace's own file
+};
+
+/// A trace of the run that was not cut, and why (one log line each).
+struct CutSkip {
+    int32_t trace = 0;  ///< 1-based trace number
+    std::string path;
+    std::string why;
+};
+
+/// What a run of the cut did.
+struct CutResult {
+    /// The range length was not above 0: nothing was done; the caller shows kNoSelectionText.
+    bool noSelection = false;
+    /// The files written, in trace order.
+    std::vector<std::string> written;
+    /// Traces left out with a log line: no sample in the range, or a file that may not be
+    /// rewritten in place (Overwrite).
+    std::vector<CutSkip> skipped;
+    /// The cut folder of the run (without a trailing "/"): CurrentFolder + "cut01" ...
+    /// "cut499", or CurrentFolder + "cut500" when every name is taken (that folder is not made
+    /// and the files go into CurrentFolder). Empty with Overwrite and when nothing was written.
+    std::string cutFolder;
+    /// Why the run stopped early (the text of its "saveCorpedData " log line); empty when it
+    /// ran to its end. Files written before the failure stay.
+    std::string failure;
+    /// WorkHeader and WorkSamples after the run: the header and samples of the last file
+    /// written (or of the failing one, as far as they were staged).
+    SacHeader WorkHeader;
+    SampleArray WorkSamples;
+
+    bool ok() const { return failure.empty(); }
+};
+
+/// The message "CUT and Save" shows when there is no range.
+inline constexpr const char* kNoSelectionText =
+    "There is no Selection!... Hold down the right mouse button and select your time range.";
+
+/// Cuts the selected range of the chosen traces into SAC files ("CUT and Save").
+///
+/// For each checked trace of the range (all traces with applyToAll, else currentTrace) the
+/// samples of the range are copied byte for byte from the trace's file behind a copy of its
+/// header with a new start time, npts, b, e, statistics and undefined picks. New files go into
+/// a fresh folder "cut01" ... "cut499" of currentFolder, chosen once per run, named after the
+/// upper-cased file name and the "yyyymmddhhnnss" start stamp. With overwrite the trace's own
+/// file is replaced atomically by the same bytes (length kept, old bytes behind the new
+/// samples); a file that may not be rewritten in place is skipped with a log line.
+///
+/// A trace with no sample in the range is skipped with one log line before any file of it is
+/// opened. Any other failure stops the run with one "saveCorpedData " log line; nothing is
+/// thrown. The folder change into the cut folder is the caller's (see CutResult::cutFolder).
+CutResult saveCorpedData(const CutRequest& request);
+
+/// The cut folder name for run number n (1..499): "cut01" ... "cut09", "cut10" ... "cut499".
+std::string cutFolderName(int n);
+
+/// "yyyy.mm.dd hh:nn:ss" read back as a date-time value (what LblRefTime(1) shows).
+/// Throws std::invalid_argument for any other text.
+DateTime readDisplayTime(const std::string& text);
+
+namespace detail {
+/// Test seam: called with the path of the file being filled (the temporary file with
+/// Overwrite) once its bytes are written, before it is closed and committed.
+using CutWrittenHook = std::function<void(const std::string& filledPath)>;
+CutResult saveCorpedData(const CutRequest& request, const CutWrittenHook& afterWrite);
+}  // namespace detail
+
+}  // namespace kalvo

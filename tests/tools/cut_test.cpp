@@ -1,0 +1,469 @@
+#include "tools/cut.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "sac/file_layer.h"
+#include "support/independent_reader.h"
+#include "support/test_support.h"
+#include "synth/synth.h"
+#include "tools/header_fixtures.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LogCapture;
+using testing::readAll;
+using testing::startsWith;
+using testing::TempDir;
+
+/// Samples 0.5, 1.5, 2.5, ... : sample index s holds s + 0.5, so every copied index shows.
+std::vector<float> rampSamples(int count) {
+    std::vector<float> samples(static_cast<std::size_t>(count));
+    for (int s = 0; s < count; ++s)
+        samples[static_cast<std::size_t>(s)] = static_cast<float>(s) + 0.5f;
+    return samples;
+}
+
+/// A time series starting 3 March 2006 (day 62) at 12:05:00 plus `startSec`, 100 samples a
+/// second, with picks and labels set so that the cut's undefined markers show.
+SacHeader traceHeader(int count, int startSec = 0, int nzmsec = 0) {
+    SacHeader h = testing::timeSeriesHeader();
+    h.nzyear = 2006;
+    h.nzjday = 62;
+    h.nzhour = 12;
+    h.nzmin = 5 + startSec / 60;
+    h.nzsec = startSec % 60;
+    h.nzmsec = nzmsec;
+    h.npts = count;
+    h.e = 0.01f * static_cast<float>(count);
+    h.a = 1.5f;
+    h.t0 = 2.5f;
+    h.f = 3.5f;
+    h.user9 = 4.5f;
+    h.stla = 61.25f;
+    h.Unused16 = 7;
+    h.Unused17 = 8;
+    h.ka.assign("ABCDEFGH");
+    h.kt0.assign("P");
+    h.knetwk.assign("KV");
+    return h;
+}
+
+/// A folder of trace files and the request that cuts them.
+class CutFolder {
+  public:
+    CutFolder() {
+        request.currentFolder = dir.path().string() + "/";
+        request.refTimeText = "2006.03.03 12:05:00";
+        request.TxtCut = {"0", "0", "0"};
+    }
+
+    /// Writes a trace file and adds it to the request; gives its path.
+    std::string add(const std::string& name, const SacHeader& header,
+                    const std::vector<float>& samples, int startSec = 0) {
+        const std::string path = dir.file(name);
+        synth::writeSacFile(path, header, samples, synth::ByteOrder::Little);
+        request.traces.push_back(CutTrace{path, header, startSec, true});
+        return path;
+    }
+
+    void range(const std::string& start, const std::string& end) {
+        request.TxtCut = {start, end, "1"};
+    }
+
+    std::string path(const std::string& relative) const { return dir.file(relative); }
+
+    TempDir dir;
+    CutRequest request;
+};
+
+struct CutFile {
+    SacHeader header;
+    std::vector<unsigned char> bytes;
+    std::vector<float> samples;  ///< the npts samples behind the header
+};
+
+CutFile readCutFile(const std::string& path) {
+    CutFile f;
+    f.bytes = readAll(path);
+    BinaryFile file = BinaryFile::openRead(path);
+    f.header = file.readHeader();
+    f.samples.resize(static_cast<std::size_t>(f.header.npts));
+    file.readSamples(kFirstSamplePosition, f.samples);
+    return f;
+}
+
+std::set<std::string> temporaryFiles(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".kalvo-") != std::string::npos)
+            found.insert(entry.path().string());
+    return found;
+}
+
+TEST(CutFolderName, TwoDigitsBelowTenPlainFromTen) {
+    EXPECT_EQ(cutFolderName(1), "cut01");
+    EXPECT_EQ(cutFolderName(9), "cut09");
+    EXPECT_EQ(cutFolderName(10), "cut10");
+    EXPECT_EQ(cutFolderName(499), "cut499");
+}
+
+TEST(ReadDisplayTime, ReadsTheLabelPatternOnly) {
+    EXPECT_EQ(readDisplayTime("2006.03.03 12:05:00").format(kCutFilePattern), "20060303120500");
+    for (const char* bad : {"", "2006-03-03 12:05:00", "2006.02.30 12:05:00",
+                            " 2006.03.03 12:05:00", "2006.03.03 24:00:00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(readDisplayTime(bad), std::invalid_argument);
+    }
+}
+
+TEST(SaveCorpedData, WithoutARangeOnlyReportsNoSelection) {
+    LogCapture log;
+    CutFolder folder;
+    folder.add("abcd.bhz", traceHeader(1000), rampSamples(1000));
+    for (const char* length : {"0", "", "abc", "-3", "  0.0"}) {
+        SCOPED_TRACE(length);
+        folder.request.TxtCut = {"1", "2", length};
+        const CutResult result = saveCorpedData(folder.request);
+        EXPECT_TRUE(result.noSelection);
+        EXPECT_TRUE(result.written.empty());
+    }
+    EXPECT_EQ(testing::entriesOf(folder.dir.path()), std::set<std::string>{"abcd.bhz"});
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// The start time and name of a cut from the range start typed, after a RefTime of
+// 2006-03-03 12:05:00.
+TEST(SaveCorpedData, StartTimeAndNameFollowTheRangeStart) {
+    struct Case {
+        const char* start;
+        int nzsec, nzmsec;
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {"12.3456", 12, 346, "20060303120512"},
+        {"5.9996", 5, 1000, "20060303120505"},
+        {"  65.25xyz", 5, 250, "20060303120605"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        LogCapture log;
+        CutFolder folder;
+        folder.add("abcd.bhz", traceHeader(20000), rampSamples(20000));
+        folder.range(c.start, "100");
+        const CutResult result = saveCorpedData(folder.request);
+        ASSERT_TRUE(result.ok()) << result.failure;
+        const std::string expected = folder.path(std::string("cut01/ABCD.BHZ") + c.stamp);
+        ASSERT_EQ(result.written, std::vector<std::string>{expected});
+        EXPECT_EQ(result.cutFolder, folder.path("cut01"));
+        const SacHeader h = readCutFile(expected).header;
+        EXPECT_EQ(h.nzyear, 2006);
+        EXPECT_EQ(h.nzjday, 62);
+        EXPECT_EQ(h.nzhour, 12);
+        EXPECT_EQ(h.nzmin, c.stamp[11] == '5' ? 5 : 6);
+        EXPECT_EQ(h.nzsec, c.nzsec);
+        EXPECT_EQ(h.nzmsec, c.nzmsec);
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+// Which samples a range copies: (range - TraceStartSec + nzmsec / 1000) / delta rounded half
+// to even, never index 0, never beyond the last sample.
+TEST(SaveCorpedData, SampleIndicesOfTheRange) {
+    struct Case {
+        const char* what;
+        int startSec, nzmsec;
+        const char* t1;
+        const char* t2;
+        int g, l;
+        float delta = 0.01f;
+    };
+    const Case cases[] = {
+        {"500 samples", 0, 0, "1", "5.99", 100, 599},
+        {"halves to even", 0, 0, "1.25", "1.75", 2, 4, 0.5f},
+        {"start before the trace", 30, 250, "10", "31", 25, 125},
+        {"first sample never copied", 0, 0, "0", "0.5", 1, 50},
+        {"end beyond the trace", 0, 0, "9", "1000", 900, 999},
+        {"one sample", 0, 0, "2", "2", 200, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        CutFolder folder;
+        const std::vector<float> samples = rampSamples(1000);
+        SacHeader header = traceHeader(1000, c.startSec, c.nzmsec);
+        header.delta = c.delta;
+        folder.add("x.sac", header, samples, c.startSec);
+        folder.range(c.t1, c.t2);
+        const CutResult result = saveCorpedData(folder.request);
+        ASSERT_TRUE(result.ok()) << result.failure;
+        ASSERT_EQ(result.written.size(), 1u);
+        const CutFile out = readCutFile(result.written[0]);
+        const int n = c.l - c.g + 1;
+        EXPECT_EQ(out.header.npts, n);
+        ASSERT_EQ(out.samples.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(out.samples.front(), samples[static_cast<std::size_t>(c.g)]);
+        EXPECT_EQ(out.samples.back(), samples[static_cast<std::size_t>(c.l)]);
+        EXPECT_EQ(out.bytes.size(), 632u + 4u * static_cast<unsigned>(n));
+        EXPECT_FLOAT_EQ(out.header.e, c.delta * static_cast<float>(n - 1));
+    }
+}
+
+TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
+    LogCapture log;
+    CutFolder folder;
+    SacHeader source = traceHeader(1000);
+    source.kf.assign("AB");
+    const std::vector<float> samples = rampSamples(1000);
+    folder.add("abcd.bhz", source, samples);
+    folder.range("1", "5.99");
+    const CutResult result = saveCorpedData(folder.request);
+    ASSERT_EQ(result.written.size(), 1u);
+    const CutFile out = readCutFile(result.written[0]);
+
+    SacHeader expected = source;
+    expected.nzsec = 1;
+    expected.npts = 500;
+    expected.b = 0.0f;
+    expected.e = static_cast<float>(0.01f * 499.0);
+    expected.a = expected.t0 = expected.f = expected.user9 = -12345.0f;
+    expected.Unused16 = expected.Unused17 = -12345;
+    expected.ka.assign("-12345GH");
+    expected.kt0.assign("-12345");
+    expected.kf.assign("-12345");
+    expected.depmin = 100.5f;
+    expected.depmax = 599.5f;
+    expected.depmen = 350.0f;
+    EXPECT_EQ(out.header, expected);
+    EXPECT_FLOAT_EQ(out.header.e, 4.99f);
+    // The samples are the source's bytes of indices 100..599.
+    const std::vector<unsigned char> sourceBytes = readAll(folder.request.traces[0].path);
+    EXPECT_TRUE(
+        std::equal(out.bytes.begin() + 632, out.bytes.end(), sourceBytes.begin() + 632 + 4 * 100));
+    EXPECT_EQ(result.WorkHeader, expected);
+    EXPECT_EQ(result.WorkSamples.size(), 500);
+
+    // Another SAC reader sees the same start, rate, names and samples.
+    const auto other = testing::readIndependently(result.written[0]);
+    if (!other)
+        GTEST_SKIP() << "sac2mseed / mseed2sac not installed";
+    EXPECT_EQ(other->start, "2006,062,12:05:01.000");
+    EXPECT_DOUBLE_EQ(other->sampleRate, 1.0 / 0.01f);
+    EXPECT_EQ(other->station, "ABC");
+    EXPECT_EQ(other->channel, "BHZ");
+    EXPECT_EQ(other->network, "KV");
+    EXPECT_EQ(other->samples, out.samples);
+}
+
+TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
+    LogCapture log;
+    CutFolder folder;
+    folder.add("a.bhz", traceHeader(1000), rampSamples(1000));
+    folder.add("b.bhn", traceHeader(1000), rampSamples(1000));
+    folder.add("Cc.bhe", traceHeader(1000, 3), rampSamples(1000), 3);
+    folder.request.traces[0].checked = false;
+    folder.range("4", "6");
+    CutResult result = saveCorpedData(folder.request);
+    ASSERT_TRUE(result.ok()) << result.failure;
+    EXPECT_EQ(result.written,
+              (std::vector<std::string>{folder.path("cut01/B.BHN20060303120504"),
+                                        folder.path("cut01/CC.BHE20060303120504")}));
+
+    // Without "Apply to All" only the current trace, into the next folder.
+    folder.request.applyToAll = false;
+    folder.request.currentTrace = 3;
+    result = saveCorpedData(folder.request);
+    EXPECT_EQ(result.written, std::vector<std::string>{folder.path("cut02/CC.BHE20060303120504")});
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SaveCorpedData, EachRunTakesTheFirstFreeFolderName) {
+    LogCapture log;
+    CutFolder folder;
+    folder.add("a.bhz", traceHeader(1000), rampSamples(1000));
+    folder.range("1", "2");
+    fs::create_directory(folder.path("cut02"));                        // made by hand
+    fs::create_symlink(folder.path("nowhere"), folder.path("cut03"));  // dangling link: taken
+    testing::writeAll(folder.path("cut04"), {1});                      // a file: taken
+    std::vector<std::string> folders;
+    for (int run = 0; run < 3; ++run)
+        folders.push_back(fs::path(saveCorpedData(folder.request).cutFolder).filename());
+    EXPECT_EQ(folders, (std::vector<std::string>{"cut01", "cut05", "cut06"}));
+    EXPECT_TRUE(fs::is_empty(folder.path("cut02")));
+}
+
+TEST(SaveCorpedData, WhenEveryFolderNameIsTakenTheFilesGoIntoTheFolderItself) {
+    LogCapture log;
+    CutFolder folder;
+    folder.add("abcd.bhz", traceHeader(1000), rampSamples(1000));
+    for (int n = 1; n <= 499; ++n)
+        testing::writeAll(folder.path(cutFolderName(n)), {});
+    folder.range("1", "2");
+    const CutResult result = saveCorpedData(folder.request);
+    ASSERT_TRUE(result.ok()) << result.failure;
+    EXPECT_EQ(result.cutFolder, folder.path("cut500"));
+    EXPECT_EQ(result.written,
+              std::vector<std::string>{folder.path("cut500ABCD.BHZ20060303120501")});
+    EXPECT_FALSE(fs::exists(folder.path("cut500")));
+}
+
+TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade) {
+    LogCapture log;
+    CutFolder folder;
+    // The first trace ends at 10 s; the second starts at 30 s.
+    folder.add("early.sac", traceHeader(1000), rampSamples(1000));
+    const std::string late = folder.add("late.sac", traceHeader(1000, 30), rampSamples(1000), 30);
+    folder.range("20", "25");
+    CutResult result = saveCorpedData(folder.request);
+    EXPECT_TRUE(result.ok());
+    EXPECT_TRUE(result.written.empty());
+    ASSERT_EQ(result.skipped.size(), 2u);
+    EXPECT_EQ(result.skipped[1].trace, 2);
+    EXPECT_EQ(result.skipped[1].path, late);
+    ASSERT_EQ(log.messages().size(), 2u);
+    EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData no sample"));
+    EXPECT_EQ(testing::entriesOf(folder.dir.path()),
+              (std::set<std::string>{"early.sac", "late.sac"}));
+
+    // With Overwrite the file keeps its bytes; the run goes on with the next trace.
+    const std::vector<unsigned char> before = readAll(late);
+    folder.request.overwrite = true;
+    folder.range("5", "25");
+    result = saveCorpedData(folder.request);
+    EXPECT_EQ(result.written, std::vector<std::string>{folder.request.traces[0].path});
+    EXPECT_EQ(readAll(late), before);
+}
+
+TEST(SaveCorpedData, AFailureStopsTheRunWithOneLogLine) {
+    LogCapture log;
+    CutFolder folder;
+    folder.add("a.sac", traceHeader(1000), rampSamples(1000));
+    const std::string gone = folder.add("b.sac", traceHeader(1000), rampSamples(1000));
+    folder.add("c.sac", traceHeader(1000), rampSamples(1000));
+    fs::remove(gone);
+    folder.range("1", "2");
+    CutResult result = saveCorpedData(folder.request);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.written, std::vector<std::string>{folder.path("cut01/A.SAC20060303120501")});
+    EXPECT_EQ(testing::entriesOf(folder.path("cut01")),
+              std::set<std::string>{"A.SAC20060303120501"});
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData ")) << log.messages()[0];
+    EXPECT_NE(log.messages()[0].find("b.sac"), std::string::npos);
+
+    // A reference time that does not read as a date: nothing is cut.
+    folder.request.refTimeText = "";
+    result = saveCorpedData(folder.request);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.written.empty());
+    EXPECT_EQ(log.messages().size(), 2u);
+}
+
+TEST(SaveCorpedData, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
+    LogCapture log;
+    CutFolder folder;
+    folder.add("a.sac", traceHeader(1000), rampSamples(1000));
+    folder.range("3", "3");
+    const CutResult result = saveCorpedData(folder.request);
+    ASSERT_EQ(result.written.size(), 1u);
+    const SacHeader h = readCutFile(result.written[0]).header;
+    EXPECT_EQ(h.npts, 1);
+    EXPECT_EQ(h.e, 0.0f);
+    EXPECT_EQ(h.depmen, 300.5f);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(startsWith(log.messages()[0], "MeanValueAndVarians "));
+}
+
+TEST(SaveCorpedData, OverwriteKeepsTheLengthAndTheOldBytesBehind) {
+    LogCapture log;
+    CutFolder folder;
+    const std::vector<float> samples = rampSamples(1000);
+    const std::string path = folder.add("own.sac", traceHeader(1000), samples);
+    ::chmod(path.c_str(), 0640);
+    const std::vector<unsigned char> before = readAll(path);
+    folder.request.overwrite = true;
+    folder.range("2", "3.99");  // indices 200..399
+    const CutResult result = saveCorpedData(folder.request);
+    ASSERT_TRUE(result.ok()) << result.failure;
+    EXPECT_EQ(result.written, std::vector<std::string>{path});
+    EXPECT_TRUE(result.cutFolder.empty());
+
+    const CutFile out = readCutFile(path);
+    ASSERT_EQ(out.bytes.size(), before.size());
+    EXPECT_EQ(out.header.npts, 200);
+    EXPECT_EQ(out.samples.front(), samples[200]);
+    EXPECT_EQ(out.samples.back(), samples[399]);
+    // Old samples 200..999 stay behind the new ones.
+    EXPECT_TRUE(
+        std::equal(out.bytes.begin() + 632 + 800, out.bytes.end(), before.begin() + 632 + 800));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(testing::entriesOf(folder.dir.path()), std::set<std::string>{"own.sac"});
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
+    LogCapture log;
+    CutFolder folder;
+    const std::string path = folder.add("own.sac", traceHeader(1000), rampSamples(1000));
+    const std::vector<unsigned char> before = readAll(path);
+    folder.request.overwrite = true;
+    folder.range("2", "3");
+    std::string filled;
+    const CutResult result = detail::saveCorpedData(folder.request, [&](const std::string& temp) {
+        filled = temp;
+        EXPECT_EQ(fs::file_size(temp), before.size());
+        throw FileError("write", temp, "disk full");
+    });
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(filled, path);
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_TRUE(temporaryFiles(folder.dir.path()).empty());
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData write"));
+
+    // A new file that cannot be finished is removed.
+    folder.request.overwrite = false;
+    const CutResult second = detail::saveCorpedData(
+        folder.request, [](const std::string& out) { throw FileError("write", out, "disk full"); });
+    EXPECT_FALSE(second.ok());
+    EXPECT_TRUE(fs::is_empty(folder.path("cut01")));
+}
+
+TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
+    LogCapture log;
+    CutFolder folder;
+    const std::string locked = folder.add("locked.sac", traceHeader(1000), rampSamples(1000));
+    const std::string target = folder.path("target.sac");
+    synth::writeSacFile(target, traceHeader(1000), rampSamples(1000), synth::ByteOrder::Little);
+    const std::string link = folder.path("link.sac");
+    fs::create_symlink(target, link);
+    folder.request.traces.push_back(CutTrace{link, traceHeader(1000), 0, true});
+    folder.add("free.sac", traceHeader(1000), rampSamples(1000));
+    ::chmod(locked.c_str(), 0444);
+    const std::vector<unsigned char> lockedBefore = readAll(locked);
+    const std::vector<unsigned char> targetBefore = readAll(target);
+
+    folder.request.overwrite = true;
+    folder.range("2", "3");
+    const CutResult result = saveCorpedData(folder.request);
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.written, std::vector<std::string>{folder.path("free.sac")});
+    ASSERT_EQ(result.skipped.size(), 2u);
+    EXPECT_EQ(readAll(locked), lockedBefore);
+    EXPECT_EQ(readAll(target), targetBefore);
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_EQ(log.messages().size(), 2u);
+    for (const std::string& m : log.messages())
+        EXPECT_TRUE(startsWith(m, "saveCorpedData not rewritten")) << m;
+}
+
+}  // namespace
+}  // namespace kalvo
