@@ -236,7 +236,7 @@ int run(int argc, char** argv) {
         for (int piece = 1; piece <= 2; ++piece) {
             const kalvo::synth::SynthRecording& r = piece == 1 ? first : second;
             const std::string piecePath = kalvo::synth::piecePath(path, piece);
-            kalvo::synth::writeSacFile(piecePath, r.header, r.samples, trace.order);
+            kalvo::writeSacFile(piecePath, r.header, r.samples, trace.order);
             std::printf("%s\n", piecePath.c_str());
         }
         return 0;

@@ -25,8 +25,6 @@ constexpr int32_t kOffsetCeiling = 1000;
 // Seconds of empty axis right of the latest end.
 constexpr int32_t kAxisMargin = 15;
 
-constexpr int32_t kTimeSeries = 1;
-
 int32_t toInt32(int64_t value, const char* what) {
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         throw std::overflow_error(std::string("Overflow: ") + what + " " + std::to_string(value));
@@ -231,7 +229,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             wave.Original = session.WorkSamples;
             wave.Display = session.WorkSamples;
             session.TraceGain(i) = 1.0f;
-            if (header.iftype == kTimeSeries) {
+            if (header.iftype == SacFileType::ITIME) {
                 // The end of the last sample's interval, npts (not npts - 1) intervals after b.
                 header.e =
                     static_cast<float>(static_cast<double>(header.delta) * header.npts +

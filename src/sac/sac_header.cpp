@@ -146,11 +146,11 @@ int sacFieldIndex(std::string_view name) {
 std::string sacUndefinedText(const SacField& field) {
     switch (field.type) {
         case SacFieldType::Text8:
-            return "-12345  ";
+            return std::string(kUndefinedText8);
         case SacFieldType::Text16:
-            return "-12345          ";
+            return std::string(kUndefinedText16);
         default:
-            return "-12345";
+            return std::string(kUndefinedTrimmed);
     }
 }
 
@@ -172,7 +172,7 @@ void encodeSacHeader(const SacHeader& header, std::span<std::byte, kSacHeaderByt
 
 int64_t sacValueCount(int32_t npts, int32_t iftype) {
     const int64_t n = npts;
-    return (iftype == 2 || iftype == 3) ? 2 * n : n;
+    return isSpectral(iftype) ? 2 * n : n;
 }
 
 }  // namespace kalvo

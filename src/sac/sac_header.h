@@ -17,8 +17,48 @@ inline constexpr int32_t kFirstSamplePosition = 633;
 /// Undefined value of the numeric fields.
 inline constexpr float kUndefinedReal = -12345.0f;
 inline constexpr int32_t kUndefinedInteger = -12345;
+/// Undefined value of the text fields, blank padded to their width, and of any field written as
+/// text and trimmed of blanks.
+inline constexpr std::string_view kUndefinedText8 = "-12345  ";
+inline constexpr std::string_view kUndefinedText16 = "-12345          ";
+inline constexpr std::string_view kUndefinedTrimmed = "-12345";
 /// A sample equal to this marks a gap.
 inline constexpr float kGapValue = -12345.0f;
+/// Header version of the files written and of the files read once corrected (nvhdr).
+inline constexpr int32_t kSacHeaderVersion = 6;
+
+/// Values of iftype, the file type.
+struct SacFileType {
+    static constexpr int32_t ITIME = 1;  ///< time series
+    static constexpr int32_t IRLIM = 2;  ///< spectral: real and imaginary parts
+    static constexpr int32_t IAMPH = 3;  ///< spectral: amplitude and phase
+    static constexpr int32_t IXY = 4;    ///< general x-y data
+    static constexpr int32_t IXYZ = 51;  ///< general x-y-z data
+};
+
+/// True for the spectral file types, which hold two values per point (2 x npts in all).
+constexpr bool isSpectral(int32_t iftype) {
+    return iftype == SacFileType::IRLIM || iftype == SacFileType::IAMPH;
+}
+
+/// Values of iztype: what the reference time (nz...) is equivalent to.
+struct SacZeroType {
+    static constexpr int32_t IUNKN = 5;  ///< unknown
+    static constexpr int32_t IB = 9;     ///< the time of the first sample (b is 0)
+    static constexpr int32_t IDAY = 10;  ///< midnight of the reference day
+    static constexpr int32_t IO = 11;    ///< the event origin time (o)
+    static constexpr int32_t IA = 12;    ///< the first arrival (a)
+    static constexpr int32_t IT0 = 13;   ///< time pick t0; IT0 + n is pick tn (n = 0..9)
+};
+
+/// Values of idep, the kind of the samples.
+struct SacDependentType {
+    static constexpr int32_t IUNKN = 5;    ///< unknown
+    static constexpr int32_t IDISP = 6;    ///< displacement, nm
+    static constexpr int32_t IVEL = 7;     ///< velocity, nm/s
+    static constexpr int32_t IACC = 8;     ///< acceleration, nm/s/s
+    static constexpr int32_t IVOLTS = 50;  ///< velocity, volts
+};
 
 /// A fixed-width 8-bit text field: always exactly N characters, blank padded, no terminator.
 template <std::size_t N>

@@ -12,8 +12,6 @@ namespace kalvo {
 
 namespace {
 
-constexpr int32_t kCurrentHeaderVersion = 6;
-constexpr int32_t kIztypeBeginTime = 9;
 // Samples per read: 256 KB, small enough to stay in the cache between the read, the gap
 // filling and the caller's look at them.
 constexpr int64_t kReadChunk = 65536;
@@ -112,11 +110,11 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
         WorkSamples = std::move(samples);
 
         // Corrections: in memory always, in the file only where they change bytes.
-        const bool fixVersion = WorkHeader.nvhdr < kCurrentHeaderVersion;
+        const bool fixVersion = WorkHeader.nvhdr < kSacHeaderVersion;
         if (fixVersion)
-            WorkHeader.nvhdr = kCurrentHeaderVersion;
+            WorkHeader.nvhdr = kSacHeaderVersion;
         bool fixBegin = false;
-        if (WorkHeader.iztype == kIztypeBeginTime) {
+        if (WorkHeader.iztype == SacZeroType::IB) {
             const std::array<std::byte, 4> zero{};
             fixBegin = std::memcmp(raw.data() + SacPosition::b - 1, zero.data(), 4) != 0;
             WorkHeader.b = 0.0f;
@@ -125,7 +123,7 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
             try {
                 BinaryFile patch = BinaryFile::openExistingReadWrite(path);
                 if (fixVersion)
-                    patch.writeInt32(SacPosition::nvhdr, kCurrentHeaderVersion);
+                    patch.writeInt32(SacPosition::nvhdr, kSacHeaderVersion);
                 if (fixBegin)
                     patch.writeReal(SacPosition::b, 0.0f);
                 patch.close();

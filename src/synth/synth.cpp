@@ -1,7 +1,6 @@
 #include "synth/synth.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -11,8 +10,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/sac_writer.h"
 
 namespace kalvo::synth {
 
@@ -191,7 +190,7 @@ void fillSpectrum(std::vector<float>& out, int32_t npts, int32_t iftype, double 
         const double magnitude =
             amplitude / (1.0 + (k / corner) * (k / corner)) * (1.0 + 0.3 * random.uniform());
         const double phase = std::numbers::pi * random.uniform();
-        if (iftype == 3) {
+        if (iftype == SacFileType::IAMPH) {
             out[static_cast<std::size_t>(k)] = static_cast<float>(magnitude);
             out[static_cast<std::size_t>(npts + k)] = static_cast<float>(phase);
         } else {
@@ -257,7 +256,7 @@ SacHeader undefinedHeader() {
                 } else if constexpr (std::is_same_v<Value, int32_t>) {
                     header.*member = kUndefinedInteger;
                 } else {
-                    (header.*member).assign("-12345");
+                    (header.*member).assign(kUndefinedTrimmed);
                 }
             },
             field.member);
@@ -303,14 +302,14 @@ void computeDependentStatistics(SacHeader& header, std::span<const float> sample
 }
 
 SynthRecording generate(const SynthTrace& trace) {
-    if (trace.iftype < 1 || trace.iftype > 3)
+    if (trace.iftype < SacFileType::ITIME || trace.iftype > SacFileType::IAMPH)
         throw std::invalid_argument("iftype must be 1..3");
     if (trace.millisecond < 0 || trace.millisecond > 999) {
         throw std::invalid_argument("milliseconds must be 0..999");
     }
     const int32_t npts = sampleCount(trace);
     const DateTime start = startOf(trace);
-    const bool spectral = trace.iftype == 2 || trace.iftype == 3;
+    const bool spectral = isSpectral(trace.iftype);
     const Motion motion = motionOf(trace.component);
 
     SynthRecording recording;
@@ -321,10 +320,10 @@ SynthRecording generate(const SynthTrace& trace) {
     h.e = static_cast<float>((npts - 1) * trace.delta);
     setHeaderReferenceTime(h, start, trace.millisecond);
     h.nzyear = trace.year;
-    h.nvhdr = 6;
+    h.nvhdr = kSacHeaderVersion;
     h.npts = npts;
     h.iftype = trace.iftype;
-    h.idep = 5;  // unknown physical unit
+    h.idep = SacDependentType::IUNKN;
     h.iztype = trace.iztype;
     h.leven = 1;
     h.lpspol = 0;
@@ -377,41 +376,6 @@ SynthRecording generate(const SynthTrace& trace) {
     return recording;
 }
 
-std::vector<std::byte> encodeSacFile(const SacHeader& header, std::span<const float> samples,
-                                     ByteOrder order) {
-    std::vector<std::byte> bytes(kSacHeaderBytes + samples.size() * 4);
-    encodeSacHeader(header, std::span<std::byte, kSacHeaderBytes>(bytes.data(), kSacHeaderBytes));
-    std::byte* out = bytes.data() + kSacHeaderBytes;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (!samples.empty())
-            std::memcpy(out, samples.data(), samples.size() * 4);
-    } else {
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            storeLittle32(out + 4 * i, samples[i]);
-    }
-    if (order == ByteOrder::Big) {
-        // Numbers are swapped word by word; the 192 text bytes at 441..632 have no byte order.
-        reverseWords(std::span<std::byte>(bytes.data(), 440));
-        reverseWords(std::span<std::byte>(out, samples.size() * 4));
-    }
-    return bytes;
-}
-
-void writeSacFile(const std::string& path, const SacHeader& header, std::span<const float> samples,
-                  ByteOrder order) {
-    // The file layer never shortens a file: start from nothing so no old bytes remain.
-    if (FileExists(path))
-        deleteFile(path);
-    BinaryFile file = BinaryFile::openReadWrite(path);
-    if (order == ByteOrder::Little) {
-        file.writeHeader(header);
-        file.writeSamples(kFirstSamplePosition, samples);
-    } else {
-        file.writeBytes(1, encodeSacFile(header, samples, order));
-    }
-    file.close();
-}
-
 void writeTrace(const std::string& path, const SynthTrace& trace) {
     const SynthRecording recording = generate(trace);
     writeSacFile(path, recording.header, recording.samples, trace.order);
@@ -425,7 +389,7 @@ std::pair<SynthRecording, SynthRecording> splitRecording(const SynthRecording& w
                                                          double splitSeconds,
                                                          double overlapSeconds) {
     const SacHeader& h = whole.header;
-    if (h.iftype == 2 || h.iftype == 3)
+    if (isSpectral(h.iftype))
         throw std::invalid_argument("only time series split");
     const int64_t npts = static_cast<int64_t>(whole.samples.size());
     const double delta = h.delta;
@@ -598,7 +562,7 @@ std::vector<std::string> writeSeedCorpus(const std::string& folder) {
         write("le_ts16.sac", r.header, r.samples, ByteOrder::Little);
         write("be_ts16.sac", r.header, r.samples, ByteOrder::Big);
     }
-    for (int32_t iftype : {2, 3}) {
+    for (int32_t iftype : {SacFileType::IRLIM, SacFileType::IAMPH}) {
         SynthTrace t = small(8, 10 + iftype);
         t.iftype = iftype;
         const SynthRecording r = generate(t);
@@ -620,14 +584,14 @@ std::vector<std::string> writeSeedCorpus(const std::string& folder) {
     {
         SynthRecording r = generate(small(12, 5));
         r.header.nvhdr = 5;
-        r.header.iztype = 9;
+        r.header.iztype = SacZeroType::IB;
         r.header.b = 12.5f;
         r.header.kstnm.assign("AB.CD");
         r.header.kcmpnm.assign("ud");
         write("le_corrections.sac", r.header, r.samples, ByteOrder::Little);
         r.header.kstnm.assign(" X1");
         r.header.kcmpnm.assign("2\x01");
-        r.header.iztype = 11;
+        r.header.iztype = SacZeroType::IO;
         write("be_corrections.sac", r.header, r.samples, ByteOrder::Big);
     }
     {
@@ -637,7 +601,7 @@ std::vector<std::string> writeSeedCorpus(const std::string& folder) {
         r.header.npts = -7;
         write("le_negative_npts.sac", r.header, r.samples, ByteOrder::Little);
         r.header.npts = std::numeric_limits<int32_t>::max();
-        r.header.iftype = 2;
+        r.header.iftype = SacFileType::IRLIM;
         write("le_huge_spectral.sac", r.header, r.samples, ByteOrder::Little);
         write("be_huge_spectral.sac", r.header, r.samples, ByteOrder::Big);
     }

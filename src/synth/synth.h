@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "sac/sac_header.h"
+#include "sac/sac_writer.h"
 #include "signal/calendar.h"
 
 namespace kalvo::synth {
 
-/// Byte order of a written file.
-enum class ByteOrder { Little, Big };
+using kalvo::ByteOrder;
 
 /// A span of a recording without data, in seconds after its first sample: samples with
 /// from <= time < to hold the gap value -12345.
@@ -48,9 +48,9 @@ struct SynthTrace {
 
     ByteOrder order = ByteOrder::Little;
     /// 1 time series; 2 spectral real/imaginary; 3 spectral amplitude/phase (2 x npts values).
-    int32_t iftype = 1;
+    int32_t iftype = SacFileType::ITIME;
     /// 9: the reference time is the first sample; 11: the origin time (o set to the origin).
-    int32_t iztype = 9;
+    int32_t iztype = SacZeroType::IB;
     std::vector<GapRange> gaps;
 
     uint64_t seed = 1;
@@ -82,14 +82,6 @@ SynthRecording generate(const SynthTrace& trace);
 
 /// depmin, depmax and depmen of the samples that are not gaps (all gap: all undefined).
 void computeDependentStatistics(SacHeader& header, std::span<const float> samples);
-
-/// The complete file content: 632 header bytes and the values, in the given byte order.
-std::vector<std::byte> encodeSacFile(const SacHeader& header, std::span<const float> samples,
-                                     ByteOrder order);
-
-/// Writes a recording to `path`, replacing a file of that name.
-void writeSacFile(const std::string& path, const SacHeader& header, std::span<const float> samples,
-                  ByteOrder order);
 
 /// generate() and writeSacFile() in one step.
 void writeTrace(const std::string& path, const SynthTrace& trace);

@@ -41,7 +41,7 @@ std::string generalNumberText(float value) {
 HeaderGridContents headerGridContents(const SacHeader& header) {
     HeaderGridContents contents;
     const auto& fields = sacFields();
-    const bool spectral = header.iftype == 2 || header.iftype == 3;
+    const bool spectral = isSpectral(header.iftype);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         std::string& text = contents.cells[i].text;
         std::visit(
@@ -64,7 +64,7 @@ HeaderGridContents headerGridContents(const SacHeader& header) {
     }
     contents.caption = contents.cells[kStationCell].text + contents.cells[kComponentCell].text;
     for (HeaderGridCell& cell : contents.cells) {
-        if (trimBlanks(cell.text) == "-12345") {
+        if (trimBlanks(cell.text) == kUndefinedTrimmed) {
             cell.text = std::string(kNoValueText);
             cell.undefined = true;
         }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "browse/session.h"
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
+#include "sac/sac_writer.h"
 
 namespace kalvo::testing {
 
@@ -29,9 +28,9 @@ struct TinySac {
         header.nzhour = 12;
         header.nzmin = 5;
         header.nzsec = 37;
-        header.nvhdr = 6;
-        header.iftype = 1;
-        header.iztype = 9;
+        header.nvhdr = kSacHeaderVersion;
+        header.iftype = SacFileType::ITIME;
+        header.iztype = SacZeroType::IB;
         header.leven = 1;
         header.kstnm = SacText8("STA");
         header.kcmpnm = SacText8("BHZ");
@@ -57,34 +56,20 @@ struct TinySac {
 
     /// The file's bytes; npts is the sample count unless `declaredNpts` says otherwise.
     std::vector<std::byte> bytes(bool bigEndian = false, int declaredNpts = -1) const {
-        SacHeader h = header;
-        h.npts = declaredNpts >= 0 ? declaredNpts : static_cast<int32_t>(samples.size());
-        std::vector<std::byte> out(kSacHeaderBytes + 4 * samples.size());
-        encodeSacHeader(h, std::span<std::byte, kSacHeaderBytes>(out.data(), kSacHeaderBytes));
-        for (size_t i = 0; i < samples.size(); ++i) {
-            const auto word = std::bit_cast<std::array<std::byte, 4>>(samples[i]);
-            for (size_t b = 0; b < 4; ++b)
-                out[kSacHeaderBytes + 4 * i + b] = word[b];
-        }
-        if (bigEndian) {
-            // The 110 numeric header words and every sample change order; the texts do not.
-            auto swap = [&](size_t at) {
-                std::swap(out[at], out[at + 3]);
-                std::swap(out[at + 1], out[at + 2]);
-            };
-            for (size_t at = 0; at < 440; at += 4)
-                swap(at);
-            for (size_t at = kSacHeaderBytes; at < out.size(); at += 4)
-                swap(at);
-        }
-        return out;
+        return encodeSacFile(withCount(declaredNpts), samples,
+                             bigEndian ? ByteOrder::Big : ByteOrder::Little);
     }
 
     void write(const std::string& path, bool bigEndian = false, int declaredNpts = -1) const {
-        const std::vector<std::byte> content = bytes(bigEndian, declaredNpts);
-        BinaryFile file = BinaryFile::openReadWrite(path);
-        file.writeBytes(1, content);
-        file.close();
+        writeSacFile(path, withCount(declaredNpts), samples,
+                     bigEndian ? ByteOrder::Big : ByteOrder::Little);
+    }
+
+  private:
+    SacHeader withCount(int declaredNpts) const {
+        SacHeader h = header;
+        h.npts = declaredNpts >= 0 ? declaredNpts : static_cast<int32_t>(samples.size());
+        return h;
     }
 };
 

@@ -260,12 +260,13 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
     a.write(f.dir.file("a.sac"));
     TinySac b;
     b.station("BBB", "HHN").start(12, 6, 10).length(10);
-    b.header.iftype = 2;  // spectral: e is not recomputed, and the values are doubled
+    b.header.iftype =
+        SacFileType::IRLIM;  // spectral: e is not recomputed, and the values are doubled
     b.header.e = 7.5f;
     b.write(f.dir.file("b.sac"), false, 5);
     TinySac c;
     c.station("CCC", "HHE").length(4).header.b = 2.0f;
-    c.header.iztype = 11;  // with 9 the reader would set b to 0
+    c.header.iztype = SacZeroType::IO;  // with IB the reader would set b to 0
     c.write(f.dir.file("c.sac"));
     const auto bytesBefore = fileBytes(f.dir.file("a.sac"));
 

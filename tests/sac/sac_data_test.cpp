@@ -113,10 +113,10 @@ TEST_F(SacData, PlainFileReads) {
     EXPECT_EQ(readAll(file("test.sac")), readAll(original("test.sac")));
 }
 
-TEST_F(SacData, BeginTimeIsZeroedForIztype9) {
+TEST_F(SacData, BeginTimeIsZeroedForIztypeIB) {
     const Read r = read("seism.sac");
     EXPECT_TRUE(r.messages.empty());
-    EXPECT_EQ(r.header.iztype, 9);
+    EXPECT_EQ(r.header.iztype, SacZeroType::IB);
     EXPECT_EQ(r.header.b, 0.0f);
     EXPECT_EQ(r.samples.size(), 1000);
     EXPECT_EQ(r.header.delta, 0.01f);
@@ -179,7 +179,7 @@ TEST_F(SacData, RealRecordings) {
     const Read lmow = read("LMOW.BHE.SAC");
     EXPECT_TRUE(lmow.messages.empty());
     EXPECT_EQ(lmow.header.nzmsec, 465);
-    EXPECT_EQ(lmow.header.iztype, 9);
+    EXPECT_EQ(lmow.header.iztype, SacZeroType::IB);
     EXPECT_EQ(lmow.header.b, 0.0f);
     // b was already 0: nothing written.
     EXPECT_EQ(readAll(file("LMOW.BHE.SAC")), readAll(original("LMOW.BHE.SAC")));
@@ -187,7 +187,7 @@ TEST_F(SacData, RealRecordings) {
     const Read scz = read("dis.G.SCZ.__.BHE_short");
     EXPECT_TRUE(scz.messages.empty());
     EXPECT_EQ(scz.samples.size(), 300);
-    EXPECT_EQ(scz.header.iztype, 11);
+    EXPECT_EQ(scz.header.iztype, SacZeroType::IO);
     EXPECT_NEAR(scz.header.b, 426.67f, 1e-3f);
     // The stored e disagrees with b + (npts - 1) delta; the reader keeps it as stored.
     EXPECT_NEAR(scz.header.e, 3987.05f, 1e-2f);

@@ -60,8 +60,8 @@ TEST(SynthHeaderTest, PlausibleHeaderWithUndefinedRest) {
     EXPECT_EQ(h.nzsec, 7);
     EXPECT_EQ(h.nzmsec, 250);
     EXPECT_EQ(h.nvhdr, 6);
-    EXPECT_EQ(h.iftype, 1);
-    EXPECT_EQ(h.iztype, 9);
+    EXPECT_EQ(h.iftype, SacFileType::ITIME);
+    EXPECT_EQ(h.iztype, SacZeroType::IB);
     EXPECT_EQ(h.leven, 1);
     EXPECT_EQ(h.stla, 12.5f);
     EXPECT_EQ(h.stlo, -3.25f);
@@ -102,9 +102,9 @@ TEST(SynthHeaderTest, DayOfYearStartAndSampleCount) {
     t.jday = 366;
     EXPECT_THROW(generate(t), std::invalid_argument);
     t.jday = 1;
-    t.iftype = 4;
+    t.iftype = SacFileType::IXY;
     EXPECT_THROW(generate(t), std::invalid_argument);
-    t.iftype = 1;
+    t.iftype = SacFileType::ITIME;
     t.npts = 0;
     t.duration = 0.0;
     EXPECT_THROW(generate(t), std::invalid_argument);
@@ -176,47 +176,6 @@ TEST(SynthSignalTest, SpectralFilesHoldTwiceTheCount) {
         EXPECT_EQ(r.header.iftype, iftype);
         EXPECT_EQ(r.samples.size(), 128u);
     }
-}
-
-TEST(SynthFileTest, LittleAndBigEndianFiles) {
-    TempDir dir;
-    SynthTrace t;
-    t.duration = 5.0;
-    t.station = "BYTE";
-    const SynthRecording r = generate(t);
-    const std::string little = dir.file("le.sac"), big = dir.file("be.sac");
-    writeSacFile(little, r.header, r.samples, ByteOrder::Little);
-    writeSacFile(big, r.header, r.samples, ByteOrder::Big);
-
-    const std::vector<unsigned char> le = readAll(little), be = readAll(big);
-    ASSERT_EQ(le.size(), 632u + 4 * r.samples.size());
-    ASSERT_EQ(be.size(), le.size());
-    for (std::size_t word = 0; word < le.size(); word += 4) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            // Texts (offsets 440..631) keep their bytes; every number is reversed.
-            const std::size_t from = word >= 440 && word < 632 ? word + k : word + 3 - k;
-            ASSERT_EQ(be[word + k], le[from]) << "offset " << word + k;
-        }
-    }
-    BinaryFile file = BinaryFile::openRead(little);
-    EXPECT_EQ(file.readHeader(), r.header);
-    std::vector<float> back(r.samples.size());
-    file.readSamples(kFirstSamplePosition, back);
-    EXPECT_EQ(back, r.samples);
-
-    EXPECT_EQ(TestSacOrNot(little), kIntel);
-    EXPECT_EQ(TestSacOrNot(big), kMotorola);
-}
-
-TEST(SynthFileTest, WritingReplacesALongerFile) {
-    TempDir dir;
-    const std::string path = dir.file("x.sac");
-    SynthTrace t;
-    t.npts = 100;
-    writeTrace(path, t);
-    t.npts = 10;
-    writeTrace(path, t);
-    EXPECT_EQ(std::filesystem::file_size(path), 632u + 40u);
 }
 
 TEST(SynthSplitTest, OverlappingPiecesLineUp) {

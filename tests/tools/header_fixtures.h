@@ -20,7 +20,7 @@ inline SacHeader undefinedHeader() {
                 else if constexpr (std::is_same_v<Value, int32_t>)
                     value = kUndefinedInteger;
                 else
-                    value.assign("-12345");
+                    value.assign(kUndefinedTrimmed);
             },
             field.member);
     }
@@ -40,9 +40,9 @@ inline SacHeader timeSeriesHeader() {
     header.nzmin = 0;
     header.nzsec = 0;
     header.nzmsec = 0;
-    header.nvhdr = 6;
-    header.iftype = 1;
-    header.iztype = 9;
+    header.nvhdr = kSacHeaderVersion;
+    header.iftype = SacFileType::ITIME;
+    header.iztype = SacZeroType::IB;
     header.leven = 1;
     header.kstnm.assign("ABC");
     header.kcmpnm.assign("BHZ");

@@ -80,7 +80,7 @@ TEST_F(HeaderGridTest, ShowsTheValuesOfATimeSeries) {
 
 TEST_F(HeaderGridTest, SpectralFileShowsItsOwnSampleCount) {
     SacHeader header = timeSeriesHeader();
-    header.iftype = 2;
+    header.iftype = SacFileType::IRLIM;
     header.npts = 1024;  // doubled in memory by the reader
     grid().FillHeaderGrid(header);
     EXPECT_EQ(grid().txtCell(79)->text(), "512");
