@@ -8,6 +8,7 @@
 #include <set>
 
 #include "sac/file_layer.h"
+#include "sac/sac_writer.h"
 #include "support/independent_reader.h"
 #include "support/test_support.h"
 #include "synth/synth.h"
@@ -68,7 +69,7 @@ class CutFolder {
     std::string add(const std::string& name, const SacHeader& header,
                     const std::vector<float>& samples, int startSec = 0) {
         const std::string path = dir.file(name);
-        synth::writeSacFile(path, header, samples, synth::ByteOrder::Little);
+        writeSacFile(path, header, samples, ByteOrder::Little);
         request.traces.push_back(CutTrace{path, header, startSec, true});
         return path;
     }
@@ -442,7 +443,7 @@ TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
     CutFolder folder;
     const std::string locked = folder.add("locked.sac", traceHeader(1000), rampSamples(1000));
     const std::string target = folder.path("target.sac");
-    synth::writeSacFile(target, traceHeader(1000), rampSamples(1000), synth::ByteOrder::Little);
+    writeSacFile(target, traceHeader(1000), rampSamples(1000), ByteOrder::Little);
     const std::string link = folder.path("link.sac");
     fs::create_symlink(target, link);
     folder.request.traces.push_back(CutTrace{link, traceHeader(1000), 0, true});

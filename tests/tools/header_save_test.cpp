@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "sac/file_layer.h"
+#include "sac/sac_writer.h"
 #include "support/test_support.h"
 #include "synth/synth.h"
 #include "tools/header_fixtures.h"
@@ -50,7 +51,7 @@ class HeaderFile {
         std::vector<float> samples(100);
         for (int i = 0; i < 100; ++i)
             samples[static_cast<std::size_t>(i)] = static_cast<float>(i) * 0.25f;
-        synth::writeSacFile(path, header, samples, synth::ByteOrder::Little);
+        writeSacFile(path, header, samples, ByteOrder::Little);
     }
 
     /// A request whose cells are what the grid shows for `shownHeader`.
@@ -173,8 +174,7 @@ TEST(SaveSACHeader, TheSpectralCountCellKeepsTheFilesCount) {
     h.iftype = 2;
     HeaderFile file(h);
     file.header.npts = 50;
-    synth::writeSacFile(file.path, file.header, std::vector<float>(100, 1.0f),
-                        synth::ByteOrder::Little);
+    writeSacFile(file.path, file.header, std::vector<float>(100, 1.0f), ByteOrder::Little);
     SacHeader inMemory = file.header;
     inMemory.npts = 100;  // the reader doubles a spectral count in memory
     for (const bool withShown : {true, false}) {
