@@ -1,0 +1,314 @@
+#include "tools/convert.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "sac/byte_order.h"
+#include "sac/byte_swap.h"
+#include "sac/error_log.h"
+#include "sac/file_layer.h"
+#include "tools/output_file.h"
+
+namespace kalvo {
+
+namespace {
+
+// Text is produced and written in blocks of this size: large enough for few system calls,
+// small enough to stay in the cache between formatting and writing.
+constexpr std::size_t kTextBlock = std::size_t{1} << 20;
+// Longest printed pair of a data line: two printed numbers ("-1.234568E+38 ") of at most
+// 14 characters with a blank each, a separator of up to 4 bytes in each, and CR LF.
+constexpr std::size_t kMaxLine = 64;
+
+// A trace that is not converted, with the text of its log line when it has one of its own.
+struct TraceRefused {
+    std::string reason;
+    bool failure = true;  // false: the file is in the asked form already, nothing to report
+    bool logged = false;  // the conversion it called has written the line already
+};
+
+// Writes the plain form of `value` at `out` (room for kMaxLine / 2 bytes) and gives its end.
+char* writePlain(char* out, float value, std::string_view decimalPoint) {
+    // -0 is not negative: it prints as 0.
+    if (value == 0.0f)
+        value = 0.0f;
+    if (!std::isfinite(value)) {
+        // The words of the header grid, which spreadsheets and numpy read as well.
+        const std::string_view word = std::isnan(value) ? "NaN"
+                                      : value < 0       ? "-Infinity"
+                                                        : "Infinity";
+        return std::copy(word.begin(), word.end(), out);
+    }
+    char digits[32];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 7);
+    for (const char* p = digits; p != r.ptr; ++p) {
+        if (*p == '.') {
+            for (char c : decimalPoint)
+                *out++ = c;
+        } else {
+            *out++ = *p == 'e' ? 'E' : *p;
+        }
+    }
+    return out;
+}
+
+// A printed number: the plain number with a blank in front unless negative, and one behind.
+char* writePrinted(char* out, float value, std::string_view decimalPoint) {
+    if (!(value < 0.0f))
+        *out++ = ' ';
+    out = writePlain(out, value, decimalPoint);
+    *out++ = ' ';
+    return out;
+}
+
+std::string padded(int32_t value, int width) {
+    std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return value < 0 ? "-" + digits : digits;
+}
+
+std::string headerBlock(const SacHeader& h, std::string_view dp) {
+    auto plain = [&](float v) {
+        char buffer[kMaxLine];
+        return std::string(buffer, writePlain(buffer, v, dp));
+    };
+    std::string text;
+    auto line = [&](std::string_view label, const std::string& value) {
+        // Labels are 21 characters and ": ".
+        std::string l(label);
+        l.resize(21, ' ');
+        text += l;
+        text += ": ";
+        text += value;
+        text += "\r\n";
+    };
+    line("Station Name", h.kstnm.str());
+    line("Component Name", h.kcmpnm.str());
+    line("Stn Latitude", plain(h.stla));
+    line("Stn Longitude", plain(h.stlo));
+    line("No. of Data Points", std::to_string(h.npts));
+    line("Sampling Interval", plain(h.delta));
+    line("File Type", std::to_string(h.iftype));
+    text += " (1) Time Sequence \r\n";
+    text += " (2) Spectral File (Real-Imaginary) \r\n";
+    text += " (3) Spectral File (Amplitude-Phase) \r\n";
+    line("Year,Julienday", std::to_string(h.nzyear) + "," + padded(h.nzjday, 3));
+    line("hh:mm:ss.msec", padded(h.nzhour, 2) + ":" + padded(h.nzmin, 2) + ":" +
+                              padded(h.nzsec, 2) + "." + padded(h.nzmsec, 3));
+    return text;
+}
+
+// Produces the text of a trace block by block; `sink` takes each block in order.
+template <class Sink>
+void produceOneColumnText(const SacHeader& header, const SampleArray& samples, bool headerInfo,
+                          std::string_view dp, Sink&& sink) {
+    if (dp.size() > 4)
+        throw std::invalid_argument("decimal separator longer than 4 bytes");
+    const int32_t n = header.npts;
+    const bool spectral = header.iftype == 2 || header.iftype == 3;
+    const bool series = header.iftype == 1;
+    if ((series || spectral) && n > samples.size()) {
+        throw std::length_error("the header declares " + std::to_string(n) +
+                                " samples, the trace holds " + std::to_string(samples.size()));
+    }
+    std::string head = headerInfo ? headerBlock(header, dp) : std::string();
+    if (header.iftype == 2)
+        head += "Real\tImaginary\r\n";
+    else if (header.iftype == 3)
+        head += "Amplitude\tPhase\r\n";
+    sink(std::string_view(head));
+    if (!(series || spectral) || n < 1)
+        return;
+
+    const std::span<const float> d = samples.values();
+    const int64_t lines = spectral ? n / 2 : n;
+    const int64_t second = spectral ? n / 2 : 0;
+    std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kTextBlock);
+    char* const begin = block.get();
+    char* const limit = begin + kTextBlock - kMaxLine;
+    char* p = begin;
+    for (int64_t k = 0; k < lines; ++k) {
+        p = writePrinted(p, d[static_cast<std::size_t>(k)], dp);
+        if (spectral)
+            p = writePrinted(p, d[static_cast<std::size_t>(second + k)], dp);
+        *p++ = '\r';
+        *p++ = '\n';
+        if (p >= limit) {
+            sink(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+            p = begin;
+        }
+    }
+    if (p != begin)
+        sink(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+}
+
+enum class FileOrder { Little, Big };
+
+// Byte order of a SAC header, from its reference time as the folder scan tells them apart.
+FileOrder sacOrder(const std::array<std::byte, kSacHeaderBytes>& bytes, const std::string& path) {
+    std::array<std::byte, 16> words;
+    std::copy_n(bytes.begin() + (SacPosition::nzyear - 1), words.size(), words.begin());
+    auto plausible = [&] {
+        const std::byte* p = words.data();
+        return plausibleSacTime(loadLittle32<int32_t>(p), loadLittle32<int32_t>(p + 4),
+                                loadLittle32<int32_t>(p + 8), loadLittle32<int32_t>(p + 12));
+    };
+    if (plausible())
+        return FileOrder::Little;
+    reverseWords(words);
+    if (plausible())
+        return FileOrder::Big;
+    throw TraceRefused{"\"" + path + "\" is not a SAC file"};
+}
+
+// Writes the bytes of `source` over `target` from its start, without shortening it.
+void copyOver(const std::string& source, const std::string& target) {
+    BinaryFile in = BinaryFile::openRead(source);
+    BinaryFile out = BinaryFile::openReadWrite(target);
+    const int64_t size = in.size();
+    std::vector<std::byte> buffer(static_cast<std::size_t>(std::min<int64_t>(size, kTextBlock)));
+    for (int64_t done = 0; done < size; done += static_cast<int64_t>(kTextBlock)) {
+        const auto part = std::span(buffer).first(
+            static_cast<std::size_t>(std::min<int64_t>(kTextBlock, size - done)));
+        in.readBytes(done + 1, part);
+        out.writeBytes(done + 1, part);
+    }
+    out.close();
+    in.close();
+}
+
+// "PC to Unix" of one trace; gives the file written.
+std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& trace,
+                          const std::string& stamp) {
+    std::array<std::byte, kSacHeaderBytes> bytes;
+    int64_t sourceSize = 0;
+    {
+        BinaryFile source = BinaryFile::openRead(trace.path);
+        sourceSize = source.size();
+        source.readBytes(1, bytes);
+        source.close();
+    }
+    const FileOrder order = sacOrder(bytes, trace.path);
+    if (order == FileOrder::Little) {
+        const double delta = loadLittle32<float>(bytes.data() + (SacPosition::delta - 1));
+        if (!(delta > 0.00001 && delta <= 200.0)) {
+            throw TraceRefused{
+                "\"" + trace.path + "\" not converted: delta " +
+                    plainNumber(static_cast<float>(delta)) + " is outside 0.00001 < delta <= 200",
+            };
+        }
+    }
+
+    if (request.overwrite) {
+        if (order == FileOrder::Big)
+            throw TraceRefused{"\"" + trace.path + "\" is big-endian already", false};
+        if (!convertInPlace(kIntel, trace.path))
+            throw TraceRefused{"\"" + trace.path + "\": the byte-order conversion failed", true,
+                               true};
+        return trace.path;
+    }
+
+    const std::string folder = request.currentFolder + stamp + "ux";
+    createFolder(folder);
+    const std::string target = folder + "/" + outputBaseName(trace.path) + ".ux";
+    int64_t newLength = sourceSize;
+    if (order == FileOrder::Little) {
+        const int32_t npts = loadLittle32<int32_t>(bytes.data() + (SacPosition::npts - 1));
+        const int32_t iftype = loadLittle32<int32_t>(bytes.data() + (SacPosition::iftype - 1));
+        newLength = kSacHeaderBytes + 4 * std::max<int64_t>(sacValueCount(npts, iftype), 0);
+    }
+    writeOutputFile(
+        target,
+        [&](const std::string& temp) {
+            if (order == FileOrder::Big) {
+                copyOver(trace.path, temp);
+            } else if (!Convert_I2M_or_M2I(kIntel, trace.path, temp)) {
+                throw TraceRefused{"\"" + trace.path + "\": the byte-order conversion failed", true,
+                                   true};
+            }
+        },
+        newLength);
+    return target;
+}
+
+// "One Column Text" of one trace; gives the file written.
+std::string convertToText(const ConvertRequest& request, const ConvertTrace& trace,
+                          const std::string& stamp) {
+    const std::string folder = request.currentFolder + stamp + "txt";
+    createFolder(folder);
+    const std::string target = folder + "/" + outputBaseName(trace.path) + ".txt";
+    writeOutputFile(target, [&](const std::string& temp) {
+        BinaryFile out = BinaryFile::openReadWrite(temp);
+        int64_t position = 1;
+        produceOneColumnText(trace.header, trace.samples, request.headerInfo, request.decimalPoint,
+                             [&](std::string_view block) {
+                                 out.writeBytes(position, std::as_bytes(std::span(block)));
+                                 position += static_cast<int64_t>(block.size());
+                             });
+        out.close();
+    });
+    return target;
+}
+
+}  // namespace
+
+std::string convertTimeStamp(const DateTime& refTime) {
+    return refTime.format(kFolderPattern);
+}
+
+std::string plainNumber(float value, std::string_view decimalPoint) {
+    if (decimalPoint.size() > 4)
+        throw std::invalid_argument("decimal separator longer than 4 bytes");
+    char buffer[kMaxLine];
+    return std::string(buffer, writePlain(buffer, value, decimalPoint));
+}
+
+std::string oneColumnText(const SacHeader& header, const SampleArray& samples, bool headerInfo,
+                          std::string_view decimalPoint) {
+    std::string text;
+    produceOneColumnText(header, samples, headerInfo, decimalPoint,
+                         [&](std::string_view block) { text += block; });
+    return text;
+}
+
+ConvertResult Convert(const ConvertRequest& request) {
+    ConvertResult result;
+    const auto count = static_cast<int32_t>(request.traces.size());
+    int32_t first = 1;
+    int32_t last = count;
+    if (!request.applyToAll) {
+        if (request.currentTrace < 1 || request.currentTrace > count)
+            return result;
+        first = last = request.currentTrace;
+    }
+    const std::string stamp = convertTimeStamp(request.refTime);
+    for (int32_t i = first; i <= last; ++i) {
+        const ConvertTrace& trace = request.traces[static_cast<std::size_t>(i - 1)];
+        if (!trace.checked) {
+            result.skipped.push_back({i, trace.path, "not checked", false});
+            continue;
+        }
+        try {
+            std::string written = request.option == ConvertOption::PcToUnix
+                                      ? convertToUnix(request, trace, stamp)
+                                      : convertToText(request, trace, stamp);
+            result.written.push_back(std::move(written));
+        } catch (const TraceRefused& refused) {
+            if (refused.failure && !refused.logged)
+                LogError("Convert " + refused.reason);
+            result.skipped.push_back({i, trace.path, refused.reason, refused.failure});
+        } catch (const std::exception& e) {
+            LogError(std::string("Convert ") + e.what());
+            result.skipped.push_back({i, trace.path, e.what(), true});
+        }
+    }
+    return result;
+}
+
+}  // namespace kalvo

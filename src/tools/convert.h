@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sac/sac_header.h"
+#include "sac/sample_array.h"
+#include "signal/calendar.h"
+#include "tools/tool_result.h"
+
+namespace kalvo {
+
+/// What "Convert" makes of each trace.
+enum class ConvertOption {
+    PcToUnix,       ///< a big-endian copy in the "<stamp>ux" folder, or the file itself in place
+    OneColumnText,  ///< a one-column text file in the "<stamp>txt" folder
+};
+
+/// One loaded trace as the convert tool sees it.
+struct ConvertTrace {
+    std::string path;     ///< TracePath(i): the file, used exactly as stored
+    SacHeader header;     ///< TraceHeader(i): npts as held in memory (doubled for spectral files)
+    SampleArray samples;  ///< the Display samples, 1..npts
+    bool checked = true;  ///< ChkFiles(i - 1): the file takes part in the batch tools
+};
+
+/// Everything one run of "Convert" needs. The panel and the command line fill it alike.
+struct ConvertRequest {
+    ConvertOption option = ConvertOption::OneColumnText;
+    bool overwrite = false;    ///< "Overwrite": PC to Unix rewrites the file itself
+    bool headerInfo = true;    ///< "Header Info": the 12-line header block of the text files
+    bool applyToAll = false;   ///< "Apply to All": every trace, else only `currentTrace`
+    int32_t currentTrace = 1;  ///< CurrentTrace, 1-based
+    std::vector<ConvertTrace> traces;  ///< traces 1..TraceCount, trace i at index i - 1
+    DateTime refTime;                  ///< RefTime: its "yyyymmddhhmm" names the output folders
+    std::string currentFolder;         ///< CurrentFolder, ending in "/"
+    /// Decimal separator of the numbers in text files (the regional one; "." by default).
+    std::string decimalPoint = ".";
+};
+
+/// What one run did.
+struct ConvertResult {
+    std::vector<std::string> written;   ///< files written or rewritten, in trace order
+    std::vector<SkippedTrace> skipped;  ///< traces of the range that were not converted
+};
+
+/// Runs "Convert" over the traces of the request: the range is every trace with "Apply to All",
+/// else the current one; each trace whose box is checked is converted in ascending order.
+///
+/// PC to Unix writes "<folder><yyyymmddhhmm>ux/<NAME>.ux" (NAME: the upper-cased base name) or,
+/// with "Overwrite", replaces the file by its big-endian form atomically. A file that is already
+/// big-endian is copied as it is (in place it is left alone). One Column Text writes
+/// "<folder><yyyymmddhhmm>txt/<NAME>.txt" from the trace's samples in memory.
+///
+/// A trace that fails is logged with one line ("Convert ..." or the line of the byte-order
+/// conversion) and the run goes on with the next. Files are always replaced whole, so a failure
+/// leaves the previous file (or none) under the output name, never a part of one.
+ConvertResult Convert(const ConvertRequest& request);
+
+/// The folder name part "yyyymmddhhmm" of RefTime.
+std::string convertTimeStamp(const DateTime& refTime);
+
+/// A real in the plain form of the text files: at most 7 significant digits, no trailing zeros,
+/// exponent form with a sign and two or more digits for very large and very small magnitudes
+/// (12345678 gives 1.234568E+07), `decimalPoint` as the separator.
+std::string plainNumber(float value, std::string_view decimalPoint = ".");
+
+/// The complete one-column text of a trace (header block when `headerInfo`, then the data
+/// lines for its iftype), each line ending in CR LF. Throws when the header declares more
+/// samples than `samples` holds.
+std::string oneColumnText(const SacHeader& header, const SampleArray& samples, bool headerInfo,
+                          std::string_view decimalPoint = ".");
+
+}  // namespace kalvo
