@@ -11,6 +11,7 @@
 #include "sac/byte_swap.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
+#include "tools/in_place.h"
 #include "tools/output_file.h"
 
 namespace kalvo {
@@ -208,6 +209,9 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
     if (request.overwrite) {
         if (order == FileOrder::Big)
             throw TraceRefused{"\"" + trace.path + "\" is big-endian already", false};
+        // A file the user protects (read-only, behind a link) is never rewritten in place.
+        if (const std::string why = whyNotRewritable(trace.path); !why.empty())
+            throw TraceRefused{why + ": not converted in place"};
         if (!convertInPlace(kIntel, trace.path))
             throw TraceRefused{"\"" + trace.path + "\": the byte-order conversion failed", true,
                                true};

@@ -50,8 +50,10 @@ struct ConvertResult {
 /// else the current one; each trace whose box is checked is converted in ascending order.
 ///
 /// PC to Unix writes "<folder><yyyymmddhhmm>ux/<NAME>.ux" (NAME: the upper-cased base name) or,
-/// with "Overwrite", replaces the file by its big-endian form atomically. A file that is already
-/// big-endian is copied as it is (in place it is left alone). One Column Text writes
+/// with "Overwrite", replaces the file by its big-endian form atomically; a file that may not be
+/// rewritten in place (read-only, reached through a link) is refused. A file that is already
+/// big-endian is copied as it is (in place it is left alone, without a log line). One Column Text
+/// writes
 /// "<folder><yyyymmddhhmm>txt/<NAME>.txt" from the trace's samples in memory.
 ///
 /// A trace that fails is logged with one line ("Convert ..." or the line of the byte-order

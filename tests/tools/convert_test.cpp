@@ -10,6 +10,7 @@
 
 #include "sac/byte_order.h"
 #include "sac/sac_bytes.h"
+#include "support/independent_reader.h"
 #include "support/test_support.h"
 #include "tools/tool_fixtures.h"
 
@@ -258,7 +259,7 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
 }
 
 TEST_F(ConvertRun, PcToUnixCopyIsReadByAnIndependentReader) {
-    if (!testing::haveMiniSeedTools())
+    if (!testing::independentReaderAvailable())
         GTEST_SKIP() << "sac2mseed and mseed2sac are not installed";
     std::vector<float> values;
     for (int k = 0; k < 3000; ++k)
@@ -269,21 +270,14 @@ TEST_F(ConvertRun, PcToUnixCopyIsReadByAnIndependentReader) {
     request.option = ConvertOption::PcToUnix;
     Convert(request);
 
-    const auto other = testing::readThroughMiniSeed((folder("ux") / "ABCD.BHZ.ux").string(), "4");
+    const auto other = testing::readIndependently(folder("ux") / "ABCD.BHZ.ux");
     ASSERT_TRUE(other.has_value());
-    EXPECT_EQ(other->header.kstnm.str(), "ABCD    ");
-    EXPECT_EQ(other->header.kcmpnm.str(), "BHZ     ");
-    EXPECT_EQ(other->header.knetwk.str(), "KV      ");
-    EXPECT_FLOAT_EQ(other->header.delta, 0.01f);
-    EXPECT_EQ(other->header.npts, 3000);
-    EXPECT_EQ(other->header.nzyear, 2006);
-    EXPECT_EQ(other->header.nzjday, 62);
-    EXPECT_EQ(other->header.nzhour, 12);
-    EXPECT_EQ(other->header.nzmin, 5);
-    EXPECT_EQ(other->header.nzsec, 7);
-    EXPECT_EQ(other->header.nzmsec, 250);
-    EXPECT_EQ(std::vector<float>(other->samples.values().begin(), other->samples.values().end()),
-              values);
+    EXPECT_EQ(other->network, "KV");
+    EXPECT_EQ(other->station, "ABCD");
+    EXPECT_EQ(other->channel, "BHZ");
+    EXPECT_EQ(other->start, "2006,062,12:05:07.250");
+    EXPECT_DOUBLE_EQ(other->sampleRate, 1.0 / 0.01f);
+    EXPECT_EQ(other->samples, values);
 }
 
 TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
@@ -298,6 +292,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     // Only the file itself: no temporary file, no folder.
     EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"abcd.bhz"});
     EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.lines().empty());
 
     // A file that is big-endian already is what was asked for: left alone, without a log line.
     const ConvertResult again = Convert(request);
@@ -305,6 +300,20 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     ASSERT_EQ(again.skipped.size(), 1u);
     EXPECT_FALSE(again.skipped[0].logged);
     EXPECT_EQ(readAll(source), bytes.swapped());
+
+    // A file the user protects stays as it is, with one line.
+    const std::string link = dir.file("link.sac");
+    fs::create_symlink(source, link);
+    writeAll(source, bytes.bytes());
+    request.traces[0].path = link;
+    const ConvertResult refused = Convert(request);
+    EXPECT_TRUE(refused.written.empty());
+    EXPECT_EQ(readAll(source), bytes.bytes());
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(startsWith(log.messages()[0], "Convert \"" + link + "\" is reached through"));
+    fs::remove(link);
+    request.traces[0].path = source;
+    writeAll(source, bytes.swapped());
 
     // As a copy it is copied as it is.
     request.overwrite = false;

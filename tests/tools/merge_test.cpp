@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "sac/sac_bytes.h"
 #include "signal/statistics.h"
+#include "support/independent_reader.h"
 #include "support/test_support.h"
 #include "tools/tool_fixtures.h"
 
@@ -274,21 +276,22 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
         EXPECT_EQ(core.header.nzmsec, ti.header.nzmsec);
         EXPECT_EQ(core.header.npts, static_cast<int32_t>(expected.size()));
 
-        if (!testing::haveMiniSeedTools())
+        if (!testing::independentReaderAvailable())
             continue;
-        const auto other = testing::readThroughMiniSeed(file.path, "3");
+        const auto other = testing::readIndependently(file.path);
         ASSERT_TRUE(other.has_value());
-        EXPECT_EQ(valuesOf(other->samples), expected);
-        EXPECT_EQ(other->header.kstnm, ti.header.kstnm);
-        EXPECT_EQ(other->header.kcmpnm, ti.header.kcmpnm);
-        EXPECT_EQ(other->header.knetwk, ti.header.knetwk);
-        EXPECT_FLOAT_EQ(other->header.delta, 0.005f);
-        // The other reader's first sample lies where trace i's does.
-        EXPECT_EQ(other->header.nzjday, ti.header.nzjday);
-        EXPECT_EQ(other->header.nzhour * 3600000 + other->header.nzmin * 60000 +
-                      other->header.nzsec * 1000 + other->header.nzmsec,
-                  ti.header.nzhour * 3600000 + ti.header.nzmin * 60000 + ti.header.nzsec * 1000 +
-                      ti.header.nzmsec + static_cast<int>(std::lround(ti.header.b * 1000)));
+        EXPECT_EQ(other->samples, expected);
+        EXPECT_EQ(other->network, "BW");
+        EXPECT_EQ(other->station, "BGLD");
+        EXPECT_EQ(other->channel, "EHE");
+        EXPECT_DOUBLE_EQ(other->sampleRate, 1.0 / 0.005f);
+        // The other program's first sample lies where trace i's does (b is 0 in these files).
+        ASSERT_EQ(ti.header.b, 0.0f);
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d,%03d,%02d:%02d:%02d.%03d", ti.header.nzyear,
+                      ti.header.nzjday, ti.header.nzhour, ti.header.nzmin, ti.header.nzsec,
+                      ti.header.nzmsec);
+        EXPECT_EQ(other->start, start);
     }
 }
 
