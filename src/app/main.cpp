@@ -1,6 +1,8 @@
 // kalvo: the seismic data viewer. `kalvo [FOLDER]` opens the window (on FOLDER when given);
-// `kalvo --snapshot FILE.png [FOLDER] [--size WxH]` renders the window into a PNG and exits.
+// `kalvo --snapshot FILE.png [FOLDER] [--size WxH]` renders the window into a PNG and exits;
+// `kalvo SUBCOMMAND ...` runs one of the file tools without a window (see kalvo --help).
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -8,11 +10,16 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "ui/folder_list.h"
 #include "ui/main_window.h"
 
@@ -65,7 +72,10 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
     setNames();
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Kalvo, a viewer and file utility for SAC seismic recordings.");
+        QStringLiteral("Kalvo, a viewer and file utility for SAC seismic recordings.\n\n"
+                       "kalvo [FOLDER] opens the window; kalvo SUBCOMMAND ... runs a file tool "
+                       "without one.\n\n") +
+        QString::fromStdString(kalvo::cli::subcommandOverview()));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument("FOLDER", "Folder of SAC files to open at start.", "[FOLDER]");
@@ -114,6 +124,14 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A subcommand runs without the window system: nothing of Qt is started for it.
+    if (argc >= 2 && kalvo::cli::isSubcommand(argv[1])) {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        kalvo::cli::CommandIo io{std::cout, std::cerr, isatty(STDERR_FILENO) != 0};
+        const int status = kalvo::cli::runSubcommand(arguments, io);
+        std::cout.flush();
+        return status;
+    }
     const std::variant<Options, int> read = readCommandLine(argc, argv);
     if (const int* refused = std::get_if<int>(&read))
         return *refused;

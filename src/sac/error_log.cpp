@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iomanip>
 #include <locale>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -44,7 +45,22 @@ fs::path stateFolder() {
     return {};
 }
 
+std::mutex& listenerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(std::string_view)>& listenerSlot() {
+    static std::function<void(std::string_view)> listener;
+    return listener;
+}
+
 }  // namespace
+
+void setErrorLogListener(std::function<void(std::string_view)> listener) {
+    const std::lock_guard lock(listenerMutex());
+    listenerSlot() = std::move(listener);
+}
 
 fs::path errorLogPath() {
     std::error_code ec;
@@ -77,6 +93,13 @@ std::string formatLogLine(std::string_view message) {
 }
 
 void LogError(std::string_view message) {
+    try {
+        const std::lock_guard lock(listenerMutex());
+        if (listenerSlot())
+            listenerSlot()(message);
+    } catch (...) {
+        // A listener that fails must not stop the line from reaching the file.
+    }
     try {
         const fs::path log = errorLogPath();
         if (log.empty())

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
@@ -137,6 +138,11 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
     }
 }
 
+std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
+                                                      const SacText8& kcmpnm) {
+    return {cleanName(kstnm), mapComponent(cleanName(kcmpnm))};
+}
+
 StationComponent ReadStationComponent(const std::string& path) {
     BinaryFile file = BinaryFile::openRead(path);
     SacText8 station;
@@ -146,8 +152,7 @@ StationComponent ReadStationComponent(const std::string& path) {
     file.close();
 
     StationComponent result;
-    result.station = cleanName(station);
-    result.component = mapComponent(cleanName(component));
+    std::tie(result.station, result.component) = cleanedStationComponent(station, component);
 
     const bool stationChanged = result.station != station;
     const bool componentChanged = result.component != component;

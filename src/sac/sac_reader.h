@@ -3,6 +3,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
@@ -41,6 +42,12 @@ struct StationComponent {
     /// Empty, or why the cleaned names could not be written back (the names are still good).
     std::string correctionFailure;
 };
+
+/// The names ReadStationComponent writes back for the names `kstnm` and `kcmpnm` read from a
+/// file: each cut at its first character that is not an ASCII letter or digit and blank padded,
+/// the component codes mapped. No file is touched.
+std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
+                                                      const SacText8& kcmpnm);
 
 /// Reads kstnm and kcmpnm, cuts each at its first character that is not an ASCII letter or
 /// digit, maps the component codes (V, 1, UD -> Z; NS, 2 -> N; EW, 3 -> E) and writes the names

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sac/sac_header.h"
+
+namespace kalvo {
+
+/// What browsing a folder would do to one of its files, found by reading only.
+struct FilePreview {
+    std::string path;       ///< CurrentFolder + name, as the scan addresses the file
+    std::string byteOrder;  ///< "INTEL" or "MOTOROLA" (files found "NOTSAC" are not previewed)
+    /// Whether the scan lists the file as a row (and the load then reads it).
+    bool listed = false;
+    /// Why a file that looks like SAC is not listed (too short, conversion refused).
+    std::string notListedWhy;
+
+    /// The header as it reads in little-endian order (after the conversion of a big-endian
+    /// file), before any correction.
+    SacHeader header;
+    /// Rewritten in little-endian order under its own name.
+    bool converted = false;
+    /// Names as the scan writes them back; the flags say whether they change bytes.
+    SacText8 station;
+    SacText8 component;
+    bool stationChanged = false;
+    bool componentChanged = false;
+
+    /// Whether the load reads the file completely (so that it may correct the header), and why
+    /// not when it cannot.
+    bool loadable = false;
+    std::string loadProblem;
+    /// nvhdr below 6 is raised to 6; b is set to 0 for iztype 9 where it is not 0 already.
+    bool nvhdrCorrected = false;
+    bool bCorrected = false;
+
+    /// Whether browsing changes any byte of the file.
+    bool changes() const {
+        return converted || stationChanged || componentChanged || nvhdrCorrected || bCorrected;
+    }
+};
+
+/// What browsing a folder would do, file by file in the scan's order.
+struct FolderPreview {
+    std::string CurrentFolder;
+    std::vector<FilePreview> files;
+    /// Why the scan would end early (a listed file that cannot be read): the files listed up
+    /// to then stay listed and nothing is loaded. Empty when the scan runs to its end.
+    std::string scanFailure;
+    /// Whether the load runs: at least one file listed and the scan not ended early.
+    bool loads() const;
+};
+
+/// The folder scan and the load without their writes: every file of the folder tested as the
+/// scan tests it, and for each SAC file what the scan and the load would change. Nothing is
+/// written, renamed or created; files are opened for reading only.
+FolderPreview previewFolderScan(std::string_view folderPath);
+
+/// The header the load holds in memory for a file's header: npts as the value count (doubled
+/// for spectral files), nvhdr at least 6, b 0 for iztype 9, and for a time series e recomputed
+/// as delta x npts + b + nzmsec / 1000. The header grid shows this header.
+SacHeader headerAsLoaded(const SacHeader& fileHeader);
+
+/// Reads a file's header in either byte order without changing the file. `byteOrder` receives
+/// what TestSacOrNot says of it; a file that is not SAC, or too short for a header, throws
+/// std::runtime_error with the reason.
+SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder);
+
+}  // namespace kalvo

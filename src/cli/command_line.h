@@ -1,0 +1,130 @@
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sac/sac_header.h"
+
+namespace kalvo::cli {
+
+/// Exit statuses: everything done; some file failed; the command line itself was wrong.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFileFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+/// A command line that cannot be run as written (unknown option, missing folder, a number that
+/// is not one). The message is one line; the caller adds the pointer to --help.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Where a subcommand writes: results to `out`, problems (and progress) to `err`.
+struct CommandIo {
+    std::ostream& out;
+    std::ostream& err;
+    /// Whether `err` is a terminal (progress is shown only there).
+    bool errIsTerminal = false;
+};
+
+enum class OptionKind {
+    Flag,   ///< --json
+    Value,  ///< --from SEC, --from=SEC
+    List,   ///< --only A.B C.D ...: the following arguments up to the next option
+};
+
+struct OptionSpec {
+    std::string_view name;  ///< with its dashes: "--from"
+    OptionKind kind;
+};
+
+/// The arguments of one subcommand, as given after its name.
+struct Arguments {
+    std::vector<std::string> positional;
+    /// Option name (with dashes) -> its values in order (none for a flag).
+    std::map<std::string, std::vector<std::string>, std::less<>> options;
+
+    bool has(std::string_view option) const { return options.find(option) != options.end(); }
+    /// The value of a Value option, or nullptr when it was not given.
+    const std::string* value(std::string_view option) const;
+    /// The values of a List option (empty when not given).
+    std::vector<std::string> list(std::string_view option) const;
+};
+
+/// One subcommand: its name, the line `kalvo --help` shows, its own help (usage, what it does,
+/// an example) and what it does.
+struct Subcommand {
+    std::string_view name;
+    std::string_view summary;
+    std::string_view help;
+    std::vector<OptionSpec> options;
+    int (*run)(const Arguments& arguments, CommandIo& io);
+};
+
+/// Every subcommand, in the order `kalvo --help` lists them.
+const std::vector<Subcommand>& subcommands();
+
+/// Whether `word` names a subcommand.
+bool isSubcommand(std::string_view word);
+
+/// The subcommand list for `kalvo --help`.
+std::string subcommandOverview();
+
+/// Runs `arguments[0]` (a subcommand name) with the rest: answers --help, turns a usage error
+/// into one line and status 2, and reports every failure that the core logs while it runs as
+/// one line on `io.err` (status 1).
+int runSubcommand(std::span<const std::string> arguments, CommandIo& io);
+
+/// Parses the arguments after a subcommand's name against its options. Throws UsageError.
+Arguments parseArguments(std::span<const std::string> arguments,
+                         std::span<const OptionSpec> options);
+
+/// A real given on the command line ("12.5", "-3", "1e2"); the whole text must be the number.
+/// Throws UsageError naming `what`.
+double parseNumber(std::string_view text, std::string_view what);
+
+/// The one FOLDER argument; throws UsageError when it is missing or not a folder.
+std::string folderArgument(const Arguments& arguments);
+/// The one FILE argument; throws UsageError when it is missing or not a regular file.
+std::string fileArgument(const Arguments& arguments);
+
+/// Time of the first sample as ISO 8601 with milliseconds ("2020-04-09T12:05:37.250"): the
+/// reference time plus nzmsec and b. None when the header's date is not a valid date.
+std::optional<std::string> isoStartTime(const SacHeader& header);
+
+/// A blank-padded SAC text without its trailing blanks.
+std::string trimmedName(const SacText8& name);
+/// The trimmed name in single quotes, made printable: 'BHZ'.
+std::string quotedName(const SacText8& name);
+
+/// A text made safe for a terminal: control characters and DEL as \xNN.
+std::string printable(std::string_view text);
+
+/// Counts the failures logged while it lives and writes each as one line on standard error.
+class FailureReport {
+  public:
+    explicit FailureReport(CommandIo& io);
+    ~FailureReport();
+    FailureReport(const FailureReport&) = delete;
+    FailureReport& operator=(const FailureReport&) = delete;
+    int count() const { return m_count; }
+    /// A failure found by the command itself (also written to the error log).
+    void fail(std::string_view message);
+
+  private:
+    CommandIo& m_io;
+    int m_count = 0;
+};
+
+// The subcommands, one file each.
+int runList(const Arguments& arguments, CommandIo& io);
+int runNormalise(const Arguments& arguments, CommandIo& io);
+int runHeader(const Arguments& arguments, CommandIo& io);
+
+}  // namespace kalvo::cli

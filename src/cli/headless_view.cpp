@@ -1,0 +1,36 @@
+#include "cli/headless_view.h"
+
+#include <ostream>
+
+#include "browse/folder_scan.h"
+
+namespace kalvo {
+
+void HeadlessBrowseView::drawLoadedTrace(int16_t i) {
+    m_progress.update(i, m_session.TraceCount, "loading");
+}
+
+void HeadlessBrowseView::finishLoad() {
+    m_progress.clear();
+    // The window gives Pic(0) the focus, which selects trace 1.
+    if (m_session.TraceCount > 0 && !m_session.TraceRows.empty() && !m_session.FileRows.empty())
+        SelectTrace(0);
+}
+
+void HeadlessBrowseView::SelectTrace(int16_t row) {
+    applySelection(m_session, row);
+}
+
+void HeadlessBrowseView::information(const std::string& text) {
+    ++m_messages;
+    m_progress.clear();
+    m_err << "kalvo: " << text << '\n';
+}
+
+void prepareSession(Session& session) {
+    session.CheckedRowColor = kCheckedRowColor;
+    session.SelectedRowColor = kSelectedRowColor;
+    session.UncheckedRowColor = kUncheckedRowColor;
+}
+
+}  // namespace kalvo

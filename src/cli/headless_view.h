@@ -1,0 +1,46 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "browse/browse_view.h"
+#include "browse/session.h"
+#include "cli/progress.h"
+
+namespace kalvo {
+
+/// The folder scan and the load without a window: nothing is drawn, the session keeps every
+/// state, the selection is the state part of SelectTrace, and the load's progress goes to the
+/// progress line. A reader's message box becomes a line on standard error.
+class HeadlessBrowseView : public BrowseView, public UserNotifier {
+  public:
+    HeadlessBrowseView(Session& session, Progress& progress, std::ostream& err)
+        : m_session(session), m_progress(progress), m_err(err) {}
+
+    void setBusy(bool) override {}
+    void showSessionState() override {}
+    void repaintWindow() override {}
+    void showFileRows() override {}
+    void removeTraceRows() override {}
+    void layoutFirstTraceRow(int16_t, bool) override {}
+    void drawLoadedTrace(int16_t i) override;
+    void createTraceRow(int16_t) override {}
+    void finishLoad() override;
+    void SelectTrace(int16_t row) override;
+    UserNotifier& notifier() override { return *this; }
+    void information(const std::string& text) override;
+
+    /// Messages shown so far (each also went to standard error).
+    int messages() const { return m_messages; }
+
+  private:
+    Session& m_session;
+    Progress& m_progress;
+    std::ostream& m_err;
+    int m_messages = 0;
+};
+
+/// A fresh session as the window starts it (row colours set).
+void prepareSession(Session& session);
+
+}  // namespace kalvo

@@ -1,0 +1,178 @@
+#include <algorithm>
+#include <ostream>
+
+#include "browse/scan_preview.h"
+#include "cli/command_line.h"
+#include "cli/json_writer.h"
+#include "tools/header_grid_model.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+// The changes of one file as the text column shows them.
+std::string changesText(const FilePreview& file) {
+    if (!file.listed)
+        return "not listed: " + printable(file.notListedWhy);
+    std::vector<std::string> parts;
+    if (file.converted)
+        parts.push_back("to little-endian");
+    if (file.stationChanged)
+        parts.push_back("kstnm " + quotedName(file.header.kstnm) + " -> " +
+                        quotedName(file.station));
+    if (file.componentChanged)
+        parts.push_back("kcmpnm " + quotedName(file.header.kcmpnm) + " -> " +
+                        quotedName(file.component));
+    if (file.nvhdrCorrected)
+        parts.push_back("nvhdr " + std::to_string(file.header.nvhdr) + " -> 6");
+    if (file.bCorrected)
+        parts.push_back("b " + generalNumberText(file.header.b) + " -> 0");
+    if (!file.loadable)
+        parts.push_back("not loaded: " + printable(file.loadProblem));
+    if (parts.empty())
+        return "none";
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+void writeJson(const FolderPreview& preview, std::ostream& out) {
+    JsonWriter json;
+    json.beginArray();
+    for (const FilePreview& file : preview.files) {
+        const SacHeader& h = file.header;
+        json.beginObject();
+        json.key("path");
+        json.value(file.path);
+        json.key("listed");
+        json.value(file.listed);
+        if (!file.listed) {
+            json.key("not_listed_why");
+            json.value(file.notListedWhy);
+        }
+        json.key("station");
+        json.value(file.listed ? trimmedName(file.station) : trimmedName(h.kstnm));
+        json.key("component");
+        json.value(file.listed ? trimmedName(file.component) : trimmedName(h.kcmpnm));
+        json.key("byte_order");
+        json.value(file.byteOrder);
+        json.key("start");
+        if (const auto start = isoStartTime(h))
+            json.value(*start);
+        else
+            json.null();
+        json.key("delta");
+        json.value(h.delta);
+        json.key("npts");
+        json.value(h.npts);
+        json.key("iftype");
+        json.value(h.iftype);
+        json.key("changes");
+        json.beginObject();
+        json.key("to_little_endian");
+        json.value(file.converted);
+        json.key("kstnm");
+        if (file.stationChanged) {
+            json.beginObject();
+            json.key("from");
+            json.value(h.kstnm.view());
+            json.key("to");
+            json.value(file.station.view());
+            json.endObject();
+        } else {
+            json.null();
+        }
+        json.key("kcmpnm");
+        if (file.componentChanged) {
+            json.beginObject();
+            json.key("from");
+            json.value(h.kcmpnm.view());
+            json.key("to");
+            json.value(file.component.view());
+            json.endObject();
+        } else {
+            json.null();
+        }
+        json.key("nvhdr");
+        if (file.nvhdrCorrected) {
+            json.beginObject();
+            json.key("from");
+            json.value(h.nvhdr);
+            json.key("to");
+            json.value(6);
+            json.endObject();
+        } else {
+            json.null();
+        }
+        json.key("b");
+        if (file.bCorrected) {
+            json.beginObject();
+            json.key("from");
+            json.value(h.b);
+            json.key("to");
+            json.value(0.0f);
+            json.endObject();
+        } else {
+            json.null();
+        }
+        json.endObject();
+        json.key("loadable");
+        json.value(file.loadable);
+        if (file.listed && !file.loadable) {
+            json.key("load_problem");
+            json.value(file.loadProblem);
+        }
+        json.endObject();
+    }
+    json.endArray();
+    out << json.text();
+}
+
+void writeColumns(const FolderPreview& preview, std::ostream& out) {
+    std::vector<std::array<std::string, 9>> rows;
+    rows.push_back(
+        {"PATH", "STATION", "COMP", "ORDER", "START", "DELTA", "NPTS", "IFTYPE", "CHANGES"});
+    for (const FilePreview& file : preview.files) {
+        const SacHeader& h = file.header;
+        const std::string station = trimmedName(file.listed ? file.station : h.kstnm);
+        const std::string component = trimmedName(file.listed ? file.component : h.kcmpnm);
+        rows.push_back({printable(file.path), station.empty() ? "-" : printable(station),
+                        component.empty() ? "-" : printable(component), file.byteOrder,
+                        isoStartTime(h).value_or("-"), generalNumberText(h.delta),
+                        std::to_string(h.npts), std::to_string(h.iftype), changesText(file)});
+    }
+    std::array<std::size_t, 9> width{};
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], row[c].size());
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size())
+                line.append(width[c] - row[c].size() + 2, ' ');
+        }
+        out << line << '\n';
+    }
+}
+
+}  // namespace
+
+int runList(const Arguments& arguments, CommandIo& io) {
+    const std::string folder = folderArgument(arguments);
+    FailureReport failures(io);
+    const FolderPreview preview = previewFolderScan(folder);
+    if (arguments.has("--json"))
+        writeJson(preview, io.out);
+    else
+        writeColumns(preview, io.out);
+    if (!preview.scanFailure.empty()) {
+        io.err << "kalvo list: the scan would end at " << printable(preview.files.back().path)
+               << ": " << printable(preview.scanFailure) << '\n';
+        return kExitFileFailed;
+    }
+    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+}
+
+}  // namespace kalvo::cli

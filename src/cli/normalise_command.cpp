@@ -1,0 +1,110 @@
+#include <map>
+#include <ostream>
+
+#include "browse/folder_scan.h"
+#include "browse/scan_preview.h"
+#include "browse/session.h"
+#include "cli/command_line.h"
+#include "cli/headless_view.h"
+#include "cli/progress.h"
+#include "tools/header_grid_model.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+struct Tally {
+    int converted = 0;
+    int names = 0;
+    int nvhdr = 0;
+    int b = 0;
+};
+
+}  // namespace
+
+int runNormalise(const Arguments& arguments, CommandIo& io) {
+    const std::string folder = folderArgument(arguments);
+    FailureReport failures(io);
+    const FolderPreview before = previewFolderScan(folder);
+
+    // Browsing itself: the folder change, the scan and the load, as the window runs them.
+    {
+        Session session;
+        prepareSession(session);
+        Progress progress(io.err, io.errIsTerminal);
+        HeadlessBrowseView view(session, progress, io.err);
+        FolderChange(session, view, folder);
+    }
+
+    // What is still pending afterwards was not done (a file that refused the change).
+    const FolderPreview after = previewFolderScan(folder);
+    std::map<std::string, const FilePreview*> pending;
+    for (const FilePreview& file : after.files)
+        pending[file.path] = &file;
+
+    Tally tally;
+    int changedFiles = 0;
+    int listed = 0;
+    int notDone = 0;
+    for (const FilePreview& file : before.files) {
+        if (file.listed)
+            ++listed;
+        if (!file.changes())
+            continue;
+        const auto found = pending.find(file.path);
+        const FilePreview* now = found == pending.end() ? nullptr : found->second;
+        // After a conversion the file is little-endian; its names and corrections are judged
+        // on what it holds now.
+        const bool converted = file.converted && now && now->byteOrder == "INTEL";
+        const bool stationDone = file.stationChanged && now && !now->stationChanged;
+        const bool componentDone = file.componentChanged && now && !now->componentChanged;
+        const bool nvhdrDone = file.nvhdrCorrected && now && !now->nvhdrCorrected;
+        const bool bDone = file.bCorrected && now && !now->bCorrected;
+        std::vector<std::string> parts;
+        if (converted) {
+            parts.push_back("converted to little-endian");
+            ++tally.converted;
+        }
+        if (stationDone)
+            parts.push_back("kstnm " + quotedName(file.header.kstnm) + " -> " +
+                            quotedName(file.station));
+        if (componentDone)
+            parts.push_back("kcmpnm " + quotedName(file.header.kcmpnm) + " -> " +
+                            quotedName(file.component));
+        if (stationDone || componentDone)
+            ++tally.names;
+        if (nvhdrDone) {
+            parts.push_back("nvhdr " + std::to_string(file.header.nvhdr) + " -> 6");
+            ++tally.nvhdr;
+        }
+        if (bDone) {
+            parts.push_back("b " + generalNumberText(file.header.b) + " -> 0");
+            ++tally.b;
+        }
+        if (converted != file.converted || stationDone != file.stationChanged ||
+            componentDone != file.componentChanged || nvhdrDone != file.nvhdrCorrected ||
+            bDone != file.bCorrected)
+            ++notDone;
+        if (parts.empty())
+            continue;
+        ++changedFiles;
+        std::string line = printable(file.path) + ": ";
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            line += (i ? ", " : "") + parts[i];
+        io.out << line << '\n';
+    }
+
+    io.out << "normalised " << printable(before.CurrentFolder) << ": " << listed << " SAC file"
+           << (listed == 1 ? "" : "s") << ", " << changedFiles << " changed (" << tally.converted
+           << " converted to little-endian, " << tally.names << " with cleaned names, "
+           << tally.nvhdr << " nvhdr, " << tally.b << " b)";
+    if (notDone > 0)
+        io.out << ", " << notDone << " left unchanged";
+    io.out << '\n';
+    if (notDone > 0 && failures.count() == 0)
+        failures.fail("normalise " + before.CurrentFolder + ": " + std::to_string(notDone) +
+                      " file(s) could not take their changes");
+    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+}
+
+}  // namespace kalvo::cli
