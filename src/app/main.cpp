@@ -143,8 +143,9 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
+    // No application display name: Qt would append it to every window title, and the main
+    // window's title already begins with "Kalvo".
     setNames();
-    QApplication::setApplicationDisplayName("Kalvo");
 
     kalvo::MainWindow window;
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
         window.resize(1920, 1080);
         window.show();
     } else {
-        window.showMaximized();
+        window.showMaximisedOnScreen();
     }
 
     const QString folder = options.folder;

@@ -1,7 +1,6 @@
 #include "ui/file_rows.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -10,6 +9,7 @@
 
 #include "controls/scroll_viewport.h"
 #include "controls/twips.h"
+#include "ui/fonts.h"
 #include "ui/twips_layout.h"
 
 namespace kalvo {
@@ -68,10 +68,7 @@ class ClickLabel : public QLabel {
 };
 
 QFont labelFont() {
-    // The system's fixed-width font stands in for "Courier New".
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(kLabelPointSize);
-    return font;
+    return fixedWidthFont(kLabelPointSize);
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ class MainWindow : public QMainWindow {
     AboutWindow* frmAbout() const { return m_about; }
     /// Shows the About window, modal over the whole program, without a nested event loop.
     void showAbout();
+    /// Shows the window maximised. Without a window manager (a bare X server, a kiosk, some
+    /// remote displays) nothing acts on that request, so the window is first given the
+    /// available area of its screen.
+    void showMaximisedOnScreen();
 
     /// Shows every single control's Session state: caption, TxtTraces, LblInfo, LblRefTime(1),
     /// TxtCut(0..2), ChkGap, the tools' enabled state, the tool strip, the selected tab.

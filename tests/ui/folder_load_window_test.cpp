@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <QCheckBox>
 #include <QCursor>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,7 +224,12 @@ TEST_F(FolderLoadWindowTest, RowGeometry) {
     EXPECT_EQ(files().ChkFiles(0)->geometry(), twipsRect(15, 30, 210, 255));
     EXPECT_EQ(files().LblSTN(0)->geometry(), twipsRect(280, 30, 1350, 255));
     EXPECT_EQ(files().LblPath(0)->geometry(), twipsRect(1685, 30, 8000, 255));
-    EXPECT_TRUE(QFontInfo(files().LblSTN(0)->font()).fixedPitch());
+    // Fixed width, whatever the machine's fonts: narrow and wide letters advance alike.
+    for (QLabel* label : {files().LblSTN(0), files().LblPath(0)}) {
+        const QFontMetricsF metrics(label->font());
+        EXPECT_GT(metrics.horizontalAdvance("iiii"), 0.0);
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
+    }
     EXPECT_DOUBLE_EQ(files().LblSTN(0)->font().pointSizeF(), 8.25);
     EXPECT_EQ(files().LblPath(3)->palette().color(QPalette::Window), colourOf(kCheckedRowColor));
     EXPECT_EQ(files().ChkFiles(5)->text(), "STN5");

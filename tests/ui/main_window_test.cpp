@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabBar>
@@ -52,6 +53,18 @@ void enableTools(MainWindow& w) {
     w.session().CurrentFolder = "/data/";
     w.session().ToolsEnabled = true;
     w.showSessionState();
+}
+
+// Where nothing acts on the request to maximise (no window manager), the window still covers
+// the screen's available area: that is its geometry before it was maximised.
+TEST(MainWindowStart, ShowsMaximisedOverTheAvailableScreen) {
+    testing::uiApplication();
+    MainWindow window;
+    window.showMaximisedOnScreen();
+    settle();
+    EXPECT_TRUE(window.isMaximized());
+    ASSERT_NE(window.screen(), nullptr);
+    EXPECT_EQ(window.normalGeometry(), window.screen()->availableGeometry());
 }
 
 TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
