@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browse/busy_guard.h"
+#include "browse/read_pool.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
@@ -196,8 +197,16 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         view.repaintWindow();
         session.LblInfo = "Please wait loading... 1/" + Str(count);
         view.showSessionState();
-        for (int16_t i = 1; i <= count; ++i)
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<size_t>(count));
+        for (int16_t i = 1; i <= count; ++i) {
             session.TracePath(i) = session.FileRows.at(static_cast<size_t>(i - 1)).path;
+            paths.push_back(session.TracePath(i));
+        }
+        // The files are read and checked ahead, in list order, while this thread places them
+        // on the time axis and then takes them one by one; "Remove Gaps" cannot change during
+        // the load, which takes no input.
+        TraceReadPool pool(std::move(paths), session.ChkGap, readThreadCount());
         AdjustBeginningTimeN(session, count);
 
         const int16_t visible = visiblePlotsCount(session, count);
@@ -212,16 +221,14 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             session.CurrentTrace = i;
             // The reader empties both buffers first: a file that cannot be read leaves its own
             // header as far as it was read and no samples, never the previous file's data.
-            // The pyramid is built from each part of the samples as it is read, while the
-            // part is still in the cache, instead of in a second pass over the whole trace.
-            MinMaxPyramid::Builder pyramid;
-            ReadFullSACFile(session.TracePath(i), session.WorkHeader, session.WorkSamples,
-                            session.ChkGap, view.notifier(),
-                            [&pyramid](std::span<const float> part) { pyramid.append(part); });
-            session.TracePyramid(i) =
-                session.WorkSamples.empty() || pyramid.count() != session.WorkSamples.size()
-                    ? nullptr
-                    : std::make_shared<const MinMaxPyramid>(pyramid.finish(session.WorkSamples));
+            // The pyramid was built from each part of the samples as it was read, while the
+            // part was still in the cache, instead of in a second pass over the whole trace.
+            PreparedTrace prepared = pool.take(static_cast<size_t>(i - 1));
+            applySacRead(std::move(prepared.read), session.TracePath(i), session.WorkHeader,
+                         session.WorkSamples, view.notifier());
+            if (prepared.failure)
+                std::rethrow_exception(prepared.failure);
+            session.TracePyramid(i) = session.WorkSamples.empty() ? nullptr : prepared.pyramid;
             SacHeader& header = session.TraceHeader(i);
             header = session.WorkHeader;
             TraceWaveRecord& wave = session.TraceWave(i);

@@ -53,32 +53,30 @@ SacText8 mapComponent(const SacText8& component) {
 
 }  // namespace
 
-void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
-                     bool removeGaps, UserNotifier& notifier,
-                     const std::function<void(std::span<const float>)>& onSamples) {
-    WorkHeader = SacHeader{};
-    WorkSamples.clear();
-
+SacRead readSacFile(const std::string& path, bool removeGaps,
+                    const std::function<void(std::span<const float>)>& onSamples) {
+    SacRead read;
     const std::string trimmed = trimBlanks(path);
     if (!trimmed.empty() && trimmed.back() == '/') {
-        notifier.information("< " + path + " >  is not a file!...");
-        return;
+        read.notice = "< " + path + " >  is not a file!...";
+        return read;
     }
 
+    SacHeader& header = read.header;
     try {
         BinaryFile file = BinaryFile::openRead(path);
         const int64_t fileSize = file.size();
         std::array<std::byte, kSacHeaderBytes> raw;
         file.readBytes(1, raw);
-        WorkHeader = decodeSacHeader(raw);
+        header = decodeSacHeader(raw);
 
         // Spectral files hold two components; from here on npts is the value count.
-        const int64_t count = sacValueCount(WorkHeader.npts, WorkHeader.iftype);
+        const int64_t count = sacValueCount(header.npts, header.iftype);
         if (count > INT32_MAX || count < INT32_MIN)
             throw std::overflow_error("Overflow: \"" + path + "\": npts " +
-                                      std::to_string(WorkHeader.npts) + " doubled for iftype " +
-                                      std::to_string(WorkHeader.iftype));
-        WorkHeader.npts = static_cast<int32_t>(count);
+                                      std::to_string(header.npts) + " doubled for iftype " +
+                                      std::to_string(header.iftype));
+        header.npts = static_cast<int32_t>(count);
         if (count < 1)
             throw std::length_error("\"" + path + "\": npts " + std::to_string(count) +
                                     ", the sample array cannot be sized");
@@ -93,7 +91,7 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
         SampleArray samples = SampleArray::uninitialised(static_cast<int32_t>(count));
         const std::span<float> all = samples.mutableData();
         // Gaps are filled with depmen, which no header correction below changes.
-        const float filler = WorkHeader.depmen;
+        const float filler = header.depmen;
         for (int64_t done = 0; done < count; done += kReadChunk) {
             const std::span<float> part =
                 all.subspan(static_cast<std::size_t>(done),
@@ -108,34 +106,65 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
                 onSamples(part);
         }
         file.close();
-        WorkSamples = std::move(samples);
+        read.samples = std::move(samples);
 
         // Corrections: in memory always, in the file only where they change bytes.
-        const bool fixVersion = WorkHeader.nvhdr < kSacHeaderVersion;
-        if (fixVersion)
-            WorkHeader.nvhdr = kSacHeaderVersion;
-        bool fixBegin = false;
-        if (WorkHeader.iztype == SacZeroType::IB) {
+        read.correctVersion = header.nvhdr < kSacHeaderVersion;
+        if (read.correctVersion)
+            header.nvhdr = kSacHeaderVersion;
+        if (header.iztype == SacZeroType::IB) {
             const std::array<std::byte, 4> zero{};
-            fixBegin = std::memcmp(raw.data() + SacPosition::b - 1, zero.data(), 4) != 0;
-            WorkHeader.b = 0.0f;
-        }
-        if (fixVersion || fixBegin) {
-            try {
-                BinaryFile patch = BinaryFile::openExistingReadWrite(path);
-                if (fixVersion)
-                    patch.writeInt32(SacPosition::nvhdr, kSacHeaderVersion);
-                if (fixBegin)
-                    patch.writeReal(SacPosition::b, 0.0f);
-                patch.close();
-            } catch (const std::exception& e) {
-                // The file stays as it is; the trace is still loaded with the corrected values.
-                LogError(std::string("ReadFullSACFile header correction not written: ") + e.what());
-            }
+            read.correctBegin = std::memcmp(raw.data() + SacPosition::b - 1, zero.data(), 4) != 0;
+            header.b = 0.0f;
         }
     } catch (const std::exception& e) {
-        LogError(std::string("ReadFullSACFile ") + e.what());
+        read.samples.clear();
+        read.correctVersion = false;
+        read.correctBegin = false;
+        read.failure = e.what();
     }
+    return read;
+}
+
+void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader,
+                  SampleArray& WorkSamples, UserNotifier& notifier) {
+    WorkHeader = SacHeader{};
+    WorkSamples.clear();
+    if (!read.notice.empty()) {
+        notifier.information(read.notice);
+        return;
+    }
+    WorkHeader = read.header;
+    if (!read.failure.empty()) {
+        LogError("ReadFullSACFile " + read.failure);
+        return;
+    }
+    WorkSamples = std::move(read.samples);
+    if (!read.correctVersion && !read.correctBegin)
+        return;
+    try {
+        // Decided again on the bytes there now: the read may have been made before an earlier
+        // trace's correction reached the same file under another name.
+        BinaryFile patch = BinaryFile::openExistingReadWrite(path);
+        if (read.correctVersion && patch.readInt32(SacPosition::nvhdr) < kSacHeaderVersion)
+            patch.writeInt32(SacPosition::nvhdr, kSacHeaderVersion);
+        if (read.correctBegin) {
+            std::array<std::byte, 4> begin{};
+            patch.readBytes(SacPosition::b, begin);
+            if (begin != std::array<std::byte, 4>{})
+                patch.writeReal(SacPosition::b, 0.0f);
+        }
+        patch.close();
+    } catch (const std::exception& e) {
+        // The file stays as it is; the trace is still loaded with the corrected values.
+        LogError(std::string("ReadFullSACFile header correction not written: ") + e.what());
+    }
+}
+
+void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
+                     bool removeGaps, UserNotifier& notifier,
+                     const std::function<void(std::span<const float>)>& onSamples) {
+    applySacRead(readSacFile(path, removeGaps, onSamples), path, WorkHeader, WorkSamples, notifier);
 }
 
 std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,

@@ -35,6 +35,33 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
                      bool removeGaps, UserNotifier& notifier,
                      const std::function<void(std::span<const float>)>& onSamples = {});
 
+/// What ReadFullSACFile read of one file, before any of it reached the shared buffers, the log,
+/// the user or the file: reading it (readSacFile) has no effect outside this value and can run
+/// on any thread; applySacRead() then does the rest where ReadFullSACFile would.
+struct SacRead {
+    /// WorkHeader as far as it was read, with the corrections made in memory.
+    SacHeader header;
+    /// The samples (gaps filled); empty when the read failed.
+    SampleArray samples;
+    /// The message for a path that is not a file ("" otherwise); nothing was read then.
+    std::string notice;
+    /// Why the read failed ("" when it did not), as logged after "ReadFullSACFile ".
+    std::string failure;
+    /// Header corrections the file needs: nvhdr below 6, b not 0 with iztype 9.
+    bool correctVersion = false;
+    bool correctBegin = false;
+};
+
+/// The reading part of ReadFullSACFile: opens, checks and reads `path`. Never throws.
+SacRead readSacFile(const std::string& path, bool removeGaps,
+                    const std::function<void(std::span<const float>)>& onSamples = {});
+
+/// The rest of ReadFullSACFile for a read of `path`: the message or the log line of a failure,
+/// the corrections written back where they still change bytes (with their log line when they
+/// cannot be), then WorkHeader and WorkSamples set from it.
+void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader,
+                  SampleArray& WorkSamples, UserNotifier& notifier);
+
 /// Station and component names of a file, as written back into it.
 struct StationComponent {
     SacText8 station;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
 #include "sac/sac_writer.h"
+#include "support/test_support.h"
 
 namespace kalvo::testing {
 
@@ -141,5 +146,49 @@ class RecordingView : public BrowseView, public UserNotifier {
   private:
     Session& m_session;
 };
+
+/// Valid recordings around files that each fail or need mending in another way (a declared
+/// length beyond the file, no samples, an old header version, b to zero, big-endian, not SAC,
+/// read-only, spectral, a symbolic link, names to clean): more files than a load has reading
+/// threads, so that they run ahead of the load while it logs and writes.
+inline void writeMixedFolder(const std::filesystem::path& folder) {
+    auto path = [&](const std::string& name) { return (folder / name).string(); };
+    for (int i = 0; i < 12; ++i) {
+        TinySac sac;
+        sac.start(12, 5 + i % 3, (7 * i) % 60).length(50 + 37 * i);
+        sac.samples[static_cast<size_t>(i % 5)] = kGapValue;
+        sac.header.depmen = static_cast<float>(i);
+        char name[16];
+        std::snprintf(name, sizeof name, "n%02d.sac", i);
+        sac.write(path(name));
+    }
+    TinySac oldVersion;
+    oldVersion.header.nvhdr = 5;
+    oldVersion.write(path("b_old_version.sac"));
+    TinySac begin;
+    begin.header.b = 2.5f;
+    begin.length(20).write(path("c_begin.sac"));
+    TinySac tooShort;
+    tooShort.write(path("d_too_short.sac"), false, 1000);
+    TinySac noSamples;
+    noSamples.write(path("e_no_samples.sac"), false, 0);
+    TinySac big;
+    big.length(40).station("BIG", "HHN").write(path("f_big_endian.sac"), true);
+    testing::writeAll(folder / "g_notes.txt",
+                      std::vector<unsigned char>(700, static_cast<unsigned char>('x')));
+    TinySac locked;
+    locked.header.nvhdr = 4;
+    locked.write(path("h_read_only.sac"));
+    ::chmod(path("h_read_only.sac").c_str(), 0444);
+    TinySac spectral;
+    spectral.header.iftype = 2;
+    spectral.length(10).write(path("i_spectral.sac"), false, 5);
+    TinySac linked;
+    linked.header.nvhdr = 5;
+    linked.write(path(".hidden_target.sac"));
+    std::filesystem::create_symlink(folder / ".hidden_target.sac", folder / "j_link.sac");
+    TinySac names;
+    names.station("AB-C", "UD").write(path("k_names.sac"));
+}
 
 }  // namespace kalvo::testing

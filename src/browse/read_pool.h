@@ -1,0 +1,77 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sac/sac_reader.h"
+#include "signal/minmax_pyramid.h"
+
+namespace kalvo {
+
+/// One trace of a load as far as it can be made away from the user-interface thread: the file
+/// read and checked, and the min/max pyramid of its samples.
+struct PreparedTrace {
+    SacRead read;
+    /// Describes read.samples; null when no samples were read.
+    std::shared_ptr<const MinMaxPyramid> pyramid;
+    /// What building the pyramid threw, for the load to raise where it would have.
+    std::exception_ptr failure;
+};
+
+/// Reads `path` and builds its pyramid while each part of the samples is still in the cache.
+PreparedTrace prepareTrace(const std::string& path, bool removeGaps);
+
+/// Environment variable that sets the number of reading threads of a load; 1 reads every file
+/// on the thread that loads.
+inline constexpr const char* kReadThreadsVariable = "KALVO_READ_THREADS";
+
+/// Threads that read the files of a load: KALVO_READ_THREADS when it holds a whole number of
+/// at least 1, otherwise what the machine runs at once; never more than 8.
+int readThreadCount();
+
+/// Reads the files of a load ahead of the thread that loads them. Workers take the files in
+/// list order and prepare each one (prepareTrace) without any effect outside the result; the
+/// loading thread takes the results in the same order and does everything else (log lines,
+/// corrections written back, rows, drawing) as it would after reading the file itself. With
+/// fewer than two threads nothing runs ahead: take() prepares the file on the caller's thread.
+class TraceReadPool {
+  public:
+    TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads);
+    /// Stops the workers (the files still being read are finished and dropped).
+    ~TraceReadPool();
+    TraceReadPool(const TraceReadPool&) = delete;
+    TraceReadPool& operator=(const TraceReadPool&) = delete;
+
+    /// The prepared trace of paths[index]; waits for it. Indices go up by one from 0.
+    PreparedTrace take(std::size_t index);
+
+    /// Threads reading ahead (0 when the caller reads).
+    int workerCount() const { return static_cast<int>(m_workers.size()); }
+
+  private:
+    void work();
+
+    const std::vector<std::string> m_paths;
+    const bool m_removeGaps;
+    // Files read ahead of the one taken last, at most: bounds what a load that ends early has
+    // read for nothing.
+    const std::size_t m_window;
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;  // a result arrived
+    std::condition_variable m_room;   // a result was taken, or the pool stops
+    std::vector<std::optional<PreparedTrace>> m_results;
+    std::size_t m_next = 0;   // the next file a worker takes
+    std::size_t m_taken = 0;  // results taken so far
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace kalvo

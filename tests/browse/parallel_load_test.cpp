@@ -1,0 +1,213 @@
+// A load that reads its files on worker threads gives exactly what a load on one thread
+// gives: the same trace table, the same log lines in the same order, the same calls on the
+// view and the same bytes in every file afterwards. Run under the thread sanitizer too.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "browse/folder_scan.h"
+#include "browse/read_pool.h"
+#include "browse_fixtures.h"
+#include "support/test_support.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LogCapture;
+using testing::RecordingView;
+using testing::TempDir;
+using testing::TinySac;
+
+/// Everything a load leaves behind that the threads must not change.
+struct LoadOutcome {
+    std::vector<std::string> log;
+    std::vector<std::string> calls;
+    std::vector<std::string> statusTexts;
+    std::vector<int32_t> drawnSampleCounts;
+    std::vector<std::string> table;  // one text per trace and one for the shared values
+    std::map<std::string, std::vector<unsigned char>> files;
+};
+
+std::string bytesText(const void* data, size_t size) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        text += digits[p[i] >> 4];
+        text += digits[p[i] & 15];
+    }
+    return text;
+}
+
+std::vector<std::string> describeTable(const Session& s) {
+    std::vector<std::string> out;
+    out.push_back("count " + std::to_string(s.TraceCount) + " current " +
+                  std::to_string(s.CurrentTrace) + " ref " + s.RefTime.format(kDisplayPattern) +
+                  " end " + std::to_string(s.TimeAxisEnd) + " label " + s.LblRefTime1 + " status " +
+                  s.LblInfo + " work " + std::to_string(s.WorkSamples.size()));
+    for (int32_t i = 1; i <= s.TraceHeader.size(); ++i) {
+        std::array<std::byte, kSacHeaderBytes> header{};
+        encodeSacHeader(s.TraceHeader(i), header);
+        const SampleArray& original = s.TraceWave(i).Original;
+        const SampleArray& display = s.TraceWave(i).Display;
+        const auto& pyramid = s.TracePyramid(i);
+        std::string text =
+            s.TracePath(i) + " start " + std::to_string(s.TraceStartSec(i)) + " gain " +
+            std::to_string(s.TraceGain(i)) + " header " + bytesText(header.data(), header.size()) +
+            " samples " + bytesText(original.values().data(), original.values().size_bytes()) +
+            " display equal " +
+            std::to_string(display.values().size() == original.values().size() &&
+                           std::memcmp(display.values().data(), original.values().data(),
+                                       original.values().size_bytes()) == 0) +
+            " pyramid " + (pyramid ? "yes" : "no");
+        if (pyramid) {
+            // Built anew on one thread from the loaded samples: the levels must match bit for
+            // bit, and the pyramid must describe what the trace holds.
+            const MinMaxPyramid fresh(original);
+            text += pyramid->identicalTo(fresh) && pyramid->describes(original) ? " exact"
+                                                                                : " DIFFERENT";
+        }
+        out.push_back(text);
+    }
+    for (const TraceRowState& row : s.TraceRows)
+        out.push_back("row " + row.caption + (row.checked ? " checked" : "") +
+                      (row.visible ? " visible" : ""));
+    return out;
+}
+
+/// Makes the folder `fill` describes at `folder` (fresh), loads it with `threads` reading
+/// threads and returns what the load left.
+LoadOutcome loadWith(const fs::path& folder, const std::function<void(const fs::path&)>& fill,
+                     int threads, bool removeGaps) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fill(folder);
+    setenv(kReadThreadsVariable, std::to_string(threads).c_str(), 1);
+    LoadOutcome outcome;
+    {
+        LogCapture log;
+        Session session;
+        session.CheckedRowColor = kCheckedRowColor;
+        session.SelectedRowColor = kSelectedRowColor;
+        session.UncheckedRowColor = kUncheckedRowColor;
+        session.ChkGap = removeGaps;
+        RecordingView view(session);
+        FolderChange(session, view, folder.string());
+        outcome.log = log.messages();
+        outcome.calls = view.calls;
+        outcome.statusTexts = view.statusTexts;
+        outcome.drawnSampleCounts = view.drawnSampleCounts;
+        outcome.table = describeTable(session);
+    }
+    unsetenv(kReadThreadsVariable);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_symlink() || !entry.is_regular_file())
+            continue;
+        outcome.files[entry.path().filename().string()] = testing::readAll(entry.path());
+    }
+    return outcome;
+}
+
+void expectSameLoad(const std::function<void(const fs::path&)>& fill, bool removeGaps = false) {
+    TempDir root;
+    const fs::path folder = root.path() / "traces";
+    const LoadOutcome one = loadWith(folder, fill, 1, removeGaps);
+    ASSERT_GE(one.table.size(), 2u) << "nothing was loaded";
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const LoadOutcome many = loadWith(folder, fill, threads, removeGaps);
+        EXPECT_EQ(many.log, one.log);
+        EXPECT_EQ(many.calls, one.calls);
+        EXPECT_EQ(many.statusTexts, one.statusTexts);
+        EXPECT_EQ(many.drawnSampleCounts, one.drawnSampleCounts);
+        EXPECT_EQ(many.table, one.table);
+        EXPECT_EQ(many.files, one.files);
+    }
+}
+
+TEST(ParallelLoad, MalformedFolderLoadsAlikeOnAnyNumberOfThreads) {
+    expectSameLoad(testing::writeMixedFolder);
+}
+
+TEST(ParallelLoad, GapsAreFilledAlike) {
+    expectSameLoad(testing::writeMixedFolder, true);
+}
+
+TEST(ParallelLoad, RealRecordingsLoadAlike) {
+    expectSameLoad([](const fs::path& folder) {
+        for (const auto& entry : fs::directory_iterator(testing::sacDataDir())) {
+            if (entry.path().filename() != "MANIFEST.md")
+                fs::copy_file(entry.path(), folder / entry.path().filename());
+        }
+    });
+}
+
+TEST(ParallelLoad, LongTracesLoadAlike) {
+    // Several parts of the reader's chunk each, so that the pyramid is fed in pieces.
+    expectSameLoad([](const fs::path& folder) {
+        for (int i = 0; i < 6; ++i) {
+            TinySac sac;
+            sac.length(150000 + 4099 * i);
+            for (size_t k = 0; k < sac.samples.size(); ++k)
+                sac.samples[k] = static_cast<float>((k * 7919 + static_cast<size_t>(i)) % 1000);
+            sac.write((folder / ("long" + std::to_string(i) + ".sac")).string());
+        }
+    });
+}
+
+TEST(ReadPool, TakesResultsInListOrderAndStopsEarly) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        TinySac sac;
+        sac.length(10 + i);
+        paths.push_back(dir.file("t" + std::to_string(i) + ".sac"));
+        sac.write(paths.back());
+    }
+    paths.push_back(dir.file("missing.sac"));
+    {
+        TraceReadPool pool(paths, false, 4);
+        EXPECT_EQ(pool.workerCount(), 4);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const PreparedTrace t = pool.take(i);
+            if (i + 1 == paths.size()) {
+                EXPECT_FALSE(t.read.failure.empty());
+                EXPECT_EQ(t.pyramid, nullptr);
+            } else {
+                EXPECT_EQ(t.read.samples.size(), static_cast<int32_t>(10 + i));
+                ASSERT_NE(t.pyramid, nullptr);
+                EXPECT_TRUE(t.pyramid->describes(t.read.samples));
+            }
+        }
+    }
+    // A load that ends after its first trace leaves the workers to be stopped and joined.
+    TraceReadPool early(paths, false, 8);
+    EXPECT_EQ(early.take(0).read.samples.size(), 10);
+}
+
+TEST(ReadPool, ThreadCountFollowsTheEnvironment) {
+    const struct {
+        const char* value;
+        int threads;  // 0: the machine's count
+    } cases[] = {{"1", 1}, {"3", 3}, {"64", 8}, {"0", 0}, {"-2", 0}, {"two", 0}, {"4x", 0}};
+    const int machine = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv(kReadThreadsVariable, c.value, 1);
+        EXPECT_EQ(readThreadCount(), c.threads ? c.threads : machine);
+    }
+    unsetenv(kReadThreadsVariable);
+    EXPECT_EQ(readThreadCount(), machine);
+}
+
+}  // namespace
+}  // namespace kalvo
