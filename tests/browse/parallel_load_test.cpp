@@ -144,9 +144,13 @@ TEST(ParallelLoad, GapsAreFilledAlike) {
 
 TEST(ParallelLoad, RealRecordingsLoadAlike) {
     expectSameLoad([](const fs::path& folder) {
-        for (const auto& entry : fs::directory_iterator(testing::sacDataDir())) {
-            if (entry.path().filename() != "MANIFEST.md")
-                fs::copy_file(entry.path(), folder / entry.path().filename());
+        // Files of other writers, valid and malformed, and one real recording in four pieces.
+        for (const fs::path& source :
+             {testing::sacDataDir(), testing::sacDataDir().parent_path() / "realdata"}) {
+            for (const auto& entry : fs::directory_iterator(source)) {
+                if (entry.path().filename() != "MANIFEST.md")
+                    fs::copy_file(entry.path(), folder / entry.path().filename());
+            }
         }
     });
 }
