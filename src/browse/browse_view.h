@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sac/sac_reader.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 
@@ -41,6 +43,26 @@ class BrowseView {
     /// Makes row `row` current: row colours (applySelection), CurrentRow/CurrentTrace, and the
     /// header grid filled with TraceHeader(CurrentTrace).
     virtual void SelectTrace(int16_t row) = 0;
+
+    // The trace display: zoom, shift, reset and the range selection. A view without trace
+    // pictures (a command-line run, most tests) keeps the defaults, which show nothing.
+
+    /// Draws trace `traceNo` from Session.WorkSamples into Pic(row) with PlotWaveFormDataArray
+    /// (iBegin, iEnd, offset TraceStartSec(traceNo)); `pyramid`, when it describes
+    /// WorkSamples, is the drawing's. Repaints the row when it is on screen.
+    virtual void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+                           std::shared_ptr<const MinMaxPyramid> pyramid) {
+        (void)traceNo, (void)row, (void)iBegin, (void)iEnd, (void)pyramid;
+    }
+    /// Changes only the vertical scale of Pic(row): top `top`, height `height` (y grows
+    /// downwards for a positive height); the image and the horizontal scale stay.
+    virtual void setPictureVerticalScale(int16_t row, double top, double height) {
+        (void)row, (void)top, (void)height;
+    }
+    /// Session.TraceRows[row].selection changed: shows, moves or hides wavSel(row).
+    virtual void showSelection(int16_t row) { (void)row; }
+    /// Scrolls TraceViewport to its top-left corner.
+    virtual void scrollTracesToTop() {}
 
     /// The message box of the readers.
     virtual UserNotifier& notifier() = 0;

@@ -11,6 +11,7 @@ void Session::ResizeTraceTable(int32_t count) {
     TraceZoomed.redim(count);
     TraceWindow.redim(count);
     TracePyramid.redim(count);
+    TrendRemoved = {};
 }
 
 bool Session::isRowChecked(int32_t k) const {

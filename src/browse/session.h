@@ -14,6 +14,15 @@
 
 namespace kalvo {
 
+/// Display(trace) less its least-squares line over 1..npts, as the vertical zoom in draws it.
+struct TrendRemovedCopy {
+    int16_t trace = 0;
+    int32_t npts = 0;
+    SampleArray source;   ///< a share of the Display it was made from
+    SampleArray samples;  ///< the samples with the line removed
+    std::shared_ptr<const MinMaxPyramid> pyramid;
+};
+
 /// Everything the program shares while a window is open: the trace table, the shared scalars
 /// and buffers, and the state of the row controls. One object, owned by the main window and
 /// passed by reference; the names are those every operation uses.
@@ -45,6 +54,10 @@ struct Session {
     float PlotYMax = 0.0f;
     float PlotYStep = 0.0f;
     bool Selecting = false;
+    /// The samples of the last vertical zoom in (Display less its least-squares line) with
+    /// their pyramid, kept while that trace's Display is unchanged, so that pressing again
+    /// draws at once instead of fitting and reducing the whole trace anew.
+    TrendRemovedCopy TrendRemoved;
 
     // Row colours, set at start-up.
     Rgb CheckedRowColor = 0;
@@ -58,6 +71,7 @@ struct Session {
     std::string LblRefTime1;            ///< reference time, "yyyy.mm.dd hh:nn:ss"
     std::array<std::string, 3> TxtCut;  ///< selection start, end, length (seconds)
     bool ChkGap = false;                ///< "Remove Gaps"
+    bool ChkZoomAll = false;            ///< "Zoom All": a range selection zooms every trace
     bool ToolsEnabled = false;          ///< the Utils frames and three File menu items
     bool FrameToolVisible = false;      ///< the tool strip
     int SelectedTab = 1;                ///< LeftTabs, 1..4

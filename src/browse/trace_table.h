@@ -71,6 +71,16 @@ struct FileRowState {
     Rgb background = rgb(244, 244, 244);
 };
 
+/// The selection band wavSel(k) of a trace row, in seconds on the common time axis (the x
+/// units of the row's picture). It spans the picture's whole height and is shown only while
+/// the right button is dragged.
+struct SelectionBand {
+    bool visible = false;
+    double left = 0.0;
+    double width = 0.0;
+    friend bool operator==(const SelectionBand&, const SelectionBand&) = default;
+};
+
 /// State of trace row k in the trace viewport (ChkSTN, Pic, wavSel).
 struct TraceRowState {
     bool checked = false;   ///< ChkSTN(k)
@@ -78,6 +88,7 @@ struct TraceRowState {
     std::string caption;    ///< the LblSTN text once loaded, "STN" + k before
     bool visible = false;
     Rgb background = rgb(244, 244, 244);
+    SelectionBand selection;  ///< wavSel(k)
 };
 
 }  // namespace kalvo

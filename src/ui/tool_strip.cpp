@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "ui/artwork.h"
+#include "ui/trace_shortcuts.h"
 #include "ui/twips_layout.h"
 
 namespace kalvo {
@@ -25,6 +26,12 @@ constexpr double kLogoHeight = 360;
 const char* const kZoomTips[kZoomButtonCount] = {"Zoom in Vetically",    "Zoom out Vetically",
                                                  "Shift to left",        "Shift to Right",
                                                  "Zoom in Horizantally", "Zoom out Horizantally"};
+
+// The tip as designed, then the key and wheel move that do the same on a trace.
+QString withHint(const char* tip, TraceAction action) {
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(tip),
+                                         QString::fromUtf8(shortcutHint(action)));
+}
 
 void setBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
@@ -58,7 +65,8 @@ ToolStrip::ToolStrip(QWidget* parent) : Frame3D(parent) {
     for (int i = 0; i < 2; ++i) {
         auto* button = new QPushButton(resetCaptions[i], this);
         button->setObjectName(QStringLiteral("CmdReset_%1").arg(i));
-        button->setToolTip(resetTips[i]);
+        button->setToolTip(
+            withHint(resetTips[i], i == 0 ? TraceAction::ResetTrace : TraceAction::ResetAll));
         button->setGeometry(twipsRect(resetLeft[i], 30, resetWidth[i], 360));
         m_cmdReset[static_cast<std::size_t>(i)] = button;
     }
@@ -68,7 +76,7 @@ ToolStrip::ToolStrip(QWidget* parent) : Frame3D(parent) {
     for (int i = 0; i < kZoomButtonCount; ++i) {
         auto* button = new QToolButton(this);
         button->setObjectName(QStringLiteral("CmPicZOOM_%1").arg(i));
-        button->setToolTip(kZoomTips[i]);
+        button->setToolTip(withHint(kZoomTips[i], static_cast<TraceAction>(i)));
         button->setIcon(zoomIcon(i));
         button->setIconSize(QSize(tw(240), tw(240)));
         button->setAutoRaise(false);

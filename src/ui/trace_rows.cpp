@@ -1,8 +1,10 @@
 #include "ui/trace_rows.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,7 @@
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "signal/calendar.h"
+#include "ui/trace_shortcuts.h"
 #include "ui/twips_layout.h"
 
 namespace kalvo {
@@ -24,6 +27,9 @@ constexpr double kPicWidth = 4530, kPicHeight = 930;
 constexpr double kResizeMargin = 100;
 
 constexpr double kRowsShare = 0.985;
+
+// The row number a trace picture carries for the event filter.
+constexpr const char* kRowProperty = "kalvoTraceRow";
 constexpr double kLoadWidthShare = 0.97;
 constexpr double kResetWidthShare = 0.985;
 
@@ -40,9 +46,9 @@ int roundedPixels(double value) {
 // wavSel(k): the selection band inside a trace picture. Filled (224, 224, 224) with a
 // (128, 128, 128) border, both combined with what lies beneath by a bitwise AND, so the
 // waveform shows through.
-class SelectionBand : public QWidget {
+class SelectionBandWidget : public QWidget {
   public:
-    explicit SelectionBand(QWidget* parent) : QWidget(parent) {
+    explicit SelectionBandWidget(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
     }
@@ -68,7 +74,7 @@ struct TraceRows::Private {
     struct Row {
         ToggleButton* chk = nullptr;
         TraceSurface* pic = nullptr;
-        SelectionBand* sel = nullptr;
+        SelectionBandWidget* sel = nullptr;
         TraceRowState shown;
         bool fresh = true;
     };
@@ -137,7 +143,7 @@ TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* p
     row.pic = new TraceSurface(container);
     row.pic->setObjectName("Pic_0");
     row.pic->setGeometry(twipsRect(kChkWidth, 0, kPicWidth, kPicHeight));
-    row.sel = new SelectionBand(row.pic);
+    row.sel = new SelectionBandWidget(row.pic);
     row.sel->setObjectName("wavSel_0");
     row.chk->hide();
     row.pic->hide();
@@ -145,20 +151,59 @@ TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* p
     connect(&traceViewport, &ScrollViewport::ScrollV, this, [this] { releaseFarImages(); });
     connect(&traceViewport, &ScrollViewport::Resize, this, [this] { releaseFarImages(); });
     // Row 0's widgets are wired like every other row's.
-    const int k = 0;
-    connect(row.chk, &ToggleButton::mouseReleased, this, [this, k] {
+    wireRow(0);
+}
+
+void TraceRows::wireRow(int k) {
+    const Private::Row& row = d->rows[static_cast<size_t>(k)];
+    ToggleButton* chk = row.chk;
+    connect(chk, &ToggleButton::mouseReleased, this, [this, k, chk] {
         if (static_cast<size_t>(k) < d->session.TraceRows.size())
-            d->session.TraceRows[static_cast<size_t>(k)].checked = d->rows[0].chk->isChecked();
+            d->session.TraceRows[static_cast<size_t>(k)].checked = chk->isChecked();
         emit chkStnReleased(k);
     });
-    connect(row.chk, &QAbstractButton::toggled, this, [this, k](bool on) {
+    connect(chk, &QAbstractButton::toggled, this, [this, k](bool on) {
         if (static_cast<size_t>(k) < d->session.TraceRows.size())
             d->session.TraceRows[static_cast<size_t>(k)].checked = on;
     });
-    connect(row.pic, &TraceSurface::focusReceived, this, [this, k] {
+    TraceSurface* pic = row.pic;
+    connect(pic, &TraceSurface::focusReceived, this, [this, k] {
         if (!d->loading && k < d->session.TraceCount)
             emit picFocused(k);
     });
+    connect(pic, &TraceSurface::mousePressed, this,
+            [this, k](int button, int, double x, double) { emit picPressed(k, button, x); });
+    connect(pic, &TraceSurface::mouseMoved, this,
+            [this, k](int button, int, double x, double) { emit picMoved(k, button, x); });
+    connect(pic, &TraceSurface::mouseReleased, this,
+            [this, k](int button, int, double, double) { emit picReleased(k, button); });
+    pic->setProperty(kRowProperty, k);
+    pic->installEventFilter(this);
+}
+
+bool TraceRows::eventFilter(QObject* watched, QEvent* event) {
+    const QVariant row = watched->property(kRowProperty);
+    if (!row.isValid())
+        return QObject::eventFilter(watched, event);
+    std::optional<TraceAction> action;
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        action = wheelAction(wheel->angleDelta(), wheel->modifiers());
+        // The wheel never scrolls the trace rows; a turn without an action is dropped too.
+        event->accept();
+        if (action)
+            emit picWheelAction(row.toInt(), static_cast<int>(*action));
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        action = keyAction(key->key(), key->modifiers());
+        if (!action)
+            return false;
+        emit picKeyAction(row.toInt(), static_cast<int>(*action));
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TraceRows::~TraceRows() {
@@ -256,23 +301,10 @@ void TraceRows::createRow(int16_t k) {
     row.pic->setObjectName(QStringLiteral("Pic_%1").arg(k));
     row.pic->setGeometry(first.chk->width(), above.pic->y() + above.pic->height(),
                          first.pic->width(), first.pic->height());
-    row.sel = new SelectionBand(row.pic);
+    row.sel = new SelectionBandWidget(row.pic);
     row.sel->setObjectName(QStringLiteral("wavSel_%1").arg(k));
-    ToggleButton* chk = row.chk;
-    connect(chk, &ToggleButton::mouseReleased, this, [this, k, chk] {
-        if (static_cast<size_t>(k) < d->session.TraceRows.size())
-            d->session.TraceRows[static_cast<size_t>(k)].checked = chk->isChecked();
-        emit chkStnReleased(k);
-    });
-    connect(chk, &QAbstractButton::toggled, this, [this, k](bool on) {
-        if (static_cast<size_t>(k) < d->session.TraceRows.size())
-            d->session.TraceRows[static_cast<size_t>(k)].checked = on;
-    });
-    connect(row.pic, &TraceSurface::focusReceived, this, [this, k] {
-        if (!d->loading && k < d->session.TraceCount)
-            emit picFocused(k);
-    });
     d->rows.push_back(row);
+    wireRow(k);
     d->sync(static_cast<size_t>(k));
 
     // The row above was drawn just now; far outside the view its image only costs memory.
@@ -280,10 +312,17 @@ void TraceRows::createRow(int16_t k) {
 }
 
 void TraceRows::drawLoadedTrace(int16_t i) {
-    if (i < 1 || static_cast<size_t>(i) > d->rows.size())
-        throw std::out_of_range("trace row " + std::to_string(i - 1) + " does not exist");
     Session& s = d->session;
-    Private::Row& row = d->rows[static_cast<size_t>(i - 1)];
+    drawTrace(s.CurrentTrace, static_cast<int16_t>(i - 1), 1, s.TraceHeader(i).npts,
+              s.TracePyramid(i));
+}
+
+void TraceRows::drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
+                          std::shared_ptr<const MinMaxPyramid> pyramid) {
+    if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
+        throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
+    Session& s = d->session;
+    Private::Row& row = d->rows[static_cast<size_t>(k)];
     if (s.WorkSamples.empty()) {
         // Nothing could be read from this file: its row stays blank.
         row.pic->clear();
@@ -291,21 +330,53 @@ void TraceRows::drawLoadedTrace(int16_t i) {
         // A row that the sync below hides releases its image at once: it is drawn with the
         // same steps (framing, log lines, recorded plot, surface state) but without painting,
         // and painted from its recorded plot when it comes near the view.
-        const TraceRowState& target = s.TraceRows.at(static_cast<size_t>(i - 1));
+        const TraceRowState& target = s.TraceRows.at(static_cast<size_t>(k));
         const bool released = !target.visible || d->farAway(row);
         struct Deferral {
             TraceSurface* pic;
             ~Deferral() { pic->setPaintingDeferred(false); }
         } deferral{row.pic};
         row.pic->setPaintingDeferred(released);
-        PlotWaveFormDataArray(1, s.TraceHeader(i).npts, *row.pic, s.TraceStartSec(i),
-                              s.CurrentTrace, s, s.TracePyramid(i));
+        PlotWaveFormDataArray(iBegin, iEnd, *row.pic, s.TraceStartSec(traceNo), traceNo, s,
+                              std::move(pyramid));
     }
-    d->sync(static_cast<size_t>(i - 1));
+    d->sync(static_cast<size_t>(k));
     if (d->onScreen(row)) {
         row.pic->repaint();
         row.chk->repaint();
     }
+}
+
+void TraceRows::setPictureVerticalScale(int k, double top, double height) {
+    TraceSurface* pic = Pic(k);
+    if (!pic)
+        throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
+    pic->setScale(pic->scaleLeft(), top, pic->scaleRight(), top + height);
+}
+
+void TraceRows::showSelection(int k) {
+    if (k < 0 || static_cast<size_t>(k) >= d->rows.size() ||
+        static_cast<size_t>(k) >= d->session.TraceRows.size())
+        throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
+    const Private::Row& row = d->rows[static_cast<size_t>(k)];
+    const SelectionBand& band = d->session.TraceRows[static_cast<size_t>(k)].selection;
+    if (!band.visible) {
+        row.sel->hide();
+        return;
+    }
+    // In pixels of the picture's horizontal scale, kept inside the widget's range.
+    const double a = row.pic->toPixels(QPointF(band.left, 0)).x();
+    const double b = row.pic->toPixels(QPointF(band.left + band.width, 0)).x();
+    const auto pixel = [](double v) {
+        return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
+    };
+    const int left = pixel(std::min(a, b));
+    const int right = std::max(pixel(std::max(a, b)), left + 1);
+    row.sel->setGeometry(left, 0, right - left, row.pic->height());
+    row.sel->show();
+    row.sel->raise();
+    if (row.pic->isVisible())
+        row.sel->repaint();
 }
 
 bool TraceRows::finishLoad() {

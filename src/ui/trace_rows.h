@@ -2,11 +2,13 @@
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 
 #include "browse/session.h"
 
 namespace kalvo {
 
+class MinMaxPyramid;
 class ScrollViewport;
 class TraceSurface;
 class ToggleButton;
@@ -44,6 +46,17 @@ class TraceRows : public QObject {
     /// repaints it when it is on screen. A row that lies far from the view is drawn without
     /// painting (see TraceSurface::setPaintingDeferred) and painted when it comes near.
     void drawLoadedTrace(int16_t i);
+    /// Draws trace `traceNo` from Session.WorkSamples into Pic(k) with PlotWaveFormDataArray
+    /// (iBegin, iEnd, offset TraceStartSec(traceNo)), as drawLoadedTrace does: blank when
+    /// nothing was read, without painting far from the view, repainted when on screen.
+    void drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
+                   std::shared_ptr<const MinMaxPyramid> pyramid);
+    /// Changes only Pic(k)'s vertical scale (top, top + height); the image stays.
+    void setPictureVerticalScale(int k, double top, double height);
+    /// Shows Session.TraceRows[k].selection as wavSel(k): over the picture's whole height,
+    /// at least one pixel wide, or hidden.
+    void showSelection(int k);
+
     /// End of a load: crosshair pointers on every Pic, Pic(0) shown and focused, both scroll
     /// bars. Returns true when the focus reached Pic(0) now (which raised picFocused(0)).
     bool finishLoad();
@@ -59,8 +72,21 @@ class TraceRows : public QObject {
     void chkStnReleased(int k);
     /// Pic(k) received the input focus.
     void picFocused(int k);
+    /// A mouse button went down, the pointer moved, a button came up over Pic(k); button
+    /// codes 1 left, 2 right, 4 middle (a move: the sum of the buttons held), x in seconds.
+    void picPressed(int k, int button, double x);
+    void picMoved(int k, int button, double x);
+    void picReleased(int k, int button);
+    /// A wheel turn over Pic(k), or a key on the focused Pic(k), asks for a TraceAction.
+    void picWheelAction(int k, int action);
+    void picKeyAction(int k, int action);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void wireRow(int k);
+
     struct Private;
     Private* d;
 };

@@ -1,17 +1,24 @@
 #include "ui/window_browse_view.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
 
 #include "browse/folder_scan.h"
+#include "browse/range_selection.h"
+#include "browse/zoom_reset.h"
 #include "controls/scroll_viewport.h"
+#include "display/trace_surface.h"
 #include "ui/file_rows.h"
 #include "ui/guarded.h"
 #include "ui/main_window.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
+#include "ui/trace_shortcuts.h"
 
 namespace kalvo {
 
@@ -66,9 +73,85 @@ void WindowBrowseView::SelectTrace(int16_t row) {
     m_window.SelectTrace(row);
 }
 
+void WindowBrowseView::drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+                                 std::shared_ptr<const MinMaxPyramid> pyramid) {
+    m_window.traceRows()->drawTrace(traceNo, row, iBegin, iEnd, std::move(pyramid));
+}
+
+void WindowBrowseView::setPictureVerticalScale(int16_t row, double top, double height) {
+    m_window.traceRows()->setPictureVerticalScale(row, top, height);
+}
+
+void WindowBrowseView::showSelection(int16_t row) {
+    m_window.traceRows()->showSelection(row);
+}
+
+void WindowBrowseView::scrollTracesToTop() {
+    m_window.traceViewport()->setCurrentPosV(0);
+    m_window.traceViewport()->setCurrentPosH(0);
+}
+
 void WindowBrowseView::information(const std::string& text) {
     QMessageBox::information(&m_window, QStringLiteral("Kalvo"), QString::fromStdString(text));
 }
+
+namespace {
+
+// The zoom and reset buttons, "Zoom All", and the pointer, wheel and keys of the trace
+// pictures.
+void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
+    MainWindow* w = &window;
+    WindowBrowseView* v = &view;
+    ToolStrip* strip = window.toolStrip();
+    const auto zoom = [w, v](int i) {
+        guarded("CmPicZOOM_Click ", [&] { CmPicZOOM_Click(w->session(), *v, i); });
+    };
+    const auto reset = [w, v] { ResetCurrentTrace(w->session(), *v); };
+    const auto resetAll = [w, v] { ResetAllTraces(w->session(), *v); };
+    for (int i = 0; i < kZoomButtons; ++i)
+        QObject::connect(strip->CmPicZOOM(i), &QToolButton::clicked, w, [zoom, i] { zoom(i); });
+    QObject::connect(strip->CmdReset(0), &QPushButton::clicked, w, reset);
+    QObject::connect(strip->CmdReset(1), &QPushButton::clicked, w, resetAll);
+    QObject::connect(strip->ChkZoomAll(), &QCheckBox::toggled, w,
+                     [w](bool on) { w->session().ChkZoomAll = on; });
+
+    TraceRows* rows = window.traceRows();
+    QObject::connect(rows, &TraceRows::picPressed, w, [w, v](int k, int button, double x) {
+        guarded("Pic_MouseDown ",
+                [&] { Pic_MouseDown(w->session(), *v, static_cast<int16_t>(k), button, x); });
+    });
+    QObject::connect(rows, &TraceRows::picMoved, w, [w, v](int k, int button, double x) {
+        guarded("Pic_MouseMove ",
+                [&] { Pic_MouseMove(w->session(), *v, static_cast<int16_t>(k), button, x); });
+    });
+    QObject::connect(rows, &TraceRows::picReleased, w, [w, v](int k, int button) {
+        guarded("Pic_MouseUp ",
+                [&] { Pic_MouseUp(w->session(), *v, static_cast<int16_t>(k), button); });
+    });
+    const auto act = [zoom, reset, resetAll](int action) {
+        const auto a = static_cast<TraceAction>(action);
+        if (a == TraceAction::ResetTrace)
+            reset();
+        else if (a == TraceAction::ResetAll)
+            resetAll();
+        else
+            zoom(zoomButtonOf(a));
+    };
+    QObject::connect(rows, &TraceRows::picKeyAction, w, [act](int, int action) { act(action); });
+    // The wheel acts on the trace under the pointer: that picture takes the focus first,
+    // which makes its trace current.
+    QObject::connect(rows, &TraceRows::picWheelAction, w, [w, rows, act](int k, int action) {
+        if (k >= w->session().TraceCount)
+            return;
+        if (TraceSurface* pic = rows->Pic(k); pic && !pic->hasFocus())
+            pic->setFocus(Qt::MouseFocusReason);
+        if (w->session().CurrentRow != k)
+            guarded("SelectTrace ", [&] { w->SelectTrace(static_cast<int16_t>(k)); });
+        act(action);
+    });
+}
+
+}  // namespace
 
 void installBrowseView(MainWindow& window) {
     auto owned = std::make_unique<WindowBrowseView>(window);
@@ -96,6 +179,7 @@ void installBrowseView(MainWindow& window) {
         guarded("ChkSTN_MouseUp ",
                 [&] { ChkSTNReleased(w->session(), *view, static_cast<int16_t>(k)); });
     });
+    installTraceDisplay(window, *view);
 }
 
 }  // namespace kalvo

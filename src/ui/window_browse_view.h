@@ -26,6 +26,11 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     void createTraceRow(int16_t k) override;
     void finishLoad() override;
     void SelectTrace(int16_t row) override;
+    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+                   std::shared_ptr<const MinMaxPyramid> pyramid) override;
+    void setPictureVerticalScale(int16_t row, double top, double height) override;
+    void showSelection(int16_t row) override;
+    void scrollTracesToTop() override;
     UserNotifier& notifier() override { return *this; }
 
     /// A message box with one OK button, titled "Kalvo".
@@ -38,7 +43,9 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
 /// Gives the window its browse view and routes the folder change and the row events to the
 /// browse code: the folder change to FolderChange, ChkFiles releases to ChkFilesReleased, a
 /// click on LblSTN to SelectTrace with the trace display scrolled to the row, ChkSTN releases
-/// to ChkSTNReleased. Every handler logs what it cannot do as one line with its name.
+/// to ChkSTNReleased; the zoom and reset buttons, the pointer on the trace pictures and their
+/// wheel and keys to the zoom, reset and range-selection procedures. Every handler logs what
+/// it cannot do as one line with its name.
 void installBrowseView(MainWindow& window);
 
 }  // namespace kalvo

@@ -131,15 +131,16 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     EXPECT_EQ(strip->TxtTraces()->text(), "9");
     EXPECT_EQ(strip->TxtTraces()->toolTip(), "Number of Visible Plots on Screen");
     EXPECT_EQ(strip->CmdReset(0)->text(), "Reset");
-    EXPECT_EQ(strip->CmdReset(0)->toolTip(), "Reset Current Trace");
+    // The designed tips, followed by the key that does the same on a trace.
+    EXPECT_EQ(strip->CmdReset(0)->toolTip(), "Reset Current Trace (Home)");
     EXPECT_EQ(strip->CmdReset(1)->text(), "Reset All");
-    EXPECT_EQ(strip->CmdReset(1)->toolTip(), "Reset All Traces");
+    EXPECT_EQ(strip->CmdReset(1)->toolTip(), "Reset All Traces (Ctrl+Home)");
     const QStringList zoomTips{"Zoom in Vetically",    "Zoom out Vetically",
                                "Shift to left",        "Shift to Right",
                                "Zoom in Horizantally", "Zoom out Horizantally"};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(strip->CmPicZOOM(i)->toolTip(), zoomTips[i]);
+        EXPECT_TRUE(strip->CmPicZOOM(i)->toolTip().startsWith(zoomTips[i] + " ("));
         EXPECT_EQ(strip->CmPicZOOM(i)->size(), QSize(twipsToPixels(285), twipsToPixels(285)));
         EXPECT_FALSE(strip->CmPicZOOM(i)->icon().isNull());
     }

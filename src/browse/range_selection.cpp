@@ -1,0 +1,110 @@
+#include "browse/range_selection.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "browse/busy_guard.h"
+#include "browse/view_state.h"
+#include "signal/statistics.h"
+#include "tools/cut_texts.h"
+
+namespace kalvo {
+
+namespace {
+
+constexpr int kRightButton = 2;
+
+int16_t traceOfRow(const Session& s, int16_t k) {
+    if (k < 0 || k >= s.TraceCount)
+        throw std::out_of_range("trace row " + std::to_string(k) + " shows no loaded trace");
+    return static_cast<int16_t>(k + 1);
+}
+
+/// MinOfArray and MaxOfArray of WorkSamples over 1..npts; the load's pyramid has them when it
+/// describes the samples.
+SampleRange wholeTraceExtremes(const Session& s, int16_t i) {
+    const int32_t npts = s.TraceHeader(i).npts;
+    const std::shared_ptr<const MinMaxPyramid>& pyramid = s.TracePyramid(i);
+    if (pyramid && pyramid->describes(s.WorkSamples) && pyramid->size() == npts &&
+        pyramid->minOfArray() && pyramid->maxOfArray())
+        return {*pyramid->minOfArray(), *pyramid->maxOfArray()};
+    return {MinOfArray(s.WorkSamples, 1, npts), MaxOfArray(s.WorkSamples, 1, npts)};
+}
+
+}  // namespace
+
+void Pic_MouseDown(Session& s, BrowseView& view, int16_t k, int button, double x) {
+    const int16_t cur = traceOfRow(s, k);
+    s.CurrentTrace = cur;
+    s.WorkSamples = s.TraceWave(cur).Display;
+    if (button != kRightButton)
+        return;
+
+    const SampleRange extremes = wholeTraceExtremes(s, cur);
+    s.PlotYMin = extremes.min;
+    s.PlotYMax = extremes.max;
+    // From its maximum down to its minimum: the band spans the picture's whole height.
+    view.setPictureVerticalScale(k, s.PlotYMax, std::fabs(s.PlotYMax - s.PlotYMin));
+    s.Selecting = true;
+    const SelectionStart start = selectionPressedAt(x);
+    s.TraceWindow(cur).WinStart = start.winStart;
+    s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
+    view.showSelection(k);
+    setCutText(s.TxtCut, kCutBegin, secondsText(start.winStart));
+    view.showSessionState();
+}
+
+void Pic_MouseMove(Session& s, BrowseView& view, int16_t k, int button, double x) {
+    if ((button & kRightButton) == 0)
+        return;
+    if (!s.Selecting) {
+        setCutText(s.TxtCut, kCutBegin, plainNumberText(x));
+        view.showSessionState();
+        return;
+    }
+    const int16_t cur = s.CurrentTrace;
+    SelectionBand& band = s.TraceRows.at(static_cast<size_t>(k)).selection;
+    TraceWindowRecord& window = s.TraceWindow(cur);
+    const SelectionEnd end = selectionMovedTo(x, window.WinStart, band.left);
+    band.width = end.bandWidth;
+    view.showSelection(k);
+    window.WinEnd = end.winEnd;
+    s.TraceZoomed(cur) = true;
+    setCutText(s.TxtCut, kCutEnd, secondsText(end.winEnd));
+    setCutText(s.TxtCut, kCutLength,
+               secondsText(cutTextValue(s.TxtCut[kCutEnd]) - cutTextValue(s.TxtCut[kCutBegin])));
+    view.showSessionState();
+}
+
+void Pic_MouseUp(Session& s, BrowseView& view, int16_t k, int button) {
+    if (button != kRightButton)
+        return;
+    const int16_t cur = traceOfRow(s, k);
+    s.CurrentTrace = cur;
+    BusyGuard busy(view);
+    s.TraceRows.at(static_cast<size_t>(k)).selection.visible = false;
+    view.showSelection(k);
+    s.Selecting = false;
+
+    // The range dragged on this trace serves every trace drawn, each in its own intervals.
+    const TraceWindowRecord range = s.TraceWindow(cur);
+    const auto draw = [&](int16_t j, int16_t row) {
+        s.WorkSamples = s.TraceWave(j).Display;
+        s.TraceZoomed(j) = true;
+        const float delta = s.TraceHeader(j).delta;
+        const int32_t iB = samplePosition(range.WinStart, delta);
+        const int32_t iE = samplePosition(range.WinEnd, delta);
+        view.drawTrace(j, row, iB, iE, s.TracePyramid(j));
+    };
+    if (s.ChkZoomAll) {
+        for (int16_t j = 1; j <= s.TraceCount; ++j)
+            draw(j, static_cast<int16_t>(j - 1));
+        s.CurrentRow = k;
+    } else {
+        s.CurrentRow = k;
+        draw(cur, k);
+    }
+}
+
+}  // namespace kalvo

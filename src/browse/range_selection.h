@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "browse/browse_view.h"
+#include "browse/session.h"
+
+namespace kalvo {
+
+// The right-button range selection on trace row k's picture Pic(k). x is in the picture's
+// user units, seconds on the common time axis. Button codes 1 left, 2 right, 4 middle (a move
+// reports the sum of the buttons held). None of these handles its own failures (a row without
+// a loaded trace, a trace whose delta is 0 at the release, a position beyond 32 bits): they
+// throw and the caller logs; the release restores the default pointer in any case.
+
+/// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
+/// (WinStart, the band wavSel(k), TxtCut(0) with three decimals, the picture's vertical scale
+/// set to the trace's own minimum and maximum).
+void Pic_MouseDown(Session& session, BrowseView& view, int16_t k, int button, double x);
+
+/// Pointer moved with the right button held: while selecting, the band, WinEnd, TraceZoomed,
+/// TxtCut(1) and TxtCut(2) follow x (at least 1 s right of the start); otherwise TxtCut(0)
+/// shows x.
+void Pic_MouseMove(Session& session, BrowseView& view, int16_t k, int button, double x);
+
+/// Pointer released: for the right button the band goes, and the trace (or, with ChkZoomAll,
+/// every trace with its own sample interval) is drawn through the selected range.
+void Pic_MouseUp(Session& session, BrowseView& view, int16_t k, int button);
+
+}  // namespace kalvo

@@ -1,0 +1,162 @@
+#include "browse/zoom_reset.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "browse/busy_guard.h"
+#include "browse/loading.h"
+#include "browse/view_state.h"
+#include "sac/error_log.h"
+#include "signal/statistics.h"
+
+namespace kalvo {
+
+namespace {
+
+// Background of ChkSTN(0) after a reset of all traces.
+constexpr Rgb kResetToggleBack = rgb(224, 224, 224);
+
+int16_t loadedCurrentTrace(const Session& s) {
+    if (s.CurrentTrace < 1 || s.CurrentTrace > s.TraceCount)
+        throw std::out_of_range("no trace " + std::to_string(s.CurrentTrace) + " is loaded (" +
+                                std::to_string(s.TraceCount) + " traces)");
+    return s.CurrentTrace;
+}
+
+TraceExtent extentOf(const SacHeader& h) {
+    return {h.delta, h.npts, h.b, h.e};
+}
+
+}  // namespace
+
+std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t i) {
+    const SampleArray& display = s.TraceWave(i).Display;
+    const int32_t npts = s.TraceHeader(i).npts;
+    TrendRemovedCopy& kept = s.TrendRemoved;
+    if (kept.trace == i && kept.npts == npts && kept.source.sharesWith(display) &&
+        kept.source.size() == display.size()) {
+        s.WorkSamples = kept.samples;
+        return kept.pyramid;
+    }
+    s.WorkSamples = display;
+    float intercept = 0.0f;
+    Remove_DC(s.WorkSamples, npts, intercept);
+    if (s.WorkSamples.sharesWith(display)) {
+        // The fit failed before any sample changed (logged by Remove_DC): Display is drawn.
+        kept = {};
+        return s.TracePyramid(i);
+    }
+    auto pyramid = std::make_shared<const MinMaxPyramid>(s.WorkSamples);
+    kept = {i, npts, display, s.WorkSamples, pyramid};
+    return pyramid;
+}
+
+void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
+    if (index < 0 || index >= kZoomButtons)
+        return;
+    const int16_t cur = loadedCurrentTrace(s);
+    const SacHeader& header = s.TraceHeader(cur);
+    const TraceExtent extent = extentOf(header);
+
+    // A trace without a window gets its whole length; the window is kept even if the
+    // button then fails.
+    TraceWindowRecord& window = s.TraceWindow(cur);
+    window = windowOrWholeTrace(window, extent);
+    const ZoomStep step =
+        zoomButtonStep(index, {window, s.TraceGain(cur), s.TraceZoomed(cur)}, extent);
+    window = step.view.window;
+    s.TraceGain(cur) = step.view.gain;
+    s.TraceZoomed(cur) = step.view.zoomed;
+    if (step.redraw == ZoomRedraw::None)
+        return;
+
+    std::shared_ptr<const MinMaxPyramid> pyramid;
+    if (step.removeTrend) {
+        pyramid = trendRemovedWorkSamples(s, cur);
+    } else {
+        s.WorkSamples = s.TraceWave(cur).Display;
+        pyramid = s.TracePyramid(cur);
+    }
+    if (step.redraw == ZoomRedraw::Full)
+        view.drawTrace(cur, s.CurrentRow, 1, header.npts, pyramid);
+    else
+        view.drawTrace(cur, s.CurrentRow, step.iB, step.iE, pyramid);
+}
+
+void ResetCurrentTrace(Session& s, BrowseView& view) {
+    try {
+        const int16_t cur = loadedCurrentTrace(s);
+        s.TraceZoomed(cur) = false;
+        s.TraceGain(cur) = 1.0f;
+        s.TraceWindow(cur) = {0, 0};
+        TraceWaveRecord& wave = s.TraceWave(cur);
+        s.WorkSamples = wave.Original;
+        wave.Display = wave.Original;
+        view.drawTrace(cur, s.CurrentRow, 1, s.TraceHeader(cur).npts, s.TracePyramid(cur));
+    } catch (const std::exception& e) {
+        LogError(std::string("ResetCurrentTrace") + e.what());
+    }
+}
+
+void ResetAllTraces(Session& s, BrowseView& view) {
+    if (s.TraceCount == 0) {
+        UnloadPlots(s, view, true);
+        return;
+    }
+    BusyGuard busy(view);
+    try {
+        const int16_t count = s.TraceCount;
+        const int16_t visible = visiblePlotsCount(s, count);
+        view.showSessionState();
+        view.scrollTracesToTop();
+        UnloadPlots(s, view, false);
+        view.repaintWindow();
+
+        view.layoutFirstTraceRow(visible, false);
+        TraceRowState& first = s.TraceRows.at(0);
+        first.checked = true;
+        first.emphasis = true;
+        first.visible = true;
+        first.background = kResetToggleBack;
+        s.FileRows.at(0).visible = true;
+        view.showFileRows();
+
+        for (int16_t i = 1; i <= count; ++i) {
+            s.CurrentTrace = i;
+            s.CurrentRow = static_cast<int16_t>(i - 1);
+            s.TraceZoomed(i) = false;
+            TraceWaveRecord& wave = s.TraceWave(i);
+            s.WorkSamples = wave.Original;
+            wave.Display = wave.Original;
+            s.TraceGain(i) = 1.0f;
+            s.TraceWindow(i) = {0, 0};
+            TraceRowState& row = s.TraceRows.at(static_cast<size_t>(i - 1));
+            row.visible = true;
+            row.caption = s.FileRows.at(static_cast<size_t>(i - 1)).stationText;
+            view.drawLoadedTrace(i);
+            if (i < count) {
+                TraceRowState next;
+                // Every new toggle takes over the checked state of ChkSTN(0).
+                next.checked = s.TraceRows.at(0).checked;
+                next.emphasis = next.checked;
+                next.caption = "STN" + std::to_string(i);
+                next.visible = true;
+                s.TraceRows.resize(static_cast<size_t>(i));
+                s.TraceRows.push_back(next);
+                view.createTraceRow(i);
+            }
+        }
+    } catch (const std::exception& e) {
+        LogError(std::string("ResetCurrentTrace") + e.what());
+    }
+    try {
+        busy.release();
+        s.CurrentRow = 0;
+        view.finishLoad();
+        s.CurrentTrace = 1;
+    } catch (const std::exception& e) {
+        LogError(std::string("ResetCurrentTrace") + e.what());
+    }
+}
+
+}  // namespace kalvo

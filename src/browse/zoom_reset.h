@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "browse/browse_view.h"
+#include "browse/session.h"
+
+namespace kalvo {
+
+/// Number of zoom and shift buttons CmPicZOOM(0..5).
+inline constexpr int kZoomButtons = 6;
+
+/// Zoom button `index` pressed (0 zoom in vertically, 1 zoom out vertically, 2 shift to later
+/// times, 3 shift to earlier times, 4 zoom in horizontally, 5 zoom out horizontally) on
+/// CurrentTrace: the common first step, the button's change of TraceWindow, TraceGain and
+/// TraceZoomed, and the redraw into Pic(CurrentRow). Other indices do nothing.
+///
+/// Has no failure handling of its own: a trace whose delta is 0, a window beyond 32 bits, or
+/// no trace loaded throws before anything is drawn; the caller logs it.
+void CmPicZOOM_Click(Session& session, BrowseView& view, int index);
+
+/// Reset of the current trace: not zoomed, gain 1, no window, Display restored from Original,
+/// drawn in full. Failures give one log line "ResetCurrentTrace" + the description.
+void ResetCurrentTrace(Session& session, BrowseView& view);
+
+/// Reset of all traces (CmdReset(1)): the trace rows are made again with the reset geometry and
+/// every trace is reset and drawn in full; with nothing loaded, UnloadPlots(true) only.
+/// Failures give one log line "ResetCurrentTrace" + the description.
+void ResetAllTraces(Session& session, BrowseView& view);
+
+/// WorkSamples := Display(i) with its least-squares line over 1..npts removed (Remove_DC; the
+/// stored Display stays), and the pyramid that describes them. The result is kept in
+/// Session.TrendRemoved and given again while Display(i) is unchanged.
+std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& session, int16_t i);
+
+}  // namespace kalvo

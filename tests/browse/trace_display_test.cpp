@@ -1,0 +1,251 @@
+// The zoom, reset and range-selection procedures against a recording view: which trace is
+// drawn where, with which sample positions, and what the state and the range texts become.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browse/browse_fixtures.h"
+#include "browse/range_selection.h"
+#include "browse/zoom_reset.h"
+#include "support/test_support.h"
+#include "signal/statistics.h"
+#include "tools/cut_texts.h"
+
+namespace kalvo {
+namespace {
+
+constexpr int kLeft = 1;
+constexpr int kRight = 2;
+
+/// A RecordingView that also records the windowed drawings.
+class DisplayView : public testing::RecordingView {
+  public:
+    using RecordingView::RecordingView;
+    struct Drawing {
+        int16_t traceNo, row;
+        int32_t iBegin, iEnd;
+        SampleArray samples;
+    };
+    std::vector<Drawing> drawings;
+    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+                   std::shared_ptr<const MinMaxPyramid> pyramid) override {
+        (void)pyramid;
+        drawings.push_back({traceNo, row, iBegin, iEnd, current().WorkSamples});
+    }
+    void setCurrent(Session& s) { m_current = &s; }
+
+  private:
+    Session& current() { return *m_current; }
+    Session* m_current = nullptr;
+};
+
+/// A session with traces of the given sample intervals, `seconds` long each, loaded.
+struct Loaded {
+    Session s;
+    DisplayView view{s};
+    explicit Loaded(std::vector<float> deltas, int seconds = 600) {
+        view.setCurrent(s);
+        s.TraceCount = static_cast<int16_t>(deltas.size());
+        s.ResizeTraceTable(s.TraceCount);
+        s.TxtCut = {"0", "0", "0"};
+        s.TraceRows.resize(deltas.size());
+        s.FileRows.resize(deltas.size());
+        for (int16_t i = 1; i <= s.TraceCount; ++i) {
+            SacHeader& h = s.TraceHeader(i);
+            h.delta = deltas[static_cast<size_t>(i - 1)];
+            h.npts = static_cast<int32_t>(seconds / h.delta + 0.5);
+            h.e = static_cast<float>(seconds);
+            std::vector<float> values(static_cast<size_t>(h.npts));
+            for (size_t j = 0; j < values.size(); ++j)
+                values[j] = static_cast<float>(j % 7) + 0.25f * static_cast<float>(j);
+            s.TraceWave(i).Original = SampleArray::fromValues(values);
+            s.TraceWave(i).Display = s.TraceWave(i).Original;
+            s.TraceGain(i) = 1.0f;
+        }
+        s.CurrentTrace = 1;
+    }
+};
+
+TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
+    Loaded t({0.01f});
+    Session& s = t.s;
+    Pic_MouseDown(s, t.view, 0, kRight, 12.3);
+    EXPECT_TRUE(s.Selecting);
+    EXPECT_EQ(s.TraceWindow(1).WinStart, 12);
+    EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
+    EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "0", "-12"}));
+    // The vertical frame is the trace's own minimum and maximum.
+    EXPECT_EQ(s.PlotYMin, MinOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts));
+    EXPECT_EQ(s.PlotYMax, MaxOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts));
+
+    Pic_MouseMove(s, t.view, 0, kRight, 20.6);
+    EXPECT_EQ(s.TraceWindow(1).WinEnd, 21);
+    EXPECT_TRUE(s.TraceZoomed(1));
+    EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.left + s.TraceRows[0].selection.width, 20.6);
+    EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "21", "9.000"}));
+    EXPECT_TRUE(t.view.drawings.empty());
+
+    // Left of the start the band stays 1 s wide.
+    Pic_MouseMove(s, t.view, 0, kRight, 4.0);
+    EXPECT_EQ(s.TraceWindow(1).WinEnd, 13);
+    EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.width, 1.0);
+
+    Pic_MouseUp(s, t.view, 0, kRight);
+    EXPECT_FALSE(s.Selecting);
+    EXPECT_FALSE(s.TraceRows[0].selection.visible);
+    ASSERT_EQ(t.view.drawings.size(), 1u);
+    EXPECT_EQ(t.view.drawings[0].iBegin, 1200);
+    EXPECT_EQ(t.view.drawings[0].iEnd, 1300);
+    EXPECT_EQ(t.view.busyDepth, 0);
+}
+
+TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
+    Loaded t({0.01f, 0.02f});
+    Session& s = t.s;
+    s.ChkZoomAll = true;
+    // Dragged on the second row; its range serves both traces.
+    Pic_MouseDown(s, t.view, 1, kRight, 12.0);
+    Pic_MouseMove(s, t.view, 1, kRight, 21.0);
+    Pic_MouseUp(s, t.view, 1, kRight);
+    ASSERT_EQ(t.view.drawings.size(), 2u);
+    EXPECT_EQ(t.view.drawings[0].traceNo, 1);
+    EXPECT_EQ(t.view.drawings[0].row, 0);
+    EXPECT_EQ(t.view.drawings[0].iBegin, 1200);
+    EXPECT_EQ(t.view.drawings[0].iEnd, 2100);
+    EXPECT_EQ(t.view.drawings[1].traceNo, 2);
+    EXPECT_EQ(t.view.drawings[1].row, 1);
+    EXPECT_EQ(t.view.drawings[1].iBegin, 600);
+    EXPECT_EQ(t.view.drawings[1].iEnd, 1050);
+    EXPECT_TRUE(s.TraceZoomed(1));
+    EXPECT_TRUE(s.TraceZoomed(2));
+    // Only the dragged trace's window changes.
+    EXPECT_EQ(s.TraceWindow(1).WinStart, 0);
+    EXPECT_EQ(s.TraceWindow(1).WinEnd, 0);
+    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.CurrentRow, 1);
+}
+
+TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
+    Loaded t({0.01f});
+    Session& s = t.s;
+    s.TraceWindow(1) = {0, 30};
+    Pic_MouseDown(s, t.view, 0, kLeft, 40.0);
+    Pic_MouseUp(s, t.view, 0, kLeft);
+    EXPECT_FALSE(s.Selecting);
+    EXPECT_TRUE(t.view.drawings.empty());
+    EXPECT_EQ(s.TxtCut, (CutTexts{"0", "0", "0"}));
+    // A right click zooms from the click to the end stored before; the drawing widens it.
+    Pic_MouseDown(s, t.view, 0, kRight, 40.0);
+    Pic_MouseUp(s, t.view, 0, kRight);
+    ASSERT_EQ(t.view.drawings.size(), 1u);
+    EXPECT_EQ(t.view.drawings[0].iBegin, 4000);
+    EXPECT_EQ(t.view.drawings[0].iEnd, 3000);
+    // Dragging with the right button while no selection runs shows x as plain text.
+    Pic_MouseMove(s, t.view, 0, kRight, 7.25);
+    EXPECT_EQ(s.TxtCut[0], "7.25");
+}
+
+TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {
+    Loaded t({0.01f});
+    Session& s = t.s;
+    EXPECT_THROW(Pic_MouseDown(s, t.view, 3, kRight, 1.0), std::out_of_range);
+    Pic_MouseDown(s, t.view, 0, kRight, 1.0);
+    s.TraceHeader(1).delta = 0.0f;
+    EXPECT_THROW(Pic_MouseUp(s, t.view, 0, kRight), std::domain_error);
+    EXPECT_EQ(t.view.busyDepth, 0);
+    EXPECT_TRUE(t.view.drawings.empty());
+}
+
+TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
+    Loaded t({0.01f, 0.01f}, 3600);
+    Session& s = t.s;
+    s.CurrentTrace = 2;
+    s.CurrentRow = 1;
+    CmPicZOOM_Click(s, t.view, 4);
+    EXPECT_EQ(s.TraceWindow(2).WinStart, 450);
+    EXPECT_EQ(s.TraceWindow(2).WinEnd, 3150);
+    ASSERT_EQ(t.view.drawings.size(), 1u);
+    EXPECT_EQ(t.view.drawings[0].row, 1);
+    EXPECT_EQ(t.view.drawings[0].iBegin, 45000);
+    EXPECT_EQ(t.view.drawings[0].iEnd, 315000);
+    EXPECT_TRUE(t.view.drawings[0].samples.sharesWith(s.TraceWave(2).Display));
+    CmPicZOOM_Click(s, t.view, 6);
+    EXPECT_EQ(t.view.drawings.size(), 1u);
+    // Nothing loaded: the handler's caller logs what is thrown.
+    s.TraceCount = 0;
+    EXPECT_THROW(CmPicZOOM_Click(s, t.view, 0), std::out_of_range);
+}
+
+TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
+    Loaded t({0.01f}, 600);
+    Session& s = t.s;
+    const SampleArray display = s.TraceWave(1).Display;
+    CmPicZOOM_Click(s, t.view, 0);
+    CmPicZOOM_Click(s, t.view, 0);
+    EXPECT_EQ(s.TraceGain(1), 2.0f);
+    ASSERT_EQ(t.view.drawings.size(), 2u);
+    // Not zoomed: drawn in full, from samples whose least-squares line was removed.
+    EXPECT_EQ(t.view.drawings[1].iBegin, 1);
+    EXPECT_EQ(t.view.drawings[1].iEnd, s.TraceHeader(1).npts);
+    SampleArray expected = display;
+    float intercept = 0.0f;
+    Remove_DC(expected, s.TraceHeader(1).npts, intercept);
+    const SampleArray& drawn = t.view.drawings[1].samples;
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (int32_t i : {1, 2, 1000, expected.size()})
+        EXPECT_EQ(drawn(i), expected(i)) << i;
+    // The second press reuses the first one's copy; Display is what was read.
+    EXPECT_TRUE(drawn.sharesWith(t.view.drawings[0].samples));
+    EXPECT_TRUE(s.TraceWave(1).Display.sharesWith(display));
+    EXPECT_EQ(s.TraceWave(1).Display(1000), display(1000));
+    // Zoom out draws Display again.
+    CmPicZOOM_Click(s, t.view, 1);
+    EXPECT_TRUE(t.view.drawings.back().samples.sharesWith(display));
+}
+
+TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
+    Loaded t({0.01f, 0.02f}, 600);
+    Session& s = t.s;
+    s.FileRows[0].stationText = "AAA  Z  ";
+    s.FileRows[1].stationText = "BBB  Z  ";
+    for (int16_t i = 1; i <= 2; ++i) {
+        s.CurrentTrace = i;
+        s.CurrentRow = static_cast<int16_t>(i - 1);
+        CmPicZOOM_Click(s, t.view, 4);
+        CmPicZOOM_Click(s, t.view, 0);
+    }
+    ResetCurrentTrace(s, t.view);
+    EXPECT_FALSE(s.TraceZoomed(2));
+    EXPECT_EQ(s.TraceGain(2), 1.0f);
+    EXPECT_EQ(s.TraceWindow(2).WinEnd, 0);
+    EXPECT_EQ(t.view.drawings.back().iEnd, s.TraceHeader(2).npts);
+    EXPECT_TRUE(s.TraceZoomed(1));
+
+    t.view.calls.clear();
+    ResetAllTraces(s, t.view);
+    EXPECT_FALSE(s.TraceZoomed(1));
+    EXPECT_EQ(s.TraceGain(1), 1.0f);
+    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(s.TraceRows.size(), 2u);
+    EXPECT_EQ(s.TraceRows[1].caption, "BBB  Z  ");
+    EXPECT_EQ(
+        t.view.callsWithoutState(),
+        (std::vector<std::string>{"busy on", "remove trace rows", "file rows", "repaint",
+                                  "layout 2 reset", "file rows", "draw 1 row 0 trace 1", "create 1",
+                                  "draw 2 row 1 trace 2", "busy off", "finish", "select 0"}));
+
+    testing::LogCapture log;
+    s.TraceCount = 0;
+    ResetCurrentTrace(s, t.view);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(testing::startsWith(log.messages()[0], "ResetCurrentTraceno trace"));
+    s.FileRows[1].visible = true;
+    ResetAllTraces(s, t.view);
+    EXPECT_EQ(s.FileRows.size(), 1u);
+    EXPECT_FALSE(s.FileRows[0].visible);
+}
+
+}  // namespace
+}  // namespace kalvo
