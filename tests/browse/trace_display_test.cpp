@@ -9,8 +9,8 @@
 #include "browse/browse_fixtures.h"
 #include "browse/range_selection.h"
 #include "browse/zoom_reset.h"
-#include "support/test_support.h"
 #include "signal/statistics.h"
+#include "support/test_support.h"
 #include "tools/cut_texts.h"
 
 namespace kalvo {
