@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
@@ -18,9 +20,12 @@ namespace kalvo {
 
 namespace {
 
-// Text is produced and written in blocks of this size: large enough for few system calls,
-// small enough to stay in the cache between formatting and writing.
-constexpr std::size_t kTextBlock = std::size_t{1} << 20;
+// Data lines are formatted in blocks of this many lines, and written block by block.
+constexpr int64_t kBlockLines = 32768;
+// Threads that format blocks side by side for a long trace.
+constexpr unsigned kTextThreads = 4;
+// Blocks of file copies.
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 // Longest printed pair of a data line: two printed numbers ("-1.234568E+38 ") of at most
 // 14 characters with a blank each, a separator of up to 4 bytes in each, and CR LF.
 constexpr std::size_t kMaxLine = 64;
@@ -130,23 +135,47 @@ void produceOneColumnText(const SacHeader& header, const SampleArray& samples, b
     const std::span<const float> d = samples.values();
     const int64_t lines = spectral ? n / 2 : n;
     const int64_t second = spectral ? n / 2 : 0;
-    std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kTextBlock);
-    char* const begin = block.get();
-    char* const limit = begin + kTextBlock - kMaxLine;
-    char* p = begin;
-    for (int64_t k = 0; k < lines; ++k) {
-        p = writePrinted(p, d[static_cast<std::size_t>(k)], dp);
-        if (spectral)
-            p = writePrinted(p, d[static_cast<std::size_t>(second + k)], dp);
-        *p++ = '\r';
-        *p++ = '\n';
-        if (p >= limit) {
-            sink(std::string_view(begin, static_cast<std::size_t>(p - begin)));
-            p = begin;
+    // Lines k of [from, to) into `out`, which has room for them; gives the end.
+    auto format = [&](int64_t from, int64_t to, char* out) {
+        for (int64_t k = from; k < to; ++k) {
+            out = writePrinted(out, d[static_cast<std::size_t>(k)], dp);
+            if (spectral)
+                out = writePrinted(out, d[static_cast<std::size_t>(second + k)], dp);
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        return out;
+    };
+
+    // Blocks of lines are formatted side by side by a few threads and written in their order,
+    // so the text is the same as from one thread.
+    const int64_t blocks = (lines + kBlockLines - 1) / kBlockLines;
+    const auto threads = static_cast<int64_t>(
+        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, kTextThreads));
+    const int64_t width = std::min(threads, blocks);
+    std::vector<std::unique_ptr<char[]>> buffers;
+    for (int64_t t = 0; t < width; ++t)
+        buffers.push_back(std::make_unique_for_overwrite<char[]>(kBlockLines * kMaxLine));
+    std::vector<char*> ends(static_cast<std::size_t>(width));
+    for (int64_t round = 0; round < blocks; round += width) {
+        const int64_t inRound = std::min(width, blocks - round);
+        auto formatBlock = [&](int64_t t) {
+            const int64_t from = (round + t) * kBlockLines;
+            ends[static_cast<std::size_t>(t)] = format(from, std::min(from + kBlockLines, lines),
+                                                       buffers[static_cast<std::size_t>(t)].get());
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (int64_t t = 1; t < inRound; ++t)
+                helpers.emplace_back(formatBlock, t);
+            formatBlock(0);
+        }
+        for (int64_t t = 0; t < inRound; ++t) {
+            const char* begin = buffers[static_cast<std::size_t>(t)].get();
+            sink(std::string_view(
+                begin, static_cast<std::size_t>(ends[static_cast<std::size_t>(t)] - begin)));
         }
     }
-    if (p != begin)
-        sink(std::string_view(begin, static_cast<std::size_t>(p - begin)));
 }
 
 enum class FileOrder { Little, Big };
@@ -173,10 +202,10 @@ void copyOver(const std::string& source, const std::string& target) {
     BinaryFile in = BinaryFile::openRead(source);
     BinaryFile out = BinaryFile::openReadWrite(target);
     const int64_t size = in.size();
-    std::vector<std::byte> buffer(static_cast<std::size_t>(std::min<int64_t>(size, kTextBlock)));
-    for (int64_t done = 0; done < size; done += static_cast<int64_t>(kTextBlock)) {
+    std::vector<std::byte> buffer(static_cast<std::size_t>(std::min<int64_t>(size, kCopyBlock)));
+    for (int64_t done = 0; done < size; done += static_cast<int64_t>(kCopyBlock)) {
         const auto part = std::span(buffer).first(
-            static_cast<std::size_t>(std::min<int64_t>(kTextBlock, size - done)));
+            static_cast<std::size_t>(std::min<int64_t>(kCopyBlock, size - done)));
         in.readBytes(done + 1, part);
         out.writeBytes(done + 1, part);
     }

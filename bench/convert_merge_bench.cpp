@@ -1,0 +1,183 @@
+// "One Column Text" and "Merge" on day-long traces against the plain work that moves the same
+// data. Each figure NAME is BM_NAME (Kalvo) and BM_NAME_reference, run in one process.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sac/sac_header.h"
+#include "sac/sample_array.h"
+#include "synth/synth.h"
+#include "tools/convert.h"
+#include "tools/merge.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The traces every benchmark works on, made once per process, and a private output folder.
+class Fixture {
+  public:
+    static Fixture& get() {
+        static Fixture instance;
+        return instance;
+    }
+
+    const std::string& folder() const { return m_folder; }
+    const kalvo::SacHeader& dayHeader() const { return m_day.header; }
+    const kalvo::SampleArray& daySamples() const { return m_samples; }
+    /// The day trace and a second one that begins 10 s before the first one ends.
+    const kalvo::SacHeader& laterHeader() const { return m_later; }
+
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+
+  private:
+    Fixture() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_folder = pattern + "/";
+        // Failures of the code under test would go to the program folder otherwise.
+        setenv("KALVO_LOG_DIR", pattern.c_str(), 0);
+
+        m_day = kalvo::synth::generate(kalvo::synth::dayTrace());
+        m_samples = kalvo::SampleArray::fromValues(m_day.samples);
+        // 2024/100 00:00:00 + 86,400 s - 10 s = 2024/100 23:59:50.
+        m_later = m_day.header;
+        m_later.nzhour = 23;
+        m_later.nzmin = 59;
+        m_later.nzsec = 50;
+    }
+
+    std::string m_folder;
+    kalvo::synth::SynthRecording m_day;
+    kalvo::SampleArray m_samples;
+    kalvo::SacHeader m_later;
+};
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<char[], FreeDeleter>;
+
+/// A buffer touched once, so that a reference pays neither allocation nor page faults.
+Buffer warmBuffer(size_t size) {
+    Buffer buffer(static_cast<char*>(std::aligned_alloc(64, (size + 63) / 64 * 64)));
+    if (!buffer)
+        throw std::bad_alloc();
+    std::memset(buffer.get(), 0, size);
+    return buffer;
+}
+
+void writeNewFile(const std::string& path, const char* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            throw std::runtime_error("short write");
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+kalvo::ConvertRequest textRequest() {
+    const Fixture& f = Fixture::get();
+    kalvo::ConvertRequest request;
+    request.option = kalvo::ConvertOption::OneColumnText;
+    request.currentFolder = f.folder();
+    request.refTime = kalvo::DateTime::fromParts({2024, 4, 9, 0, 0, 0});
+    request.traces.push_back({f.folder() + "day.sac", f.dayHeader(), f.daySamples(), true});
+    return request;
+}
+
+void BM_text_day_trace(benchmark::State& state) {
+    const kalvo::ConvertRequest request = textRequest();
+    const std::string output = request.currentFolder + "202404090000txt/DAY.SAC.txt";
+    for (auto _ : state) {
+        // A new text file each time, like the reference.
+        std::error_code ec;
+        fs::remove(output, ec);
+        const kalvo::ConvertResult result = kalvo::Convert(request);
+        if (result.written.size() != 1)
+            state.SkipWithError("the text file was not written");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 8'640'000);
+}
+BENCHMARK(BM_text_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_text_day_trace_reference(benchmark::State& state) {
+    const Fixture& f = Fixture::get();
+    const std::span<const float> samples = f.daySamples().values();
+    const std::string output = f.folder() + "reference.txt";
+    // Room for the longest general 7-digit form of every sample and a line end.
+    const Buffer buffer = warmBuffer(samples.size() * 16);
+    for (auto _ : state) {
+        char* p = buffer.get();
+        for (const float value : samples) {
+            p = std::to_chars(p, p + 14, value, std::chars_format::general, 7).ptr;
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+        writeNewFile(output, buffer.get(), static_cast<size_t>(p - buffer.get()));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 8'640'000);
+}
+BENCHMARK(BM_text_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+kalvo::MergeRequest mergeRequest() {
+    const Fixture& f = Fixture::get();
+    kalvo::MergeRequest request;
+    request.currentFolder = f.folder();
+    request.traces.push_back({f.folder() + "day.1", f.dayHeader(), f.daySamples()});
+    request.traces.push_back({f.folder() + "day.2", f.laterHeader(), f.daySamples()});
+    return request;
+}
+
+void BM_merge_two_day_traces(benchmark::State& state) {
+    const kalvo::MergeRequest request = mergeRequest();
+    const std::string output = request.currentFolder + "Merge/DAY.1";
+    for (auto _ : state) {
+        std::error_code ec;
+        fs::remove(output, ec);
+        const kalvo::MergeResult result = kalvo::MergeFiles(request);
+        if (result.written.size() != 1 || result.written[0].npts != 2 * 8'640'000 - 1001)
+            state.SkipWithError("the merged file was not written");
+    }
+}
+BENCHMARK(BM_merge_two_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_merge_two_day_traces_reference(benchmark::State& state) {
+    const Fixture& f = Fixture::get();
+    const std::span<const float> samples = f.daySamples().values();
+    const std::string output = f.folder() + "reference.merged";
+    const size_t bytes = 2 * samples.size() * sizeof(float);
+    const Buffer buffer = warmBuffer(bytes);
+    for (auto _ : state) {
+        std::memcpy(buffer.get(), samples.data(), samples.size() * sizeof(float));
+        std::memcpy(buffer.get() + samples.size() * sizeof(float), samples.data(),
+                    samples.size() * sizeof(float));
+        writeNewFile(output, buffer.get(), bytes);
+    }
+}
+BENCHMARK(BM_merge_two_day_traces_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
