@@ -136,6 +136,21 @@ TEST(OneColumnText, DataLinesByFileType) {
     EXPECT_THROW(oneColumnText(h, four, false), std::length_error);
 }
 
+TEST(OneColumnText, LongTracesKeepEveryLineInOrder) {
+    // Long traces are formatted in blocks side by side; no line may be lost, doubled or moved.
+    std::vector<float> values(200'003);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = static_cast<float>(k) * (k % 2 == 0 ? 1.0f : -1.0f);
+    SacHeader h;
+    h.iftype = 1;
+    h.npts = static_cast<int32_t>(values.size());
+    const std::string text = oneColumnText(h, SampleArray::fromValues(values), false, ",");
+    std::string expected;
+    for (float v : values)
+        expected += (v < 0 ? "" : " ") + plainNumber(v, ",") + " \r\n";
+    EXPECT_TRUE(text == expected);
+}
+
 TEST_F(ConvertRun, OneColumnTextOfTheWorkedExample) {
     add("abcd.bhz", exampleBytes().bytes());
     request.decimalPoint = ".";
