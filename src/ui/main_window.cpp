@@ -21,12 +21,14 @@
 #include "tools/cut_texts.h"
 #include "ui/about_window.h"
 #include "ui/artwork.h"
+#include "ui/convert_panel.h"
 #include "ui/drive_list.h"
 #include "ui/file_rows.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/header_grid.h"
 #include "ui/left_pages.h"
+#include "ui/merge_panel.h"
 #include "ui/panel_layout.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
@@ -81,6 +83,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
     connectControls();
     installBrowseView(*this);
+    m_convertPanel = new ConvertPanel(*this);
+    m_mergePanel = new MergePanel(*this);
 
     // Start-up: nothing listed, so the permanent rows stay hidden (what UnloadPlots(True)
     // does to a fresh window), the row colours, the header grid's 133 rows.

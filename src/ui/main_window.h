@@ -20,10 +20,12 @@ namespace kalvo {
 class AboutWindow;
 class BrowsePage;
 class CaptionPanel;
+class ConvertPanel;
 class FilesPage;
 class FileRows;
 class HeaderGrid;
 class HeaderPage;
+class MergePanel;
 class ScrollViewport;
 class TabStrip;
 class ToolStrip;
@@ -62,6 +64,9 @@ class MainWindow : public QMainWindow {
     HeaderGrid* headerGrid() const { return m_headerGrid; }
     FileRows* fileRows() const { return m_fileRows; }
     TraceRows* traceRows() const { return m_traceRows; }
+    /// The operations of the "Convert" and "Merge Overlaping Traces" frames.
+    ConvertPanel* convertPanel() const { return m_convertPanel; }
+    MergePanel* mergePanel() const { return m_mergePanel; }
 
     // Menus
     QMenu* mnuFile() const { return m_mnuFile; }
@@ -150,6 +155,8 @@ class MainWindow : public QMainWindow {
     HeaderGrid* m_headerGrid = nullptr;
     FileRows* m_fileRows = nullptr;
     TraceRows* m_traceRows = nullptr;
+    ConvertPanel* m_convertPanel = nullptr;
+    MergePanel* m_mergePanel = nullptr;
     AboutWindow* m_about = nullptr;
 
     QMenu* m_mnuFile = nullptr;

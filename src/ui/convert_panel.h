@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+#include "tools/convert.h"
+
+namespace kalvo {
+
+class MainWindow;
+
+/// The "Convert" frame of the Utils page: CmdConvert's Click gathers the frame's options and
+/// the loaded traces into a request, runs Convert with the hourglass shown, and refreshes the
+/// folder list so that new sub-folders show.
+class ConvertPanel : public QObject {
+    Q_OBJECT
+  public:
+    explicit ConvertPanel(MainWindow& window);
+
+    /// The request the frame's controls and the Session make now.
+    ConvertRequest request() const;
+    /// CmdConvert's Click; failures are logged ("Convert ..."), never thrown.
+    void CmdConvert_Click();
+    /// What the last run did.
+    const ConvertResult& lastResult() const { return m_lastResult; }
+
+  private:
+    MainWindow& m_window;
+    ConvertResult m_lastResult;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+#include "tools/merge.h"
+
+namespace kalvo {
+
+class MainWindow;
+
+/// The "Merge Overlaping Traces" frame of the Utils page: CmdMerge's Click runs MergeFiles on
+/// every loaded trace with the hourglass shown and, when it wrote a file, moves the folder list
+/// into the "Merge" folder (an ordinary folder change: it is scanned and loaded).
+class MergePanel : public QObject {
+    Q_OBJECT
+  public:
+    explicit MergePanel(MainWindow& window);
+
+    /// The request the Session makes now.
+    MergeRequest request() const;
+    /// CmdMerge's Click; failures are logged ("MergeFiles ..."), never thrown.
+    void CmdMerge_Click();
+    /// What the last run did.
+    const MergeResult& lastResult() const { return m_lastResult; }
+
+  private:
+    MainWindow& m_window;
+    MergeResult m_lastResult;
+};
+
+}  // namespace kalvo

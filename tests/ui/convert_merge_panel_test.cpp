@@ -1,0 +1,143 @@
+// The Convert and Merge frames of the Utils page, clicked in the real window on the demo folder.
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "controls/frame_3d.h"
+#include "controls/tab_strip.h"
+#include "sac/byte_order.h"
+#include "synth/synth.h"
+#include "ui/convert_panel.h"
+#include "ui/file_rows.h"
+#include "ui/folder_list.h"
+#include "ui/left_pages.h"
+#include "ui/merge_panel.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entriesOf;
+using testing::settle;
+using testing::startsWith;
+using testing::TempDir;
+using testing::WindowTest;
+
+class ConvertMergePanelTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        synth::writeDemoFolder(demo.path().string());
+        ASSERT_TRUE(window->openFolder(QString::fromStdString(demo.path().string())));
+        settle();
+        ASSERT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
+        window->leftTabs()->setSelectedTab(4);
+        settle();
+    }
+    UtilsPage& page() { return *window->utilsPage(); }
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button->isEnabled() && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    // The folders of the demo folder that were not there before.
+    std::set<std::string> newEntries() {
+        std::set<std::string> now = entriesOf(demo.path());
+        for (const std::string& file : demoFiles)
+            now.erase(file);
+        return now;
+    }
+    std::string stamp() const { return window->session().RefTime.format("yyyymmddhhmm"); }
+
+    TempDir demo;
+    const std::set<std::string> demoFiles = [] {
+        TempDir probe;
+        synth::writeDemoFolder(probe.path().string());
+        return entriesOf(probe.path());
+    }();
+};
+
+TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShowsItsFolder) {
+    // Trace 1 is current after the load: the first file by name.
+    ASSERT_EQ(window->session().CurrentTrace, 1);
+    const std::string first = *demoFiles.begin();
+    ASSERT_EQ(window->session().TracePath(1), (demo.path() / first).string());
+    ASSERT_TRUE(page().ConvertOption(1)->isChecked());
+    click(page().CmdConvert());
+
+    const std::string folder = stamp() + "txt";
+    EXPECT_EQ(newEntries(), std::set<std::string>{folder});
+    EXPECT_EQ(entriesOf(demo.path() / folder), std::set<std::string>{first + ".txt"});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass is paired";
+    EXPECT_TRUE(log.lines().empty());
+
+    // The folder list was refreshed: the new folder is listed below the open one.
+    FolderList& dirList = *window->browsePage()->DirList();
+    bool listed = false;
+    for (int row = 0; row < dirList.count(); ++row)
+        listed |= dirList.folderAt(row).endsWith(QString::fromStdString(folder));
+    EXPECT_TRUE(listed);
+    // The loaded traces and the folder are as they were.
+    EXPECT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
+    EXPECT_EQ(window->session().CurrentFolder, demo.path().string() + "/");
+}
+
+TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
+    // Uncheck the second file's box on the Files page.
+    window->leftTabs()->setSelectedTab(2);
+    settle();
+    click(window->fileRows()->ChkFiles(1));
+    ASSERT_FALSE(window->session().isRowChecked(1));
+    window->leftTabs()->setSelectedTab(4);
+    settle();
+    click(page().ConvertOption(0));
+    click(page().ChkOvrConvert(2));
+    click(page().CmdConvert());
+
+    const fs::path ux = demo.path() / (stamp() + "ux");
+    std::set<std::string> expected;
+    for (const std::string& file : demoFiles)
+        expected.insert(file + ".ux");
+    expected.erase(fs::path(window->session().TracePath(2)).filename().string() + ".ux");
+    EXPECT_EQ(entriesOf(ux), expected);
+    for (const std::string& name : entriesOf(ux))
+        EXPECT_EQ(TestSacOrNot((ux / name).string()), kMotorola) << name;
+    EXPECT_EQ(window->convertPanel()->lastResult().written.size(), demoFiles.size() - 1);
+    EXPECT_EQ(window->convertPanel()->lastResult().skipped.size(), 1u);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
+    click(page().CmdMerge());
+
+    const MergeResult& result = window->mergePanel()->lastResult();
+    ASSERT_EQ(result.written.size(), 1u);
+    EXPECT_EQ(result.written[0].path, (demo.path() / "Merge" / "KLV5.Z.1.SAC").string());
+    EXPECT_EQ(entriesOf(demo.path() / "Merge"), std::set<std::string>{"KLV5.Z.1.SAC"});
+    // The folder change scanned and loaded the Merge folder.
+    const Session& s = window->session();
+    EXPECT_EQ(s.CurrentFolder, (demo.path() / "Merge").string() + "/");
+    ASSERT_EQ(s.TraceCount, 1);
+    EXPECT_EQ(s.TraceHeader(1).npts, result.written[0].npts);
+    EXPECT_EQ(s.TraceHeader(1).kstnm.str(), "KLV5    ");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+
+    // Merging the merged folder finds no pair: the folder view stays.
+    EXPECT_EQ(s.SelectedTab, 2) << "the scan of the new folder brought the Files page to the front";
+    window->leftTabs()->setSelectedTab(4);
+    settle();
+    click(page().CmdMerge());
+    EXPECT_TRUE(window->mergePanel()->lastResult().written.empty());
+    EXPECT_EQ(s.CurrentFolder, (demo.path() / "Merge").string() + "/");
+    EXPECT_FALSE(fs::exists(demo.path() / "Merge" / "Merge"));
+}
+
+}  // namespace
+}  // namespace kalvo
