@@ -50,19 +50,90 @@ Example:
 )";
 
 constexpr std::string_view kHeaderHelp = R"(Usage: kalvo header FILE [--json]
+       kalvo header FILE --set NAME=VALUE [NAME=VALUE ...]
 
 Shows the 133 header fields of FILE with the texts of the header grid, one per line as
 "name value"; undefined fields read "NO VALUE". The values are those the window shows
 once the file is loaded (nvhdr 6, b 0 for iztype 9, e recomputed for time series). The
 file is only read.
 
+With --set, saves the header as "Save Header" does after those cells were typed into the
+grid: every other cell keeps what the grid shows, and the samples are not touched. A value
+is read as the grid reads a cell: numbers from their leading digits, texts padded or cut
+to the field's width, an empty value or NO VALUE for undefined. Field names are those of
+the grid (kstnm, or KSTNM); an unknown name is refused with the list of valid ones.
+Write-protected and big-endian files are refused (kalvo normalise converts the latter).
+
 Options:
-  --json    one JSON object: the file, its byte order and the fields with their grid
-            texts and values (numbers as numbers, null when undefined)
+  --json              one JSON object: the file, its byte order and the fields with their
+                      grid texts and values (numbers as numbers, null when undefined)
+  --set NAME=VALUE    the cells to change before saving
+  --help              this text
+
+Examples:
+  kalvo header /data/event1/KLV1.BHZ
+  kalvo header /data/event1/KLV1.BHZ --set stla=38.25 stlo=27.5 kevnm="AEGEAN M4.1"
+)";
+
+constexpr std::string_view kCutHelp =
+    R"(Usage: kalvo cut FOLDER --from SEC --to SEC [--overwrite] [--only NAME ...]
+       kalvo cut FOLDER --start TIME --end TIME [--overwrite] [--only NAME ...]
+
+Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
+then runs "CUT and Save" over every trace with the range from SEC to SEC seconds after
+the common reference time (the earliest start, seconds set to 0; kalvo list shows the
+starts), or from TIME to TIME given as ISO times (2024-04-09T10:04:12.5). The cut files
+go into a new sub-folder cut01, cut02 ... of FOLDER, named after the upper-cased file name
+and the start stamp yyyymmddhhnnss. Prints the cut folder and each file written. A trace
+with no sample in the range is left out with an error line.
+
+Options:
+  --from SEC, --to SEC      the range in seconds after the reference time
+  --start TIME, --end TIME  the range as ISO 8601 times
+  --overwrite               rewrite each trace's own file instead (its length is kept)
+  --only NAME ...           only these traces: STATION.COMPONENT or STATION (all its
+                            components), letters of either case; give FOLDER first
+  --help                    this text
+
+Examples:
+  kalvo cut /data/event1 --from 30 --to 90
+  kalvo cut /data/event1 --start 2024-04-09T10:04:00 --end 2024-04-09T10:05:30 --only KLV1
+)";
+
+constexpr std::string_view kConvertHelp =
+    R"(Usage: kalvo convert FOLDER --to big-endian|text [--overwrite] [--only NAME ...]
+
+Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
+then runs "Convert" on every trace: --to big-endian writes big-endian copies into the
+sub-folder yyyymmddhhmmux (the reference time) as NAME.ux, or with --overwrite replaces
+each file by its big-endian form; --to text writes one-column text files with the block
+of header information into yyyymmddhhmmtxt as NAME.txt, with the decimal separator of
+the regional settings. Prints each file written.
+
+Options:
+  --to big-endian|text  the form to write
+  --overwrite           with big-endian: convert the files themselves
+  --only NAME ...       only these traces: STATION.COMPONENT or STATION, letters of
+                        either case; give FOLDER first
+  --help                this text
+
+Example:
+  kalvo convert /data/event1 --to text --only KLV1.HHZ KLV2.HHZ
+)";
+
+constexpr std::string_view kMergeHelp = R"(Usage: kalvo merge FOLDER
+
+Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
+then runs "Merge": each trace is joined with the next trace in the list of the same
+station and component that begins before it ends or at most 29 s after (the overlap cut,
+a gap filled with zeros), into the sub-folder Merge under the first file's upper-cased
+name. Prints each pair joined and the file written.
+
+Options:
   --help    this text
 
 Example:
-  kalvo header /data/event1/KLV1.BHZ
+  kalvo merge /data/event1
 )";
 
 }  // namespace
@@ -79,10 +150,28 @@ const std::vector<Subcommand>& subcommands() {
          kNormaliseHelp,
          {},
          runNormalise},
+        {"cut",
+         "cut a time range of every trace into new SAC files",
+         kCutHelp,
+         {{"--from", OptionKind::Value},
+          {"--to", OptionKind::Value},
+          {"--start", OptionKind::Value},
+          {"--end", OptionKind::Value},
+          {"--overwrite", OptionKind::Flag},
+          {"--only", OptionKind::List}},
+         runCut},
+        {"convert",
+         "big-endian copies or one-column text files of every trace",
+         kConvertHelp,
+         {{"--to", OptionKind::Value},
+          {"--overwrite", OptionKind::Flag},
+          {"--only", OptionKind::List}},
+         runConvert},
+        {"merge", "join overlapping pieces of one station and component", kMergeHelp, {}, runMerge},
         {"header",
-         "the 133 header fields of a file with their grid texts",
+         "the 133 header fields of a file, or save changed ones",
          kHeaderHelp,
-         {{"--json", OptionKind::Flag}},
+         {{"--json", OptionKind::Flag}, {"--set", OptionKind::Pairs}},
          runHeader},
     };
     return all;
@@ -155,11 +244,16 @@ Arguments parseArguments(std::span<const std::string> arguments,
                     values.push_back(arguments[++i]);
                 }
                 break;
-            case OptionKind::List: {
+            case OptionKind::List:
+            case OptionKind::Pairs: {
                 const std::size_t before = values.size();
                 if (equals != std::string::npos)
                     values.push_back(word.substr(equals + 1));
-                while (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-"))
+                const auto takes = [&](const std::string& next) {
+                    return spec->kind == OptionKind::List ? !next.starts_with("-")
+                                                          : next.find('=') != std::string::npos;
+                };
+                while (i + 1 < arguments.size() && takes(arguments[i + 1]))
                     values.push_back(arguments[++i]);
                 if (values.size() == before)
                     throw UsageError(name + " needs at least one value");
@@ -180,6 +274,66 @@ double parseNumber(std::string_view text, std::string_view what) {
     if (text.empty() || error != std::errc{} || end != last || !std::isfinite(value))
         throw UsageError(std::string(what) + ": not a number: " + printable(text));
     return value;
+}
+
+GivenTime parseIsoTime(std::string_view text, std::string_view what) {
+    const auto refuse = [&]() -> UsageError {
+        return UsageError(std::string(what) +
+                          ": not a time like 2024-04-09T10:04:12.5: " + printable(text));
+    };
+    std::string_view rest = text;
+    if (!rest.empty() && (rest.back() == 'Z' || rest.back() == 'z'))
+        rest.remove_suffix(1);
+    // Fixed fields: yyyy-mm-ddThh:mm, then optionally :ss and .fraction.
+    auto number = [&](std::size_t at, std::size_t digits) -> int32_t {
+        if (at + digits > rest.size())
+            throw refuse();
+        int32_t value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (rest[i] < '0' || rest[i] > '9')
+                throw refuse();
+            value = value * 10 + (rest[i] - '0');
+        }
+        return value;
+    };
+    auto expect = [&](std::size_t at, std::string_view chars) {
+        if (at >= rest.size() || chars.find(rest[at]) == std::string_view::npos)
+            throw refuse();
+    };
+    DateTimeParts parts;
+    parts.year = number(0, 4);
+    expect(4, "-");
+    parts.month = number(5, 2);
+    expect(7, "-");
+    parts.day = number(8, 2);
+    expect(10, "T ");
+    parts.hour = number(11, 2);
+    expect(13, ":");
+    parts.minute = number(14, 2);
+    std::size_t at = 16;
+    GivenTime given;
+    if (at < rest.size()) {
+        expect(at, ":");
+        parts.second = number(at + 1, 2);
+        at += 3;
+        if (at < rest.size()) {
+            expect(at, ".");
+            if (at + 1 >= rest.size())
+                throw refuse();
+            double scale = 0.1;
+            for (std::size_t i = at + 1; i < rest.size(); ++i, scale /= 10) {
+                if (rest[i] < '0' || rest[i] > '9')
+                    throw refuse();
+                given.fraction += (rest[i] - '0') * scale;
+            }
+        }
+    }
+    try {
+        given.whole = DateTime::fromParts(parts);
+    } catch (const std::invalid_argument&) {
+        throw refuse();
+    }
+    return given;
 }
 
 std::string printable(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sac/sac_header.h"
+#include "signal/calendar.h"
 
 namespace kalvo::cli {
 
@@ -37,6 +38,7 @@ enum class OptionKind {
     Flag,   ///< --json
     Value,  ///< --from SEC, --from=SEC
     List,   ///< --only A.B C.D ...: the following arguments up to the next option
+    Pairs,  ///< --set A=1 B=2 ...: the following arguments that hold a "="
 };
 
 struct OptionSpec {
@@ -103,6 +105,15 @@ std::string trimmedName(const SacText8& name);
 /// The trimmed name in single quotes, made printable: 'BHZ'.
 std::string quotedName(const SacText8& name);
 
+/// A time given as ISO 8601, "2024-04-09T10:04:12.5" (a blank for the "T", seconds and their
+/// fraction optional, a final "Z" allowed): the whole seconds and the fraction of a second.
+/// Throws UsageError naming `what`.
+struct GivenTime {
+    DateTime whole;
+    double fraction = 0.0;
+};
+GivenTime parseIsoTime(std::string_view text, std::string_view what);
+
 /// A text made safe for a terminal: control characters and DEL as \xNN.
 std::string printable(std::string_view text);
 
@@ -126,5 +137,8 @@ class FailureReport {
 int runList(const Arguments& arguments, CommandIo& io);
 int runNormalise(const Arguments& arguments, CommandIo& io);
 int runHeader(const Arguments& arguments, CommandIo& io);
+int runCut(const Arguments& arguments, CommandIo& io);
+int runConvert(const Arguments& arguments, CommandIo& io);
+int runMerge(const Arguments& arguments, CommandIo& io);
 
 }  // namespace kalvo::cli

@@ -7,6 +7,7 @@
 #include "cli/json_writer.h"
 #include "sac/file_layer.h"
 #include "tools/header_grid_model.h"
+#include "tools/header_save.h"
 
 namespace kalvo::cli {
 
@@ -80,10 +81,106 @@ void writeJson(const std::string& path, const ShownHeader& shown, const HeaderGr
     out << json.text();
 }
 
+std::string validNames() {
+    std::string names;
+    for (const SacField& field : sacFields())
+        names += (names.empty() ? "" : " ") + std::string(field.name);
+    return names;
+}
+
+// Row of a field named on the command line: its exact name, or the one name that equals it
+// in ASCII letters of either case (SAC's own tools take kstnm and KSTNM alike).
+int fieldRow(std::string_view name) {
+    if (const int exact = sacFieldIndex(name); exact >= 0)
+        return exact;
+    int found = -1;
+    const auto& fields = sacFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string_view candidate = fields[i].name;
+        if (candidate.size() != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t c = 0; c < name.size() && same; ++c) {
+            auto lower = [](char x) {
+                return x >= 'A' && x <= 'Z' ? static_cast<char>(x + 32) : x;
+            };
+            same = lower(candidate[c]) == lower(name[c]);
+        }
+        if (same) {
+            if (found >= 0)
+                return -1;
+            found = static_cast<int>(i);
+        }
+    }
+    return found;
+}
+
+// NAME=VALUE pairs of --set, by grid row, the last one of a name winning.
+std::vector<std::pair<int, std::string>> readSettings(const std::vector<std::string>& settings) {
+    std::vector<std::pair<int, std::string>> cells;
+    for (const std::string& setting : settings) {
+        const auto equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw UsageError("--set " + printable(setting) + ": expected NAME=VALUE");
+        const std::string name = setting.substr(0, equals);
+        const int row = fieldRow(name);
+        if (row < 0)
+            throw UsageError("--set: unknown header field " + printable(name) +
+                             "; valid names: " + validNames());
+        cells.emplace_back(row, setting.substr(equals + 1));
+    }
+    return cells;
+}
+
+int saveHeader(const std::string& path, const std::vector<std::pair<int, std::string>>& edits,
+               CommandIo& io, FailureReport& failures) {
+    ShownHeader shown;
+    try {
+        shown = shownHeader(path);
+    } catch (const std::exception& e) {
+        failures.fail("SaveSACHeader" + std::string(": ") + path + ": " + e.what());
+        return kExitFileFailed;
+    }
+    if (!shown.loadProblem.empty()) {
+        // The window lists such a file but cannot load it, so its header is never shown.
+        failures.fail("SaveSACHeader: " + path + ": " + shown.loadProblem + ", not saved");
+        return kExitFileFailed;
+    }
+    // The grid as it shows the loaded file, then the cells the user changes.
+    const HeaderGridContents grid = headerGridContents(shown.header);
+    HeaderSaveRequest request;
+    request.path = path;
+    HeaderCellTexts shownTexts;
+    for (std::size_t i = 0; i < kSacFieldCount; ++i)
+        shownTexts[i] = grid.cells[i].text;
+    request.cells = shownTexts;
+    request.shown = shownTexts;
+    for (const auto& [row, text] : edits)
+        request.cells[static_cast<std::size_t>(row)] = text;
+    const HeaderSaveResult result = SaveSACHeader(request);
+    if (!result.ok())
+        return kExitFileFailed;
+    const auto& fields = sacFields();
+    for (std::size_t i = 0; i < kSacFieldCount; ++i) {
+        if (result.cells[i] != shownTexts[i])
+            io.out << fields[i].name << ": " << printable(shownTexts[i]) << " -> "
+                   << printable(result.cells[i]) << '\n';
+    }
+    io.out << "saved " << printable(path) << '\n';
+    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+}
+
 }  // namespace
 
 int runHeader(const Arguments& arguments, CommandIo& io) {
     const std::string path = fileArgument(arguments);
+    if (arguments.has("--set")) {
+        if (arguments.has("--json"))
+            throw UsageError("--json shows a header; --set saves one: give one of them");
+        const auto edits = readSettings(arguments.list("--set"));
+        FailureReport failures(io);
+        return saveHeader(path, edits, io, failures);
+    }
     FailureReport failures(io);
     ShownHeader shown;
     try {

@@ -244,6 +244,8 @@ TEST_F(CliTest, HeaderShowsTheGridTextsOfTheLoadedFileWithoutChangingIt) {
 TEST_F(CliTest, UsageErrorsGiveOneLineAPointerToHelpAndStatusTwo) {
     const std::string cases = folder("cases");
     TinySac().write(cases + "/A.SAC");
+    // Browsing would convert this file: it stays big-endian when nothing runs.
+    TinySac().write(cases + "/B.SAC", true);
     const auto before = testing::folderContents(cases);
     const std::vector<std::vector<std::string>> commands{
         {"list"},
@@ -257,10 +259,31 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAPointerToHelpAndStatusTwo) {
         {"header"},
         {"header", cases},
         {"header", cases + "/A.SAC", "--set"},
+        {"header", cases + "/A.SAC", "--set", "kstnm"},
+        {"header", cases + "/A.SAC", "--set", "kstnm=X", "--json"},
+        {"header", cases + "/A.SAC", "--set", "station=X"},
+        {"cut", cases},
+        {"cut", cases, "--from", "1"},
+        {"cut", cases, "--from", "abc", "--to", "5"},
+        {"cut", cases, "--from", "1", "--to", "5s"},
+        {"cut", cases, "--from", "5", "--to", "5"},
+        {"cut", cases, "--from", "1", "--to", "5", "--end", "2020-04-09T12:06:00"},
+        {"cut", cases, "--start", "2020-04-09T12:06", "--end", "2020-04-09T12:05:59.9"},
+        {"cut", cases, "--start", "2020-04-09 12:06:00", "--end", "2020-13-09T12:07:00"},
+        {"cut", cases, "--start", "yesterday", "--end", "2020-04-09T12:07:00"},
+        {"cut", cases, "--from", "1", "--to", "5", "--only"},
+        {"cut", cases, "--from", "1", "--to", "5", "--only", "STA."},
+        {"convert", cases},
+        {"convert", cases, "--to", "sun"},
+        {"convert", cases, "--to", "text", "--overwrite"},
+        {"merge", cases, "--only", "STA"},
     };
     for (const auto& command : commands) {
         const KalvoRun run = runKalvo(command);
-        SCOPED_TRACE(command.size() > 1 ? command[0] + " " + command[1] : command[0]);
+        std::string joined;
+        for (const std::string& word : command)
+            joined += word + " ";
+        SCOPED_TRACE(joined);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         ASSERT_EQ(run.errLines().size(), 1u) << run.err;
@@ -281,7 +304,9 @@ TEST_F(CliTest, HelpListsTheSubcommandsAndEachHasAnExample) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         EXPECT_TRUE(testing::startsWith(help.out, "Usage: kalvo " + std::string(command.name)));
-        EXPECT_NE(help.out.find("Example:\n  kalvo " + std::string(command.name)),
+        const std::size_t example = help.out.find("\nExample");
+        EXPECT_NE(example, std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("\n  kalvo " + std::string(command.name) + " ", example),
                   std::string::npos)
             << help.out;
     }

@@ -1,0 +1,79 @@
+#include <locale>
+#include <ostream>
+
+#include "browse/session.h"
+#include "cli/command_line.h"
+#include "cli/folder_load.h"
+#include "cli/progress.h"
+#include "tools/convert.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+// The decimal separator of the user's regional settings (LC_ALL, LC_NUMERIC, LANG), as the
+// window takes it for the text files; "." when the environment names no locale we have.
+std::string regionalDecimalPoint() {
+    try {
+        return std::string(1, std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point());
+    } catch (const std::exception&) {
+        return ".";
+    }
+}
+
+}  // namespace
+
+int runConvert(const Arguments& arguments, CommandIo& io) {
+    const std::string folder = folderArgument(arguments);
+    const std::string* to = arguments.value("--to");
+    if (!to)
+        throw UsageError("missing --to big-endian|text");
+    ConvertOption option = ConvertOption::OneColumnText;
+    if (*to == "big-endian")
+        option = ConvertOption::PcToUnix;
+    else if (*to != "text")
+        throw UsageError("--to " + printable(*to) + ": expected big-endian or text");
+    const bool overwrite = arguments.has("--overwrite");
+    if (overwrite && option != ConvertOption::PcToUnix)
+        throw UsageError("--overwrite acts only with --to big-endian");
+    const std::vector<std::string> only = arguments.list("--only");
+    checkOnlyEntries(only);
+
+    FailureReport failures(io);
+    Session session;
+    if (!loadFolder(session, folder, io, failures))
+        return kExitFileFailed;
+    const std::vector<bool> chosen = chooseTraces(session, only, failures);
+
+    ConvertRequest request;
+    request.option = option;
+    request.overwrite = overwrite;
+    request.headerInfo = true;
+    request.refTime = session.RefTime;
+    request.currentFolder = session.CurrentFolder;
+    request.decimalPoint = regionalDecimalPoint();
+    for (int32_t i = 1; i <= session.TraceCount; ++i) {
+        ConvertTrace trace;
+        trace.path = session.TracePath(i);
+        trace.header = session.TraceHeader(i);
+        trace.samples = session.TraceWave(i).Display;
+        trace.checked = session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
+        request.traces.push_back(std::move(trace));
+    }
+    // One trace at a time, in ascending order as "Apply to All" takes them, so that the
+    // progress can count them; each trace's conversion stands on its own.
+    request.applyToAll = false;
+    Progress progress(io.err, io.errIsTerminal);
+    const auto count = static_cast<long>(request.traces.size());
+    for (int32_t i = 1; i <= session.TraceCount; ++i) {
+        request.currentTrace = i;
+        const ConvertResult result = Convert(request);
+        progress.clear();
+        for (const std::string& path : result.written)
+            io.out << printable(path) << '\n';
+        progress.update(i, count, "converted");
+    }
+    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+}
+
+}  // namespace kalvo::cli

@@ -1,0 +1,75 @@
+#include "cli/folder_load.h"
+
+#include "browse/folder_scan.h"
+#include "cli/headless_view.h"
+#include "cli/progress.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
+                FailureReport& failures) {
+    prepareSession(session);
+    Progress progress(io.err, io.errIsTerminal);
+    HeadlessBrowseView view(session, progress, io.err);
+    FolderChange(session, view, folder);
+    progress.clear();
+    if (session.TraceCount == 0) {
+        failures.fail("no SAC file in " + session.CurrentFolder);
+        return false;
+    }
+    if (!session.ToolsEnabled) {
+        failures.fail("the scan of " + session.CurrentFolder + " ended early; nothing was done");
+        return false;
+    }
+    return true;
+}
+
+void checkOnlyEntries(const std::vector<std::string>& only) {
+    for (const std::string& entry : only) {
+        const auto dot = entry.find('.');
+        if (entry.empty() || dot == 0 || (dot != std::string::npos && dot + 1 == entry.size()) ||
+            (dot != std::string::npos && entry.find('.', dot + 1) != std::string::npos))
+            throw UsageError("--only " + printable(entry) +
+                             ": expected STATION or STATION.COMPONENT");
+    }
+}
+
+std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
+                               FailureReport& failures) {
+    const int32_t count = std::min<int32_t>(session.TraceCount, session.TraceHeader.size());
+    std::vector<bool> chosen(static_cast<std::size_t>(std::max(count, 0)), only.empty());
+    for (const std::string& entry : only) {
+        const auto dot = entry.find('.');
+        const std::string station = entry.substr(0, dot);
+        const std::string component = dot == std::string::npos ? "" : entry.substr(dot + 1);
+        bool found = false;
+        for (int32_t i = 1; i <= count; ++i) {
+            const SacHeader& h = session.TraceHeader(i);
+            if (sameName(trimmedName(h.kstnm), station) &&
+                (component.empty() || sameName(trimmedName(h.kcmpnm), component))) {
+                chosen[static_cast<std::size_t>(i - 1)] = true;
+                found = true;
+            }
+        }
+        if (!found)
+            failures.fail("--only " + entry + ": no such trace in " + session.CurrentFolder);
+    }
+    return chosen;
+}
+
+}  // namespace kalvo::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "browse/session.h"
+#include "cli/command_line.h"
+
+namespace kalvo::cli {
+
+/// Scans and loads a folder as the window does when it is opened (the folder change), with the
+/// load's progress on standard error. Gives false, after one failure line, when the tools
+/// would stay disabled: no SAC file, or a scan that ended early.
+bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
+                FailureReport& failures);
+
+/// The traces chosen by --only: every trace when `only` is empty, else those whose station
+/// (and component, when given as STATION.COMPONENT) equals an entry, in ASCII letters of either
+/// case. chosen[i - 1] is trace i. An entry that names no trace is a failure line.
+std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
+                               FailureReport& failures);
+
+/// Checks the form of the --only entries before anything runs. Throws UsageError.
+void checkOnlyEntries(const std::vector<std::string>& only);
+
+}  // namespace kalvo::cli

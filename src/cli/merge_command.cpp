@@ -1,0 +1,35 @@
+#include <ostream>
+
+#include "browse/session.h"
+#include "cli/command_line.h"
+#include "cli/folder_load.h"
+#include "tools/merge.h"
+
+namespace kalvo::cli {
+
+int runMerge(const Arguments& arguments, CommandIo& io) {
+    const std::string folder = folderArgument(arguments);
+    FailureReport failures(io);
+    Session session;
+    if (!loadFolder(session, folder, io, failures))
+        return kExitFileFailed;
+
+    MergeRequest request;
+    request.currentFolder = session.CurrentFolder;
+    for (int32_t i = 1; i <= session.TraceCount; ++i)
+        request.traces.push_back(
+            {session.TracePath(i), session.TraceHeader(i), session.TraceWave(i).Original});
+    const MergeResult result = MergeFiles(request);
+    for (const MergedFile& file : result.written) {
+        const auto name = [&](int32_t trace) {
+            return printable(request.traces.at(static_cast<std::size_t>(trace - 1)).path);
+        };
+        io.out << name(file.first) << " + " << name(file.second) << " -> " << printable(file.path)
+               << " (" << file.npts << " samples)\n";
+    }
+    if (result.written.empty() && result.failure.empty())
+        io.out << "nothing to merge in " << printable(session.CurrentFolder) << '\n';
+    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+}
+
+}  // namespace kalvo::cli

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cli/cli_fixtures.h"
+#include "cli/cli_runner.h"
+#include "sac/sac_header.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::KalvoRun;
+using testing::LogCapture;
+using testing::runKalvo;
+using testing::TempDir;
+using testing::TinySac;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+SacHeader headerOf(const std::string& path) {
+    BinaryFile file = BinaryFile::openRead(path);
+    return file.readHeader();
+}
+
+float sampleOf(const std::string& path, int index) {
+    BinaryFile file = BinaryFile::openRead(path);
+    return file.readReal(kFirstSamplePosition + 4 * index);
+}
+
+// Two ten-second traces at 100 Hz, samples 1, 2, 3, ...: STA.BHZ from 12:05:37 and STB.BHN
+// from 12:05:38 (RefTime 12:05:00, offsets 37 and 38).
+void writeTwoTraces(const std::string& folder) {
+    TinySac().length(1000).write(folder + "/A.SAC");
+    TinySac().length(1000).station("STB", "BHN").start(12, 5, 38).write(folder + "/B.SAC");
+}
+
+class CliToolsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (testing::kalvoProgram().empty() || !fs::exists(testing::kalvoProgram()))
+            GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build with src/kalvo";
+    }
+    std::string folder(const std::string& name) {
+        fs::create_directories(dir.path() / name);
+        return (dir.path() / name).string();
+    }
+    LogCapture log;
+    TempDir dir;
+};
+
+TEST_F(CliToolsTest, CutWritesTheRangeOfEveryTraceAndNamesEachFile) {
+    const std::string seconds = folder("seconds");
+    const std::string times = folder("times");
+    writeTwoTraces(seconds);
+    writeTwoTraces(times);
+
+    const KalvoRun run = runKalvo({"cut", seconds, "--from", "39", "--to", "42"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    "cut folder " + seconds + "/cut01",
+                                    seconds + "/cut01/A.SAC20200409120539",
+                                    seconds + "/cut01/B.SAC20200409120539",
+                                }));
+    // A: samples 200..500 of the file (39 s is 2 s into it); B: 100..400.
+    const std::string a = seconds + "/cut01/A.SAC20200409120539";
+    EXPECT_EQ(headerOf(a).npts, 301);
+    EXPECT_EQ(sampleOf(a, 0), 201.0f);
+    EXPECT_EQ(sampleOf(seconds + "/cut01/B.SAC20200409120539", 0), 101.0f);
+
+    // The same range as ISO times gives the same files.
+    const KalvoRun iso = runKalvo(
+        {"cut", times, "--start", "2020-04-09T12:05:39.000", "--end", "2020-04-09 12:05:42Z"});
+    EXPECT_EQ(iso.status, 0) << iso.err;
+    EXPECT_EQ(testing::folderContents(times + "/cut01"),
+              testing::folderContents(seconds + "/cut01"));
+
+    // A second run takes the next folder; --only picks by station, either case.
+    const KalvoRun only =
+        runKalvo({"cut", seconds, "--from", "39.5", "--to", "40", "--only", "stb.bhn"});
+    EXPECT_EQ(only.status, 0) << only.err;
+    EXPECT_EQ(linesOf(only.out), (std::vector<std::string>{
+                                     "cut folder " + seconds + "/cut02",
+                                     seconds + "/cut02/B.SAC20200409120539",
+                                 }));
+    EXPECT_EQ(headerOf(seconds + "/cut02/B.SAC20200409120539").nzmsec, 500);
+}
+
+TEST_F(CliToolsTest, CutReportsTracesLeftOutAndStationsNotFound) {
+    const std::string cases = folder("cases");
+    writeTwoTraces(cases);
+    // 37.2 to 37.9 s lies before B begins: A is cut, B is left out with a line.
+    const KalvoRun run =
+        runKalvo({"cut", cases, "--from", "37.2", "--to", "37.9", "--only", "STA", "STB", "STC"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(linesOf(run.out).size(), 2u) << run.out;
+    const std::vector<std::string> errors = run.errLines();
+    ASSERT_EQ(errors.size(), 2u) << run.err;
+    EXPECT_EQ(errors[0], "kalvo: --only STC: no such trace in " + cases + "/");
+    EXPECT_TRUE(testing::startsWith(errors[1], "kalvo: saveCorpedData ")) << errors[1];
+    EXPECT_NE(errors[1].find("B.SAC"), std::string::npos);
+    EXPECT_EQ(log.messages().size(), 2u);
+}
+
+TEST_F(CliToolsTest, CutWithOverwriteRewritesEachFileKeepingItsLength) {
+    const std::string cases = folder("cases");
+    writeTwoTraces(cases);
+    const auto length = fs::file_size(cases + "/A.SAC");
+    const KalvoRun run = runKalvo({"cut", cases, "--from", "39", "--to", "42", "--overwrite"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{cases + "/A.SAC", cases + "/B.SAC"}));
+    EXPECT_EQ(fs::file_size(cases + "/A.SAC"), length);
+    EXPECT_EQ(headerOf(cases + "/A.SAC").npts, 301);
+    EXPECT_EQ(sampleOf(cases + "/A.SAC", 0), 201.0f);
+    EXPECT_EQ(sampleOf(cases + "/A.SAC", 999), 1000.0f);  // the old bytes behind the new samples
+    EXPECT_EQ(testing::entriesOf(cases), (std::set<std::string>{"A.SAC", "B.SAC"}));
+}
+
+TEST_F(CliToolsTest, ConvertWritesTextOrBigEndianFiles) {
+    const std::string cases = folder("cases");
+    writeTwoTraces(cases);
+
+    const KalvoRun text = runKalvo({"convert", cases, "--to", "text"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    const std::string txt = cases + "/202004091205txt/";
+    EXPECT_EQ(linesOf(text.out), (std::vector<std::string>{txt + "A.SAC.txt", txt + "B.SAC.txt"}));
+    const std::vector<unsigned char> bytes = testing::readAll(txt + "A.SAC.txt");
+    const std::vector<std::string> lines = linesOf(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(lines.size(), 12u + 1000u);
+    EXPECT_EQ(lines[0], "Station Name         : STA     \r");
+    EXPECT_EQ(lines[12], " 1 \r");
+    EXPECT_EQ(lines[1011], " 1000 \r");
+
+    const KalvoRun copies = runKalvo({"convert", cases, "--to", "big-endian", "--only", "STB"});
+    EXPECT_EQ(copies.status, 0) << copies.err;
+    EXPECT_EQ(linesOf(copies.out), (std::vector<std::string>{cases + "/202004091205ux/B.SAC.ux"}));
+    const KalvoRun listed = runKalvo({"list", cases + "/202004091205ux"});
+    EXPECT_NE(listed.out.find("MOTOROLA"), std::string::npos) << listed.out;
+
+    const KalvoRun inPlace =
+        runKalvo({"convert", cases, "--to", "big-endian", "--overwrite", "--only", "STA"});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(linesOf(inPlace.out), (std::vector<std::string>{cases + "/A.SAC"}));
+    const KalvoRun after = runKalvo({"list", cases, "--json"});
+    const auto json = testing::parseJson(after.out);
+    EXPECT_EQ(json.at("[0].byte_order"), "str:MOTOROLA");
+    EXPECT_EQ(json.at("[1].byte_order"), "str:INTEL");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CliToolsTest, MergeJoinsOverlappingPiecesAndSaysSo) {
+    const std::string cases = folder("cases");
+    // Two pieces of STA.BHZ overlapping by 2 s, and a trace of another station.
+    TinySac().length(1000).write(cases + "/A1.SAC");
+    TinySac().length(1000).start(12, 5, 45).write(cases + "/A2.SAC");
+    TinySac().length(1000).station("STB", "BHZ").write(cases + "/B.SAC");
+
+    const KalvoRun run = runKalvo({"merge", cases});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out),
+              (std::vector<std::string>{cases + "/A1.SAC + " + cases + "/A2.SAC -> " + cases +
+                                        "/Merge/A1.SAC (1799 samples)"}));
+    EXPECT_EQ(headerOf(cases + "/Merge/A1.SAC").npts, 1799);
+
+    const std::string single = folder("single");
+    TinySac().write(single + "/A.SAC");
+    const KalvoRun nothing = runKalvo({"merge", single});
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.out, "nothing to merge in " + single + "/\n");
+    EXPECT_FALSE(fs::exists(single + "/Merge"));
+
+    const KalvoRun empty = runKalvo({"merge", folder("empty")});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.errLines().size(), 1u);
+}
+
+TEST_F(CliToolsTest, HeaderSetSavesTheChangedCellsAndKeepsTheRest) {
+    const std::string cases = folder("cases");
+    TinySac spectral;
+    spectral.header.iftype = 2;
+    spectral.header.stla = 10.0f;
+    spectral.length(8);
+    spectral.write(cases + "/S.SAC", false, 4);
+    const std::vector<unsigned char> before = testing::readAll(cases + "/S.SAC");
+
+    const KalvoRun run = runKalvo({"header", cases + "/S.SAC", "--set", "stla=38.25",
+                                   "KSTNM=ABCDEFGHIJ", "kevnm=", "nzhour=13.5"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Every changed cell is named, also the blank texts that the save makes undefined.
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 25u) << run.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              (std::vector<std::string>{
+                  "stla: 10 -> 38.25",
+                  "nzhour: 12 -> 13.5",
+                  "kstnm: STA      -> ABCDEFGHIJ",
+                  "kevnm:                  -> NO VALUE",
+                  "khole:          -> NO VALUE",
+              }));
+    EXPECT_EQ(lines.back(), "saved " + cases + "/S.SAC");
+    const SacHeader saved = headerOf(cases + "/S.SAC");
+    EXPECT_EQ(saved.stla, 38.25f);
+    EXPECT_EQ(saved.nzhour, 14);  // rounded half to even
+    EXPECT_EQ(saved.kstnm, SacText8("ABCDEFGH"));
+    EXPECT_EQ(saved.kevnm, SacText16("-12345"));
+    EXPECT_EQ(saved.npts, 4);  // the spectral file's own count, not the doubled one
+    const std::vector<unsigned char> after = testing::readAll(cases + "/S.SAC");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(
+        std::equal(after.begin() + kSacHeaderBytes, after.end(), before.begin() + kSacHeaderBytes));
+
+    // Files a save must not rewrite: big-endian (browsing converts it first), no write bit.
+    TinySac().write(cases + "/B.SAC", true);
+    TinySac().write(cases + "/R.SAC");
+    fs::permissions(cases + "/R.SAC", fs::perms::owner_read | fs::perms::group_read);
+    for (const std::string name : {"B.SAC", "R.SAC"}) {
+        const std::vector<unsigned char> untouched = testing::readAll(cases + "/" + name);
+        const KalvoRun refused = runKalvo({"header", cases + "/" + name, "--set", "stla=1"});
+        EXPECT_EQ(refused.status, 1) << name;
+        EXPECT_EQ(refused.out, "");
+        ASSERT_EQ(refused.errLines().size(), 1u) << refused.err;
+        EXPECT_TRUE(testing::startsWith(refused.errLines()[0], "kalvo: SaveSACHeader"));
+        EXPECT_EQ(testing::readAll(cases + "/" + name), untouched);
+    }
+
+    const KalvoRun unknown = runKalvo({"header", cases + "/S.SAC", "--set", "station=X"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown header field station; valid names: delta depmin"),
+              std::string::npos);
+    EXPECT_NE(unknown.err.find(" kdatrd kinst (see kalvo header --help)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalvo
