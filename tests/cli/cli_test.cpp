@@ -39,7 +39,8 @@ class CliTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (testing::kalvoProgram().empty() || !fs::exists(testing::kalvoProgram()))
-            GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build with src/kalvo";
+            FAIL() << "no program " << testing::kalvoProgram()
+                   << " (KALVO_TEST_BINARY_DIR names the build folder)";
     }
     std::string folder(const std::string& name) {
         fs::create_directories(dir.path() / name);

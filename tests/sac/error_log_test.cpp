@@ -119,8 +119,11 @@ TEST(ErrorLog, UnwritableProgramFolderUsesTheStateFolder) {
     EXPECT_TRUE(testing::runUnprivileged([&] {
         unsetenv(kLogDirVariable);
         setenv("XDG_STATE_HOME", state.path().c_str(), 1);
-        if (access(program.c_str(), W_OK) == 0)
-            return;  // not testable here
+        if (access(program.c_str(), W_OK) == 0) {
+            // A build folder that nobody may write to is not this one: the log stays there.
+            EXPECT_EQ(errorLogPath(), program / "Kalvoerror.txt");
+            return;
+        }
         EXPECT_EQ(errorLogPath(), state.path() / "kalvo" / "Kalvoerror.txt");
         LogError("Remove_DC Overflow");
         std::ifstream in(state.path() / "kalvo" / "Kalvoerror.txt");

@@ -212,17 +212,20 @@ TEST(AtomicReplacement, NewContentKeepsPermissionsAndLeavesNoTemp) {
 }
 
 TEST(AtomicReplacement, KeepsTheOwnerWhenAllowed) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only root may give a file to another user";
+    // Root keeps another user's file theirs; anybody else replaces only files they may, which
+    // stay theirs.
+    const bool root = geteuid() == 0;
+    const uid_t owner = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
     TempDir dir;
     const std::string path = dir.file("x.sac");
     writeAll(path, pattern(10));
-    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
     replaceFileAtomically(path, [](const std::string& temp) { writeAll(temp, {9}); });
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
 }
 
 TEST(AtomicReplacement, FailureKeepsTheOldContentAndLeavesNoTemp) {

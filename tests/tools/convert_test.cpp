@@ -225,7 +225,7 @@ TEST_F(ConvertRun, TextLoadsAsATimeSeriesInNumpy) {
         }
     }
     if (python.empty())
-        GTEST_SKIP() << "numpy (python3-numpy) is not installed";
+        FAIL() << "numpy (python3-numpy) is not installed: scripts/setup installs it";
     std::vector<float> values;
     for (int k = 0; k < 500; ++k)
         values.push_back(static_cast<float>(k) * 0.37f - 90.0f + (k % 7 == 0 ? 1e9f : 0.0f));
@@ -275,7 +275,7 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
 
 TEST_F(ConvertRun, PcToUnixCopyIsReadByAnIndependentReader) {
     if (!testing::independentReaderAvailable())
-        GTEST_SKIP() << "sac2mseed and mseed2sac are not installed";
+        FAIL() << "sac2mseed and mseed2sac are not installed: scripts/setup installs them";
     std::vector<float> values;
     for (int k = 0; k < 3000; ++k)
         values.push_back(static_cast<float>((k * 7919) % 2001) - 1000.25f);

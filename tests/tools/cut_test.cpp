@@ -252,8 +252,7 @@ TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
 
     // Another SAC reader sees the same start, rate, names and samples.
     const auto other = testing::readIndependently(result.written[0]);
-    if (!other)
-        GTEST_SKIP() << "sac2mseed / mseed2sac not installed";
+    ASSERT_TRUE(other) << "sac2mseed / mseed2sac not installed: scripts/setup installs them";
     EXPECT_EQ(other->start, "2006,062,12:05:01.000");
     EXPECT_DOUBLE_EQ(other->sampleRate, 1.0 / 0.01f);
     EXPECT_EQ(other->station, "ABC");

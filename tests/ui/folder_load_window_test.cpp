@@ -460,7 +460,7 @@ std::string kalvoBinary() {
 TEST_F(FolderLoadWindowTest, AReadOnlyFolderIsListedAndLoadedByAnUnprivilegedWindow) {
     const std::string binary = kalvoBinary();
     if (binary.empty() || !fs::exists(binary))
-        GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build with src/kalvo";
+        FAIL() << "no program " << binary << " (KALVO_TEST_BINARY_DIR names the build folder)";
     TinySac needsName;
     needsName.station("ST.A", "BHZ").length(400);
     TinySac needsVersion;

@@ -54,7 +54,8 @@ class SnapshotTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (kalvoBinary().isEmpty() || !fs::exists(kalvoBinary().toStdString()))
-            GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build with src/kalvo";
+            FAIL() << "no program " << kalvoBinary().toStdString()
+                   << " (KALVO_TEST_BINARY_DIR names the build folder)";
     }
     TempDir dir;
 };
