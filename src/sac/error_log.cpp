@@ -55,6 +55,34 @@ std::function<void(std::string_view)>& listenerSlot() {
     return listener;
 }
 
+// Control characters (a CR or LF in a file name above all) would split one failure into
+// several lines or forge others: each is written as a C escape. Other bytes pass unchanged.
+void appendEscaped(std::string& line, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+            continue;
+        }
+        switch (c) {
+            case '\r':
+                line += "\\r";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            default:
+                line += "\\x";
+                line += kHex[byte >> 4];
+                line += kHex[byte & 0xf];
+        }
+    }
+}
+
 }  // namespace
 
 void setErrorLogListener(std::function<void(std::string_view)> listener) {
@@ -84,7 +112,8 @@ std::string formatLogLine(std::string_view message) {
     localtime_r(&now, &local);
     const std::locale locale = userLocale();
     // %x and %X are the locale's short date and its time with hours, minutes and seconds.
-    std::string line(message);
+    std::string line;
+    appendEscaped(line, message);
     line += " -> ";
     line += formatTime(local, "%x", locale);
     line += " -> ";

@@ -17,7 +17,10 @@ inline constexpr const char* kLogDirVariable = "KALVO_LOG_DIR";
 std::filesystem::path errorLogPath();
 
 /// Appends one line: message, " -> ", local short date, " -> ", local long time, CR LF. The file
-/// is opened and closed for every line. Every failure is ignored; the line may then be lost.
+/// is opened and closed for every line, and only when it is a regular file (or missing: then it
+/// is created); the open never blocks. Control characters of the message are escaped ("\r",
+/// "\n", "\t", "\x1b"), so one call is always one line. Every failure is ignored; the line may
+/// then be lost.
 void LogError(std::string_view message);
 
 /// Receives the message of every line LogError writes, whether or not the log file can be

@@ -312,13 +312,21 @@ void BinaryFile::close() {
 namespace {
 
 // Opens a text file with `flags`, writes `bytes` in one go and closes it; the descriptor is
-// closed on the failure path too.
+// closed on the failure path too. Only a regular file is written: a named pipe or a device in
+// its place (the error log can be anything the user points it at) is refused at once instead
+// of blocking on a pipe without a reader or feeding one that has.
 void writeTextFile(const std::string& path, int flags, const char* operation,
                    const std::string& bytes) {
-    const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0)
         throw FileError(operation, path, errno);
     try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            throw FileError(operation, path, errno);
+        if (!S_ISREG(st.st_mode))
+            throw FileError(operation, path, "not a regular file");
         writeAllFd(fd, bytes, path);
     } catch (...) {
         ::close(fd);

@@ -1,9 +1,14 @@
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -89,6 +94,60 @@ TEST(ErrorLog, UnwritableLogIsIgnored) {
     fs::create_directory(log.logFile());
     EXPECT_NO_THROW(LogError("lost"));
     EXPECT_TRUE(fs::is_directory(log.logFile()));
+}
+
+// Runs LogError(message) in a child process and tells whether it came back within a few
+// seconds; a child that blocks is killed.
+bool logReturns(const std::string& message) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        LogError(message);
+        _exit(0);
+    }
+    for (int waited = 0; waited < 100; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+TEST(ErrorLog, ANamedPipeAsTheLogNeverBlocksAndGetsNothing) {
+    LogCapture log;
+    ASSERT_EQ(mkfifo(log.logFile().c_str(), 0666), 0);
+    EXPECT_TRUE(logReturns("ReadFullSACFile nobody reads the pipe"));
+
+    // With a reader on the other end the open would succeed: still nothing goes in.
+    const int reader = ::open(log.logFile().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(logReturns("ReadFullSACFile somebody reads the pipe"));
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "a log line went into the pipe";
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(log.logFile()));
+
+    // The program goes on, and logs again once the log is a file.
+    fs::remove(log.logFile());
+    LogError("MaxOfArray after the pipe");
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"MaxOfArray after the pipe"});
+}
+
+TEST(ErrorLog, ControlCharactersAreEscapedSoOneFailureIsOneLine) {
+    LogCapture log;
+    LogError(std::string("ReadFullSACFile \"/d/a\r\nTestSacOrNot forged -> 1/1/20 -> 0:00:00\"") +
+             std::string("\t\x01\x1b[31m\x7f\0end \xc3\xa9", 15));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(log.messages()[0], "ReadFullSACFile \"/d/a\\r\\nTestSacOrNot forged");
+    EXPECT_NE(lines[0].find("0:00:00\"\\t\\x01\\x1b[31m\\x7f\\x00end \xc3\xa9 -> "),
+              std::string::npos)
+        << lines[0];
+    const auto bytes = readAll(log.logFile());
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 1);
 }
 
 TEST(ErrorLog, WithoutTheVariableTheProgramFolderOrTheStateFolder) {
