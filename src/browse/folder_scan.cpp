@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -80,6 +81,38 @@ void addRow(Session& session, const std::string& path) {
     row.checked = true;
     row.stationText = names.station.str().substr(0, 4) + " " + names.component.str().substr(0, 3);
     row.path = path;
+}
+
+// A big-endian SAC file is converted in place when it may be rewritten and the conversion
+// keeps every byte. Otherwise (read-only, reached through a link, more bytes than it declares,
+// a folder that takes no new file, a full disk) it stays as it is on disk and is listed all
+// the same: loading reads it with its words reversed, as the conversion would have stored
+// them. A delta that rules a conversion out skips the file, as ever.
+void addBigEndianRow(Session& session, BrowseView& view, const std::string& path) {
+    std::array<std::byte, kSacHeaderBytes> raw;
+    try {
+        BinaryFile file = BinaryFile::openRead(path);
+        const std::size_t got = file.readUpTo(1, raw);
+        file.close();
+        if (got < raw.size()) {
+            LogError("BuiltFileListGrid " + path + ": shorter than a SAC header, skipped");
+            return;
+        }
+    } catch (const FileError& e) {
+        LogError("BuiltFileListGrid " + std::string(e.what()));
+        return;
+    }
+    if (!plausibleDelta(decodeStoredHeader(raw, true).delta))
+        return;
+    std::string why;
+    if (mayRewriteInPlace(path, &why) && convertInPlace(kMotorola, path, &why)) {
+        view.showFileRows();
+        view.repaintWindow();
+    } else {
+        LogError("BuiltFileListGrid \"" + path + "\": big-endian file left as it is on disk: " +
+                 why + "; shown from its bytes swapped in memory");
+    }
+    addRow(session, path);
 }
 
 }  // namespace
@@ -165,11 +198,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
             } else if (order == kMotorola) {
                 // Rewritten in little-endian order under its own name in one atomic step: the
                 // name holds the old or the new content at every moment, and no copy remains.
-                if (convertInPlace(kMotorola, session.SourcePath)) {
-                    view.showFileRows();
-                    view.repaintWindow();
-                    addRow(session, session.SourcePath);
-                }
+                addBigEndianRow(session, view, session.SourcePath);
             }
         }
         view.showFileRows();

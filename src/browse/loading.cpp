@@ -1,6 +1,7 @@
 #include "browse/loading.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include "browse/busy_guard.h"
 #include "browse/read_pool.h"
+#include "sac/byte_order.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
@@ -136,14 +138,18 @@ void AdjustBeginningTimeN(Session& session, int16_t n) {
         for (int16_t i = 1; i <= n; ++i) {
             SacHeader& header = session.TraceHeader(i);
             BinaryFile file = BinaryFile::openRead(session.TracePath(i));
-            header.nzyear = file.readInt32(SacPosition::nzyear);
-            header.nzjday = file.readInt32(SacPosition::nzjday);
-            header.nzhour = file.readInt32(SacPosition::nzhour);
-            header.nzmin = file.readInt32(SacPosition::nzmin);
-            header.nzsec = file.readInt32(SacPosition::nzsec);
-            header.npts = file.readInt32(SacPosition::npts);
-            header.delta = file.readReal(SacPosition::delta);
+            std::array<std::byte, kSacHeaderBytes> raw;
+            file.readBytes(1, raw);
             file.close();
+            // In the order the file is stored in: a big-endian file left as it is on disk.
+            const SacHeader stored = decodeStoredHeader(raw, storedBigEndian(raw));
+            header.nzyear = stored.nzyear;
+            header.nzjday = stored.nzjday;
+            header.nzhour = stored.nzhour;
+            header.nzmin = stored.nzmin;
+            header.nzsec = stored.nzsec;
+            header.npts = stored.npts;
+            header.delta = stored.delta;
 
             const DateTime start = headerReferenceTime(header);
             startTime[static_cast<size_t>(i - 1)] = start;

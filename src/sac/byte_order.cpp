@@ -43,10 +43,30 @@ bool plausibleWords(std::array<std::byte, kTimeWordsBytes> words) {
 // Thrown when delta rules the conversion out: no log line, no target.
 struct ImplausibleDelta {};
 
-// The conversion failed and has logged why; convertInPlace only has to give up.
-struct ConversionFailed {};
-
 }  // namespace
+
+bool plausibleDelta(float delta) {
+    // In double: the float nearest 0.00001 lies just below it and is refused.
+    return static_cast<double>(delta) > 0.00001 && static_cast<double>(delta) <= 200.0;
+}
+
+bool storedBigEndian(std::span<const std::byte, kSacHeaderBytes> raw) {
+    std::array<std::byte, kTimeWordsBytes> words;
+    std::copy_n(raw.begin() + (SacPosition::nzyear - 1), words.size(), words.begin());
+    if (plausibleWords(words))
+        return false;
+    reverseWords(words);
+    return plausibleWords(words);
+}
+
+SacHeader decodeStoredHeader(std::span<const std::byte, kSacHeaderBytes> raw, bool bigEndian) {
+    if (!bigEndian)
+        return decodeSacHeader(raw);
+    std::array<std::byte, kSacHeaderBytes> swapped;
+    std::copy(raw.begin(), raw.end(), swapped.begin());
+    reverseWords(std::span(swapped).first(kNumericHeaderBytes));
+    return decodeSacHeader(swapped);
+}
 
 bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nzmin) {
     return nzyear > 1970 && nzyear <= currentCalendarYear() && nzjday > 0 && nzjday < 367 &&
@@ -75,11 +95,15 @@ std::string TestSacOrNot(const std::string& path) {
     return result;
 }
 
-bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
-                        const std::string& TargetPath) {
+namespace {
+
+// The conversion itself; throws ImplausibleDelta or what failed. With `exactSize` a source that
+// holds more than the header and its declared values is refused before the target is opened.
+void convertFile(std::string_view orderName, const std::string& SourcePath,
+                 const std::string& TargetPath, bool exactSize) {
     // Words are read as little-endian numbers from whichever side is little-endian.
     const bool bigEndianSource = orderName == kMotorola;
-    try {
+    {
         BinaryFile source = BinaryFile::openRead(SourcePath);
         const int64_t sourceSize = source.size();
         std::array<std::byte, kSacHeaderBytes> header;
@@ -88,9 +112,7 @@ bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePat
         reverseWords(std::span(swapped).first(kNumericHeaderBytes));
         const std::array<std::byte, kSacHeaderBytes>& little = bigEndianSource ? swapped : header;
 
-        const float delta = loadLittle32<float>(little.data() + 0);
-        // Compared in double: the float nearest 0.00001 lies just below it and is refused.
-        if (!(static_cast<double>(delta) > 0.00001 && static_cast<double>(delta) <= 200.0))
+        if (!plausibleDelta(loadLittle32<float>(little.data() + 0)))
             throw ImplausibleDelta{};
 
         const int32_t npts = loadLittle32<int32_t>(little.data() + 316);
@@ -106,6 +128,12 @@ bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePat
                             "the header declares " + std::to_string(count) +
                                 " values, but the file holds only " + std::to_string(sourceSize) +
                                 " bytes (" + std::to_string(needed) + " needed)");
+        }
+        if (exactSize && (count64 < 1 || needed != sourceSize)) {
+            throw FileError("convert in place", SourcePath,
+                            "the header declares " + std::to_string(count64) +
+                                " values, but the file holds " + std::to_string(sourceSize) +
+                                " bytes: converting it would drop bytes");
         }
 
         BinaryFile target = BinaryFile::openReadWrite(TargetPath);
@@ -127,6 +155,15 @@ bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePat
         }
         target.close();
         source.close();
+    }
+}
+
+}  // namespace
+
+bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
+                        const std::string& TargetPath) {
+    try {
+        convertFile(orderName, SourcePath, TargetPath, false);
         return true;
     } catch (const ImplausibleDelta&) {
         return false;
@@ -136,17 +173,20 @@ bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePat
     }
 }
 
-bool convertInPlace(std::string_view orderName, const std::string& path) {
+bool convertInPlace(std::string_view orderName, const std::string& path, std::string* why) {
     try {
-        replaceFileAtomically(path, [&](const std::string& temp) {
-            if (!Convert_I2M_or_M2I(orderName, path, temp))
-                throw ConversionFailed{};
-        });
+        replaceFileAtomically(
+            path, [&](const std::string& temp) { convertFile(orderName, path, temp, true); });
         return true;
-    } catch (const ConversionFailed&) {
+    } catch (const ImplausibleDelta&) {
+        if (why)
+            why->clear();
         return false;
     } catch (const std::exception& e) {
-        LogError(std::string("Convert_I2M_or_M2I ") + e.what());
+        if (why)
+            *why = e.what();
+        else
+            LogError(std::string("Convert_I2M_or_M2I ") + e.what());
         return false;
     }
 }

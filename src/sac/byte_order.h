@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "sac/sac_header.h"
 
 namespace kalvo {
 
@@ -12,6 +17,19 @@ inline constexpr std::string_view kNotSac = "NOTSAC";
 /// True when year, day of year, hour and minute look like a SAC reference time recorded so far:
 /// 1970 < year <= the current calendar year, 0 < day < 367, 0 <= hour < 25, 0 <= minute < 60.
 bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nzmin);
+
+/// The sampling interval a conversion (and a rewrite in place) accepts: 0.00001 < delta <= 200,
+/// compared in double precision.
+bool plausibleDelta(float delta);
+
+/// Whether 632 header bytes are stored big-endian: their reference time fails the plausibility
+/// test as little-endian words and passes it with each word reversed (the decision of
+/// TestSacOrNot). Bytes that pass neither count as little-endian.
+bool storedBigEndian(std::span<const std::byte, kSacHeaderBytes> raw);
+
+/// The header of 632 bytes stored in either order: with `bigEndian` the 110 numeric words are
+/// reversed first, exactly as the conversion reverses them; the texts are taken as they stand.
+SacHeader decodeStoredHeader(std::span<const std::byte, kSacHeaderBytes> raw, bool bigEndian);
 
 /// Classifies a file as "INTEL" (little-endian SAC), "MOTOROLA" (big-endian SAC) or "NOTSAC".
 /// Reads 16 bytes of the file and never changes it; the big-endian test works in memory.
@@ -27,7 +45,11 @@ bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePat
 
 /// Converts a file in place: the converted copy is written beside it and renamed over it, so
 /// the name always holds either the complete old or the complete new content, and no temporary
-/// file remains. Gives what Convert_I2M_or_M2I gives; on false the file is unchanged.
-bool convertInPlace(std::string_view orderName, const std::string& path);
+/// file remains. Gives what Convert_I2M_or_M2I gives; on false the file is unchanged. A file
+/// that holds more (or less) than the header and the values it declares is refused: the
+/// conversion would drop bytes. Failures are logged ("Convert_I2M_or_M2I ..."), or, when `why`
+/// is given, described there instead and not logged (a refused delta leaves `why` empty).
+bool convertInPlace(std::string_view orderName, const std::string& path,
+                    std::string* why = nullptr);
 
 }  // namespace kalvo

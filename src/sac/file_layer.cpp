@@ -9,9 +9,11 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <system_error>
 
+#include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 
 namespace kalvo {
@@ -135,7 +137,8 @@ BinaryFile BinaryFile::openReadWrite(const std::string& path) {
 }
 
 BinaryFile BinaryFile::openExistingReadWrite(const std::string& path) {
-    return BinaryFile(openRegular(path, O_RDWR, "open for writing"), path);
+    // Never through a link: a patch goes only into the file of that very name.
+    return BinaryFile(openRegular(path, O_RDWR | O_NOFOLLOW, "open for writing"), path);
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
@@ -394,6 +397,60 @@ fs::path programFolder() {
     if (ec)
         return {};
     return exe.parent_path();
+}
+
+namespace {
+
+std::string shortest(float value) {
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), result.ptr);
+}
+
+bool refuse(std::string* why, std::string text) {
+    if (why)
+        *why = std::move(text);
+    return false;
+}
+
+}  // namespace
+
+bool mayRewriteInPlace(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return refuse(why, describeErrno(errno));
+    if (S_ISLNK(st.st_mode))
+        return refuse(why, "reached through a symbolic link");
+    if (!S_ISREG(st.st_mode))
+        return refuse(why, "not a regular file");
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return refuse(why, "read-only (no write permission for anyone)");
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return refuse(why, "not writable by this user (" + describeErrno(errno) + ")");
+
+    std::array<std::byte, kSacHeaderBytes> raw;
+    int64_t size = 0;
+    try {
+        BinaryFile file = BinaryFile::openRead(path);
+        size = file.size();
+        if (file.readUpTo(1, raw) < raw.size())
+            return refuse(why, "not a SAC file: shorter than a SAC header");
+    } catch (const FileError& e) {
+        return refuse(why, e.what());
+    }
+    const SacHeader header = decodeStoredHeader(raw, storedBigEndian(raw));
+    if (!plausibleDelta(header.delta))
+        return refuse(why, "not a SAC file the reader accepts: delta " + shortest(header.delta) +
+                               " is not a sampling interval");
+    const int64_t count = sacValueCount(header.npts, header.iftype);
+    if (count < 1 || count > INT32_MAX)
+        return refuse(why, "not a SAC file the reader accepts: it declares " +
+                               std::to_string(count) + " values");
+    if (size < kSacHeaderBytes + 4 * count)
+        return refuse(why, "not a SAC file the reader accepts: it declares " +
+                               std::to_string(count) + " values, but holds only " +
+                               std::to_string(size) + " bytes");
+    return true;
 }
 
 namespace detail {

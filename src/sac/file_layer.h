@@ -40,8 +40,9 @@ class BinaryFile {
     static BinaryFile openRead(const std::string& path);
     /// Opens for reading and writing; creates the file when missing, never truncates.
     static BinaryFile openReadWrite(const std::string& path);
-    /// Opens an existing file for reading and writing; a missing file is a failure (nothing is
-    /// created). Used to patch header fields of a file that was just read.
+    /// Opens an existing file for reading and writing; a missing file and a symbolic link are
+    /// failures (nothing is created, no link followed). Used to patch header fields of a file
+    /// that was just read.
     static BinaryFile openExistingReadWrite(const std::string& path);
 
     BinaryFile(BinaryFile&& other) noexcept;
@@ -106,6 +107,18 @@ void createFolder(const std::string& path);
 bool FileExists(const std::string& path);
 /// Folder of the running executable.
 std::filesystem::path programFolder();
+
+/// Whether Kalvo may rewrite the file at `path` in place (convert it, patch its header, replace
+/// it by a cut). It may only when all of these hold:
+/// - the name itself is not a symbolic link (a link's target is somebody else's file);
+/// - it is a regular file with at least one write permission bit (a file nobody may write is
+///   protected also from root) that the running user may write;
+/// - it is a SAC file the reader accepts, in the byte order its reference time shows (as
+///   TestSacOrNot decides): plausible delta (0.00001 < delta <= 200), a value count of at least
+///   1, and at least the 632 + 4 x count bytes that count needs.
+/// Writers that put little-endian words into the file must also make sure that it is stored
+/// little-endian. On false, `why` (when given) says which condition failed.
+bool mayRewriteInPlace(const std::string& path, std::string* why);
 
 /// Writes a file's whole new content under its own name atomically: `write` fills a sibling
 /// temporary file in the same folder, which is flushed, given the original's permissions and

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "sac/byte_order.h"
+#include "sac/byte_swap.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
 
@@ -68,7 +70,10 @@ SacRead readSacFile(const std::string& path, bool removeGaps,
         const int64_t fileSize = file.size();
         std::array<std::byte, kSacHeaderBytes> raw;
         file.readBytes(1, raw);
-        header = decodeSacHeader(raw);
+        // A big-endian file that browsing had to leave as it is on disk is read with every
+        // word reversed, exactly as its conversion would have stored it.
+        read.bigEndian = storedBigEndian(raw);
+        header = decodeStoredHeader(raw, read.bigEndian);
 
         // Spectral files hold two components; from here on npts is the value count.
         const int64_t count = sacValueCount(header.npts, header.iftype);
@@ -97,6 +102,8 @@ SacRead readSacFile(const std::string& path, bool removeGaps,
                 all.subspan(static_cast<std::size_t>(done),
                             static_cast<std::size_t>(std::min(kReadChunk, count - done)));
             file.readSamples(kFirstSamplePosition + 4 * done, part);
+            if (read.bigEndian)
+                reverseWords(std::as_writable_bytes(part));
             if (removeGaps) {
                 for (float& v : part)
                     if (v == kGapValue)
@@ -108,7 +115,11 @@ SacRead readSacFile(const std::string& path, bool removeGaps,
         file.close();
         read.samples = std::move(samples);
 
-        // Corrections: in memory always, in the file only where they change bytes.
+        // Corrections: in memory always, in the file only where they change bytes and the
+        // file may be rewritten. The names as the scan writes them back, so that a file that
+        // could not take them shows the same header as one that could.
+        std::tie(header.kstnm, header.kcmpnm) =
+            cleanedStationComponent(header.kstnm, header.kcmpnm);
         read.correctVersion = header.nvhdr < kSacHeaderVersion;
         if (read.correctVersion)
             header.nvhdr = kSacHeaderVersion;
@@ -140,8 +151,13 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader
         return;
     }
     WorkSamples = std::move(read.samples);
-    if (!read.correctVersion && !read.correctBegin)
+    // A file left big-endian on disk (the scan has said why) is never written.
+    if ((!read.correctVersion && !read.correctBegin) || read.bigEndian)
         return;
+    if (std::string refused; !mayRewriteInPlace(path, &refused)) {
+        LogError("ReadFullSACFile header correction not written: \"" + path + "\": " + refused);
+        return;
+    }
     try {
         // Decided again on the bytes there now: the read may have been made before an earlier
         // trace's correction reached the same file under another name.
@@ -174,18 +190,29 @@ std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
 
 StationComponent ReadStationComponent(const std::string& path) {
     BinaryFile file = BinaryFile::openRead(path);
+    std::array<std::byte, kSacHeaderBytes> raw;
+    file.readBytes(1, raw);
+    file.close();
     SacText8 station;
     SacText8 component;
-    station.assign(file.readText(SacPosition::kstnm, 8));
-    component.assign(file.readText(SacPosition::kcmpnm, 8));
-    file.close();
+    station.assign(
+        std::string_view(reinterpret_cast<const char*>(raw.data()) + (SacPosition::kstnm - 1), 8));
+    component.assign(
+        std::string_view(reinterpret_cast<const char*>(raw.data()) + (SacPosition::kcmpnm - 1), 8));
 
     StationComponent result;
     std::tie(result.station, result.component) = cleanedStationComponent(station, component);
 
     const bool stationChanged = result.station != station;
     const bool componentChanged = result.component != component;
-    if (stationChanged || componentChanged) {
+    std::string refused;
+    if (!stationChanged && !componentChanged) {
+        // Nothing to write.
+    } else if (storedBigEndian(raw)) {
+        // Left big-endian on disk (the scan has said why): nothing is written into it.
+    } else if (!mayRewriteInPlace(path, &refused)) {
+        result.correctionFailure = "names not written back: \"" + path + "\": " + refused;
+    } else {
         try {
             BinaryFile patch = BinaryFile::openExistingReadWrite(path);
             if (stationChanged)

@@ -17,12 +17,16 @@ class UserNotifier {
     virtual void information(const std::string& text) = 0;
 };
 
-/// Reads a little-endian SAC file's header and samples into WorkHeader and WorkSamples.
+/// Reads a SAC file's header and samples into WorkHeader and WorkSamples.
 ///
 /// Both buffers are emptied first, so a failed read never leaves another file's data. The file
-/// must hold 632 + 4 x value count bytes before anything is allocated. Corrections (nvhdr raised
-/// to 6, b set to 0 when iztype is 9) go into memory and are written back only when they change
-/// bytes; a file that cannot take them is still read, with one log line. With `removeGaps`,
+/// must hold 632 + 4 x value count bytes before anything is allocated. A file that browsing left
+/// big-endian on disk (its reference time is plausible only with its words reversed) is read
+/// with every numeric word reversed, bit for bit as its conversion would have stored it, and is
+/// never written. Corrections (nvhdr raised to 6, b set to 0 when iztype is 9, the station and
+/// component names cleaned as ReadStationComponent writes them) go into memory; nvhdr and b
+/// are written back only when they change bytes and mayRewriteInPlace allows it; a file that
+/// cannot take them is still read, with one log line. With `removeGaps`,
 /// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
 /// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are logged
 /// with the prefix "ReadFullSACFile ".
@@ -50,6 +54,9 @@ struct SacRead {
     /// Header corrections the file needs: nvhdr below 6, b not 0 with iztype 9.
     bool correctVersion = false;
     bool correctBegin = false;
+    /// Stored big-endian (left so on disk by the scan): read with every numeric word reversed,
+    /// and never written.
+    bool bigEndian = false;
 };
 
 /// The reading part of ReadFullSACFile: opens, checks and reads `path`. Never throws.
@@ -78,9 +85,10 @@ std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
 
 /// Reads kstnm and kcmpnm, cuts each at its first character that is not an ASCII letter or
 /// digit, maps the component codes (V, 1, UD -> Z; NS, 2 -> N; EW, 3 -> E) and writes the names
-/// back when that changes bytes. Throws FileError when the file cannot be read (the scan logs
-/// it); a file that cannot take the correction is still read and the failure is reported in
-/// `correctionFailure` for the caller to log.
+/// back when that changes bytes, the file is little-endian and mayRewriteInPlace allows it.
+/// Throws FileError when the header cannot be read (the scan logs it); a little-endian file
+/// that cannot take the correction is still read and the reason is reported in
+/// `correctionFailure` for the caller to log. A big-endian file is never written.
 StationComponent ReadStationComponent(const std::string& path);
 
 }  // namespace kalvo

@@ -250,10 +250,12 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         Session s = freshSession();
         RecordingView view(s);
         FolderChange(s, view, dir.path().string());
-        ASSERT_EQ(s.TraceCount, 2) << "the big-endian file cannot be converted here";
+        ASSERT_EQ(s.TraceCount, 3) << "the big-endian file is shown from memory";
         EXPECT_EQ(s.FileRows[0].stationText, "ST   BHZ");
         EXPECT_EQ(s.TraceWave(1).Original.size(), 4);
         EXPECT_EQ(s.TraceWave(2).Original.size(), 6);
+        EXPECT_EQ(s.TraceWave(3).Original.size(), 3);
+        EXPECT_EQ(s.TraceWave(3).Original(3), 3.0f);
         EXPECT_EQ(s.TraceHeader(2).nvhdr, 6);
         EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
         EXPECT_EQ(view.busyDepth, 0);
@@ -267,7 +269,8 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         scanLines += startsWith(m, "BuiltFileListGrid ");
         readerLines += startsWith(m, "ReadFullSACFile ");
     }
-    EXPECT_EQ(scanLines, 1) << "the station name that could not be written back";
+    EXPECT_EQ(scanLines, 2) << "the station name that could not be written back, and the "
+                               "big-endian file left as it is";
     EXPECT_EQ(readerLines, 1) << "the header version that could not be written back";
 }
 

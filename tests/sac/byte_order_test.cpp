@@ -375,6 +375,37 @@ TEST(ConvertInPlace, FailureLeavesTheFileAndNoTemp) {
     EXPECT_EQ(log.messages().size(), 1u);
 }
 
+TEST(ConvertInPlace, NeverDropsBytes) {
+    // Declared counts below what the file holds: a conversion of the declared values would
+    // shorten the file (the 4,632-byte file of 1,000 values declaring none became 632 bytes).
+    std::vector<float> thousand(1000, 7.0f);
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"declares 0 of 1000", SacBytes(thousand).integer(317, 0).swapped()},
+        {"declares 1 of 3", SacBytes({1, 2, 3}).integer(317, 1).swapped()},
+        {"declares -5 of 3", SacBytes({1, 2, 3}).integer(317, -5).swapped()},
+        {"one byte more", SacBytes({1, 2, 3}).resize(645, 9).swapped()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LogCapture log;
+        const std::string path = dir.file("big.sac");
+        writeAll(path, c.bytes);
+        std::string why;
+        EXPECT_FALSE(convertInPlace(kMotorola, path, &why));
+        EXPECT_NE(why.find("would drop bytes"), std::string::npos) << why;
+        EXPECT_TRUE(log.lines().empty()) << "the caller logs the reason";
+        EXPECT_FALSE(convertInPlace(kMotorola, path));
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_EQ(log.messages()[0].rfind("Convert_I2M_or_M2I ", 0), 0u);
+        EXPECT_EQ(readAll(path), c.bytes);
+        EXPECT_EQ(entriesIn(dir.path()), 1u);
+    }
+}
+
 TEST(ConvertInPlace, ReadOnlyFolderIsALoggedFailure) {
     LogCapture log;
     TempDir dir;

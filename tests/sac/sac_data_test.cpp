@@ -157,9 +157,11 @@ TEST_F(SacData, NamesAreCleaned) {
         const StationComponent names = ReadStationComponent(file(name));
         EXPECT_EQ(names.station.str(), station);
         EXPECT_EQ(names.component.str(), component);
-        EXPECT_TRUE(names.correctionFailure.empty());
+        // A header without samples is no SAC file the reader accepts: its names stay.
+        const bool headerOnly = before.size() == 632;
+        EXPECT_EQ(names.correctionFailure.empty(), !headerOnly) << names.correctionFailure;
         auto expected = before;
-        for (size_t i = 0; i < 8; ++i) {
+        for (size_t i = 0; i < 8 && !headerOnly; ++i) {
             expected[440 + i] = static_cast<unsigned char>(station[i]);
             expected[600 + i] = static_cast<unsigned char>(component[i]);
         }

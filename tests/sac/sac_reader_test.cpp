@@ -241,7 +241,8 @@ TEST(ReadFullSACFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
     writeAll(clean, cleanFile.bytes());
     chmod(needsFix.c_str(), 0444);
     chmod(clean.c_str(), 0444);
-    EXPECT_TRUE(testing::runUnprivileged([&] {
+    // Whoever reads: a file without any write bit is protected from root too.
+    const auto readBoth = [&] {
         RecordingNotifier notifier;
         SacHeader h;
         SampleArray s;
@@ -252,13 +253,18 @@ TEST(ReadFullSACFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
         // Nothing to correct: the file is not even opened for writing.
         ReadFullSACFile(clean, h, s, false, notifier);
         EXPECT_EQ(valuesOf(s), (std::vector<float>{4, 5}));
-    }));
+    };
+    // Unprivileged first, so that the log file it creates stays writable for both.
+    EXPECT_TRUE(testing::runUnprivileged(readBoth));
+    readBoth();
     EXPECT_EQ(readAll(needsFix), oldFile.bytes());
     EXPECT_EQ(readAll(clean), cleanFile.bytes());
     const auto messages = log.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("ReadFullSACFile ", 0), 0u);
-    EXPECT_NE(messages[0].find("Permission denied"), std::string::npos) << messages[0];
+    ASSERT_EQ(messages.size(), 2u);
+    for (const std::string& m : messages) {
+        EXPECT_EQ(m.rfind("ReadFullSACFile ", 0), 0u);
+        EXPECT_NE(m.find("read-only"), std::string::npos) << m;
+    }
 }
 
 TEST(ReadFullSACFile, MalformedFilesAreLoggedFailuresWithNothingAllocated) {
@@ -419,16 +425,17 @@ TEST(ReadStationComponent, ReadOnlyFilesAreStillRead) {
     writeAll(clean, SacBytes().bytes());
     chmod(dirty.c_str(), 0444);
     chmod(clean.c_str(), 0444);
-    EXPECT_TRUE(testing::runUnprivileged([&] {
+    const auto readBoth = [&] {
         const StationComponent d = ReadStationComponent(dirty);
         EXPECT_EQ(d.station.str(), "AB      ");
         EXPECT_EQ(d.component.str(), "Z       ");
-        EXPECT_NE(d.correctionFailure.find("Permission denied"), std::string::npos)
-            << d.correctionFailure;
+        EXPECT_NE(d.correctionFailure.find("read-only"), std::string::npos) << d.correctionFailure;
         const StationComponent c = ReadStationComponent(clean);
         EXPECT_EQ(c.station.str(), "STA     ");
         EXPECT_TRUE(c.correctionFailure.empty());
-    }));
+    };
+    readBoth();
+    EXPECT_TRUE(testing::runUnprivileged(readBoth));
     EXPECT_EQ(readAll(dirty), dirtyFile.bytes());
 }
 

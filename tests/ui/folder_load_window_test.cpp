@@ -495,7 +495,8 @@ TEST_F(FolderLoadWindowTest, AReadOnlyFolderIsListedAndLoadedByAnUnprivilegedWin
         reader += startsWith(m, "ReadFullSACFile ");
         EXPECT_FALSE(startsWith(m, "ReadIntoMEM") || startsWith(m, "AdjustBeginningTimeN")) << m;
     }
-    EXPECT_EQ(scan, 1) << "the station name that could not be written back";
+    EXPECT_EQ(scan, 2) << "the station name that could not be written back, and the "
+                          "big-endian file shown from memory";
     EXPECT_EQ(reader, 1) << "the header version that could not be written back";
     const QImage image(QString::fromStdString(picture));
     EXPECT_FALSE(image.isNull());
