@@ -16,6 +16,7 @@
 
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
+#include "sac/sac_writer.h"
 #include "synth/synth.h"
 #include "tools/cut.h"
 #include "tools/header_grid_model.h"
@@ -57,8 +58,7 @@ class Fixture {
         fs::create_directory(m_folder / "day");
         m_dayFile = file("day/KLVD.HHZ");
         const kalvo::synth::SynthRecording day = kalvo::synth::generate(kalvo::synth::dayTrace());
-        kalvo::synth::writeSacFile(m_dayFile, day.header, day.samples,
-                                   kalvo::synth::ByteOrder::Little);
+        kalvo::writeSacFile(m_dayFile, day.header, day.samples, kalvo::ByteOrder::Little);
         m_dayHeader = day.header;
 
         kalvo::synth::SynthTrace small;
@@ -75,8 +75,8 @@ class Fixture {
             // One header for all, so that one request fits every file.
             if (i == 0)
                 m_smallHeader = r.header;
-            kalvo::synth::writeSacFile(m_smallFiles.back(), m_smallHeader, r.samples,
-                                       kalvo::synth::ByteOrder::Little);
+            kalvo::writeSacFile(m_smallFiles.back(), m_smallHeader, r.samples,
+                                kalvo::ByteOrder::Little);
         }
     }
 
@@ -216,8 +216,7 @@ void BM_cut_overwrite_day_trace_reference(benchmark::State& state) {
         ::unlink(target.c_str());
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(size));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_cut_overwrite_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -38,7 +38,8 @@ int64_t offsetOf(int64_t position, const std::string& path) {
 // Opens with O_NONBLOCK so that a FIFO or a device in a data folder cannot block us, then
 // insists on a regular file: Kalvo reads and writes nothing else. The flag stays set: it has no
 // effect on regular files, and clearing it would cost two system calls per open.
-int openRegular(const std::string& path, int flags, const std::string& operation) {
+int openRegular(const std::string& path, int flags, const std::string& operation,
+                struct stat* status = nullptr) {
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -57,6 +58,8 @@ int openRegular(const std::string& path, int flags, const std::string& operation
             throw FileError(operation, path, EISDIR);
         throw FileError(operation, path, "not a regular file");
     }
+    if (status)
+        *status = st;
     return fd;
 }
 
@@ -139,6 +142,35 @@ BinaryFile BinaryFile::openReadWrite(const std::string& path) {
 BinaryFile BinaryFile::openExistingReadWrite(const std::string& path) {
     // Never through a link: a patch goes only into the file of that very name.
     return BinaryFile(openRegular(path, O_RDWR | O_NOFOLLOW, "open for writing"), path);
+}
+
+BinaryFile BinaryFile::openForRewrite(const std::string& path, int64_t* sizeAtOpen) {
+    const std::string operation = "open to rewrite in place";
+    struct stat st {};
+    int fd = -1;
+    try {
+        try {
+            // Reading a header to rewrite it is no access of the data worth recording.
+            fd = openRegular(path, O_RDWR | O_NOFOLLOW | O_NOATIME, operation, &st);
+        } catch (const FileError& e) {
+            // Only the owner (or root) may ask for O_NOATIME.
+            if (e.errorNumber() != EPERM)
+                throw;
+            fd = openRegular(path, O_RDWR | O_NOFOLLOW, operation, &st);
+        }
+    } catch (const FileError& e) {
+        if (e.errorNumber() == ELOOP)
+            throw FileError(operation, path, "it is reached through a symbolic link");
+        throw;
+    }
+    // Root may write anything; a file without any write bit is still the user's "read-only".
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        ::close(fd);
+        throw FileError(operation, path, EACCES);
+    }
+    if (sizeAtOpen)
+        *sizeAtOpen = static_cast<int64_t>(st.st_size);
+    return BinaryFile(fd, path);
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept

@@ -44,6 +44,11 @@ class BinaryFile {
     /// failures (nothing is created, no link followed). Used to patch header fields of a file
     /// that was just read.
     static BinaryFile openExistingReadWrite(const std::string& path);
+    /// Opens an existing file to rewrite it in place: never through a symbolic link (as its
+    /// last component) and never a file without any write bit, even for root. Its reads do not
+    /// update the access time where the system allows. `sizeAtOpen`, when given, receives the
+    /// file's size. Throws FileError.
+    static BinaryFile openForRewrite(const std::string& path, int64_t* sizeAtOpen = nullptr);
 
     BinaryFile(BinaryFile&& other) noexcept;
     BinaryFile& operator=(BinaryFile&& other) noexcept;

@@ -1,18 +1,21 @@
 #include "tools/cut.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "browse/loading.h"
 #include "sac/byte_swap.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
-#include "signal/statistics.h"
+#include "tools/cut_statistics.h"
 #include "tools/in_place.h"
 
 namespace kalvo {
@@ -81,7 +84,8 @@ void overwriteLabelStart(SacText8& label) {
     std::copy(undefined.begin(), undefined.end(), label.bytes.begin());
 }
 
-SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan, const SampleArray& samples) {
+SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
+                    const CutStatistics::Values& statistics) {
     SacHeader h = trace.header;
     setHeaderReferenceTime(h, plan.start, plan.milliseconds);
     const int32_t n = plan.count();
@@ -93,56 +97,115 @@ SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan, const SampleArra
     overwriteLabelStart(h.ka);
     overwriteLabelStart(h.kt0);
     overwriteLabelStart(h.kf);
-    h.depmin = MinOfArray(samples, 1, n);
-    h.depmax = MaxOfArray(samples, 1, n);
-    float mean = 0.0f;
-    float variance = 0.0f;
-    MeanValueAndVarians(samples, n, mean, variance);
-    h.depmen = mean;
+    h.depmin = statistics.depmin;
+    h.depmax = statistics.depmax;
+    h.depmen = statistics.depmen;
     return h;
 }
 
-/// Reads samples g..l of the trace's file as their raw bytes into a new array.
-SampleArray readRange(const std::string& path, const CutPlan& plan, std::span<std::byte>& raw) {
-    BinaryFile source = BinaryFile::openRead(path);
-    SampleArray samples = SampleArray::uninitialised(plan.count());
-    raw = std::as_writable_bytes(samples.mutableData());
-    source.readBytes(kFirstSamplePosition + int64_t{4} * plan.g, raw);
-    source.close();
-    return samples;
-}
+// Bytes copied per read and write: large enough for few calls, small enough to stay in the
+// cache between the read, the statistics and the write.
+constexpr int64_t kCopyBlock = int64_t{1} << 20;
+// From this many samples on the statistics run on a thread of their own beside the copy.
+constexpr int32_t kThreadedStatistics = 1 << 18;
 
-constexpr int64_t kCopyBlock = int64_t{1} << 22;
-
-/// Fills `target` with the cut file: the header, the samples and, behind them, whatever the
-/// file `previous` (the old content of the output name, or none) holds after them.
-void writeCutFile(BinaryFile& target, std::span<const std::byte, kSacHeaderBytes> header,
-                  std::span<const std::byte> raw, BinaryFile* previous) {
-    target.writeBytes(1, header);
-    target.writeBytes(kFirstSamplePosition, raw);
-    if (!previous)
-        return;
-    const int64_t end = previous->size();
-    std::vector<std::byte> buffer;
-    for (int64_t at = kSacHeaderBytes + static_cast<int64_t>(raw.size()); at < end;
-         at += kCopyBlock) {
-        buffer.resize(static_cast<std::size_t>(std::min(kCopyBlock, end - at)));
-        previous->readBytes(at + 1, buffer);
-        target.writeBytes(at + 1, buffer);
+/// Takes the samples into the statistics on a second thread, as far as the copy has read them.
+class StatisticsThread {
+  public:
+    StatisticsThread(std::span<const float> values, CutStatistics& statistics)
+        : m_values(values), m_statistics(statistics), m_thread([this] { run(); }) {}
+    ~StatisticsThread() {
+        if (m_thread.joinable()) {
+            publish(kAbort);
+            m_thread.join();
+        }
     }
+    StatisticsThread(const StatisticsThread&) = delete;
+    StatisticsThread& operator=(const StatisticsThread&) = delete;
+
+    /// Samples 0 .. count - 1 are in place.
+    void publish(std::size_t count) {
+        m_ready.store(count, std::memory_order_release);
+        m_ready.notify_one();
+    }
+    /// Waits until every sample is taken.
+    void finish() {
+        publish(m_values.size());
+        m_thread.join();
+    }
+
+  private:
+    static constexpr std::size_t kAbort = static_cast<std::size_t>(-1);
+
+    void run() {
+        std::size_t done = 0;
+        while (done < m_values.size()) {
+            std::size_t ready = m_ready.load(std::memory_order_acquire);
+            while (ready == done) {
+                m_ready.wait(ready, std::memory_order_acquire);
+                ready = m_ready.load(std::memory_order_acquire);
+            }
+            if (ready == kAbort)
+                return;
+            m_statistics.append(m_values.subspan(done, ready - done));
+            done = ready;
+        }
+    }
+
+    std::span<const float> m_values;
+    CutStatistics& m_statistics;
+    std::atomic<std::size_t> m_ready{0};
+    std::thread m_thread;
+};
+
+/// Copies samples g..l of `source`, as their file bytes, to position 633 on of `target` and
+/// into a new array; gives the array in host order and their statistics.
+std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, const CutPlan& plan,
+                                                          BinaryFile& target) {
+    SampleArray samples = SampleArray::uninitialised(plan.count());
+    const std::span<float> values = samples.mutableData();
+    const std::span<std::byte> raw = std::as_writable_bytes(values);
+    constexpr bool little = std::endian::native == std::endian::little;
+    CutStatistics statistics;
+    {
+        std::optional<StatisticsThread> worker;
+        if (little && plan.count() >= kThreadedStatistics)
+            worker.emplace(values, statistics);
+        const int64_t from = kFirstSamplePosition + int64_t{4} * plan.g;
+        for (std::size_t at = 0; at < raw.size(); at += kCopyBlock) {
+            const std::span<std::byte> part =
+                raw.subspan(at, std::min<std::size_t>(kCopyBlock, raw.size() - at));
+            source.readBytes(from + static_cast<int64_t>(at), part);
+            if (worker)
+                worker->publish((at + part.size()) / 4);
+            else if (little)
+                statistics.append(values.subspan(at / 4, part.size() / 4));
+            target.writeBytes(kFirstSamplePosition + static_cast<int64_t>(at), part);
+        }
+        if (worker)
+            worker->finish();
+    }
+    if constexpr (!little) {
+        // The file bytes are little-endian: the statistics take the values in host order.
+        SampleArray host = SampleArray::uninitialised(samples.size());
+        std::span<float> out = host.mutableData();
+        for (std::size_t k = 0; k < values.size(); ++k)
+            out[k] = std::bit_cast<float>(byteSwap32(std::bit_cast<uint32_t>(values[k])));
+        samples = host;
+        statistics.append(samples.values());
+    }
+    const CutStatistics::Values v = statistics.finish(samples);
+    return {samples, v};
 }
 
-/// The samples in host order for the statistics; `fileOrder` holds their little-endian bytes.
-SampleArray hostOrder(const SampleArray& fileOrder) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return fileOrder;
-    } else {
-        SampleArray swapped = SampleArray::uninitialised(fileOrder.size());
-        std::span<float> out = swapped.mutableData();
-        const std::span<const float> in = fileOrder.values();
-        for (std::size_t k = 0; k < in.size(); ++k)
-            out[k] = std::bit_cast<float>(byteSwap32(std::bit_cast<uint32_t>(in[k])));
-        return swapped;
+/// Copies what `previous` holds from byte `from` (0-based) to its end into `target`.
+void copyTail(BinaryFile& previous, int64_t from, BinaryFile& target) {
+    const int64_t end = previous.size();
+    std::vector<std::byte> buffer;
+    for (int64_t at = from; at < end; at += kCopyBlock) {
+        buffer.resize(static_cast<std::size_t>(std::min(kCopyBlock, end - at)));
+        previous.readBytes(at + 1, buffer);
+        target.writeBytes(at + 1, buffer);
     }
 }
 
@@ -214,20 +277,24 @@ class CutRun {
             }
         }
 
-        // The samples are copied as their file bytes; the statistics are those of exactly
-        // these bytes, so they are what a reading back of the output would give.
-        std::span<std::byte> raw;
-        const SampleArray fileOrder = readRange(trace.path, plan, raw);
-        m_result.WorkSamples = hostOrder(fileOrder);
-        m_result.WorkHeader = cutHeader(trace, plan, m_result.WorkSamples);
-        std::array<std::byte, kSacHeaderBytes> header;
-        encodeSacHeader(m_result.WorkHeader, header);
-
+        // The samples are copied as their file bytes, and the statistics are those of exactly
+        // these bytes: what reading the output back gives.
+        auto fill = [&](BinaryFile& target, BinaryFile* previous) {
+            BinaryFile source = BinaryFile::openRead(trace.path);
+            auto [samples, statistics] = copySamples(source, plan, target);
+            m_result.WorkSamples = std::move(samples);
+            m_result.WorkHeader = cutHeader(trace, plan, statistics);
+            target.writeHeader(m_result.WorkHeader);
+            // The old bytes behind the new samples stay: npts alone tells where they end.
+            if (previous)
+                copyTail(*previous, kSacHeaderBytes + int64_t{4} * plan.count(), target);
+            source.close();
+        };
         if (replacing) {
             replaceFileAtomically(output, [&](const std::string& temp) {
                 BinaryFile previous = BinaryFile::openRead(output);
                 BinaryFile target = BinaryFile::openExistingReadWrite(temp);
-                writeCutFile(target, header, raw, &previous);
+                fill(target, &previous);
                 if (m_hook)
                     m_hook(temp);
                 target.close();
@@ -236,7 +303,7 @@ class CutRun {
         } else {
             try {
                 BinaryFile target = BinaryFile::openReadWrite(output);
-                writeCutFile(target, header, raw, nullptr);
+                fill(target, nullptr);
                 if (m_hook)
                     m_hook(output);
                 target.close();

@@ -153,23 +153,27 @@ double cellNumber(std::string_view text) {
 
 HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request) {
     HeaderSaveResult result;
-    result.cells = request.cells;
-    for (std::string& cell : result.cells)
-        if (isBlankOnly(cell))
-            cell = kNoValueText;
+    for (std::size_t k = 0; k < kSacFieldCount; ++k)
+        if (isBlankOnly(request.cells[k]))
+            result.filledCells.push_back(static_cast<int>(k));
+    const std::string noValue(kNoValueText);
     try {
-        if (std::string why = whyNotRewritable(request.path); !why.empty())
-            throw std::runtime_error("not rewritten in place: " + why);
-        BinaryFile file = BinaryFile::openExistingReadWrite(request.path);
+        int64_t size = 0;
+        BinaryFile file = BinaryFile::openForRewrite(request.path, &size);
         // The file's own header bytes: what every unedited cell writes back.
         std::array<std::byte, kSacHeaderBytes> bytes;
-        file.readBytes(1, bytes);
+        if (file.readUpTo(1, bytes) < bytes.size())
+            throw std::runtime_error("not rewritten in place: \"" + request.path +
+                                     "\" is not a little-endian SAC file");
+        if (std::string why = whyNotSacFile(request.path, bytes, size); !why.empty())
+            throw std::runtime_error("not rewritten in place: " + why);
         const auto& fields = sacFields();
         try {
             for (std::size_t k = 0; k < kSacFieldCount; ++k) {
-                const bool edited = !request.shown || result.cells[k] != (*request.shown)[k];
-                if (edited)
-                    encodeCell(fields[k], static_cast<int>(k), result.cells[k], bytes);
+                const std::string& text =
+                    isBlankOnly(request.cells[k]) ? noValue : request.cells[k];
+                if (!request.shown || text != (*request.shown)[k])
+                    encodeCell(fields[k], static_cast<int>(k), text, bytes);
                 result.fieldsWritten = static_cast<int>(k) + 1;
             }
         } catch (const CellFailure&) {

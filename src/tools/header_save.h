@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sac/sac_header.h"
 
@@ -27,8 +28,9 @@ struct HeaderSaveRequest {
 
 /// What a save did.
 struct HeaderSaveResult {
-    /// The cells after the save: blank cells now read "NO VALUE" (the grid keeps these texts).
-    HeaderCellTexts cells;
+    /// The cells that were blank and were saved as "NO VALUE", in order: the grid shows that
+    /// text in them from now on.
+    std::vector<int> filledCells;
     /// Fields written, from field 0 on: 133 after a complete save, the index of the failing
     /// field after a failure in a cell, 0 when the file could not be written at all.
     int fieldsWritten = 0;

@@ -105,8 +105,9 @@ TEST(SaveSACHeader, EditedCellsAreReadFromTheirText) {
     const HeaderSaveResult result = SaveSACHeader(r);
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.fieldsWritten, 133);
-    EXPECT_EQ(result.cells[cell("stdp")], "NO VALUE");
-    EXPECT_EQ(result.cells[cell("nwfid")], "NO VALUE");
+    EXPECT_EQ(result.filledCells,
+              (std::vector<int>{static_cast<int>(cell("stdp")), static_cast<int>(cell("nwfid")),
+                                static_cast<int>(cell("knetwk"))}));
 
     SacHeader expected = file.header;
     expected.stla = 1500.0f;

@@ -1,0 +1,130 @@
+#include "tools/cut_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "signal/statistics.h"
+
+// The running sum must round to single precision after every addition, as the routines do.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+namespace kalvo {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Extremes {
+    float min = kInf;
+    float max = -kInf;
+};
+
+/// Smallest and largest value of the samples, NaN samples skipped.
+Extremes scan(std::span<const float> v, Extremes r) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // MINPS and MAXPS return their second operand when the first is NaN, so the running value
+    // stays, as in the scalar loop.
+    if (v.size() >= 8) {
+        __m128 mn0 = _mm_set1_ps(r.min), mn1 = mn0;
+        __m128 mx0 = _mm_set1_ps(r.max), mx1 = mx0;
+        for (; i + 8 <= v.size(); i += 8) {
+            const __m128 s0 = _mm_loadu_ps(v.data() + i);
+            const __m128 s1 = _mm_loadu_ps(v.data() + i + 4);
+            mn0 = _mm_min_ps(s0, mn0);
+            mn1 = _mm_min_ps(s1, mn1);
+            mx0 = _mm_max_ps(s0, mx0);
+            mx1 = _mm_max_ps(s1, mx1);
+        }
+        alignas(16) float lo[4];
+        alignas(16) float hi[4];
+        _mm_store_ps(lo, _mm_min_ps(mn1, mn0));
+        _mm_store_ps(hi, _mm_max_ps(mx1, mx0));
+        for (int k = 0; k < 4; ++k) {
+            r.min = lo[k] < r.min ? lo[k] : r.min;
+            r.max = hi[k] > r.max ? hi[k] : r.max;
+        }
+    }
+#endif
+    for (; i < v.size(); ++i) {
+        r.min = v[i] < r.min ? v[i] : r.min;
+        r.max = v[i] > r.max ? v[i] : r.max;
+    }
+    return r;
+}
+
+}  // namespace
+
+void CutStatistics::append(std::span<const float> samples) {
+    if (samples.empty())
+        return;
+    if (m_count == 0) {
+        m_first = samples.front();
+        m_min = kInf;
+        m_max = -kInf;
+    }
+    m_last = samples.back();
+    float sum = m_sum;
+    for (const float v : samples)
+        sum = sum + v;
+    m_sum = sum;
+    const Extremes e = scan(samples, Extremes{m_min, m_max});
+    m_min = e.min;
+    m_max = e.max;
+    m_count += static_cast<int64_t>(samples.size());
+}
+
+CutStatistics::Values CutStatistics::finish(const SampleArray& samples) const {
+    if (samples.size() != m_count)
+        throw std::invalid_argument("cut statistics: " + std::to_string(m_count) +
+                                    " samples taken, " + std::to_string(samples.size()) +
+                                    " in the array");
+    const int32_t n = samples.size();
+    Values r;
+    // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
+    // wins a comparison, so a NaN start value is the result and any other NaN is skipped. Only
+    // a zero result can differ in sign from the scan in sample order: recount then.
+    const float maximum = std::isnan(m_first) ? m_first : (m_max > m_first ? m_max : m_first);
+    const float minimum = std::isnan(m_last) ? m_last : (m_min < m_last ? m_min : m_last);
+    r.depmax = n == 0 || maximum == 0.0f ? MaxOfArray(samples, 1, n) : maximum;
+    r.depmin = n == 0 || minimum == 0.0f ? MinOfArray(samples, 1, n) : minimum;
+
+    // Once not finite, a running sum stays so: a finite end means every partial sum was finite,
+    // as the routine checks after each addition. Its variance pass (whose value nobody uses)
+    // can fail only by overflow. With every |sample - mean| at most `bound`, its sums of n
+    // terms stay below n bound^2 and n bound times (1 + u)^(n + 4) for the roundings, u being
+    // half a unit in the last place of a float.
+    bool shortcut = n >= 2 && std::isfinite(m_sum);
+    float mean = 0.0f;
+    if (shortcut) {
+        mean = static_cast<float>(static_cast<double>(m_sum) /
+                                  static_cast<double>(static_cast<float>(n)));
+        const double a =
+            std::max(std::fabs(static_cast<double>(m_min)), std::fabs(static_cast<double>(m_max)));
+        const double bound = a + std::fabs(static_cast<double>(mean));
+        const double rounding = std::exp((static_cast<double>(n) + 4.0) * 0x1p-24);
+        const double limit = static_cast<double>(std::numeric_limits<float>::max());
+        const double squares = n * bound * bound * rounding;
+        const double deviations = n * bound * rounding;
+        shortcut = squares < limit && deviations * deviations * rounding < limit;
+    }
+    if (shortcut) {
+        r.depmen = mean;
+    } else {
+        float variance = 0.0f;
+        MeanValueAndVarians(samples, n, r.depmen, variance);
+    }
+    return r;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "sac/sample_array.h"
+
+namespace kalvo {
+
+/// depmin, depmax and depmen of the samples a cut writes, bit for bit (and with the same log
+/// lines) as MinOfArray(s, 1, n), MaxOfArray(s, 1, n) and the mean of
+/// MeanValueAndVarians(s, n, ...) give them, taken in one pass while the samples are copied.
+///
+/// The single-precision running sum is kept in sample order; the extremes come from a
+/// vectorised scan. Whenever the shortcut could differ from the routines (a zero extreme, whose
+/// sign depends on the order of comparison; a sum that is not finite; one sample; a variance
+/// pass that might overflow and log), finish() runs the routines themselves.
+class CutStatistics {
+  public:
+    /// Takes the next samples, in order.
+    void append(std::span<const float> samples);
+
+    struct Values {
+        float depmin = 0.0f;
+        float depmax = 0.0f;
+        float depmen = 0.0f;
+    };
+    /// The statistics of `samples`, which must hold exactly the values taken, in order.
+    Values finish(const SampleArray& samples) const;
+
+  private:
+    int64_t m_count = 0;
+    float m_sum = 0.0f;
+    float m_min = 0.0f;
+    float m_max = 0.0f;
+    float m_first = 0.0f;
+    float m_last = 0.0f;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,105 @@
+#include "tools/cut_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "signal/statistics.h"
+#include "support/test_support.h"
+
+namespace kalvo {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
+
+struct Reference {
+    uint32_t depmin, depmax, depmen;
+    std::vector<std::string> log;
+};
+
+Reference routines(const SampleArray& samples) {
+    testing::LogCapture log;
+    const int32_t n = samples.size();
+    const float min = MinOfArray(samples, 1, n);
+    const float max = MaxOfArray(samples, 1, n);
+    float mean = 0.0f;
+    float variance = 0.0f;
+    MeanValueAndVarians(samples, n, mean, variance);
+    return {std::bit_cast<uint32_t>(min), std::bit_cast<uint32_t>(max),
+            std::bit_cast<uint32_t>(mean), log.messages()};
+}
+
+Reference streamed(const SampleArray& samples, std::size_t part) {
+    testing::LogCapture log;
+    CutStatistics statistics;
+    const std::span<const float> values = samples.values();
+    for (std::size_t at = 0; at < values.size(); at += part)
+        statistics.append(values.subspan(at, std::min(part, values.size() - at)));
+    const CutStatistics::Values v = statistics.finish(samples);
+    return {std::bit_cast<uint32_t>(v.depmin), std::bit_cast<uint32_t>(v.depmax),
+            std::bit_cast<uint32_t>(v.depmen), log.messages()};
+}
+
+std::vector<float> noise(std::size_t n, float scale, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> normal(0.0f, scale);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = normal(random);
+    return v;
+}
+
+// Whatever the samples, the one-pass statistics are those of the routines, bit for bit and
+// with the same log lines.
+TEST(CutStatistics, AreTheRoutinesBitForBit) {
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+    };
+    std::vector<float> zeros = noise(100, 1.0f, 3);
+    for (float& x : zeros)
+        x = x > 0 ? -0.0f : (x < -0.5f ? -1.0f : 0.0f);
+    std::vector<float> positiveZeros = zeros;
+    for (float& x : positiveZeros)
+        x = x == 0.0f ? (std::signbit(x) ? 0.0f : -0.0f) : -x;
+    std::vector<float> nanInside = noise(50, 10.0f, 4);
+    nanInside[20] = kNaN;
+    std::vector<float> longNoise = noise(300001, 1000.0f, 5);
+    longNoise[123456] = 1e6f;
+    const Case cases[] = {
+        {"noise", noise(1000, 100.0f, 1)},
+        {"long noise", longNoise},
+        {"one sample", {2.5f}},
+        {"two samples", {-0.0f, 0.0f}},
+        {"zero maximum of mixed signs", zeros},
+        {"zero minimum of mixed signs", positiveZeros},
+        {"NaN first", {kNaN, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f}},
+        {"NaN last", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, kNaN}},
+        {"NaN inside", nanInside},
+        {"infinity", {1.0f, kInf, 2.0f}},
+        {"sum overflows", {kMax, kMax, 1.0f}},
+        {"squares overflow", {2e19f, -2e19f, 2e19f, -2e19f}},
+        {"large but safe", {1e12f, -1e12f, 3e12f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SampleArray samples = SampleArray::fromValues(c.values);
+        const Reference expected = routines(samples);
+        for (const std::size_t part : {std::size_t{1}, std::size_t{7}, c.values.size()}) {
+            SCOPED_TRACE(part);
+            const Reference got = streamed(samples, part);
+            EXPECT_EQ(got.depmin, expected.depmin);
+            EXPECT_EQ(got.depmax, expected.depmax);
+            EXPECT_EQ(got.depmen, expected.depmen);
+            EXPECT_EQ(got.log.size(), expected.log.size());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalvo
