@@ -161,10 +161,11 @@ int saveHeader(const std::string& path, const std::vector<std::pair<int, std::st
     if (!result.ok())
         return kExitFileFailed;
     const auto& fields = sacFields();
+    const HeaderCellTexts saved = cellsAfterSave(request.cells, result);
     for (std::size_t i = 0; i < kSacFieldCount; ++i) {
-        if (result.cells[i] != shownTexts[i])
+        if (saved[i] != shownTexts[i])
             io.out << fields[i].name << ": " << printable(shownTexts[i]) << " -> "
-                   << printable(result.cells[i]) << '\n';
+                   << printable(saved[i]) << '\n';
     }
     io.out << "saved " << printable(path) << '\n';
     return failures.count() > 0 ? kExitFileFailed : kExitDone;

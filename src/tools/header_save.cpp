@@ -151,6 +151,13 @@ double cellNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveResult& result) {
+    HeaderCellTexts after = cells;
+    for (const int k : result.filledCells)
+        after[static_cast<std::size_t>(k)] = kNoValueText;
+    return after;
+}
+
 HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request) {
     HeaderSaveResult result;
     for (std::size_t k = 0; k < kSacFieldCount; ++k)

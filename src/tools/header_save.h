@@ -51,6 +51,9 @@ struct HeaderSaveResult {
 /// Either way one log line "SaveSACHeader" + why is written and nothing is thrown.
 HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request);
 
+/// The cells as the grid shows them after a save: `cells` with "NO VALUE" in the filled ones.
+HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveResult& result);
+
 /// The number a header cell's text begins with: leading blanks skipped, an optional sign,
 /// digits with at most one "." and an optional exponent (E or D, either case, an optional sign
 /// and digits); reading stops at the first other character. No number gives 0. A number beyond
