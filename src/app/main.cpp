@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -127,7 +128,9 @@ int main(int argc, char** argv) {
     // A subcommand runs without the window system: nothing of Qt is started for it.
     if (argc >= 2 && kalvo::cli::isSubcommand(argv[1])) {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
-        kalvo::cli::CommandIo io{std::cout, std::cerr, isatty(STDERR_FILENO) != 0};
+        // The regional decimal separator as the window's tools take it (QtCore, no display).
+        kalvo::cli::CommandIo io{std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
+                                 QLocale::system().decimalPoint().toStdString()};
         const int status = kalvo::cli::runSubcommand(arguments, io);
         std::cout.flush();
         return status;

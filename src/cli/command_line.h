@@ -32,6 +32,9 @@ struct CommandIo {
     std::ostream& err;
     /// Whether `err` is a terminal (progress is shown only there).
     bool errIsTerminal = false;
+    /// The decimal separator of the regional settings, for numbers written to text files.
+    /// The program takes it where the window takes it, so both write the same bytes.
+    std::string decimalPoint = ".";
 };
 
 enum class OptionKind {

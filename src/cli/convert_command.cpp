@@ -1,4 +1,3 @@
-#include <locale>
 #include <ostream>
 
 #include "browse/session.h"
@@ -8,20 +7,6 @@
 #include "tools/convert.h"
 
 namespace kalvo::cli {
-
-namespace {
-
-// The decimal separator of the user's regional settings (LC_ALL, LC_NUMERIC, LANG), as the
-// window takes it for the text files; "." when the environment names no locale we have.
-std::string regionalDecimalPoint() {
-    try {
-        return std::string(1, std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point());
-    } catch (const std::exception&) {
-        return ".";
-    }
-}
-
-}  // namespace
 
 int runConvert(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
@@ -51,7 +36,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     request.headerInfo = true;
     request.refTime = session.RefTime;
     request.currentFolder = session.CurrentFolder;
-    request.decimalPoint = regionalDecimalPoint();
+    request.decimalPoint = io.decimalPoint;
     for (int32_t i = 1; i <= session.TraceCount; ++i) {
         ConvertTrace trace;
         trace.path = session.TracePath(i);

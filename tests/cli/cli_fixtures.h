@@ -10,18 +10,6 @@
 
 namespace kalvo::testing {
 
-/// Every file of a folder (recursively) with its bytes, by path relative to the folder.
-inline std::map<std::string, std::vector<unsigned char>> folderContents(
-    const std::filesystem::path& folder) {
-    std::map<std::string, std::vector<unsigned char>> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
-        contents[relative] =
-            entry.is_regular_file() ? readAll(entry.path()) : std::vector<unsigned char>{};
-    }
-    return contents;
-}
-
 /// A folder of the cases browsing treats differently. Names sort in this order:
 /// - A.SAC  little-endian, nothing to change
 /// - B.SAC  big-endian, station "AB.C", component "ud": converted, names cleaned

@@ -5,8 +5,8 @@
 
 #include "browse/folder_scan.h"
 #include "cli/cli_fixtures.h"
-#include "cli/cli_runner.h"
 #include "cli/command_line.h"
+#include "support/kalvo_run.h"
 
 namespace kalvo {
 namespace {

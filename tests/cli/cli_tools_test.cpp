@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "cli/cli_fixtures.h"
-#include "cli/cli_runner.h"
 #include "sac/sac_header.h"
+#include "support/kalvo_run.h"
 
 namespace kalvo {
 namespace {

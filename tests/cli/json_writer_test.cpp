@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "cli/cli_runner.h"
+#include "support/kalvo_run.h"
 
 namespace kalvo {
 namespace {

@@ -28,4 +28,8 @@ KalvoRun runKalvo(const std::vector<std::string>& arguments, const std::string& 
 /// entry "error" with Python's message.
 std::map<std::string, std::string> parseJson(const std::string& text);
 
+/// Every entry of a folder and below, by path relative to it, with the bytes of each file
+/// (folders with no bytes): two folders that compare equal hold the same names and bytes.
+std::map<std::string, std::vector<unsigned char>> folderContents(const std::string& folder);
+
 }  // namespace kalvo::testing

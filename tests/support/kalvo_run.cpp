@@ -1,4 +1,4 @@
-#include "cli/cli_runner.h"
+#include "support/kalvo_run.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -76,6 +76,16 @@ except Exception as e:
 )";
 
 }  // namespace
+
+std::map<std::string, std::vector<unsigned char>> folderContents(const std::string& folder) {
+    std::map<std::string, std::vector<unsigned char>> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        contents[relative] =
+            entry.is_regular_file() ? readAll(entry.path()) : std::vector<unsigned char>{};
+    }
+    return contents;
+}
 
 std::vector<std::string> KalvoRun::errLines() const {
     std::vector<std::string> lines;

@@ -1,0 +1,145 @@
+// Each tool run once through its panel in the window and once through its subcommand, on two
+// copies of one folder: the two folders must end byte for byte the same.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+
+#include "controls/tab_strip.h"
+#include "support/kalvo_run.h"
+#include "synth/synth.h"
+#include "ui/file_rows.h"
+#include "ui/left_pages.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::settle;
+using testing::TempDir;
+using testing::WindowTest;
+
+struct ParityCase {
+    const char* name;
+    /// The subcommand and its options; the folder goes right after the subcommand.
+    std::vector<std::string> command;
+    /// What the user does in the window once the folder is open (nothing: browsing only).
+    std::function<void(MainWindow&)> inWindow;
+};
+
+void PrintTo(const ParityCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void click(QAbstractButton* button) {
+    ASSERT_TRUE(button->isEnabled() && button->isVisible()) << button->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+}
+
+void onUtilsPage(MainWindow& window, const std::function<void(UtilsPage&)>& act) {
+    window.leftTabs()->setSelectedTab(4);
+    settle();
+    act(*window.utilsPage());
+}
+
+// Unchecks on the Files page every file whose station is not `station`.
+void keepOnlyStation(MainWindow& window, const std::string& station) {
+    window.leftTabs()->setSelectedTab(2);
+    settle();
+    const Session& s = window.session();
+    for (int16_t i = 1; i <= s.TraceCount; ++i)
+        if (s.TraceHeader(i).kstnm.str().rfind(station, 0) != 0)
+            click(window.fileRows()->ChkFiles(i - 1));
+}
+
+const ParityCase kCases[] = {
+    {"normalise", {"normalise"}, [](MainWindow&) {}},
+    {"convert_text",
+     {"convert", "--to", "text"},
+     [](MainWindow& w) {
+         onUtilsPage(w, [](UtilsPage& page) {
+             click(page.ConvertOption(1));
+             click(page.ChkOvrConvert(2));
+             click(page.CmdConvert());
+         });
+     }},
+    {"convert_big_endian_copies",
+     {"convert", "--to", "big-endian"},
+     [](MainWindow& w) {
+         onUtilsPage(w, [](UtilsPage& page) {
+             click(page.ConvertOption(0));
+             click(page.ChkOvrConvert(2));
+             click(page.CmdConvert());
+         });
+     }},
+    {"convert_big_endian_in_place_one_station",
+     {"convert", "--to", "big-endian", "--overwrite", "--only", "KLV2"},
+     [](MainWindow& w) {
+         keepOnlyStation(w, "KLV2");
+         onUtilsPage(w, [](UtilsPage& page) {
+             click(page.ConvertOption(0));
+             click(page.ChkOvrConvert(0));
+             click(page.ChkOvrConvert(2));
+             click(page.CmdConvert());
+         });
+     }},
+    {"merge",
+     {"merge"},
+     [](MainWindow& w) { onUtilsPage(w, [](UtilsPage& page) { click(page.CmdMerge()); }); }},
+};
+
+class CliParityTest : public WindowTest, public ::testing::WithParamInterface<ParityCase> {
+  protected:
+    void SetUp() override {
+        if (testing::kalvoProgram().empty() || !fs::exists(testing::kalvoProgram()))
+            GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build with src/kalvo";
+        WindowTest::SetUp();
+    }
+    TempDir viaWindow;
+    TempDir viaCommand;
+};
+
+TEST_P(CliParityTest, PanelAndSubcommandLeaveTheSameBytes) {
+    const ParityCase& c = GetParam();
+    synth::writeDemoFolder(viaWindow.path().string());
+    synth::writeDemoFolder(viaCommand.path().string());
+
+    ASSERT_TRUE(window->openFolder(QString::fromStdString(viaWindow.path().string())));
+    settle();
+    c.inWindow(*window);
+    const std::vector<std::string> windowLog = log.lines();
+
+    std::vector<std::string> command = c.command;
+    command.insert(command.begin() + 1, viaCommand.path().string());
+    const testing::KalvoRun run = testing::runKalvo(command);
+    EXPECT_EQ(run.status, windowLog.empty() ? 0 : 1) << run.err;
+
+    const auto windowBytes = testing::folderContents(viaWindow.path().string());
+    const auto commandBytes = testing::folderContents(viaCommand.path().string());
+    // The tool did something: the folders are not the demo folder as written.
+    TempDir fresh;
+    synth::writeDemoFolder(fresh.path().string());
+    EXPECT_NE(windowBytes, testing::folderContents(fresh.path().string()));
+    for (const auto& [name, bytes] : windowBytes) {
+        const auto other = commandBytes.find(name);
+        if (other == commandBytes.end())
+            ADD_FAILURE() << name << " only from the window";
+        else
+            EXPECT_TRUE(other->second == bytes) << name << " differs";
+    }
+    for (const auto& [name, bytes] : commandBytes)
+        EXPECT_TRUE(windowBytes.count(name)) << name << " only from the command line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CliParityTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kalvo
