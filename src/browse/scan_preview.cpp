@@ -1,6 +1,8 @@
 #include "browse/scan_preview.h"
 
+#include <unistd.h>
 #include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -8,7 +10,6 @@
 
 #include "browse/folder_scan.h"
 #include "sac/byte_order.h"
-#include "sac/byte_swap.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 
@@ -19,33 +20,8 @@ namespace {
 constexpr int32_t kCurrentHeaderVersion = 6;
 constexpr int32_t kIztypeBeginTime = 9;
 constexpr int32_t kTimeSeries = 1;
-// Numeric header words: the 70 reals and 40 integers; the texts keep their order.
-constexpr std::size_t kNumericHeaderBytes = 440;
 
 using HeaderBytes = std::array<std::byte, kSacHeaderBytes>;
-
-// Header bytes in little-endian order; false when the file is too short for a header.
-bool readLittleEndianHeader(BinaryFile& file, bool bigEndian, HeaderBytes& bytes) {
-    if (file.readUpTo(1, bytes) < bytes.size())
-        return false;
-    if (bigEndian)
-        reverseWords(std::span(bytes).first(kNumericHeaderBytes));
-    return true;
-}
-
-// Why the conversion of a big-endian file would be refused, or empty when it would succeed.
-std::string conversionRefusal(const SacHeader& header, int64_t fileSize) {
-    if (!(static_cast<double>(header.delta) > 0.00001 &&
-          static_cast<double>(header.delta) <= 200.0))
-        return "big-endian, delta outside 0.00001 < delta <= 200: not converted";
-    const int64_t count = sacValueCount(header.npts, header.iftype);
-    if (count > INT32_MAX)
-        return "big-endian, value count overflows: not converted";
-    const int64_t needed = kSacHeaderBytes + 4 * std::max<int64_t>(count, 0);
-    if (needed > fileSize)
-        return "big-endian, shorter than its " + std::to_string(count) + " values: not converted";
-    return {};
-}
 
 // Why ReadFullSACFile would fail on the file, or empty.
 std::string loadFailure(const SacHeader& header, int64_t fileSize) {
@@ -61,39 +37,79 @@ std::string loadFailure(const SacHeader& header, int64_t fileSize) {
     return {};
 }
 
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Why the in-place conversion of a big-endian file would leave it as it is, or empty: the
+// file may not be rewritten, holds other than the bytes its header declares, or its folder
+// takes no new file for the converted copy.
+std::string conversionRefusal(const std::string& path, const SacHeader& header, int64_t size) {
+    std::string why;
+    if (!mayRewriteInPlace(path, &why))
+        return why;
+    const int64_t needed = kSacHeaderBytes + 4 * sacValueCount(header.npts, header.iftype);
+    if (size != needed)
+        return "holds " + std::to_string(size) + " bytes, its header declares " +
+               std::to_string(needed);
+    if (::access(folderOf(path).c_str(), W_OK) != 0)
+        return "its folder takes no new file";
+    return {};
+}
+
 void previewFile(FilePreview& file, bool bigEndian) {
     BinaryFile in = BinaryFile::openRead(file.path);
     const int64_t size = in.size();
     HeaderBytes bytes;
-    if (!readLittleEndianHeader(in, bigEndian, bytes)) {
-        file.notListedWhy = bigEndian ? "big-endian, shorter than a SAC header: not converted"
-                                      : "shorter than a SAC header";
+    if (in.readUpTo(1, bytes) < bytes.size()) {
+        file.notListedWhy = "shorter than a SAC header";
         return;
     }
     in.close();
-    file.header = decodeSacHeader(bytes);
-    if (bigEndian) {
-        file.notListedWhy = conversionRefusal(file.header, size);
-        if (!file.notListedWhy.empty())
-            return;
-        file.converted = true;
+    file.header = decodeStoredHeader(bytes, bigEndian);
+    if (bigEndian && !plausibleDelta(file.header.delta)) {
+        file.notListedWhy = "big-endian, delta outside 0.00001 < delta <= 200: not converted";
+        return;
     }
     file.listed = true;
-
-    std::tie(file.station, file.component) =
-        cleanedStationComponent(file.header.kstnm, file.header.kcmpnm);
-    file.stationChanged = file.station != file.header.kstnm;
-    file.componentChanged = file.component != file.header.kcmpnm;
-
     file.loadProblem = loadFailure(file.header, size);
     file.loadable = file.loadProblem.empty();
+
+    SacText8 station;
+    SacText8 component;
+    std::tie(station, component) = cleanedStationComponent(file.header.kstnm, file.header.kcmpnm);
+    file.station = station;
+    file.component = component;
+    const bool stationChange = station != file.header.kstnm;
+    const bool componentChange = component != file.header.kcmpnm;
+    bool nvhdrChange = false;
+    bool bChange = false;
     if (file.loadable) {
-        file.nvhdrCorrected = file.header.nvhdr < kCurrentHeaderVersion;
+        nvhdrChange = file.header.nvhdr < kCurrentHeaderVersion;
         // The reader writes b only where the bytes are not those of 0.0 already (-0.0 is).
         const std::array<std::byte, 4> zero{};
-        file.bCorrected = file.header.iztype == kIztypeBeginTime &&
-                          std::memcmp(bytes.data() + SacPosition::b - 1, zero.data(), 4) != 0;
+        bChange = file.header.iztype == kIztypeBeginTime &&
+                  std::memcmp(bytes.data() + SacPosition::b - 1, zero.data(), 4) != 0;
     }
+
+    if (bigEndian) {
+        file.keptWhy = conversionRefusal(file.path, file.header, size);
+        // A big-endian file left as it is gets nothing written into it.
+        if (!file.keptWhy.empty())
+            return;
+        file.converted = true;
+    } else if (stationChange || componentChange || nvhdrChange || bChange) {
+        std::string why;
+        if (!mayRewriteInPlace(file.path, &why)) {
+            file.keptWhy = why;
+            return;
+        }
+    }
+    file.stationChanged = stationChange;
+    file.componentChanged = componentChange;
+    file.nvhdrCorrected = nvhdrChange;
+    file.bCorrected = bChange;
 }
 
 }  // namespace
@@ -158,10 +174,10 @@ SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder)
         throw std::runtime_error("not a SAC file");
     BinaryFile in = BinaryFile::openRead(path);
     HeaderBytes bytes;
-    if (!readLittleEndianHeader(in, byteOrder == kMotorola, bytes))
+    if (in.readUpTo(1, bytes) < bytes.size())
         throw std::runtime_error("shorter than a SAC header");
     in.close();
-    return decodeSacHeader(bytes);
+    return decodeStoredHeader(bytes, byteOrder == kMotorola);
 }
 
 }  // namespace kalvo

@@ -17,16 +17,21 @@ struct FilePreview {
     /// Why a file that looks like SAC is not listed (too short, conversion refused).
     std::string notListedWhy;
 
-    /// The header as it reads in little-endian order (after the conversion of a big-endian
-    /// file), before any correction.
+    /// The header as the reader takes it (a big-endian file's words reversed), before any
+    /// correction.
     SacHeader header;
     /// Rewritten in little-endian order under its own name.
     bool converted = false;
-    /// Names as the scan writes them back; the flags say whether they change bytes.
+    /// Names as the scan cleans them; the flags say whether they are written back.
     SacText8 station;
     SacText8 component;
     bool stationChanged = false;
     bool componentChanged = false;
+
+    /// Why browsing leaves the file as it is on disk although it would change it (a
+    /// protected file, or a big-endian one that cannot be converted without loss: it is read
+    /// swapped in memory). Empty when the changes are made.
+    std::string keptWhy;
 
     /// Whether the load reads the file completely (so that it may correct the header), and why
     /// not when it cannot.

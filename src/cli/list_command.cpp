@@ -27,6 +27,8 @@ std::string changesText(const FilePreview& file) {
         parts.push_back("nvhdr " + std::to_string(file.header.nvhdr) + " -> 6");
     if (file.bCorrected)
         parts.push_back("b " + generalNumberText(file.header.b) + " -> 0");
+    if (!file.keptWhy.empty())
+        parts.push_back("left as it is: " + printable(file.keptWhy));
     if (!file.loadable)
         parts.push_back("not loaded: " + printable(file.loadProblem));
     if (parts.empty())
@@ -117,6 +119,11 @@ void writeJson(const FolderPreview& preview, std::ostream& out) {
             json.null();
         }
         json.endObject();
+        json.key("left_as_is");
+        if (file.keptWhy.empty())
+            json.null();
+        else
+            json.value(file.keptWhy);
         json.key("loadable");
         json.value(file.loadable);
         if (file.listed && !file.loadable) {

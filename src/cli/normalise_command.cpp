@@ -46,9 +46,12 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
     int changedFiles = 0;
     int listed = 0;
     int notDone = 0;
+    int kept = 0;
     for (const FilePreview& file : before.files) {
         if (file.listed)
             ++listed;
+        if (!file.keptWhy.empty())
+            ++kept;
         if (!file.changes())
             continue;
         const auto found = pending.find(file.path);
@@ -98,8 +101,10 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
            << (listed == 1 ? "" : "s") << ", " << changedFiles << " changed (" << tally.converted
            << " converted to little-endian, " << tally.names << " with cleaned names, "
            << tally.nvhdr << " nvhdr, " << tally.b << " b)";
+    if (kept > 0)
+        io.out << ", " << kept << " left as " << (kept == 1 ? "it is" : "they are") << " on disk";
     if (notDone > 0)
-        io.out << ", " << notDone << " left unchanged";
+        io.out << ", " << notDone << " not changed as expected";
     io.out << '\n';
     if (notDone > 0 && failures.count() == 0)
         failures.fail("normalise " + before.CurrentFolder + ": " + std::to_string(notDone) +

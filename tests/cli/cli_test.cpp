@@ -189,6 +189,37 @@ TEST_F(CliTest, NormaliseReportsEachFailureAndExitsOne) {
     EXPECT_EQ("kalvo: " + log.messages()[1], run.errLines()[1]);
 }
 
+TEST_F(CliTest, ListAndNormaliseLeaveProtectedFilesAsTheyAre) {
+    const std::string cases = folder("cases");
+    TinySac().station("AB.C", "ud").write(cases + "/L.SAC");
+    TinySac().write(cases + "/M.SAC", true);
+    for (const char* name : {"/L.SAC", "/M.SAC"})
+        fs::permissions(cases + name, fs::perms::owner_read | fs::perms::group_read);
+    const auto before = testing::folderContents(cases);
+
+    const KalvoRun list = runKalvo({"list", cases});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(lineNaming(list.out, "L.SAC")
+                  .find("AB       Z     INTEL     2020-04-09T12:05:37.000  0.01   3     1       "
+                        "left as it is: read-only (no write permission for anyone)"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(lineNaming(list.out, "M.SAC").find("MOTOROLA  2020-04-09T12:05:37.000  0.01   3  "),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(lineNaming(list.out, "M.SAC").find("left as it is: read-only"), std::string::npos);
+
+    const KalvoRun run = runKalvo({"normalise", cases});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errLines().size(), 2u) << run.err;  // browsing's own line for each file
+    EXPECT_EQ(linesOf(run.out),
+              (std::vector<std::string>{"normalised " + cases +
+                                        "/: 2 SAC files, 0 changed (0 converted to "
+                                        "little-endian, 0 with cleaned names, 0 nvhdr, 0 b), 2 "
+                                        "left as they are on disk"}));
+    EXPECT_EQ(testing::folderContents(cases), before);
+}
+
 TEST_F(CliTest, HeaderShowsTheGridTextsOfTheLoadedFileWithoutChangingIt) {
     const std::string cases = folder("cases");
     testing::writeBrowseCases(cases);
