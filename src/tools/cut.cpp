@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "browse/loading.h"
+#include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
@@ -160,8 +161,8 @@ class StatisticsThread {
 
 /// Copies samples g..l of `source`, as their file bytes, to position 633 on of `target` and
 /// into a new array; gives the array in host order and their statistics.
-std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, const CutPlan& plan,
-                                                          BinaryFile& target) {
+std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, bool bigEndian,
+                                                          const CutPlan& plan, BinaryFile& target) {
     SampleArray samples = SampleArray::uninitialised(plan.count());
     const std::span<float> values = samples.mutableData();
     const std::span<std::byte> raw = std::as_writable_bytes(values);
@@ -176,6 +177,9 @@ std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, co
             const std::span<std::byte> part =
                 raw.subspan(at, std::min<std::size_t>(kCopyBlock, raw.size() - at));
             source.readBytes(from + static_cast<int64_t>(at), part);
+            // A source that browsing had to leave big-endian still gives a little-endian cut.
+            if (bigEndian)
+                reverseWords(part);
             if (worker)
                 worker->publish((at + part.size()) / 4);
             else if (little)
@@ -196,6 +200,13 @@ std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, co
     }
     const CutStatistics::Values v = statistics.finish(samples);
     return {samples, v};
+}
+
+/// The 632 header bytes of a file as they are stored.
+std::array<std::byte, kSacHeaderBytes> storedHeader(const std::string& path) {
+    std::array<std::byte, kSacHeaderBytes> raw;
+    BinaryFile::openRead(path).readBytes(1, raw);
+    return raw;
 }
 
 /// Copies what `previous` holds from byte `from` (0-based) to its end into `target`.
@@ -271,7 +282,10 @@ class CutRun {
             output = outputPrefix() + baseName(trace.path) + plan.start.format(kCutFilePattern);
         const bool replacing = m_request.overwrite || FileExists(output);
         if (replacing) {
-            if (std::string why = whyNotRewritable(output); !why.empty()) {
+            std::string why = whyNotRewritable(output);
+            if (why.empty() && storedBigEndian(storedHeader(output)))
+                why = "\"" + output + "\": stored big-endian";
+            if (!why.empty()) {
                 skip(i, trace, "not rewritten in place: " + why);
                 return;
             }
@@ -281,7 +295,9 @@ class CutRun {
         // these bytes: what reading the output back gives.
         auto fill = [&](BinaryFile& target, BinaryFile* previous) {
             BinaryFile source = BinaryFile::openRead(trace.path);
-            auto [samples, statistics] = copySamples(source, plan, target);
+            std::array<std::byte, kSacHeaderBytes> stored;
+            source.readBytes(1, stored);
+            auto [samples, statistics] = copySamples(source, storedBigEndian(stored), plan, target);
             m_result.WorkSamples = std::move(samples);
             m_result.WorkHeader = cutHeader(trace, plan, statistics);
             target.writeHeader(m_result.WorkHeader);

@@ -2,17 +2,18 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <span>
 #include <stdexcept>
 
+#include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "signal/calendar.h"
 #include "tools/header_grid_model.h"
-#include "tools/in_place.h"
 
 namespace kalvo {
 
@@ -35,6 +36,25 @@ float toSingle(double value) {
         return value < 0 ? -std::numeric_limits<float>::infinity()
                          : std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+/// Why a file of `size` bytes with this header may not take a header save, or empty: the
+/// conditions of mayRewriteInPlace that the opened file's bytes decide, and little-endian words
+/// (the save writes little-endian numbers).
+std::string whyNotSavable(std::span<const std::byte, kSacHeaderBytes> raw, int64_t size) {
+    if (storedBigEndian(raw))
+        return "stored big-endian";
+    const SacHeader header = decodeStoredHeader(raw, false);
+    if (!plausibleDelta(header.delta))
+        return "not a SAC file the reader accepts: delta is not a sampling interval";
+    const int64_t count = sacValueCount(header.npts, header.iftype);
+    if (count < 1 || count > INT32_MAX)
+        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
+               " values";
+    if (size < kSacHeaderBytes + 4 * count)
+        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
+               " values, but holds only " + std::to_string(size) + " bytes";
+    return {};
 }
 
 class CellFailure : public std::runtime_error {
@@ -171,9 +191,9 @@ HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request) {
         std::array<std::byte, kSacHeaderBytes> bytes;
         if (file.readUpTo(1, bytes) < bytes.size())
             throw std::runtime_error("not rewritten in place: \"" + request.path +
-                                     "\" is not a little-endian SAC file");
-        if (std::string why = whyNotSacFile(request.path, bytes, size); !why.empty())
-            throw std::runtime_error("not rewritten in place: " + why);
+                                     "\": not a SAC file: shorter than a SAC header");
+        if (std::string why = whyNotSavable(bytes, size); !why.empty())
+            throw std::runtime_error("not rewritten in place: \"" + request.path + "\": " + why);
         const auto& fields = sacFields();
         try {
             for (std::size_t k = 0; k < kSacFieldCount; ++k) {

@@ -46,7 +46,8 @@ struct HeaderSaveResult {
 /// with (cellNumber), integers rounded half to even, reals to the nearest single-precision value
 /// (an infinity beyond its range); texts are padded with blanks and cut to the field's width.
 ///
-/// A file that may not be rewritten in place is refused and keeps every byte. An integer cell
+/// A file that may not be rewritten in place (mayRewriteInPlace) or that is stored big-endian
+/// is refused and keeps every byte. An integer cell
 /// outside the 32-bit range stops the save at that field: the fields before it stay written.
 /// Either way one log line "SaveSACHeader" + why is written and nothing is thrown.
 HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request);

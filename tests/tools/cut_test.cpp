@@ -437,6 +437,28 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
     EXPECT_TRUE(fs::is_empty(folder.path("cut01")));
 }
 
+TEST(SaveCorpedData, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritten) {
+    LogCapture log;
+    CutFolder folder;
+    const std::vector<float> samples = rampSamples(1000);
+    const std::string path = folder.add("big.sac", traceHeader(1000), samples);
+    writeSacFile(path, traceHeader(1000), samples, ByteOrder::Big);
+    const std::vector<unsigned char> before = readAll(path);
+    folder.range("2", "3");
+    CutResult result = saveCorpedData(folder.request);
+    ASSERT_EQ(result.written.size(), 1u);
+    const CutFile out = readCutFile(result.written[0]);
+    EXPECT_EQ(out.header.nzyear, 2006);
+    EXPECT_EQ(out.samples, std::vector<float>(samples.begin() + 200, samples.begin() + 301));
+
+    folder.request.overwrite = true;
+    result = saveCorpedData(folder.request);
+    EXPECT_TRUE(result.written.empty());
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_NE(result.skipped[0].why.find("big-endian"), std::string::npos);
+    EXPECT_EQ(readAll(path), before);
+}
+
 TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
     LogCapture log;
     CutFolder folder;

@@ -223,8 +223,20 @@ TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     EXPECT_FALSE(SaveSACHeader(r).ok());
     EXPECT_FALSE(fs::exists(r.path));
 
+    // Not a SAC file the reader accepts, and a SAC file stored big-endian.
+    const std::string text = file.dir.file("notes.txt");
+    testing::writeAll(text, std::vector<unsigned char>(700, 'x'));
+    const std::string big = file.dir.file("big.sac");
+    writeSacFile(big, file.header, std::vector<float>(100, 1.0f), ByteOrder::Big);
+    for (const std::string& other : {text, big}) {
+        const std::vector<unsigned char> otherBefore = readAll(other);
+        r.path = other;
+        EXPECT_FALSE(SaveSACHeader(r).ok());
+        EXPECT_EQ(readAll(other), otherBefore);
+    }
+
     EXPECT_EQ(readAll(file.path), before);
-    ASSERT_EQ(log.messages().size(), 3u);
+    ASSERT_EQ(log.messages().size(), 5u);
     for (const std::string& m : log.messages())
         EXPECT_TRUE(startsWith(m, "SaveSACHeader")) << m;
 }
