@@ -122,6 +122,18 @@ void BM_text_day_trace(benchmark::State& state) {
 }
 BENCHMARK(BM_text_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A second run over the same folder: the text file is replaced through a temporary file that
+// is flushed to the disk before it is renamed over the first one.
+void BM_text_day_trace_again(benchmark::State& state) {
+    const kalvo::ConvertRequest request = textRequest();
+    kalvo::Convert(request);
+    for (auto _ : state) {
+        if (kalvo::Convert(request).written.size() != 1)
+            state.SkipWithError("the text file was not written");
+    }
+}
+BENCHMARK(BM_text_day_trace_again)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_text_day_trace_reference(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     const std::span<const float> samples = f.daySamples().values();
@@ -140,6 +152,10 @@ void BM_text_day_trace_reference(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 8'640'000);
 }
 BENCHMARK(BM_text_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_text_day_trace_reference)
+    ->Name("BM_text_day_trace_again_reference")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 kalvo::MergeRequest mergeRequest() {
     const Fixture& f = Fixture::get();
@@ -163,6 +179,17 @@ void BM_merge_two_day_traces(benchmark::State& state) {
 }
 BENCHMARK(BM_merge_two_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A second merge run: the merged file is replaced through a flushed temporary file.
+void BM_merge_two_day_traces_again(benchmark::State& state) {
+    const kalvo::MergeRequest request = mergeRequest();
+    kalvo::MergeFiles(request);
+    for (auto _ : state) {
+        if (kalvo::MergeFiles(request).written.size() != 1)
+            state.SkipWithError("the merged file was not written");
+    }
+}
+BENCHMARK(BM_merge_two_day_traces_again)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_merge_two_day_traces_reference(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     const std::span<const float> samples = f.daySamples().values();
@@ -177,6 +204,10 @@ void BM_merge_two_day_traces_reference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_merge_two_day_traces_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_merge_two_day_traces_reference)
+    ->Name("BM_merge_two_day_traces_again_reference")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
