@@ -226,11 +226,11 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
     }
     const FileOrder order = sacOrder(bytes, trace.path);
     if (order == FileOrder::Little) {
-        const double delta = loadLittle32<float>(bytes.data() + (SacPosition::delta - 1));
-        if (!(delta > 0.00001 && delta <= 200.0)) {
+        const float delta = loadLittle32<float>(bytes.data() + (SacPosition::delta - 1));
+        if (!plausibleDelta(delta)) {
             throw TraceRefused{
-                "\"" + trace.path + "\" not converted: delta " +
-                    plainNumber(static_cast<float>(delta)) + " is outside 0.00001 < delta <= 200",
+                "\"" + trace.path + "\" not converted: delta " + plainNumber(delta) +
+                    " is outside 0.00001 < delta <= 200",
             };
         }
     }
