@@ -140,14 +140,9 @@ std::vector<std::string> listFolderFiles(const std::string& folder) {
 }
 
 std::string currentFolderFor(std::string_view folderPath) {
-    const auto first = folderPath.find_first_not_of(' ');
-    std::string trimmed;
-    if (first != std::string_view::npos) {
-        const auto last = folderPath.find_last_not_of(' ');
-        trimmed = std::string(folderPath.substr(first, last - first + 1));
-    }
-    // Added also when the path ends in "/" already: the root gives "//", which names "/".
-    return trimmed + "/";
+    // Used as it is: blanks are legal in names, so "/x/data " is not "/x/data". Added also
+    // when the path ends in "/" already: the root gives "//", which names "/".
+    return std::string(folderPath) + "/";
 }
 
 void LoadObjects(Session& session, int16_t k) {

@@ -14,7 +14,8 @@ namespace kalvo {
 /// ties broken by the exact bytes. An unreadable folder gives no names.
 std::vector<std::string> listFolderFiles(const std::string& folder);
 
-/// CurrentFolder for a chosen folder path: trimmed of blanks, followed by "/" (so "/" gives "//").
+/// CurrentFolder for a chosen folder path: the path as it is (never trimmed), followed by "/"
+/// (so "/" gives "//").
 std::string currentFolderFor(std::string_view folderPath);
 
 /// The folder change: disables the tools, empties the selection texts, TraceCount 0, removes the

@@ -56,11 +56,33 @@ TEST(ListFolderFiles, RegularFilesAndLinksToThemInNameOrder) {
     EXPECT_TRUE(listFolderFiles(dir.file("a")).empty());
 }
 
-TEST(CurrentFolderFor, TrimsAndAddsTheSeparator) {
+TEST(CurrentFolderFor, KeepsThePathAsItIsAndAddsTheSeparator) {
     EXPECT_EQ(currentFolderFor("/"), "//");
-    EXPECT_EQ(currentFolderFor("  /data/event1  "), "/data/event1/");
+    // Blanks are legal in names: "/data/event1 " is another folder than "/data/event1".
+    EXPECT_EQ(currentFolderFor("  /data/event1  "), "  /data/event1  /");
     EXPECT_EQ(currentFolderFor("/data/event1/"), "/data/event1//");
     EXPECT_EQ(currentFolderFor(""), "/");
+}
+
+TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
+    TempDir dir;
+    LogCapture log;
+    fs::create_directory(dir.path() / "data");
+    fs::create_directory(dir.path() / "data ");
+    TinySac big;
+    big.station("NEXT", "BHZ");
+    big.write((dir.path() / "data" / "big.sac").string(), true);
+    const auto untouched = fileBytes((dir.path() / "data" / "big.sac").string());
+    TinySac().station("BLANK", "BHZ").write((dir.path() / "data " / "a.sac").string());
+
+    Session s = freshSession();
+    RecordingView view(s);
+    FolderChange(s, view, (dir.path() / "data ").string());
+    EXPECT_EQ(s.CurrentFolder, (dir.path() / "data ").string() + "/");
+    ASSERT_EQ(s.TraceCount, 1);
+    EXPECT_EQ(s.FileRows[0].stationText, "BLAN BHZ");
+    EXPECT_EQ(s.TracePath(1), (dir.path() / "data " / "a.sac").string());
+    EXPECT_EQ(fileBytes((dir.path() / "data" / "big.sac").string()), untouched);
 }
 
 TEST(FolderChange, FullOrderOfAScanAndLoad) {
