@@ -179,6 +179,8 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
         session.TxtTraces.assign(1, kDefaultVisiblePlots);
         view.showSessionState();
         UnloadPlots(session, view, true);
+        // What conversions that were killed left behind (hidden names, never listed).
+        removeLeftoverTempFiles(session.CurrentFolder);
 
         for (const std::string& name : listFolderFiles(session.CurrentFolder)) {
             session.SourcePath = session.CurrentFolder + name;

@@ -22,8 +22,10 @@ std::string currentFolderFor(std::string_view folderPath);
 /// rows, hides the tool strip, then scans the folder with BuiltFileListGrid.
 void FolderChange(Session& session, BrowseView& view, std::string_view folderPath);
 
-/// Tests every file of CurrentFolder, converts big-endian SAC files in place, lists every SAC
-/// file as one row and, when at least one was found, enables the tools and loads them all.
+/// Removes what killed conversions left in CurrentFolder, tests every file of it, converts
+/// big-endian SAC files in place where they may be rewritten (the others are listed as they are
+/// on disk), lists every SAC file as one row and, when at least one was found, enables the
+/// tools and loads them all.
 /// Failures end the scan with one log line ("BuiltFileListGrid ...").
 void BuiltFileListGrid(Session& session, BrowseView& view);
 

@@ -1,5 +1,6 @@
 #include "sac/file_layer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <system_error>
 
 #include "sac/byte_order.h"
@@ -140,8 +143,7 @@ BinaryFile BinaryFile::openReadWrite(const std::string& path) {
 }
 
 BinaryFile BinaryFile::openExistingReadWrite(const std::string& path) {
-    // Never through a link: a patch goes only into the file of that very name.
-    return BinaryFile(openRegular(path, O_RDWR | O_NOFOLLOW, "open for writing"), path);
+    return BinaryFile(openRegular(path, O_RDWR, "open for writing"), path);
 }
 
 BinaryFile BinaryFile::openForRewrite(const std::string& path, int64_t* sizeAtOpen) {
@@ -485,63 +487,179 @@ bool mayRewriteInPlace(const std::string& path, std::string* why) {
     return true;
 }
 
-namespace detail {
+namespace {
 
-std::string makeSiblingTempFile(const std::string& path) {
-    const fs::path target(replacementTarget(path));
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "." + string.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".kalvo-XXXXXX";
-    std::string pattern = (folder / name).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw FileError("create a temporary file beside", path, errno);
-    ::close(fd);
-    return pattern;
+constexpr std::string_view kTempPrefix = ".kalvo-";
+constexpr std::size_t kTempRandomChars = 6;
+constexpr std::string_view kTempChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// ".kalvo-" + six letters or digits, as mkostemp fills them in.
+std::string randomTempName() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name(kTempPrefix);
+    for (std::size_t i = 0; i < kTempRandomChars; ++i)
+        name += kTempChars[random() % kTempChars.size()];
+    return name;
 }
 
-void commitSiblingTempFile(const std::string& temp, const std::string& path) {
+bool isTempChar(char c) {
+    return kTempChars.find(c) != std::string_view::npos;
+}
+
+// Our temporary names: ".kalvo-XXXXXX", and ".NAME.kalvo-XXXXXX" of earlier versions.
+bool isOurTempName(std::string_view name) {
+    const std::size_t tail = kTempPrefix.size() - 1 + kTempRandomChars;  // "kalvo-XXXXXX"
+    if (name.size() < tail + 1 || name.front() != '.')
+        return false;
+    const std::string_view end = name.substr(name.size() - tail);
+    if (end.substr(0, kTempPrefix.size() - 1) != kTempPrefix.substr(1) ||
+        name[name.size() - tail - 1] != '.')
+        return false;
+    const std::string_view random = end.substr(kTempPrefix.size() - 1);
+    return std::all_of(random.begin(), random.end(), isTempChar);
+}
+
+// An open file description lock on the whole file: held until every descriptor of this open
+// is closed, by the process's end too, however it ends. A replacement holds a write lock on its
+// temporary file; the clean-up takes a leftover only when it gets a read lock on it.
+bool lockWholeFile(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+std::string folderOf(const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// A named temporary file in `folder`, created exclusively and locked. A clean-up running in
+// the same moment may take a file in the instant before it is locked: then another name.
+detail::SiblingTemp makeNamedTemp(const std::string& folder, const std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = (fs::path(folder) / (std::string(kTempPrefix) + "XXXXXX")).string();
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw FileError("create a temporary file beside", path, errno);
+        struct stat mine {};
+        struct stat named {};
+        if (lockWholeFile(fd, F_WRLCK) && ::fstat(fd, &mine) == 0 &&
+            ::lstat(name.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+            mine.st_dev == named.st_dev) {
+            detail::SiblingTemp temp;
+            temp.fd = fd;
+            temp.path = name;
+            temp.folder = folder;
+            return temp;
+        }
+        ::close(fd);
+    }
+    throw FileError("create a temporary file beside", path, EEXIST);
+}
+
+}  // namespace
+
+void removeLeftoverTempFiles(const std::string& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!isOurTempName(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const int fd =
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // Removed only while we hold the lock, and only the very file we locked.
+        if (lockWholeFile(fd, F_RDLCK) && ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
+            opened.st_dev == st.st_dev)
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+}
+
+namespace detail {
+
+SiblingTemp makeSiblingTempFile(const std::string& path, TempKind kind) {
+    const std::string folder = folderOf(fs::path(replacementTarget(path)));
+    if (kind == TempKind::Unnamed) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+            if (::access(byDescriptor.c_str(), F_OK) == 0) {
+                (void)lockWholeFile(fd, F_WRLCK);
+                SiblingTemp temp;
+                temp.fd = fd;
+                temp.path = byDescriptor;
+                temp.folder = folder;
+                temp.unnamed = true;
+                return temp;
+            }
+            ::close(fd);
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            throw FileError("create a temporary file beside", path, errno);
+        }
+    }
+    return makeNamedTemp(folder, path);
+}
+
+void commitSiblingTempFile(SiblingTemp& temp, const std::string& path) {
     const std::string target = replacementTarget(path);
     struct stat st {};
     const bool hadOriginal = ::stat(target.c_str(), &st) == 0;
     const mode_t mode = hadOriginal ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw FileError("open", temp, errno);
     // Keep the owner where we may (root, or a group we belong to); otherwise the file becomes
     // ours, as any rewritten file would.
     if (hadOriginal)
-        (void)::fchown(fd, st.st_uid, st.st_gid);
-    if (::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        throw FileError("flush", temp, e);
+        (void)::fchown(temp.fd, st.st_uid, st.st_gid);
+    if (::fsync(temp.fd) != 0)
+        throw FileError("flush", temp.path, errno);
+    if (::fchmod(temp.fd, mode) != 0)
+        throw FileError("set the permissions of", temp.path, errno);
+    if (temp.unnamed) {
+        // A short name only for the rename, whatever the length of the original's name.
+        for (int attempt = 0;; ++attempt) {
+            const std::string name = (fs::path(temp.folder) / randomTempName()).string();
+            if (::linkat(AT_FDCWD, temp.path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                temp.path = name;
+                temp.unnamed = false;
+                break;
+            }
+            if (errno != EEXIST || attempt >= 100)
+                throw FileError("give a name to the new content of", path, errno);
+        }
     }
-    if (::fchmod(fd, mode) != 0) {
-        const int e = errno;
-        ::close(fd);
-        throw FileError("set the permissions of", temp, e);
-    }
-    closeFd(fd, temp);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+    if (::rename(temp.path.c_str(), target.c_str()) != 0)
         throw FileError("replace", path, errno);
+    temp.path.clear();
+    ::close(temp.fd);
+    temp.fd = -1;
     // Make the rename itself durable; a failure here no longer matters to the content.
-    fs::path folder = fs::path(target).parent_path();
-    if (folder.empty())
-        folder = ".";
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(temp.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         (void)::fsync(dirFd);
         ::close(dirFd);
     }
 }
 
-void discardSiblingTempFile(const std::string& temp) noexcept {
-    (void)::unlink(temp.c_str());
+void discardSiblingTempFile(SiblingTemp& temp) noexcept {
+    if (!temp.unnamed && !temp.path.empty())
+        (void)::unlink(temp.path.c_str());
+    temp.path.clear();
+    if (temp.fd >= 0)
+        ::close(temp.fd);
+    temp.fd = -1;
 }
 
 }  // namespace detail

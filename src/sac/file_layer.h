@@ -40,9 +40,8 @@ class BinaryFile {
     static BinaryFile openRead(const std::string& path);
     /// Opens for reading and writing; creates the file when missing, never truncates.
     static BinaryFile openReadWrite(const std::string& path);
-    /// Opens an existing file for reading and writing; a missing file and a symbolic link are
-    /// failures (nothing is created, no link followed). Used to patch header fields of a file
-    /// that was just read.
+    /// Opens an existing file for reading and writing; a missing file is a failure (nothing is
+    /// created). Used to patch header fields of a file that was just read.
     static BinaryFile openExistingReadWrite(const std::string& path);
     /// Opens an existing file to rewrite it in place: never through a symbolic link (as its
     /// last component) and never a file without any write bit, even for root. Its reads do not
@@ -125,26 +124,45 @@ std::filesystem::path programFolder();
 /// little-endian. On false, `why` (when given) says which condition failed.
 bool mayRewriteInPlace(const std::string& path, std::string* why);
 
-/// Writes a file's whole new content under its own name atomically: `write` fills a sibling
-/// temporary file in the same folder, which is flushed, given the original's permissions and
-/// renamed over the original. At every moment the name holds the complete old or the complete
-/// new content; the temporary file never survives, on success or failure. Rethrows what
-/// `write` throws.
+/// Writes a file's whole new content under its own name atomically: `write` fills a temporary
+/// file in the same folder, which is flushed, given the original's permissions and renamed over
+/// the original. At every moment the name holds the complete old or the complete new content.
+/// The temporary file has no name while it is written (O_TMPFILE; `write` gets a path to open
+/// it by), so a killed process leaves nothing; only for the final rename does it get a short
+/// hidden name ".kalvo-XXXXXX". Where the file system has no unnamed files, it is made under
+/// such a name at once and held locked while in use. It never survives a failure. Rethrows
+/// what `write` throws.
 template <class Writer>
 void replaceFileAtomically(const std::string& path, Writer&& write);
 
+/// Removes the temporary files of replacements that were killed: entries of `folder` named
+/// ".kalvo-XXXXXX" (or ".NAME.kalvo-XXXXXX", as earlier versions named them; X a letter or a
+/// digit) that are regular files and that no process holds locked, as every replacement holds
+/// its own. Failures are ignored: a file that cannot be removed stays.
+void removeLeftoverTempFiles(const std::string& folder);
+
 /// Non-template part of replaceFileAtomically.
 namespace detail {
-std::string makeSiblingTempFile(const std::string& path);
-void commitSiblingTempFile(const std::string& temp, const std::string& path);
-void discardSiblingTempFile(const std::string& temp) noexcept;
+enum class TempKind {
+    Unnamed,  ///< O_TMPFILE where the file system has it, else Named
+    Named,    ///< a short hidden name from the start
+};
+struct SiblingTemp {
+    int fd = -1;           ///< open for reading and writing, and locked
+    std::string path;      ///< what the writer opens: /proc/self/fd/N or the temporary name
+    std::string folder;    ///< folder of the file replaced
+    bool unnamed = false;  ///< no name yet (O_TMPFILE)
+};
+SiblingTemp makeSiblingTempFile(const std::string& path, TempKind kind = TempKind::Unnamed);
+void commitSiblingTempFile(SiblingTemp& temp, const std::string& path);
+void discardSiblingTempFile(SiblingTemp& temp) noexcept;
 }  // namespace detail
 
 template <class Writer>
 void replaceFileAtomically(const std::string& path, Writer&& write) {
-    const std::string temp = detail::makeSiblingTempFile(path);
+    detail::SiblingTemp temp = detail::makeSiblingTempFile(path);
     try {
-        write(temp);
+        write(temp.path);
         detail::commitSiblingTempFile(temp, path);
     } catch (...) {
         detail::discardSiblingTempFile(temp);

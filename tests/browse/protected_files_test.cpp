@@ -326,6 +326,30 @@ TEST(ProtectedFiles, ABigEndianFileThatHoldsMoreThanItDeclaresIsShownFromMemory)
     }
 }
 
+TEST(FolderChange, RemovesWhatKilledConversionsLeftAndConvertsTheLongestNames) {
+    LogCapture log;
+    TempDir dir;
+    const std::string longName = std::string(251, 'b') + ".sac";
+    TinySac big;
+    big.length(12);
+    big.write(dir.file(longName), true);
+    // A conversion killed while it wrote under a temporary name, and one by an earlier
+    // version, which named its files after the original.
+    const detail::SiblingTemp killed =
+        detail::makeSiblingTempFile(dir.file(longName), detail::TempKind::Named);
+    testing::writeAll(killed.path, {1, 2, 3});
+    ::close(killed.fd);  // as a kill would: the lock goes with the descriptor
+    testing::writeAll(dir.path() / ".a.sac.kalvo-x1Y2z3", {4, 5});
+
+    Session s = freshSession();
+    RecordingView view(s);
+    FolderChange(s, view, dir.path().string());
+    EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{longName});
+    ASSERT_EQ(s.TraceCount, 1);
+    EXPECT_EQ(fileBytes(dir.file(longName)), big.bytes(false));
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(ProtectedFiles, AReadOnlyCopyShowsWhatAWritableCopyShowsAfterItsConversion) {
     // Big-endian, little-endian and malformed files together.
     TempDir source;

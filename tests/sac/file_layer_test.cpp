@@ -1,10 +1,14 @@
 #include "sac/file_layer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "sac_bytes.h"
 #include "support/test_support.h"
@@ -270,6 +274,123 @@ TEST(AtomicReplacement, ReadOnlyFolderFailsBeforeAnyChange) {
     }));
     EXPECT_EQ(readAll(path), pattern(30));
     EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicReplacement, TheNewContentHasNoNameUntilItReplacesTheFile) {
+    TempDir dir;
+    // The longest name the file system takes: a temporary name built from it would not fit.
+    const std::string path = dir.file(std::string(255, 'n'));
+    writeAll(path, pattern(40));
+    replaceFileAtomically(path, [&](const std::string& temp) {
+        writeAll(temp, pattern(20));
+        EXPECT_EQ(testing::entriesOf(dir.path()), std::set<std::string>{std::string(255, 'n')})
+            << "a half-written file that a kill would leave behind";
+    });
+    EXPECT_EQ(readAll(path), pattern(20));
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+// Runs `body` in a child process that stops in the middle of it; gives the child's id once it
+// has got there. The caller kills it.
+pid_t startStoppedChild(const std::function<void(int readyFd)>& body) {
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        body(ready[1]);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool reached = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return reached ? pid : -1;
+}
+
+void signalReadyAndWait(int readyFd) {
+    const char byte = 1;
+    (void)!::write(readyFd, &byte, 1);
+    for (;;)
+        pause();
+}
+
+void killChild(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+TEST(AtomicReplacement, AKilledReplacementLeavesNothingBehind) {
+    TempDir dir;
+    const std::string path = dir.file("x.sac");
+    writeAll(path, pattern(300));
+    const pid_t child = startStoppedChild([&](int ready) {
+        replaceFileAtomically(path, [&](const std::string& temp) {
+            writeAll(temp, pattern(100));
+            signalReadyAndWait(ready);
+        });
+    });
+    ASSERT_GT(child, 0);
+    killChild(child);
+    EXPECT_EQ(readAll(path), pattern(300));
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+TEST(LeftoverTemporaryFiles, OnlyOursThatNobodyHoldsAreRemoved) {
+    TempDir dir;
+    writeAll(dir.path() / "x.sac", pattern(30));
+    // Named temporary files, as made where the file system has no unnamed ones: one of a
+    // replacement still running, one of a replacement killed half way.
+    const auto stoppedReplacement = [&](const std::string& name) {
+        return startStoppedChild([&, name](int ready) {
+            const detail::SiblingTemp temp =
+                detail::makeSiblingTempFile(dir.file(name), detail::TempKind::Named);
+            writeAll(temp.path, pattern(10));
+            signalReadyAndWait(ready);
+        });
+    };
+    const pid_t running = stoppedReplacement("x.sac");
+    const pid_t killed = stoppedReplacement("x.sac");
+    ASSERT_GT(running, 0);
+    ASSERT_GT(killed, 0);
+    killChild(killed);
+    const std::set<std::string> leftovers = [&] {
+        std::set<std::string> names;
+        for (const std::string& name : testing::entriesOf(dir.path()))
+            if (name != "x.sac")
+                names.insert(name);
+        return names;
+    }();
+    ASSERT_EQ(leftovers.size(), 2u);
+    for (const std::string& name : leftovers)
+        EXPECT_LE(name.size(), 13u) << name;
+
+    // Left by an earlier version, which named its files after the original; and names that
+    // only look alike.
+    const std::set<std::string> others = {".kalvo-abc12",     "kalvo-abc123",   ".kalvo-abc12!",
+                                          ".x.sac.kalvo-Ab1", ".kalvo-abc1234", "x.kalvo-Ab12Cd"};
+    for (const std::string& name : others)
+        writeAll(dir.path() / name, pattern(5));
+    writeAll(dir.path() / ".x.sac.kalvo-Q7xZ0a", pattern(5));
+    fs::create_directory(dir.path() / ".kalvo-Dir123");
+    fs::create_symlink(dir.path() / "x.sac", dir.path() / ".kalvo-Lnk123");
+
+    removeLeftoverTempFiles(dir.path().string());
+    std::set<std::string> expected = others;
+    expected.insert({"x.sac", ".kalvo-Dir123", ".kalvo-Lnk123"});
+    std::set<std::string> expectedWithRunning = expected;
+    for (const std::string& name : testing::entriesOf(dir.path()))
+        if (leftovers.count(name))
+            expectedWithRunning.insert(name);
+    EXPECT_EQ(testing::entriesOf(dir.path()).size(), expected.size() + 1)
+        << "the running replacement keeps its file, the killed one's is gone";
+    EXPECT_EQ(testing::entriesOf(dir.path()), expectedWithRunning);
+
+    killChild(running);
+    removeLeftoverTempFiles(dir.path().string());
+    EXPECT_EQ(testing::entriesOf(dir.path()), expected);
+    EXPECT_EQ(readAll(dir.path() / "x.sac"), pattern(30));
 }
 
 }  // namespace
