@@ -25,14 +25,6 @@ std::string numberText(double value) {
 
 }  // namespace
 
-int devicePixel(double pixel) {
-    if (!(pixel >= -kPixelLimit))
-        return -static_cast<int>(kPixelLimit);
-    if (pixel > kPixelLimit)
-        return static_cast<int>(kPixelLimit);
-    return static_cast<int>(std::floor(pixel + 0.5));
-}
-
 ScaleMapping::ScaleMapping(double left, double top, double right, double bottom, int width,
                            int height)
     : m_left(left),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -25,7 +27,13 @@ inline constexpr double kPixelLimit = 1048576.0;
 
 /// A device coordinate to a whole pixel: nearest, halves upwards, kept within kPixelLimit (a
 /// NaN goes to -kPixelLimit).
-int devicePixel(double pixel);
+inline int devicePixel(double pixel) {
+    if (!(pixel >= -kPixelLimit))
+        return -static_cast<int>(kPixelLimit);
+    if (pixel > kPixelLimit)
+        return static_cast<int>(kPixelLimit);
+    return static_cast<int>(std::floor(pixel + 0.5));
+}
 
 /// The user coordinate system of a surface of width x height pixels: x runs from left (left
 /// edge, pixel 0) to right (pixel width), y from top (pixel 0) to bottom (pixel height).

@@ -90,7 +90,11 @@ void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& s
     geometry.iStart = time.iStart;
     geometry.iEnd = window.iEnd;
     geometry.gain = p.gain;
-    const WaveformDrawing waveform = reducedWaveform(geometry, *pyramid);
+    // A surface that paints nothing now is drawn from the recorded plot when it is painted;
+    // until then only how far the waveform can be drawn (and why not further) is needed.
+    const WaveformDrawing waveform = surface.paintingDeferred()
+                                         ? drawableWaveform(geometry, *pyramid)
+                                         : reducedWaveform(geometry, *pyramid);
     surface.drawPixelSegments(waveform.segments, toColour(p.waveColour));
     if (!waveform.failure.empty())
         throw PlotFailure(waveform.failure);

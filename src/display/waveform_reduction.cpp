@@ -81,10 +81,47 @@ int64_t firstWhere(int64_t from, int64_t to, Pred pred) {
     return from;
 }
 
+/// firstWhere(from, to, pred) searched outwards from `guess`: a few evaluations of `pred` when
+/// the answer lies near the guess, about twice a binary search's at worst.
+template <class Pred>
+int64_t firstWhereNear(int64_t from, int64_t to, int64_t guess, Pred pred) {
+    guess = std::clamp(guess, from, to);
+    if (guess >= to || pred(guess)) {
+        int64_t hi = guess;  // pred(hi) holds (or hi is `to`); the answer is at most hi
+        for (int64_t step = 1;; step *= 2) {
+            const int64_t lo = hi - step;
+            if (lo <= from)
+                return firstWhere(from, hi, pred);
+            if (!pred(lo))
+                return firstWhere(lo + 1, hi, pred);
+            hi = lo;
+        }
+    }
+    int64_t lo = guess;  // pred(lo) fails; the answer lies beyond it
+    for (int64_t step = 1;; step *= 2) {
+        const int64_t hi = lo + step;
+        if (hi >= to)
+            return firstWhere(lo + 1, to, pred);
+        if (pred(hi))
+            return firstWhere(lo + 1, hi, pred);
+        lo = hi;
+    }
+}
+
 }  // namespace
 
 int64_t WaveformGeometry::vertexCount() const {
     return iEnd >= iStart ? int64_t{iEnd} - iStart + 2 : 1;
+}
+
+WaveformDrawing drawableWaveform(const WaveformGeometry& g, const MinMaxPyramid& pyramid) {
+    const Drawable drawable = drawableVertices(g, pyramid.samples(), [&](int32_t a, int32_t b) {
+        return pyramid.firstNonFinite(a, b, g.gain);
+    });
+    WaveformDrawing out;
+    out.drawnVertices = drawable.vertices;
+    out.failure = drawable.failure;
+    return out;
 }
 
 WaveformDrawing reducedWaveform(const WaveformGeometry& g, const MinMaxPyramid& pyramid) {
@@ -134,9 +171,16 @@ WaveformDrawing reducedWaveform(const WaveformGeometry& g, const MinMaxPyramid& 
         k = p;
     }
     out.segments.reserve(static_cast<std::size_t>(2 * std::max(width, 0) + 8));
+    // Vertices per column, to start each column's search near its end.
+    const double perColumn =
+        g.delta != 0.0f ? std::fabs(g.mapping.xUnitsPerPixel() / static_cast<double>(g.delta))
+                        : 1.0;
+    const int64_t stride =
+        std::isfinite(perColumn) ? std::clamp<int64_t>(std::llround(perColumn), 1, n) : 1;
     while (k <= q) {
         const int64_t kKey = key(k);
-        const int64_t kb = firstWhere(k, q + 1, [&](int64_t j) { return key(j) > kKey; }) - 1;
+        const int64_t kb =
+            firstWhereNear(k, q + 1, k + stride, [&](int64_t j) { return key(j) > kKey; }) - 1;
         const int c = g.column(k);
         const PixelPoint entry{c, g.row(value(k))};
         if (havePrevious)

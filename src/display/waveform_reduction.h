@@ -72,6 +72,10 @@ struct WaveformDrawing {
 /// enters the surface is kept. `pyramid` describes the samples drawn.
 WaveformDrawing reducedWaveform(const WaveformGeometry& geometry, const MinMaxPyramid& pyramid);
 
+/// How far reducedWaveform() would draw (drawnVertices, failure), without its segments: what
+/// a drawing that paints nothing now still has to know.
+WaveformDrawing drawableWaveform(const WaveformGeometry& geometry, const MinMaxPyramid& pyramid);
+
 /// Every vertex of the waveform and every segment between consecutive vertices (with the
 /// zero-length segment that places the pen first): the reference the reduced drawing must
 /// reproduce, and what drawing without reduction costs.

@@ -313,12 +313,19 @@ void TraceRows::createRow(int16_t k) {
 
 void TraceRows::drawLoadedTrace(int16_t i) {
     Session& s = d->session;
-    drawTrace(s.CurrentTrace, static_cast<int16_t>(i - 1), 1, s.TraceHeader(i).npts,
-              s.TracePyramid(i));
+    drawRow(s.CurrentTrace, static_cast<int16_t>(i - 1), 1, s.TraceHeader(i).npts,
+            s.TracePyramid(i), false);
 }
 
 void TraceRows::drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
                           std::shared_ptr<const MinMaxPyramid> pyramid) {
+    // A redraw of a row that is not on screen waits for the row's next paint: "Zoom All" over
+    // many rows costs the rows the user sees.
+    drawRow(traceNo, k, iBegin, iEnd, std::move(pyramid), true);
+}
+
+void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
+                        std::shared_ptr<const MinMaxPyramid> pyramid, bool deferOffScreen) {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
     Session& s = d->session;
@@ -331,7 +338,8 @@ void TraceRows::drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iE
         // same steps (framing, log lines, recorded plot, surface state) but without painting,
         // and painted from its recorded plot when it comes near the view.
         const TraceRowState& target = s.TraceRows.at(static_cast<size_t>(k));
-        const bool released = !target.visible || d->farAway(row);
+        const bool released =
+            !target.visible || d->farAway(row) || (deferOffScreen && !d->onScreen(row));
         struct Deferral {
             TraceSurface* pic;
             ~Deferral() { pic->setPaintingDeferred(false); }

@@ -48,7 +48,8 @@ class TraceRows : public QObject {
     void drawLoadedTrace(int16_t i);
     /// Draws trace `traceNo` from Session.WorkSamples into Pic(k) with PlotWaveFormDataArray
     /// (iBegin, iEnd, offset TraceStartSec(traceNo)), as drawLoadedTrace does: blank when
-    /// nothing was read, without painting far from the view, repainted when on screen.
+    /// nothing was read, repainted when on screen; a row off screen is drawn without painting
+    /// and painted from its recorded plot when it is shown.
     void drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const MinMaxPyramid> pyramid);
     /// Changes only Pic(k)'s vertical scale (top, top + height); the image stays.
@@ -86,6 +87,8 @@ class TraceRows : public QObject {
 
   private:
     void wireRow(int k);
+    void drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
+                 std::shared_ptr<const MinMaxPyramid> pyramid, bool deferOffScreen);
 
     struct Private;
     Private* d;

@@ -1,0 +1,346 @@
+// Zoom, shift, reset and the range selection on loaded traces.
+//
+// zoom_day_trace: the six zoom buttons pressed in turn on one loaded day trace (100 Hz,
+// 8,640,000 samples) drawn into a 1500 x 100 row, each redraw included, starting each round
+// from the unzoomed trace. Reference: one plain min/max pass over the samples of the six
+// windows drawn.
+// zoom_day_trace_first_trend: the first vertical zoom in of that trace, which fits and
+// removes its least-squares line and reduces the result (later presses reuse it). Reference:
+// one plain min/max pass over the whole trace.
+// zoom_all_30_day_traces: a right-button drag over one hour in the middle of the first of 30
+// day traces with "Zoom All" checked, in a 1920 x 1080 window: the release draws all 30 rows
+// through that hour (the rows off screen when they are next shown).
+// Reference: one plain min/max pass over the 30 selected hours.
+// reset_all_2000_short_traces: "Reset All" in the window on 2,000 loaded one-minute traces.
+// Reference: one plain min/max pass over all their samples.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "browse/folder_scan.h"
+#include "browse/range_selection.h"
+#include "browse/session.h"
+#include "browse/zoom_reset.h"
+#include "display/trace_surface.h"
+#include "display/waveform_plot.h"
+#include "signal/minmax_pyramid.h"
+#include "synth/synth.h"
+#include "ui/main_window.h"
+#include "ui/tool_strip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1500;
+constexpr int kHeight = 100;
+constexpr int kRightButton = 2;
+
+/// One plain min/max pass over samples first..last (1-based, inclusive).
+void plainMinMax(std::span<const float> values, int64_t first, int64_t last) {
+    float lo = values[static_cast<size_t>(first - 1)];
+    float hi = lo;
+    for (int64_t i = first; i <= last; ++i) {
+        const float v = values[static_cast<size_t>(i - 1)];
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    benchmark::DoNotOptimize(lo);
+    benchmark::DoNotOptimize(hi);
+}
+
+/// Draws into one 1500 x 100 surface per trace row, as the window's rows do, and notes the
+/// samples each drawing covers.
+class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
+  public:
+    BenchView(kalvo::Session& session, int rows) : m_session(session) {
+        for (int k = 0; k < rows; ++k) {
+            m_surfaces.push_back(std::make_unique<kalvo::TraceSurface>());
+            m_surfaces.back()->resize(kWidth, kHeight);
+        }
+    }
+    struct Range {
+        std::span<const float> values;
+        int64_t first, last;
+    };
+    std::vector<Range> drawn;
+    bool noting = false;
+
+    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+                   std::shared_ptr<const kalvo::MinMaxPyramid> pyramid) override {
+        kalvo::PlotWaveFormDataArray(iBegin, iEnd, *m_surfaces.at(static_cast<size_t>(row)),
+                                     m_session.TraceStartSec(traceNo), traceNo, m_session,
+                                     std::move(pyramid));
+        if (noting) {
+            // The samples of the window, as far as the trace has them.
+            const int32_t npts = m_session.TraceHeader(traceNo).npts;
+            const int64_t first = std::clamp<int64_t>(iBegin, 1, npts);
+            const int64_t last = std::clamp<int64_t>(std::max(iEnd, iBegin + 5), 1, npts);
+            drawn.push_back({m_session.WorkSamples.values(), first, last});
+        }
+        benchmark::DoNotOptimize(m_surfaces[static_cast<size_t>(row)]->image().constBits());
+    }
+    void setBusy(bool) override {}
+    void showSessionState() override {}
+    void repaintWindow() override {}
+    void showFileRows() override {}
+    void removeTraceRows() override {}
+    void layoutFirstTraceRow(int16_t, bool) override {}
+    void drawLoadedTrace(int16_t) override {}
+    void createTraceRow(int16_t) override {}
+    void finishLoad() override {}
+    void SelectTrace(int16_t row) override { kalvo::applySelection(m_session, row); }
+    kalvo::UserNotifier& notifier() override { return *this; }
+    void information(const std::string&) override {}
+
+  private:
+    kalvo::Session& m_session;
+    std::vector<std::unique_ptr<kalvo::TraceSurface>> m_surfaces;
+};
+
+/// A session with `count` distinct day traces loaded (samples, headers, pyramids as at load).
+struct DayTraces {
+    kalvo::Session session;
+    explicit DayTraces(int count) {
+        kalvo::Session& s = session;
+        s.TraceCount = static_cast<int16_t>(count);
+        s.ResizeTraceTable(count);
+        s.TraceRows.resize(static_cast<size_t>(count));
+        s.TxtCut = {"0", "0", "0"};
+        for (int16_t i = 1; i <= count; ++i) {
+            kalvo::synth::SynthTrace model = kalvo::synth::dayTrace();
+            model.seed += static_cast<uint64_t>(i);
+            const kalvo::synth::SynthRecording day = kalvo::synth::generate(model);
+            s.TraceHeader(i) = day.header;
+            s.TraceHeader(i).e = static_cast<float>(day.header.delta * day.header.npts);
+            s.TraceWave(i).Original = kalvo::SampleArray::fromValues(day.samples);
+            s.TraceWave(i).Display = s.TraceWave(i).Original;
+            s.TracePyramid(i) =
+                std::make_shared<const kalvo::MinMaxPyramid>(s.TraceWave(i).Original);
+            s.TraceGain(i) = 1.0f;
+        }
+        s.TimeAxisEnd = s.TraceHeader(1).delta * static_cast<float>(s.TraceHeader(1).npts) + 15;
+        s.CurrentTrace = 1;
+        s.CurrentRow = 0;
+    }
+};
+
+DayTraces& oneDay() {
+    static DayTraces traces(1);
+    return traces;
+}
+
+/// The six buttons in turn, from the unzoomed trace.
+void pressSixButtons(kalvo::Session& s, BenchView& view) {
+    s.TraceWindow(1) = {0, 0};
+    s.TraceGain(1) = 1.0f;
+    s.TraceZoomed(1) = false;
+    for (int button = 0; button < kalvo::kZoomButtons; ++button)
+        kalvo::CmPicZOOM_Click(s, view, button);
+}
+
+void BM_zoom_day_trace(benchmark::State& state) {
+    kalvo::Session& s = oneDay().session;
+    BenchView view(s, 1);
+    for (auto _ : state)
+        pressSixButtons(s, view);
+    state.counters["npts"] = s.TraceHeader(1).npts;
+}
+BENCHMARK(BM_zoom_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_zoom_day_trace_reference(benchmark::State& state) {
+    kalvo::Session& s = oneDay().session;
+    BenchView view(s, 1);
+    view.noting = true;
+    pressSixButtons(s, view);
+    int64_t samples = 0;
+    for (const BenchView::Range& r : view.drawn)
+        samples += r.last - r.first + 1;
+    for (auto _ : state) {
+        for (const BenchView::Range& r : view.drawn)
+            plainMinMax(r.values, r.first, r.last);
+    }
+    state.counters["windows"] = static_cast<double>(view.drawn.size());
+    state.counters["samples"] = static_cast<double>(samples);
+}
+BENCHMARK(BM_zoom_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_zoom_day_trace_first_trend(benchmark::State& state) {
+    kalvo::Session& s = oneDay().session;
+    BenchView view(s, 1);
+    for (auto _ : state) {
+        s.TrendRemoved = {};
+        s.TraceGain(1) = 1.0f;
+        s.TraceZoomed(1) = false;
+        kalvo::CmPicZOOM_Click(s, view, 0);
+    }
+}
+BENCHMARK(BM_zoom_day_trace_first_trend)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_zoom_day_trace_first_trend_reference(benchmark::State& state) {
+    kalvo::Session& s = oneDay().session;
+    const std::span<const float> values = s.TraceWave(1).Display.values();
+    for (auto _ : state)
+        plainMinMax(values, 1, static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_zoom_day_trace_first_trend_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One hour in the middle of the day, on the common axis.
+constexpr double kHourStart = 41400.0;
+constexpr double kHourEnd = 45000.0;
+
+/// Recordings written into a folder of their own, removed at exit.
+class BenchFolder {
+  public:
+    BenchFolder(const std::string& tag, int count, const kalvo::synth::SynthTrace& model) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-zoom-" + tag + "-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_folder = pattern;
+        for (int i = 0; i < count; ++i) {
+            kalvo::synth::SynthTrace trace = model;
+            char station[16];
+            std::snprintf(station, sizeof station, "S%03d", i % 1000);
+            trace.station = station;
+            trace.component = i % 3 == 0 ? "HHZ" : i % 3 == 1 ? "HHN" : "HHE";
+            trace.seed = model.seed + static_cast<uint64_t>(i);
+            trace.second = i % 60;
+            char name[32];
+            std::snprintf(name, sizeof name, "%s.%05d.SAC", tag.c_str(), i);
+            kalvo::synth::writeTrace((m_folder / name).string(), trace);
+        }
+        ::sync();
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+    std::string folder() const { return m_folder.string(); }
+
+  private:
+    fs::path m_folder;
+};
+
+/// A 1920 x 1080 window (offscreen) with a folder loaded.
+std::unique_ptr<kalvo::MainWindow> windowOn(const BenchFolder& folder) {
+    auto w = std::make_unique<kalvo::MainWindow>();
+    w->resize(1920, 1080);
+    w->show();
+    QCoreApplication::processEvents();
+    w->openFolder(QString::fromStdString(folder.folder()));
+    QCoreApplication::processEvents();
+    return w;
+}
+
+kalvo::MainWindow& dayWindow() {
+    static BenchFolder folder("day", 30, kalvo::synth::dayTrace());
+    static std::unique_ptr<kalvo::MainWindow> window = windowOn(folder);
+    return *window;
+}
+
+void BM_zoom_all_30_day_traces(benchmark::State& state) {
+    kalvo::MainWindow& window = dayWindow();
+    kalvo::Session& s = window.session();
+    if (s.TraceCount != 30) {
+        state.SkipWithError("not every file was loaded");
+        return;
+    }
+    kalvo::BrowseView& view = *window.browseView();
+    s.ChkZoomAll = true;
+    // The drag on the first row, as the window's pointer handlers run it.
+    for (auto _ : state) {
+        kalvo::Pic_MouseDown(s, view, 0, kRightButton, kHourStart);
+        kalvo::Pic_MouseMove(s, view, 0, kRightButton, kHourEnd);
+        kalvo::Pic_MouseUp(s, view, 0, kRightButton);
+        QCoreApplication::processEvents();
+    }
+    s.ChkZoomAll = false;
+    state.counters["traces"] = s.TraceCount;
+}
+BENCHMARK(BM_zoom_all_30_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_zoom_all_30_day_traces_reference(benchmark::State& state) {
+    kalvo::Session& s = dayWindow().session();
+    for (auto _ : state) {
+        for (int16_t i = 1; i <= s.TraceCount; ++i) {
+            const float delta = s.TraceHeader(i).delta;
+            plainMinMax(s.TraceWave(i).Display.values(), std::lround(kHourStart / delta),
+                        std::lround(kHourEnd / delta));
+        }
+    }
+}
+BENCHMARK(BM_zoom_all_30_day_traces_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kShortCount = 2000;
+
+kalvo::MainWindow& shortWindow() {
+    static const kalvo::synth::SynthTrace model = [] {
+        kalvo::synth::SynthTrace t;
+        t.delta = 0.01;
+        t.npts = 6000;
+        t.pArrival = 20.0;
+        t.sArrival = 27.0;
+        return t;
+    }();
+    static BenchFolder folder("short", kShortCount, model);
+    static std::unique_ptr<kalvo::MainWindow> window = windowOn(folder);
+    return *window;
+}
+
+void BM_reset_all_2000_short_traces(benchmark::State& state) {
+    kalvo::MainWindow& window = shortWindow();
+    if (window.session().TraceCount != kShortCount) {
+        state.SkipWithError("not every file was loaded");
+        return;
+    }
+    for (auto _ : state) {
+        window.toolStrip()->CmdReset(1)->click();
+        QCoreApplication::processEvents();
+    }
+    state.counters["traces"] = window.session().TraceCount;
+}
+BENCHMARK(BM_reset_all_2000_short_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_reset_all_2000_short_traces_reference(benchmark::State& state) {
+    kalvo::Session& s = shortWindow().session();
+    for (auto _ : state) {
+        for (int16_t i = 1; i <= s.TraceCount; ++i) {
+            const std::span<const float> values = s.TraceWave(i).Original.values();
+            if (!values.empty())
+                plainMinMax(values, 1, static_cast<int64_t>(values.size()));
+        }
+    }
+}
+BENCHMARK(BM_reset_all_2000_short_traces_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Widgets and fonts need an application; no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    char name[] = "zoom_bench";
+    char* qtArgv[] = {name, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
