@@ -135,7 +135,7 @@ void AdjustBeginningTimeN(Session& session, int16_t n) {
             throw std::invalid_argument("no traces to place on the time axis");
         std::vector<DateTime> startTime(static_cast<size_t>(n));
         std::vector<DateTime> endTime(static_cast<size_t>(n));
-        for (int16_t i = 1; i <= n; ++i) {
+        for (int32_t i = 1; i <= n; ++i) {
             SacHeader& header = session.TraceHeader(i);
             BinaryFile file = BinaryFile::openRead(session.TracePath(i));
             std::array<std::byte, kSacHeaderBytes> raw;
@@ -162,7 +162,7 @@ void AdjustBeginningTimeN(Session& session, int16_t n) {
         session.RefTime = earliestStart.startOfMinute();
 
         int32_t m = kOffsetCeiling;
-        for (int16_t i = 1; i <= n; ++i) {
+        for (int32_t i = 1; i <= n; ++i) {
             const int32_t offset = toInt32(
                 startTime[static_cast<size_t>(i - 1)].secondsSince(session.RefTime), "offset");
             session.TraceStartSec(i) = offset;
@@ -205,7 +205,8 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         view.showSessionState();
         std::vector<std::string> paths;
         paths.reserve(static_cast<size_t>(count));
-        for (int16_t i = 1; i <= count; ++i) {
+        // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
+        for (int32_t i = 1; i <= count; ++i) {
             session.TracePath(i) = session.FileRows.at(static_cast<size_t>(i - 1)).path;
             paths.push_back(session.TracePath(i));
         }
@@ -221,10 +222,11 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         session.TraceRows.at(0).checked = true;
         session.TraceRows.at(0).emphasis = true;
 
-        for (int16_t i = 1; i <= count; ++i) {
+        for (int32_t i = 1; i <= count; ++i) {
             session.LblInfo = loadingStatusText(i, count);
             view.showSessionState();
-            session.CurrentTrace = i;
+            // i <= TraceCount, so it fits the 16-bit trace numbers.
+            session.CurrentTrace = static_cast<int16_t>(i);
             // The reader empties both buffers first: a file that cannot be read leaves its own
             // header as far as it was read and no samples, never the previous file's data.
             // The pyramid was built from each part of the samples as it was read, while the
@@ -252,7 +254,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
             row.visible = true;
             row.caption = session.FileRows.at(static_cast<size_t>(i - 1)).stationText;
-            view.drawLoadedTrace(i);
+            view.drawLoadedTrace(static_cast<int16_t>(i));
             if (i < count) {
                 TraceRowState next;
                 // Every new toggle takes over the checked state of ChkSTN(0).
@@ -263,7 +265,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
                 // Rows beyond i are stale when the rows were not unloaded before this load.
                 session.TraceRows.resize(static_cast<size_t>(i));
                 session.TraceRows.push_back(next);
-                view.createTraceRow(i);
+                view.createTraceRow(static_cast<int16_t>(i));
             }
         }
         session.LblInfo = "Refferance time= " + session.LblRefTime1;

@@ -98,8 +98,9 @@ void Pic_MouseUp(Session& s, BrowseView& view, int16_t k, int button) {
         view.drawTrace(j, row, iB, iE, s.TracePyramid(j));
     };
     if (s.ChkZoomAll) {
-        for (int16_t j = 1; j <= s.TraceCount; ++j)
-            draw(j, static_cast<int16_t>(j - 1));
+        // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
+        for (int32_t j = 1; j <= s.TraceCount; ++j)
+            draw(static_cast<int16_t>(j), static_cast<int16_t>(j - 1));
         s.CurrentRow = k;
     } else {
         s.CurrentRow = k;

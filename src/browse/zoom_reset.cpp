@@ -121,8 +121,9 @@ void ResetAllTraces(Session& s, BrowseView& view) {
         s.FileRows.at(0).visible = true;
         view.showFileRows();
 
-        for (int16_t i = 1; i <= count; ++i) {
-            s.CurrentTrace = i;
+        // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
+        for (int32_t i = 1; i <= count; ++i) {
+            s.CurrentTrace = static_cast<int16_t>(i);
             s.CurrentRow = static_cast<int16_t>(i - 1);
             s.TraceZoomed(i) = false;
             TraceWaveRecord& wave = s.TraceWave(i);
@@ -133,7 +134,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
             TraceRowState& row = s.TraceRows.at(static_cast<size_t>(i - 1));
             row.visible = true;
             row.caption = s.FileRows.at(static_cast<size_t>(i - 1)).stationText;
-            view.drawLoadedTrace(i);
+            view.drawLoadedTrace(static_cast<int16_t>(i));
             if (i < count) {
                 TraceRowState next;
                 // Every new toggle takes over the checked state of ChkSTN(0).
@@ -143,7 +144,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
                 next.visible = true;
                 s.TraceRows.resize(static_cast<size_t>(i));
                 s.TraceRows.push_back(next);
-                view.createTraceRow(i);
+                view.createTraceRow(static_cast<int16_t>(i));
             }
         }
     } catch (const std::exception& e) {

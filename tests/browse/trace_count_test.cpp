@@ -1,0 +1,74 @@
+// The largest folder the 16-bit trace count holds: 32,767 traces are listed, loaded, reset and
+// drawn by a selection over all of them; no loop over the traces wraps.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "browse/browse_fixtures.h"
+#include "browse/folder_scan.h"
+#include "browse/loading.h"
+#include "browse/range_selection.h"
+#include "browse/zoom_reset.h"
+#include "support/test_support.h"
+
+namespace kalvo {
+namespace {
+
+constexpr int kRight = 2;
+constexpr int16_t kMost = std::numeric_limits<int16_t>::max();
+
+class CountingView : public testing::RecordingView {
+  public:
+    using RecordingView::RecordingView;
+    int drawn = 0;
+    int16_t lastDrawn = 0;
+    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+                   std::shared_ptr<const MinMaxPyramid> pyramid) override {
+        (void)row, (void)iBegin, (void)iEnd, (void)pyramid;
+        ++drawn;
+        lastDrawn = traceNo;
+    }
+};
+
+TEST(TraceCount, ThirtyTwoThousandSevenHundredSixtySevenTraces) {
+    testing::TempDir dir;
+    testing::LogCapture log;
+    testing::TinySac().length(8).write(dir.file("f00000"));
+    // Names for one small file: hard links cost no space.
+    for (int i = 1; i < kMost; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        ASSERT_EQ(link(dir.file("f00000").c_str(), dir.file(name).c_str()), 0);
+    }
+    Session s;
+    CountingView view(s);
+    FolderChange(s, view, dir.path().string());
+    ASSERT_EQ(s.TraceCount, kMost);
+    EXPECT_TRUE(s.ToolsEnabled);
+    EXPECT_EQ(s.TraceHeader.size(), kMost);
+    EXPECT_EQ(s.TraceWave(kMost).Original.size(), 8);
+    EXPECT_EQ(s.TraceStartSec(kMost), 37);
+    EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
+    EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+
+    ResetAllTraces(s, view);
+    EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
+    EXPECT_EQ(view.drawnSampleCounts.size(), 2u * kMost) << "every trace drawn again";
+
+    s.ChkZoomAll = true;
+    s.TxtCut = {"0", "0", "0"};
+    Pic_MouseDown(s, view, kMost - 1, kRight, 0.02);
+    Pic_MouseMove(s, view, kMost - 1, kRight, 0.06);
+    Pic_MouseUp(s, view, kMost - 1, kRight);
+    EXPECT_EQ(view.drawn, kMost);
+    EXPECT_EQ(view.lastDrawn, kMost);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
+}  // namespace
+}  // namespace kalvo
