@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/json_writer.h"
 #include "signal/calendar.h"
 
 #include "sac/error_log.h"
@@ -339,15 +340,27 @@ GivenTime parseIsoTime(std::string_view text, std::string_view what) {
 std::string printable(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8SequenceLength(text, i);
+            // U+0080..U+009F are control characters too (U+009B starts a terminal command).
+            const bool c1 =
+                length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+            if (length > 0 && !c1) {
+                out.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        if (byte < 0x20 || byte >= 0x7F) {
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
         } else {
-            out += c;
+            out += static_cast<char>(byte);
         }
+        ++i;
     }
     return out;
 }

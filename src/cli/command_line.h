@@ -117,7 +117,8 @@ struct GivenTime {
 };
 GivenTime parseIsoTime(std::string_view text, std::string_view what);
 
-/// A text made safe for a terminal: control characters and DEL as \xNN.
+/// A text made safe for a terminal: control characters, DEL and bytes that are not UTF-8 as
+/// \xNN (8-bit SAC names and file names stay readable, and no byte can steer the terminal).
 std::string printable(std::string_view text);
 
 /// Counts the failures logged while it lives and writes each as one line on standard error.

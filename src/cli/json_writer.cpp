@@ -7,9 +7,8 @@
 
 namespace kalvo {
 
-namespace {
+namespace {}  // namespace
 
-// Length of the valid UTF-8 sequence that starts at `at`, or 0 when it is not one.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char first = byte(at);
@@ -40,6 +39,8 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
         return 0;
     return length;
 }
+
+namespace {
 
 void appendLatin1(std::string& out, unsigned char c) {
     out += static_cast<char>(0xC0 | (c >> 6));

@@ -44,6 +44,10 @@ class JsonWriter {
     bool m_afterKey = false;
 };
 
+/// Length of the valid UTF-8 sequence that starts at byte `at` of `text`, or 0 when none does
+/// (overlong forms, surrogates and values beyond U+10FFFF are not UTF-8).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
+
 /// `text` as a JSON string literal, quotes included.
 std::string jsonString(std::string_view text);
 

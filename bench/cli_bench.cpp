@@ -1,0 +1,194 @@
+// The command line against the core work it wraps, run in one process: each figure NAME is
+// BM_NAME (the kalvo program as a whole process) and BM_NAME_reference.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "browse/folder_scan.h"
+#include "sac/byte_order.h"
+#include "sac/file_layer.h"
+#include "sac/sac_reader.h"
+#include "synth/synth.h"
+#include "tools/convert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDayTraces = 30;
+constexpr int kListFiles = 2000;
+
+std::string makeTempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-cli-bench-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+/// The folders the figures work on, made once per process.
+class Fixture {
+  public:
+    static Fixture& get() {
+        static Fixture instance;
+        return instance;
+    }
+    /// 30 day-long traces at 100 Hz (8,640,000 samples each), stations KD01 ... KD30.
+    const std::string& dayFolder() {
+        if (m_dayFolder.empty()) {
+            m_dayFolder = m_root + "/days";
+            fs::create_directories(m_dayFolder);
+            const std::string first = m_dayFolder + "/KD01.HHZ.SAC";
+            kalvo::synth::writeTrace(first, kalvo::synth::dayTrace());
+            for (int i = 2; i <= kDayTraces; ++i) {
+                const std::string station =
+                    "KD" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+                const std::string path = m_dayFolder + "/" + station + ".HHZ.SAC";
+                kalvo::copyFile(first, path);
+                kalvo::BinaryFile file = kalvo::BinaryFile::openExistingReadWrite(path);
+                file.writeText(kalvo::SacPosition::kstnm, station, 8);
+                file.close();
+            }
+            {
+                kalvo::BinaryFile file = kalvo::BinaryFile::openExistingReadWrite(first);
+                file.writeText(kalvo::SacPosition::kstnm, "KD01", 8);
+                file.close();
+            }
+        }
+        return m_dayFolder;
+    }
+    /// 2,000 small SAC files (one minute at 100 Hz), already as browsing leaves them.
+    const std::string& listFolder() {
+        if (m_listFolder.empty()) {
+            m_listFolder = m_root + "/list";
+            fs::create_directories(m_listFolder);
+            kalvo::synth::SynthTrace trace;
+            trace.duration = 60.0;
+            const std::string first = m_listFolder + "/F0000.SAC";
+            kalvo::synth::writeTrace(first, trace);
+            for (int i = 1; i < kListFiles; ++i) {
+                std::string name = std::to_string(i);
+                name.insert(0, 4 - name.size(), '0');
+                kalvo::copyFile(first, m_listFolder + "/F" + name + ".SAC");
+            }
+        }
+        return m_listFolder;
+    }
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+  private:
+    Fixture() : m_root(makeTempFolder()) {
+        // Failures of the code under test would go to the program folder otherwise.
+        setenv("KALVO_LOG_DIR", m_root.c_str(), 0);
+    }
+    std::string m_root;
+    std::string m_dayFolder;
+    std::string m_listFolder;
+};
+
+/// Runs the kalvo program with its output thrown away; gives its exit status.
+int runKalvo(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{KALVO_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void removeTextFolders(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_directory())
+            fs::remove_all(entry.path());
+}
+
+void BM_cli_convert_text_30_day_traces(benchmark::State& state) {
+    const std::string folder = Fixture::get().dayFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeTextFolders(folder);
+        state.ResumeTiming();
+        if (runKalvo({"convert", folder, "--to", "text"}) != 0)
+            state.SkipWithError("kalvo convert failed");
+    }
+}
+BENCHMARK(BM_cli_convert_text_30_day_traces)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The text export core on the same files: each read into memory, then converted.
+void BM_cli_convert_text_30_day_traces_reference(benchmark::State& state) {
+    const std::string folder = Fixture::get().dayFolder() + "/";
+    const std::vector<std::string> names = kalvo::listFolderFiles(folder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeTextFolders(folder);
+        state.ResumeTiming();
+        kalvo::ConvertRequest request;
+        request.option = kalvo::ConvertOption::OneColumnText;
+        request.applyToAll = true;
+        request.currentFolder = folder;
+        request.refTime = kalvo::DateTime::fromParts({2024, 4, 9, 0, 0, 0});
+        for (const std::string& name : names) {
+            kalvo::SacRead read = kalvo::readSacFile(folder + name, false);
+            request.traces.push_back({folder + name, read.header, read.samples, true});
+        }
+        const kalvo::ConvertResult result = kalvo::Convert(request);
+        if (result.written.size() != names.size())
+            state.SkipWithError("not every text file was written");
+    }
+}
+BENCHMARK(BM_cli_convert_text_30_day_traces_reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_cli_list_2000_files(benchmark::State& state) {
+    const std::string folder = Fixture::get().listFolder();
+    for (auto _ : state)
+        if (runKalvo({"list", folder}) != 0)
+            state.SkipWithError("kalvo list failed");
+}
+BENCHMARK(BM_cli_list_2000_files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The folder scan's detection alone: the folder listed and every file tested.
+void BM_cli_list_2000_files_reference(benchmark::State& state) {
+    const std::string folder = Fixture::get().listFolder() + "/";
+    for (auto _ : state) {
+        int sac = 0;
+        for (const std::string& name : kalvo::listFolderFiles(folder))
+            sac += kalvo::TestSacOrNot(folder + name) == kalvo::kIntel;
+        if (sac != kListFiles)
+            state.SkipWithError("not every file was detected");
+    }
+}
+BENCHMARK(BM_cli_list_2000_files_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
