@@ -117,16 +117,16 @@ void produceOneColumnText(const SacHeader& header, const SampleArray& samples, b
     if (dp.size() > 4)
         throw std::invalid_argument("decimal separator longer than 4 bytes");
     const int32_t n = header.npts;
-    const bool spectral = header.iftype == 2 || header.iftype == 3;
-    const bool series = header.iftype == 1;
+    const bool spectral = isSpectral(header.iftype);
+    const bool series = header.iftype == SacFileType::ITIME;
     if ((series || spectral) && n > samples.size()) {
         throw std::length_error("the header declares " + std::to_string(n) +
                                 " samples, the trace holds " + std::to_string(samples.size()));
     }
     std::string head = headerInfo ? headerBlock(header, dp) : std::string();
-    if (header.iftype == 2)
+    if (header.iftype == SacFileType::IRLIM)
         head += "Real\tImaginary\r\n";
-    else if (header.iftype == 3)
+    else if (header.iftype == SacFileType::IAMPH)
         head += "Amplitude\tPhase\r\n";
     sink(std::string_view(head));
     if (!(series || spectral) || n < 1)
