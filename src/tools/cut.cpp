@@ -343,6 +343,10 @@ class CutRun {
 
 }  // namespace
 
+bool hasCutRange(const CutRequest& request) {
+    return typedNumber(request.TxtCut[2]) > 0.0;
+}
+
 std::string cutFolderName(int n) {
     return (n < 10 ? "cut0" : "cut") + std::to_string(n);
 }
@@ -383,7 +387,7 @@ namespace detail {
 
 CutResult saveCorpedData(const CutRequest& request, const CutWrittenHook& afterWrite) {
     CutResult result;
-    if (!(typedNumber(request.TxtCut[2]) > 0.0)) {
+    if (!hasCutRange(request)) {
         result.noSelection = true;
         return result;
     }

@@ -72,6 +72,9 @@ struct CutResult {
 inline constexpr const char* kNoSelectionText =
     "There is no Selection!... Hold down the right mouse button and select your time range.";
 
+/// Whether the request has a range to cut: the length in TxtCut(2) read as a number is above 0.
+bool hasCutRange(const CutRequest& request);
+
 /// Cuts the selected range of the chosen traces into SAC files ("CUT and Save").
 ///
 /// For each checked trace of the range (all traces with applyToAll, else currentTrace) the

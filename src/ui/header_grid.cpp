@@ -63,6 +63,8 @@ void HeaderGrid::FillHeaderGrid(const SacHeader& header) {
         setCellColour(i, cell.undefined);
     }
     m_panel.setCaption(fromBytes(contents.caption));
+    // Read back from the widgets: what a cell holds once shown is what "unedited" means.
+    m_shown = cellTexts();
 }
 
 int HeaderGrid::rowCount() const {

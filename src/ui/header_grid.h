@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ class HeaderGrid : public QObject {
 
     /// The cells' texts as 8-bit text (characters beyond Latin-1 become "?"), for the save.
     std::array<std::string, kSacFieldCount> cellTexts() const;
+    /// The cells' texts as the last FillHeaderGrid left them (nothing before the first): a cell
+    /// whose text is still that was not edited.
+    const std::optional<std::array<std::string, kSacFieldCount>>& shownTexts() const {
+        return m_shown;
+    }
     /// Sets cell `i` to an 8-bit text in the normal text colour.
     void setCellText(int i, const std::string& text);
 
@@ -55,6 +61,7 @@ class HeaderGrid : public QObject {
     CaptionPanel& m_panel;
     std::vector<Frame3D*> m_labels;
     std::vector<QLineEdit*> m_cells;
+    std::optional<std::array<std::string, kSacFieldCount>> m_shown;
 };
 
 }  // namespace kalvo

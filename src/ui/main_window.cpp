@@ -22,11 +22,13 @@
 #include "ui/about_window.h"
 #include "ui/artwork.h"
 #include "ui/convert_panel.h"
+#include "ui/cut_panel.h"
 #include "ui/drive_list.h"
 #include "ui/file_rows.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/header_grid.h"
+#include "ui/header_save_panel.h"
 #include "ui/left_pages.h"
 #include "ui/merge_panel.h"
 #include "ui/panel_layout.h"
@@ -85,6 +87,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     installBrowseView(*this);
     m_convertPanel = new ConvertPanel(*this);
     m_mergePanel = new MergePanel(*this);
+    m_cutPanel = new CutPanel(*this);
+    m_headerSavePanel = new HeaderSavePanel(*this);
 
     // Start-up: nothing listed, so the permanent rows stay hidden (what UnloadPlots(True)
     // does to a fresh window), the row colours, the header grid's 133 rows.

@@ -21,6 +21,8 @@ class AboutWindow;
 class BrowsePage;
 class CaptionPanel;
 class ConvertPanel;
+class CutPanel;
+class HeaderSavePanel;
 class FilesPage;
 class FileRows;
 class HeaderGrid;
@@ -67,6 +69,8 @@ class MainWindow : public QMainWindow {
     /// The operations of the "Convert" and "Merge Overlaping Traces" frames.
     ConvertPanel* convertPanel() const { return m_convertPanel; }
     MergePanel* mergePanel() const { return m_mergePanel; }
+    CutPanel* cutPanel() const { return m_cutPanel; }
+    HeaderSavePanel* headerSavePanel() const { return m_headerSavePanel; }
 
     // Menus
     QMenu* mnuFile() const { return m_mnuFile; }
@@ -157,6 +161,8 @@ class MainWindow : public QMainWindow {
     TraceRows* m_traceRows = nullptr;
     ConvertPanel* m_convertPanel = nullptr;
     MergePanel* m_mergePanel = nullptr;
+    CutPanel* m_cutPanel = nullptr;
+    HeaderSavePanel* m_headerSavePanel = nullptr;
     AboutWindow* m_about = nullptr;
 
     QMenu* m_mnuFile = nullptr;

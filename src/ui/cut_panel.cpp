@@ -1,0 +1,67 @@
+#include "ui/cut_panel.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "browse/busy_guard.h"
+#include "sac/error_log.h"
+#include "ui/folder_list.h"
+#include "ui/guarded.h"
+#include "ui/left_pages.h"
+#include "ui/main_window.h"
+
+namespace kalvo {
+
+CutPanel::CutPanel(MainWindow& window) : QObject(&window), m_window(window) {
+    connect(window.utilsPage()->cmChorp(), &QPushButton::clicked, this, &CutPanel::cmChorp_Click);
+}
+
+CutRequest CutPanel::request() const {
+    const UtilsPage& page = *m_window.utilsPage();
+    const Session& s = m_window.session();
+    CutRequest r;
+    r.TxtCut = s.TxtCut;
+    r.refTimeText = s.LblRefTime1;
+    r.currentFolder = s.CurrentFolder;
+    r.currentTrace = s.CurrentTrace;
+    r.applyToAll = page.ChkApplyAllChorp()->isChecked();
+    r.overwrite = page.ChkOvrWriteChorp()->isChecked();
+    for (int32_t i = 1; i <= s.TraceCount; ++i)
+        r.traces.push_back(
+            CutTrace{s.TracePath(i), s.TraceHeader(i), s.TraceStartSec(i), s.isRowChecked(i - 1)});
+    return r;
+}
+
+void CutPanel::cmChorp_Click() {
+    guarded("saveCorpedData ", [&] {
+        const UtilsPage& page = *m_window.utilsPage();
+        BrowseView& view = *m_window.browseView();
+        const CutRequest r = request();
+        if (!hasCutRange(r)) {
+            m_lastResult = CutResult{};
+            m_lastResult.noSelection = true;
+            view.notifier().information(kNoSelectionText);
+            return;
+        }
+        BusyGuard busy(view);
+        m_lastResult = saveCorpedData(r);
+        Session& s = m_window.session();
+        s.WorkHeader = m_lastResult.WorkHeader;
+        s.WorkSamples = m_lastResult.WorkSamples;
+        if (!m_lastResult.ok())
+            return;
+        const bool viewNew = page.ChkViewCuttedData()->isChecked();
+        if (viewNew && !page.ChkOvrWriteChorp()->isChecked()) {
+            // Nothing written means no folder was made, and there is nothing new to show.
+            if (m_lastResult.cutFolder.empty())
+                return;
+            if (!m_window.moveFolderList(QString::fromStdString(m_lastResult.cutFolder)))
+                LogError("saveCorpedData the folder \"" + m_lastResult.cutFolder +
+                         "\" cannot be opened");
+        } else if (!viewNew) {
+            m_window.browsePage()->DirList()->refresh();
+        }
+    });
+}
+
+}  // namespace kalvo

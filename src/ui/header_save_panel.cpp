@@ -1,0 +1,38 @@
+#include "ui/header_save_panel.h"
+
+#include <QPushButton>
+
+#include "browse/busy_guard.h"
+#include "tools/header_grid_model.h"
+#include "ui/guarded.h"
+#include "ui/header_grid.h"
+#include "ui/left_pages.h"
+#include "ui/main_window.h"
+
+namespace kalvo {
+
+HeaderSavePanel::HeaderSavePanel(MainWindow& window) : QObject(&window), m_window(window) {
+    connect(window.headerPage()->cmdSaveHSR(), &QPushButton::clicked, this,
+            &HeaderSavePanel::cmdSaveHSR_Click);
+}
+
+HeaderSaveRequest HeaderSavePanel::request() const {
+    const Session& s = m_window.session();
+    const HeaderGrid& grid = *m_window.headerGrid();
+    HeaderSaveRequest r;
+    r.path = s.TracePath(s.CurrentTrace);
+    r.cells = grid.cellTexts();
+    r.shown = grid.shownTexts();
+    return r;
+}
+
+void HeaderSavePanel::cmdSaveHSR_Click() {
+    guarded("SaveSACHeader", [&] {
+        BusyGuard busy(*m_window.browseView());
+        m_lastResult = SaveSACHeader(request());
+        for (const int k : m_lastResult.filledCells)
+            m_window.headerGrid()->setCellText(k, std::string(kNoValueText));
+    });
+}
+
+}  // namespace kalvo

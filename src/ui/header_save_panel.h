@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+#include "tools/header_save.h"
+
+namespace kalvo {
+
+class MainWindow;
+
+/// "Save Header" under the header grid: cmdSaveHSR's Click writes the grid's cells into the
+/// current trace's file with the hourglass shown (SaveSACHeader). Cells that still show what
+/// the grid showed keep the field's bytes of the file; blank cells are saved as undefined and
+/// then read "NO VALUE". No message on success; failures go to the error log.
+class HeaderSavePanel : public QObject {
+    Q_OBJECT
+  public:
+    explicit HeaderSavePanel(MainWindow& window);
+
+    /// The request the grid and the Session make now.
+    HeaderSaveRequest request() const;
+    /// cmdSaveHSR's Click; failures are logged ("SaveSACHeader..."), never thrown.
+    void cmdSaveHSR_Click();
+    /// What the last save did.
+    const HeaderSaveResult& lastResult() const { return m_lastResult; }
+
+  private:
+    MainWindow& m_window;
+    HeaderSaveResult m_lastResult;
+};
+
+}  // namespace kalvo

@@ -1,0 +1,187 @@
+// The "Cut and Save" frame and "Save Header", clicked in the real window on the demo folder.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "controls/tab_strip.h"
+#include "sac/file_layer.h"
+#include "synth/synth.h"
+#include "tools/header_grid_model.h"
+#include "ui/cut_panel.h"
+#include "ui/folder_list.h"
+#include "ui/header_grid.h"
+#include "ui/header_save_panel.h"
+#include "ui/left_pages.h"
+#include "ui/main_window.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entriesOf;
+using testing::readAll;
+using testing::settle;
+using testing::startsWith;
+using testing::TempDir;
+using testing::WindowTest;
+
+class CutHeaderPanelTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        demoFiles = synth::writeDemoFolder(demo.path().string());
+        ASSERT_TRUE(window->openFolder(QString::fromStdString(demo.path().string())));
+        settle();
+        ASSERT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
+        window->leftTabs()->setSelectedTab(4);
+        settle();
+    }
+    UtilsPage& page() { return *window->utilsPage(); }
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button->isEnabled() && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    void type(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        settle();
+    }
+    /// Clicks `button` and closes the message box it shows; gives the box's text.
+    QString clickAndCloseMessage(QAbstractButton* button) {
+        QString text;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        return text;
+    }
+
+    /// The path of the demo file a cut file was made from: its name without the 14-digit stamp, in
+    /// any case.
+    std::string sourceOf(const std::string& cutName) const {
+        const std::string base = cutName.substr(0, cutName.size() - 14);
+        for (const std::string& file : demoFiles) {
+            std::string upper = fs::path(file).filename().string();
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper == base)
+                return (demo.path() / fs::path(file).filename()).string();
+        }
+        return {};
+    }
+
+    TempDir demo;
+    std::vector<std::string> demoFiles;
+};
+
+TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
+    ASSERT_EQ(window->session().TxtCut[2], "");
+    EXPECT_EQ(clickAndCloseMessage(page().cmChorp()), QString(kNoSelectionText));
+    EXPECT_TRUE(window->cutPanel()->lastResult().noSelection);
+    EXPECT_EQ(entriesOf(demo.path()).size(), demoFiles.size());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
+    const Session& s = window->session();
+    const int16_t count = s.TraceCount;
+    // 40 s to 70 s after the reference time: the traces that start later are skipped.
+    type(page().TxtCut(0), "40");
+    type(page().TxtCut(1), "70");
+    ASSERT_EQ(s.TxtCut[2], "30");
+    const std::string refTime = s.LblRefTime1;
+    std::map<std::string, int32_t> startSec;
+    for (int i = 1; i <= count; ++i)
+        startSec[s.TracePath(i)] = s.TraceStartSec(i);
+    click(page().cmChorp());
+
+    const CutResult& result = window->cutPanel()->lastResult();
+    ASSERT_TRUE(result.ok()) << result.failure;
+    ASSERT_FALSE(result.written.empty());
+    EXPECT_EQ(result.written.size() + result.skipped.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(result.cutFolder, (demo.path() / "cut01").string());
+    const std::string stamp = readDisplayTime(refTime).addSeconds(40).format(kCutFilePattern);
+    for (std::size_t k = 0; k < result.written.size(); ++k) {
+        const std::string name = fs::path(result.written[k]).filename().string();
+        // A trace that begins later is cut from its own start.
+        const int32_t from = std::max(40, startSec.at(sourceOf(name)));
+        EXPECT_TRUE(
+            name.ends_with(readDisplayTime(refTime).addSeconds(from).format(kCutFilePattern)))
+            << name;
+        const SacHeader h = BinaryFile::openRead(result.written[k]).readHeader();
+        // 40.00 s to 70.00 s inclusive, for the traces that began by 40 s.
+        if (from == 40) {
+            EXPECT_EQ(h.npts, 3001) << name;
+        }
+    }
+    EXPECT_EQ(log.lines().size(), result.skipped.size());
+
+    // The folder change scanned and loaded the cut folder.
+    EXPECT_EQ(s.CurrentFolder, (demo.path() / "cut01").string() + "/");
+    EXPECT_EQ(s.TraceCount, static_cast<int>(result.written.size()));
+    EXPECT_EQ(s.TracePath(1), result.written.front());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A second cut with "View New Trace(s)" unchecked stays in the folder and lists cut01.
+    window->leftTabs()->setSelectedTab(4);
+    settle();
+    click(page().ChkViewCuttedData());
+    type(page().TxtCut(0), "65");
+    type(page().TxtCut(1), "70");
+    click(page().cmChorp());
+    ASSERT_TRUE(window->cutPanel()->lastResult().ok());
+    EXPECT_EQ(window->cutPanel()->lastResult().cutFolder,
+              (demo.path() / "cut01" / "cut01").string());
+    EXPECT_EQ(s.CurrentFolder, (demo.path() / "cut01").string() + "/");
+    FolderList& dirList = *window->browsePage()->DirList();
+    bool listed = false;
+    for (int row = dirList.openRow() + 1; row < dirList.count(); ++row)
+        listed |= dirList.folderAt(row).endsWith("cut01/cut01");
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
+    const std::string path = window->session().TracePath(window->session().CurrentTrace);
+    const std::vector<unsigned char> before = readAll(path);
+    window->leftTabs()->setSelectedTab(3);
+    settle();
+    HeaderGrid& grid = *window->headerGrid();
+    type(grid.txtCell(kStationCell), "NEWS");
+    type(grid.txtCell(sacFieldIndex("kuser0")), "  ");
+    click(window->headerPage()->cmdSaveHSR());
+
+    ASSERT_TRUE(window->headerSavePanel()->lastResult().ok())
+        << window->headerSavePanel()->lastResult().failure;
+    const std::vector<unsigned char> after = readAll(path);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<unsigned char> expected = before;
+    const std::string station = "NEWS    ";
+    std::copy(station.begin(), station.end(), expected.begin() + 440);
+    EXPECT_EQ(after, expected) << "kuser0 was undefined already and keeps its bytes";
+    EXPECT_EQ(grid.txtCell(sacFieldIndex("kuser0"))->text(), "NO VALUE");
+    EXPECT_FALSE(grid.isShownUndefined(sacFieldIndex("kuser0")));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
+}  // namespace kalvo
