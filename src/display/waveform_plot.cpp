@@ -77,7 +77,10 @@ void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& s
     record->pyramid = pyramid;
     record->extremes = extremes;
     surface.setRecordedPlot(std::move(record));
-    if (isBlank(window, p.npts))
+    // Blank when the trace has no more than 5 samples from the window's first one on. The
+    // window's start is a position on the common axis; a trace that starts later holds its
+    // sample iStart there, so a window past npts positions can still lie inside the trace.
+    if (isBlank({time.iStart, window.iEnd}, p.npts))
         return;
     window.iEnd = drawnEnd(window, p.npts);
     const PlotScale scale = plotScale(time, amplitude);

@@ -92,6 +92,19 @@ TEST_F(PlotFixture, ZoomWindowBeginningBeforeTheTrace) {
     EXPECT_GT(count(kBlack, trace), 100);
 }
 
+TEST_F(PlotFixture, ZoomWindowBeyondNptsPositionsInsideALateTrace) {
+    // 60 s of samples from 30 s; the window 70 s to 80 s holds samples 4000..5000, although
+    // its positions on the common axis (7000..8000) lie beyond npts.
+    load(sine(6000), 0.01f, 6000, 100.0f);
+    plot(7000, 8000, 30);
+    EXPECT_NEAR(surface.scaleLeft(), 70.0, 1e-4);
+    EXPECT_GT(count(kBlack), 200);
+    // Past the trace's end it stays blank.
+    plot(9000, 9500, 30);
+    EXPECT_TRUE(uniform());
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(PlotFixture, ShortTraceLeavesTheSurfaceBlank) {
     load(sine(100), 0.01f, 100, 100.0f);
     plot(1, 100);
