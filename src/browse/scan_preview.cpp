@@ -10,6 +10,8 @@
 
 #include "browse/folder_scan.h"
 #include "sac/byte_order.h"
+#include "sac/byte_swap.h"
+#include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 
@@ -58,15 +60,25 @@ std::string conversionRefusal(const std::string& path, const SacHeader& header, 
     return {};
 }
 
-void previewFile(FilePreview& file, bool bigEndian) {
-    BinaryFile in = BinaryFile::openRead(file.path);
-    const int64_t size = in.size();
-    HeaderBytes bytes;
-    if (in.readUpTo(1, bytes) < bytes.size()) {
+// The decision of TestSacOrNot on the first bytes of a file (up to a header's worth): its
+// reference time plausible as little-endian words, else with each word reversed, else no SAC.
+std::string_view byteOrderOf(const HeaderBytes& bytes, std::size_t got) {
+    constexpr std::size_t kTimeWordsEnd = SacPosition::nzmin + 3;
+    if (got < kTimeWordsEnd)
+        return kNotSac;
+    const std::byte* words = bytes.data() + (SacPosition::nzyear - 1);
+    if (plausibleSacTime(loadLittle32<int32_t>(words), loadLittle32<int32_t>(words + 4),
+                         loadLittle32<int32_t>(words + 8), loadLittle32<int32_t>(words + 12)))
+        return kIntel;
+    return storedBigEndian(bytes) ? kMotorola : kNotSac;
+}
+
+void previewFile(FilePreview& file, const HeaderBytes& bytes, std::size_t got, int64_t size) {
+    const bool bigEndian = file.byteOrder == kMotorola;
+    if (got < bytes.size()) {
         file.notListedWhy = "shorter than a SAC header";
         return;
     }
-    in.close();
     file.header = decodeStoredHeader(bytes, bigEndian);
     if (bigEndian && !plausibleDelta(file.header.delta)) {
         file.notListedWhy = "big-endian, delta outside 0.00001 < delta <= 200: not converted";
@@ -129,11 +141,25 @@ FolderPreview previewFolderScan(std::string_view folderPath) {
     for (const std::string& name : listFolderFiles(preview.CurrentFolder)) {
         FilePreview file;
         file.path = preview.CurrentFolder + name;
-        file.byteOrder = TestSacOrNot(file.path);
+        // One read of the first 632 bytes serves the byte-order test and the header.
+        HeaderBytes bytes{};
+        std::size_t got = 0;
+        int64_t size = 0;
+        try {
+            BinaryFile in = BinaryFile::openRead(file.path);
+            size = in.size();
+            got = in.readUpTo(1, bytes);
+            in.close();
+        } catch (const std::exception& e) {
+            // What the scan's own test logs and skips.
+            LogError(std::string("TestSacOrNot ") + e.what());
+            continue;
+        }
+        file.byteOrder = byteOrderOf(bytes, got);
         if (file.byteOrder != kIntel && file.byteOrder != kMotorola)
             continue;
         try {
-            previewFile(file, file.byteOrder == kMotorola);
+            previewFile(file, bytes, got, size);
         } catch (const std::exception& e) {
             // The scan reads the names of every listed file; one it cannot read ends the scan.
             file.listed = false;
