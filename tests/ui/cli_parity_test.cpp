@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -11,9 +13,11 @@
 #include <functional>
 
 #include "controls/tab_strip.h"
+#include "sac/sac_header.h"
 #include "support/kalvo_run.h"
 #include "synth/synth.h"
 #include "ui/file_rows.h"
+#include "ui/header_grid.h"
 #include "ui/left_pages.h"
 #include "ui_test_support.h"
 
@@ -27,8 +31,8 @@ using testing::WindowTest;
 
 struct ParityCase {
     const char* name;
-    /// The subcommand and its options; the folder goes right after the subcommand.
-    std::vector<std::string> command;
+    /// The subcommands run one after the other; "@" in a word stands for the folder.
+    std::vector<std::vector<std::string>> commands;
     /// What the user does in the window once the folder is open (nothing: browsing only).
     std::function<void(MainWindow&)> inWindow;
 };
@@ -59,10 +63,64 @@ void keepOnlyStation(MainWindow& window, const std::string& station) {
             click(window.fileRows()->ChkFiles(i - 1));
 }
 
+// Types `text` into a line edit as a user would (textEdited fires for each key).
+void type(QLineEdit* edit, const std::string& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+    settle();
+}
+
+// Makes trace `row` + 1 current by a click on its station label on the Files page.
+void selectRow(MainWindow& window, int row) {
+    window.leftTabs()->setSelectedTab(2);
+    settle();
+    QTest::mouseClick(window.fileRows()->LblSTN(row), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(window.session().CurrentTrace, row + 1);
+}
+
+void typeCell(MainWindow& window, const char* field, const std::string& text) {
+    window.leftTabs()->setSelectedTab(3);
+    settle();
+    type(window.headerGrid()->txtCell(sacFieldIndex(field)), text);
+}
+
 const ParityCase kCases[] = {
-    {"normalise", {"normalise"}, [](MainWindow&) {}},
+    {"normalise", {{"normalise", "@"}}, [](MainWindow&) {}},
+    {"cut",
+     {{"cut", "@", "--from", "120", "--to", "150.5"}},
+     [](MainWindow& w) {
+         onUtilsPage(w, [](UtilsPage& page) {
+             type(page.TxtCut(0), "120");
+             type(page.TxtCut(1), "150.5");
+             click(page.cmChorp());
+         });
+     }},
+    {"cut_overwrite_one_station",
+     {{"cut", "@", "--from", "130", "--to", "140", "--overwrite", "--only", "KLV3"}},
+     [](MainWindow& w) {
+         keepOnlyStation(w, "KLV3");
+         onUtilsPage(w, [](UtilsPage& page) {
+             type(page.TxtCut(0), "130");
+             type(page.TxtCut(1), "140");
+             click(page.ChkOvrWriteChorp());
+             click(page.cmChorp());
+         });
+     }},
+    {"header_save",
+     {{"normalise", "@"},
+      {"header", "@/KLV3.UD.SAC", "--set", "stla=38.25", "kevnm=AEGEAN M4.1", "nzhour=11"}},
+     [](MainWindow& w) {
+         // KLV3.UD.SAC is the ninth file by name.
+         selectRow(w, 8);
+         typeCell(w, "stla", "38.25");
+         typeCell(w, "kevnm", "AEGEAN M4.1");
+         typeCell(w, "nzhour", "11");
+         click(w.headerPage()->cmdSaveHSR());
+     }},
     {"convert_text",
-     {"convert", "--to", "text"},
+     {{"convert", "@", "--to", "text"}},
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
              click(page.ConvertOption(1));
@@ -71,7 +129,7 @@ const ParityCase kCases[] = {
          });
      }},
     {"convert_big_endian_copies",
-     {"convert", "--to", "big-endian"},
+     {{"convert", "@", "--to", "big-endian"}},
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
              click(page.ConvertOption(0));
@@ -80,7 +138,7 @@ const ParityCase kCases[] = {
          });
      }},
     {"convert_big_endian_in_place_one_station",
-     {"convert", "--to", "big-endian", "--overwrite", "--only", "KLV2"},
+     {{"convert", "@", "--to", "big-endian", "--overwrite", "--only", "KLV2"}},
      [](MainWindow& w) {
          keepOnlyStation(w, "KLV2");
          onUtilsPage(w, [](UtilsPage& page) {
@@ -91,7 +149,7 @@ const ParityCase kCases[] = {
          });
      }},
     {"merge",
-     {"merge"},
+     {{"merge", "@"}},
      [](MainWindow& w) { onUtilsPage(w, [](UtilsPage& page) { click(page.CmdMerge()); }); }},
 };
 
@@ -116,10 +174,20 @@ TEST_P(CliParityTest, PanelAndSubcommandLeaveTheSameBytes) {
     c.inWindow(*window);
     const std::vector<std::string> windowLog = log.lines();
 
-    std::vector<std::string> command = c.command;
-    command.insert(command.begin() + 1, viaCommand.path().string());
-    const testing::KalvoRun run = testing::runKalvo(command);
-    EXPECT_EQ(run.status, windowLog.empty() ? 0 : 1) << run.err;
+    int status = 0;
+    std::string errors;
+    for (std::vector<std::string> command : c.commands) {
+        for (std::string& word : command)
+            if (word.starts_with("@"))
+                word.replace(0, 1, viaCommand.path().string());
+        const testing::KalvoRun run = testing::runKalvo(command);
+        status = std::max(status, run.status);
+        errors += run.err;
+    }
+    // A failure in the window (a log line) is a failure of the command line too.
+    EXPECT_EQ(status, windowLog.empty() ? 0 : 1) << errors;
+    const testing::KalvoRun all{0, "", errors};
+    EXPECT_EQ(all.errLines().size(), windowLog.size()) << errors;
 
     const auto windowBytes = testing::folderContents(viaWindow.path().string());
     const auto commandBytes = testing::folderContents(viaCommand.path().string());
