@@ -66,8 +66,9 @@ std::vector<std::string> describeTable(const Session& s) {
             " samples " + bytesText(original.values().data(), original.values().size_bytes()) +
             " display equal " +
             std::to_string(display.values().size() == original.values().size() &&
-                           std::memcmp(display.values().data(), original.values().data(),
-                                       original.values().size_bytes()) == 0) +
+                           (original.values().empty() ||
+                            std::memcmp(display.values().data(), original.values().data(),
+                                        original.values().size_bytes()) == 0)) +
             " pyramid " + (pyramid ? "yes" : "no");
         if (pyramid) {
             // Built anew on one thread from the loaded samples: the levels must match bit for
