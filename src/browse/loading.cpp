@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -128,7 +129,8 @@ int16_t visiblePlotsCount(Session& session, int16_t N) {
     return static_cast<int16_t>(rounded);
 }
 
-void AdjustBeginningTimeN(Session& session, int16_t n) {
+std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n) {
+    std::vector<bool> onAxis(static_cast<size_t>(std::max<int16_t>(n, 0)), false);
     try {
         session.TimeAxisEnd = 0.0f;
         if (n < 1)
@@ -136,33 +138,51 @@ void AdjustBeginningTimeN(Session& session, int16_t n) {
         std::vector<DateTime> startTime(static_cast<size_t>(n));
         std::vector<DateTime> endTime(static_cast<size_t>(n));
         for (int32_t i = 1; i <= n; ++i) {
-            SacHeader& header = session.TraceHeader(i);
-            BinaryFile file = BinaryFile::openRead(session.TracePath(i));
-            std::array<std::byte, kSacHeaderBytes> raw;
-            file.readBytes(1, raw);
-            file.close();
-            // In the order the file is stored in: a big-endian file left as it is on disk.
-            const SacHeader stored = decodeStoredHeader(raw, storedBigEndian(raw));
-            header.nzyear = stored.nzyear;
-            header.nzjday = stored.nzjday;
-            header.nzhour = stored.nzhour;
-            header.nzmin = stored.nzmin;
-            header.nzsec = stored.nzsec;
-            header.npts = stored.npts;
-            header.delta = stored.delta;
+            const size_t at = static_cast<size_t>(i - 1);
+            // A trace without a valid start and length is left off the axis (a blank row,
+            // one line); the axis is that of the others.
+            try {
+                SacHeader& header = session.TraceHeader(i);
+                BinaryFile file = BinaryFile::openRead(session.TracePath(i));
+                std::array<std::byte, kSacHeaderBytes> raw;
+                file.readBytes(1, raw);
+                file.close();
+                // In the order the file is stored in: a big-endian file left as it is on disk.
+                const SacHeader stored = decodeStoredHeader(raw, storedBigEndian(raw));
+                header.nzyear = stored.nzyear;
+                header.nzjday = stored.nzjday;
+                header.nzhour = stored.nzhour;
+                header.nzmin = stored.nzmin;
+                header.nzsec = stored.nzsec;
+                header.npts = stored.npts;
+                header.delta = stored.delta;
 
-            const DateTime start = headerReferenceTime(header);
-            startTime[static_cast<size_t>(i - 1)] = start;
-            endTime[static_cast<size_t>(i - 1)] =
-                start.addSeconds(lengthSeconds(header.delta, header.npts));
+                const DateTime start = headerReferenceTime(header);
+                startTime[at] = start;
+                endTime[at] = start.addSeconds(lengthSeconds(header.delta, header.npts));
+                onAxis[at] = true;
+            } catch (const std::exception& e) {
+                LogError(std::string("AdjustBeginningTimeN") + e.what() + " (\"" +
+                         session.TracePath(i) + "\": no valid start and length, left blank)");
+            }
         }
-        const DateTime earliestStart = *std::min_element(startTime.begin(), startTime.end());
-        const DateTime latestEnd = *std::max_element(endTime.begin(), endTime.end());
-        const int32_t span = toInt32(latestEnd.secondsSince(earliestStart), "span");
-        session.RefTime = earliestStart.startOfMinute();
+        std::optional<DateTime> earliestStart;
+        std::optional<DateTime> latestEnd;
+        for (size_t at = 0; at < onAxis.size(); ++at) {
+            if (!onAxis[at])
+                continue;
+            earliestStart = earliestStart ? std::min(*earliestStart, startTime[at]) : startTime[at];
+            latestEnd = latestEnd ? std::max(*latestEnd, endTime[at]) : endTime[at];
+        }
+        if (!earliestStart)
+            throw std::invalid_argument("No trace has a valid start and length");
+        const int32_t span = toInt32(latestEnd->secondsSince(*earliestStart), "span");
+        session.RefTime = earliestStart->startOfMinute();
 
         int32_t m = kOffsetCeiling;
         for (int32_t i = 1; i <= n; ++i) {
+            if (!onAxis[static_cast<size_t>(i - 1)])
+                continue;
             const int32_t offset = toInt32(
                 startTime[static_cast<size_t>(i - 1)].secondsSince(session.RefTime), "offset");
             session.TraceStartSec(i) = offset;
@@ -173,6 +193,7 @@ void AdjustBeginningTimeN(Session& session, int16_t n) {
     } catch (const std::exception& e) {
         LogError(std::string("AdjustBeginningTimeN") + e.what());
     }
+    return onAxis;
 }
 
 void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows) {
@@ -214,7 +235,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         // on the time axis and then takes them one by one; "Remove Gaps" cannot change during
         // the load, which takes no input.
         TraceReadPool pool(std::move(paths), session.ChkGap, readThreadCount());
-        AdjustBeginningTimeN(session, count);
+        const std::vector<bool> onAxis = AdjustBeginningTimeN(session, count);
 
         const int16_t visible = visiblePlotsCount(session, count);
         view.showSessionState();
@@ -236,6 +257,9 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
                          session.WorkSamples, view.notifier());
             if (prepared.failure)
                 std::rethrow_exception(prepared.failure);
+            // Off the time axis: its header is kept, its row stays blank.
+            if (!onAxis.at(static_cast<size_t>(i - 1)))
+                session.WorkSamples.clear();
             session.TracePyramid(i) = session.WorkSamples.empty() ? nullptr : prepared.pyramid;
             SacHeader& header = session.TraceHeader(i);
             header = session.WorkHeader;

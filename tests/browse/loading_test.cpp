@@ -208,7 +208,7 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
     }
 }
 
-TEST(AdjustBeginningTimeN, FailureKeepsWhatWasComputedAndLogsWithoutBlank) {
+TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
     const struct {
         const char* name;
         bool missing;
@@ -219,26 +219,46 @@ TEST(AdjustBeginningTimeN, FailureKeepsWhatWasComputedAndLogsWithoutBlank) {
         TempDir dir;
         LogCapture log;
         Session s;
-        s.RefTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
-        s.LblRefTime1 = "previous";
-        s.TimeAxisEnd = 99;
         s.ResizeTraceTable(2);
         s.TracePath(1) = dir.file("a");
         s.TracePath(2) = dir.file("b");
         TinySac().write(s.TracePath(1));
         if (!c.missing)
             TinySac().start(c.hour, 0, 0).write(s.TracePath(2));
-        AdjustBeginningTimeN(s, 2);
+        EXPECT_EQ(AdjustBeginningTimeN(s, 2), (std::vector<bool>{true, false}));
         EXPECT_EQ(s.TraceHeader(1).nzhour, 12) << "the first file's fields were read";
-        EXPECT_EQ(s.TraceStartSec(1), 0);
+        EXPECT_EQ(s.TraceStartSec(1), 37);
         EXPECT_EQ(s.TraceStartSec(2), 0);
-        EXPECT_EQ(s.TimeAxisEnd, 0.0f);
-        EXPECT_EQ(s.LblRefTime1, "previous");
-        EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2001.02.03 04:05:00");
+        EXPECT_EQ(s.TimeAxisEnd, 52.0f);
+        EXPECT_EQ(s.LblRefTime1, "2020.04.09 12:05:00");
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(startsWith(messages[0], "AdjustBeginningTimeN")) << messages[0];
         EXPECT_NE(messages[0][20], ' ') << messages[0];
+        EXPECT_NE(messages[0].find(dir.file("b")), std::string::npos) << messages[0];
+    }
+}
+
+TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
+    TempDir dir;
+    LogCapture log;
+    Session s;
+    s.RefTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
+    s.LblRefTime1 = "previous";
+    s.TimeAxisEnd = 99;
+    s.ResizeTraceTable(2);
+    s.TracePath(1) = dir.file("a");
+    s.TracePath(2) = dir.file("b");
+    TinySac().start(24, 0, 0).write(s.TracePath(2));
+    EXPECT_EQ(AdjustBeginningTimeN(s, 2), (std::vector<bool>{false, false}));
+    EXPECT_EQ(s.TimeAxisEnd, 0.0f);
+    EXPECT_EQ(s.LblRefTime1, "previous");
+    EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2001.02.03 04:05:00");
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 3u) << "one per trace, one for the axis";
+    for (const std::string& m : messages) {
+        EXPECT_TRUE(startsWith(m, "AdjustBeginningTimeN")) << m;
+        EXPECT_NE(m[20], ' ') << m;
     }
 }
 
