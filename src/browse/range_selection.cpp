@@ -45,7 +45,10 @@ void Pic_MouseDown(Session& s, BrowseView& view, int16_t k, int button, double x
     s.PlotYMin = extremes.min;
     s.PlotYMax = extremes.max;
     // From its maximum down to its minimum: the band spans the picture's whole height.
-    view.setPictureVerticalScale(k, s.PlotYMax, std::fabs(s.PlotYMax - s.PlotYMin));
+    // The height in double precision: that of the largest finite samples overflows a float.
+    view.setPictureVerticalScale(
+        k, s.PlotYMax,
+        std::fabs(static_cast<double>(s.PlotYMax) - static_cast<double>(s.PlotYMin)));
     s.Selecting = true;
     const SelectionStart start = selectionPressedAt(x);
     s.TraceWindow(cur).WinStart = start.winStart;

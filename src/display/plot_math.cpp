@@ -69,13 +69,13 @@ TimeWindow clampWindow(int32_t iBegin, int32_t iEnd) {
 }
 
 AmplitudeFrame frameAmplitudes(float minOfArray, float maxOfArray) {
-    AmplitudeFrame f{minOfArray, maxOfArray, 0.0f};
+    AmplitudeFrame f{minOfArray, maxOfArray, 0.0};
     if (f.yMin == f.yMax) {
-        f.yMin = f.yMin - 50.0f;
-        f.yMax = f.yMax + 50.0f;
+        f.yMin = f.yMin - 50.0;
+        f.yMax = f.yMax + 50.0;
     }
-    const float range = std::fabs(f.yMax - f.yMin);
-    f.yStep = range / 20.0f;
+    const double range = std::fabs(f.yMax - f.yMin);
+    f.yStep = range / 20.0;
     return f;
 }
 
@@ -121,8 +121,8 @@ int32_t drawnEnd(TimeWindow window, int32_t npts) {
 }
 
 PlotScale plotScale(const TimeFrame& time, const AmplitudeFrame& amplitude) {
-    const float top = amplitude.yMax + amplitude.yStep;
-    const float bottom = amplitude.yMin - amplitude.yStep;
+    const double top = amplitude.yMax + amplitude.yStep;
+    const double bottom = amplitude.yMin - amplitude.yStep;
     PlotScale s{time.xLeft, top, time.xRight, bottom};
     const bool finite = std::isfinite(s.left) && std::isfinite(s.top) && std::isfinite(s.right) &&
                         std::isfinite(s.bottom);
@@ -208,7 +208,7 @@ std::vector<AxisItem> axisItems(const AxisInputs& in) {
     const double d = in.delta;
     const double yMax = in.amplitude.yMax;
     const double yMin = in.amplitude.yMin;
-    const double halfStep = in.amplitude.yStep / 2.0f;
+    const double halfStep = in.amplitude.yStep / 2.0;
     const double span = d * in.window.iEnd - d * in.window.iBegin;
     const int interval = labelInterval(span);
 
@@ -230,9 +230,9 @@ std::vector<AxisItem> axisItems(const AxisInputs& in) {
 
     const Rgb labelColour = rgb(64, 64, 64);
     text(in.xRight - in.textWidth("00.00E+00"), yMax - in.h / 4.0,
-         formatAmplitude(in.amplitude.yMax), labelColour);
-    text(in.xRight - in.textWidth(" 00.00E+00"), yMin + in.h, formatAmplitude(in.amplitude.yMin),
-         labelColour);
+         formatAmplitude(static_cast<float>(in.amplitude.yMax)), labelColour);
+    text(in.xRight - in.textWidth(" 00.00E+00"), yMin + in.h,
+         formatAmplitude(static_cast<float>(in.amplitude.yMin)), labelColour);
     text(in.xRight - in.textWidth(" 0000E+00"), in.h / 2.0, "0", labelColour);
 
     const double xA = in.xRight - in.textWidth("000.00E+00");

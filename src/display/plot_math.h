@@ -84,15 +84,17 @@ struct TimeWindow {
 /// Throws PlotFailure ("Overflow") when iBegin + 5 does not fit 32 bits.
 TimeWindow clampWindow(int32_t iBegin, int32_t iEnd);
 
-/// The vertical frame of a trace from MinOfArray / MaxOfArray of all its samples.
+/// The vertical frame of a trace from MinOfArray / MaxOfArray of all its samples, in double
+/// precision: the range of the largest finite samples (+-3.4e38) and its margins overflow a
+/// float.
 struct AmplitudeFrame {
-    float yMin = 0.0f;
-    float yMax = 0.0f;
-    float yStep = 0.0f;  ///< one twentieth of the range
+    double yMin = 0.0;
+    double yMax = 0.0;
+    double yStep = 0.0;  ///< one twentieth of the range
 };
 
 /// Equal minimum and maximum are spread by 50 each way; the step is |max - min| / 20, all in
-/// single precision. Ranges above 10^8 are framed by their true extremes like any other.
+/// double precision. Ranges above 10^8 are framed by their true extremes like any other.
 AmplitudeFrame frameAmplitudes(float minOfArray, float maxOfArray);
 
 /// The horizontal frame: the scale's left edge, the x of the pen's first position, the first
@@ -125,8 +127,7 @@ struct PlotScale {
     double bottom = 0.0;
 };
 
-/// left xLeft, top yMax + yStep, right xRight, bottom yMin - yStep (the y sums in single
-/// precision). Throws PlotFailure when an edge is not finite or the scale has no width or
+/// left xLeft, top yMax + yStep, right xRight, bottom yMin - yStep (in double precision). Throws PlotFailure when an edge is not finite or the scale has no width or
 /// height.
 PlotScale plotScale(const TimeFrame& time, const AmplitudeFrame& amplitude);
 

@@ -149,9 +149,10 @@ void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, 
         LogError("PlotWaveFormDataArrayUnknown error");
     }
     if (frame) {
-        session.PlotYMin = frame->yMin;
-        session.PlotYMax = frame->yMax;
-        session.PlotYStep = frame->yStep;
+        // The shared values stay single precision; the frame's values all fit a float.
+        session.PlotYMin = static_cast<float>(frame->yMin);
+        session.PlotYMax = static_cast<float>(frame->yMax);
+        session.PlotYStep = static_cast<float>(frame->yStep);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "browse/folder_scan.h"
 #include "browse/loading.h"
+#include "browse/range_selection.h"
 #include "browse_fixtures.h"
 #include "support/test_support.h"
 
@@ -80,6 +81,24 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
         EXPECT_NE(messages[k][20], ' ') << messages[k];
         EXPECT_NE(messages[k].find(mixed.file(names[k])), std::string::npos) << messages[k];
     }
+}
+
+TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
+    struct ScaleView : RecordingView {
+        using RecordingView::RecordingView;
+        double height = 0.0;
+        void setPictureVerticalScale(int16_t, double, double h) override { height = h; }
+    };
+    Session s;
+    ScaleView view(s);
+    s.TraceCount = 1;
+    s.ResizeTraceTable(1);
+    s.TxtCut = {"0", "0", "0"};
+    s.TraceHeader(1).delta = 0.01f;
+    s.TraceHeader(1).npts = 3;
+    s.TraceWave(1).Display = SampleArray::fromValues(std::vector<float>{-3.4e38f, 0.0f, 3.4e38f});
+    Pic_MouseDown(s, view, 0, 2, 0.0);
+    EXPECT_DOUBLE_EQ(view.height, 2.0 * static_cast<double>(3.4e38f));
 }
 
 }  // namespace

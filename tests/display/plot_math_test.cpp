@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/plot_math.h"
@@ -62,6 +63,19 @@ TEST(PlotMath, AmplitudeFrame) {
     EXPECT_FLOAT_EQ(f.yMin, -3e9f);
     EXPECT_FLOAT_EQ(f.yMax, 5e9f);
     EXPECT_FLOAT_EQ(f.yStep, 4e8f);
+
+    // The largest finite samples: their range and the margins exceed single precision.
+    const float most = std::numeric_limits<float>::max();
+    for (const auto& [low, high] : {std::pair{-most, most}, std::pair{-3.4e38f, 3.4e38f},
+                                    std::pair{0.0f, most}}) {
+        SCOPED_TRACE(std::to_string(low) + " " + std::to_string(high));
+        f = frameAmplitudes(low, high);
+        EXPECT_TRUE(std::isfinite(f.yStep));
+        const PlotScale big = plotScale(TimeFrame{0.0, 0.01, 25.0, 1}, f);
+        EXPECT_TRUE(std::isfinite(big.top) && std::isfinite(big.bottom));
+        EXPECT_GT(big.top, static_cast<double>(high));
+        EXPECT_LT(big.bottom, static_cast<double>(low));
+    }
 }
 
 TEST(PlotMath, HorizontalStart) {
@@ -115,9 +129,8 @@ TEST(PlotMath, InvalidIntervalsAndScalesFail) {
 
     const AmplitudeFrame ok = frameAmplitudes(-1.0f, 1.0f);
     EXPECT_THROW(plotScale(TimeFrame{5.0, 5.0, 5.0, 1}, ok), PlotFailure);  // no width
-    // A huge constant: the +-50 vanishes in single precision, the frame has no height.
-    EXPECT_THROW(plotScale(TimeFrame{0.0, 1.0, 5.0, 1}, frameAmplitudes(1e10f, 1e10f)),
-                 PlotFailure);
+    // A huge constant keeps its +-50 in double precision: a frame with a height.
+    EXPECT_NO_THROW(plotScale(TimeFrame{0.0, 1.0, 5.0, 1}, frameAmplitudes(1e10f, 1e10f)));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_THROW(plotScale(TimeFrame{0.0, 1.0, 5.0, 1}, frameAmplitudes(nan, 1.0f)), PlotFailure);
     EXPECT_THROW(plotScale(TimeFrame{0.0, 1.0, 5.0, 1},

@@ -127,6 +127,21 @@ TEST_F(PlotFixture, ConstantTraceIsFramedByFiftyEachWay) {
     EXPECT_GT(count(kBlack), 300);  // the flat line
 }
 
+TEST_F(PlotFixture, ExtremeFiniteSamplesAreDrawn) {
+    const float most = std::numeric_limits<float>::max();
+    std::vector<float> values = sine(2500);
+    values[100] = -3.4e38f;
+    values[1200] = most;
+    values[2000] = -most;
+    load(values, 0.01f, 2500, 25.0f);
+    plot(1, 2500);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_FLOAT_EQ(session.PlotYMax, most);
+    EXPECT_FLOAT_EQ(session.PlotYMin, -most);
+    EXPECT_GT(count(kBlack), 80);  // the spikes run the whole height
+    EXPECT_TRUE(std::isfinite(surface.scaleTop()));
+}
+
 TEST_F(PlotFixture, GainScalesTheWaveformButNotTheFrame) {
     load(sine(6000), 0.01f, 6000, 70.0f);
     plot(1, 6000);

@@ -370,9 +370,9 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     ASSERT_EQ(session().TraceCount, kTraces);
     const AmplitudeFrame expected = frameAmplitudes(*std::min_element(last.begin(), last.end()),
                                                     *std::max_element(last.begin(), last.end()));
-    EXPECT_EQ(session().PlotYMin, expected.yMin);
-    EXPECT_EQ(session().PlotYMax, expected.yMax);
-    EXPECT_EQ(session().PlotYStep, expected.yStep);
+    EXPECT_EQ(session().PlotYMin, static_cast<float>(expected.yMin));
+    EXPECT_EQ(session().PlotYMax, static_cast<float>(expected.yMax));
+    EXPECT_EQ(session().PlotYStep, static_cast<float>(expected.yStep));
 
     constexpr int k = 50;
     TraceSurface* pic = traces().Pic(k);
