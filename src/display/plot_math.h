@@ -127,8 +127,8 @@ struct PlotScale {
     double bottom = 0.0;
 };
 
-/// left xLeft, top yMax + yStep, right xRight, bottom yMin - yStep (in double precision). Throws PlotFailure when an edge is not finite or the scale has no width or
-/// height.
+/// left xLeft, top yMax + yStep, right xRight, bottom yMin - yStep (in double precision). Throws
+/// PlotFailure when an edge is not finite or the scale has no width or height.
 PlotScale plotScale(const TimeFrame& time, const AmplitudeFrame& amplitude);
 
 /// Views whose right edge is at or beyond this many seconds are drawn without axes.

@@ -66,8 +66,8 @@ TEST(PlotMath, AmplitudeFrame) {
 
     // The largest finite samples: their range and the margins exceed single precision.
     const float most = std::numeric_limits<float>::max();
-    for (const auto& [low, high] : {std::pair{-most, most}, std::pair{-3.4e38f, 3.4e38f},
-                                    std::pair{0.0f, most}}) {
+    for (const auto& [low, high] :
+         {std::pair{-most, most}, std::pair{-3.4e38f, 3.4e38f}, std::pair{0.0f, most}}) {
         SCOPED_TRACE(std::to_string(low) + " " + std::to_string(high));
         f = frameAmplitudes(low, high);
         EXPECT_TRUE(std::isfinite(f.yStep));
