@@ -22,6 +22,14 @@ class BrowseView {
     virtual void showSessionState() = 0;
     /// Repaint the whole window now (synchronously).
     virtual void repaintWindow() = 0;
+    /// The load is about to read trace i of `count` and LblInfo says so: show it, as
+    /// showSessionState() does. A window may paint the status text less often than once per
+    /// trace when traces come faster than a screen shows them, and lets itself repaint (without
+    /// taking input) while a load runs longer than about half a second.
+    virtual void showLoadProgress(int16_t i, int16_t count) {
+        (void)i, (void)count;
+        showSessionState();
+    }
 
     /// Session.FileRows changed (rows added, removed, texts or checks): show them.
     virtual void showFileRows() = 0;

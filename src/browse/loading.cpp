@@ -245,7 +245,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
 
         for (int32_t i = 1; i <= count; ++i) {
             session.LblInfo = loadingStatusText(i, count);
-            view.showSessionState();
+            view.showLoadProgress(static_cast<int16_t>(i), count);
             // i <= TraceCount, so it fits the 16-bit trace numbers.
             session.CurrentTrace = static_cast<int16_t>(i);
             // The reader empties both buffers first: a file that cannot be read leaves its own

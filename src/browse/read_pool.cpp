@@ -11,7 +11,11 @@ namespace kalvo {
 namespace {
 
 constexpr int kMaxReadThreads = 8;
-constexpr std::size_t kFilesAhead = 64;
+// How far the workers run ahead of the loading thread, at most: in files and in sample bytes
+// read but not yet taken. It bounds what a load that ends early has read for nothing; the
+// workers wake again when half of it has been taken, not for every file.
+constexpr std::size_t kFilesAhead = 1024;
+constexpr int64_t kBytesAhead = int64_t{512} << 20;
 
 }  // namespace
 
@@ -44,10 +48,7 @@ int readThreadCount() {
 }
 
 TraceReadPool::TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads)
-    : m_paths(std::move(paths)),
-      m_removeGaps(removeGaps),
-      m_window(kFilesAhead),
-      m_results(m_paths.size()) {
+    : m_paths(std::move(paths)), m_removeGaps(removeGaps), m_results(m_paths.size()) {
     // One file, or one thread, gains nothing from running ahead.
     const std::size_t wanted =
         m_paths.size() < 2 || threads < 2
@@ -68,26 +69,31 @@ TraceReadPool::~TraceReadPool() {
         worker.join();
 }
 
+bool TraceReadPool::hasRoom() const {
+    return m_next < m_taken + kFilesAhead && m_bytesAhead < kBytesAhead;
+}
+
 void TraceReadPool::work() {
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        std::size_t index = 0;
-        {
-            std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [this] {
-                return m_stopping || m_next >= m_paths.size() || m_next < m_taken + m_window;
-            });
-            if (m_stopping || m_next >= m_paths.size())
-                return;
-            index = m_next++;
+        if (!m_stopping && m_next < m_paths.size() && !hasRoom()) {
+            ++m_idleWorkers;
+            m_room.wait(lock, [this] { return m_stopping || hasRoom(); });
+            --m_idleWorkers;
         }
+        if (m_stopping || m_next >= m_paths.size())
+            return;
+        const std::size_t index = m_next++;
+        lock.unlock();
         PreparedTrace prepared = prepareTrace(m_paths[index], m_removeGaps);
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                return;
-            m_results[index] = std::move(prepared);
-        }
-        m_ready.notify_all();
+        const int64_t bytes = int64_t{prepared.read.samples.size()} * 4;
+        lock.lock();
+        if (m_stopping)
+            return;
+        m_results[index] = std::move(prepared);
+        m_bytesAhead += bytes;
+        if (m_waitingFor == index)
+            m_ready.notify_one();
     }
 }
 
@@ -97,12 +103,29 @@ PreparedTrace TraceReadPool::take(std::size_t index) {
     if (m_workers.empty())
         return prepareTrace(m_paths[index], m_removeGaps);
     std::unique_lock lock(m_mutex);
-    m_ready.wait(lock, [&] { return m_results[index].has_value(); });
+    if (m_next <= index && !m_results[index]) {
+        // No worker has started on it yet: read it here rather than wait.
+        m_next = std::max(m_next, index + 1);
+        lock.unlock();
+        PreparedTrace prepared = prepareTrace(m_paths[index], m_removeGaps);
+        lock.lock();
+        m_taken = std::max(m_taken, index + 1);
+        return prepared;
+    }
+    if (!m_results[index]) {
+        m_waitingFor = index;
+        m_ready.wait(lock, [&] { return m_results[index].has_value(); });
+        m_waitingFor = SIZE_MAX;
+    }
     PreparedTrace prepared = std::move(*m_results[index]);
     m_results[index].reset();
+    m_bytesAhead -= int64_t{prepared.read.samples.size()} * 4;
     m_taken = std::max(m_taken, index + 1);
+    const bool wake =
+        m_idleWorkers > 0 && m_next < m_taken + kFilesAhead / 2 && m_bytesAhead < kBytesAhead / 2;
     lock.unlock();
-    m_room.notify_all();
+    if (wake)
+        m_room.notify_all();
     return prepared;
 }
 

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -57,19 +58,20 @@ class TraceReadPool {
 
   private:
     void work();
+    bool hasRoom() const;
 
     const std::vector<std::string> m_paths;
     const bool m_removeGaps;
-    // Files read ahead of the one taken last, at most: bounds what a load that ends early has
-    // read for nothing.
-    const std::size_t m_window;
 
     std::mutex m_mutex;
-    std::condition_variable m_ready;  // a result arrived
-    std::condition_variable m_room;   // a result was taken, or the pool stops
+    std::condition_variable m_ready;  // the result the loading thread waits for arrived
+    std::condition_variable m_room;   // results were taken, or the pool stops
     std::vector<std::optional<PreparedTrace>> m_results;
-    std::size_t m_next = 0;   // the next file a worker takes
-    std::size_t m_taken = 0;  // results taken so far
+    std::size_t m_next = 0;               // the next file a worker takes
+    std::size_t m_taken = 0;              // results taken so far
+    int64_t m_bytesAhead = 0;             // sample bytes read and not yet taken
+    std::size_t m_waitingFor = SIZE_MAX;  // the result the loading thread waits for
+    int m_idleWorkers = 0;                // workers waiting for room
     bool m_stopping = false;
     std::vector<std::thread> m_workers;
 };

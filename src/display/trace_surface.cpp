@@ -1,12 +1,14 @@
 #include "display/trace_surface.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLine>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPen>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <vector>
 
 #include "controls/mouse_codes.h"
@@ -214,8 +216,33 @@ void TraceSurface::drawText(const QString& text) {
 }
 
 double TraceSurface::textWidth(const QString& text) const {
-    const QFontMetricsF metrics(m_state.font, const_cast<TraceSurface*>(this));
-    return metrics.horizontalAdvance(text) * mapping().xUnitsPerPixel();
+    // Every row measures the same few label texts in the same font: measured once each.
+    struct Measured {
+        QFont font;
+        int dpi = 0;
+        QHash<QString, qreal> advances;
+    };
+    static std::vector<Measured> measured;
+    const int dpi = logicalDpiX();
+    auto entry = std::find_if(measured.begin(), measured.end(), [&](const Measured& m) {
+        return m.dpi == dpi && m.font == m_state.font;
+    });
+    if (entry == measured.end()) {
+        constexpr std::size_t kFonts = 16;
+        if (measured.size() >= kFonts)
+            measured.clear();
+        measured.push_back(Measured{m_state.font, dpi, {}});
+        entry = measured.end() - 1;
+    }
+    auto found = entry->advances.constFind(text);
+    if (found == entry->advances.constEnd()) {
+        constexpr qsizetype kTexts = 4096;
+        if (entry->advances.size() >= kTexts)
+            entry->advances.clear();
+        const QFontMetricsF metrics(m_state.font, const_cast<TraceSurface*>(this));
+        found = entry->advances.insert(text, metrics.horizontalAdvance(text));
+    }
+    return *found * mapping().xUnitsPerPixel();
 }
 
 double TraceSurface::textHeight(const QString& text) const {
@@ -283,6 +310,20 @@ void TraceSurface::setCrosshair(bool on) {
         setCursor(Qt::CrossCursor);
     else
         unsetCursor();
+}
+
+TraceSurface::Snapshot TraceSurface::snapshot() const {
+    return Snapshot{m_state, m_back, m_plot, m_pyramid};
+}
+
+void TraceSurface::restore(const Snapshot& snapshot) {
+    releaseImage();
+    m_deferred = false;
+    m_state = snapshot.state;
+    m_back = snapshot.back;
+    m_plot = snapshot.plot;
+    m_pyramid = snapshot.pyramid;
+    update();
 }
 
 void TraceSurface::setRecordedPlot(std::shared_ptr<const TracePlot> plot) {

@@ -108,6 +108,14 @@ class TraceSurface : public QWidget {
     std::shared_ptr<const MinMaxPyramid> cachedPyramid() const { return m_pyramid; }
     void setCachedPyramid(std::shared_ptr<const MinMaxPyramid> pyramid);
 
+    /// Everything the surface holds besides its image: scale, pen and text position, font,
+    /// colours, the recorded plot and the cached pyramid. A row whose widget goes back to a pool
+    /// keeps this, and the widget that shows the row again restores it.
+    struct Snapshot;
+    Snapshot snapshot() const;
+    /// Takes over a snapshot and releases the image: the next paint draws the recorded plot.
+    void restore(const Snapshot& snapshot);
+
   signals:
     /// Mouse button codes 1 left, 2 right, 4 middle (a move reports the sum of the buttons
     /// held); shift codes 1 Shift, 2 Ctrl, 4 Alt; x and y in user units.
@@ -126,7 +134,7 @@ class TraceSurface : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
-  private:
+  public:
     struct State {
         bool pixelScale = true;
         double left = 0.0;
@@ -138,6 +146,7 @@ class TraceSurface : public QWidget {
         QColor fore;
     };
 
+  private:
     QPainter* imagePainter();
     void endPainting() const;
     void syncImageSize();
@@ -151,6 +160,13 @@ class TraceSurface : public QWidget {
     std::shared_ptr<const TracePlot> m_plot;
     std::shared_ptr<const MinMaxPyramid> m_pyramid;
     bool m_deferred = false;
+};
+
+struct TraceSurface::Snapshot {
+    State state;
+    QColor back;
+    std::shared_ptr<const TracePlot> plot;
+    std::shared_ptr<const MinMaxPyramid> pyramid;
 };
 
 /// Draws segments given in device pixels the way every waveform is drawn: each on its own

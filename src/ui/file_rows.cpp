@@ -5,7 +5,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
+#include <climits>
+#include <deque>
 #include <functional>
+#include <utility>
 
 #include "controls/scroll_viewport.h"
 #include "controls/twips.h"
@@ -80,43 +83,189 @@ struct FileRows::Private {
     int designViewPortWidth = 0;
     QFont font;
 
-    struct Row {
+    // The widgets of one row: row 0's are permanent, the others come from the pool and show
+    // whichever row they are bound to. Only rows near the visible part have widgets.
+    struct Widgets {
         FileCheckBox* chk = nullptr;
         ClickLabel* stn = nullptr;
         QLabel* path = nullptr;
-        // What the widgets show, so that showing a thousand unchanged rows costs no Qt call.
+        int row = -1;  // the row shown, -1 while free
+        // What the widgets show, so that showing unchanged rows costs no Qt call.
         FileRowState shown;
         bool fresh = true;
     };
-    std::vector<Row> rows;
+    std::deque<Widgets> pool;        // a deque: binding a row keeps references to the others
+    std::vector<int> widgetsOf{-1};  // per row: index into `pool`, -1 while it has none
+    // Row 0's places; row k lies k row heights below (every row copies row 0's size).
+    QRect chk0, stn0, path0;
 
     Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
 
-    // A listed row is shown only while it lies near the visible part of the viewport: hidden
-    // far away, thousands of rows cost nothing when the page is shown or repainted.
-    void followView(Row& row) {
+    size_t rowCount() const { return widgetsOf.size(); }
+    static QRect below(const QRect& zero, size_t k) {
+        return zero.translated(0,
+                               static_cast<int>(std::min<size_t>(k, INT_MAX / 2)) * zero.height());
+    }
+
+    bool nearView(size_t k) const {
         const QWidget* surface = viewport.surface();
         const QRect view(viewport.container()->mapFrom(surface, QPoint(0, 0)), surface->size());
         const QRect near = view.adjusted(0, -view.height(), 0, view.height());
-        const QRect g = row.chk->geometry();
-        const bool show = row.shown.visible && g.bottom() >= near.top() && g.top() <= near.bottom();
-        if (row.chk->isHidden() == show) {
-            row.chk->setVisible(show);
-            row.stn->setVisible(show);
-            row.path->setVisible(show);
+        const QRect g = below(chk0, k);
+        return g.bottom() >= near.top() && g.top() <= near.bottom();
+    }
+    std::pair<size_t, size_t> nearRows() const {
+        const QWidget* surface = viewport.surface();
+        const QRect view(viewport.container()->mapFrom(surface, QPoint(0, 0)), surface->size());
+        const QRect near = view.adjusted(0, -view.height(), 0, view.height());
+        const int h = std::max(1, chk0.height());
+        const int64_t first = std::max<int64_t>(0, (int64_t{near.top()} - chk0.bottom()) / h);
+        const int64_t last = std::max<int64_t>(0, (int64_t{near.bottom()} - chk0.top()) / h + 1);
+        return {static_cast<size_t>(std::min<int64_t>(first, static_cast<int64_t>(rowCount()))),
+                static_cast<size_t>(std::min<int64_t>(last + 1, static_cast<int64_t>(rowCount())))};
+    }
+
+    void sync(size_t k) {
+        Widgets& w = pool[static_cast<size_t>(widgetsOf[k])];
+        const FileRowState target =
+            k < session.FileRows.size() ? session.FileRows[k] : FileRowState{};
+        const bool all = w.fresh;
+        if (all || w.shown.checked != target.checked) {
+            const QSignalBlocker blocker(w.chk);
+            w.chk->setChecked(target.checked);
+        }
+        if (all || w.shown.caption != target.caption)
+            w.chk->setText(QString::fromStdString(target.caption));
+        if (all || w.shown.stationText != target.stationText)
+            w.stn->setText(QString::fromStdString(target.stationText));
+        if (all || w.shown.path != target.path)
+            w.path->setText(QString::fromStdString(target.path));
+        if (all || w.shown.background != target.background) {
+            for (QLabel* label : {static_cast<QLabel*>(w.stn), w.path}) {
+                QPalette p = label->palette();
+                p.setColor(QPalette::Window, colourOf(target.background));
+                label->setPalette(p);
+            }
+        }
+        w.shown = target;
+        w.fresh = false;
+    }
+
+    Widgets makeWidgets(FileRows* owner, size_t e);
+
+    Widgets& bind(size_t k, FileRows* owner) {
+        if (widgetsOf[k] >= 0)
+            return pool[static_cast<size_t>(widgetsOf[k])];
+        // Row 0 has the permanent widgets.
+        size_t e = k == 0 ? 0 : 1;
+        while (k != 0 && e < pool.size() && pool[e].row >= 0)
+            ++e;
+        if (e == pool.size())
+            pool.push_back(makeWidgets(owner, e));
+        Widgets& w = pool[e];
+        w.row = static_cast<int>(k);
+        widgetsOf[k] = static_cast<int>(e);
+        w.chk->setObjectName(QStringLiteral("ChkFiles_%1").arg(k));
+        w.path->setObjectName(QStringLiteral("LblPath_%1").arg(k));
+        w.stn->setObjectName(QStringLiteral("LblSTN_%1").arg(k));
+        w.chk->setGeometry(below(chk0, k));
+        w.stn->setGeometry(below(stn0, k));
+        w.path->setGeometry(below(path0, k));
+        w.fresh = true;
+        sync(k);
+        return w;
+    }
+
+    void unbind(size_t k) {
+        if (k == 0 || widgetsOf[k] < 0)
+            return;
+        Widgets& w = pool[static_cast<size_t>(widgetsOf[k])];
+        w.chk->hide();
+        w.stn->hide();
+        w.path->hide();
+        w.row = -1;
+        widgetsOf[k] = -1;
+    }
+
+    // A listed row near the visible part of the viewport has widgets and shows them; far
+    // away it gives them back, so that thousands of rows cost nothing when the page is shown
+    // or repainted. The row whose check box has the focus keeps its widgets.
+    void followView(size_t k, FileRows* owner) {
+        const bool listed = k < session.FileRows.size() && session.FileRows[k].visible;
+        const bool near = nearView(k);
+        if (k != 0 && widgetsOf[k] >= 0 && !near &&
+            !pool[static_cast<size_t>(widgetsOf[k])].chk->hasFocus())
+            unbind(k);
+        if (widgetsOf[k] < 0) {
+            if (!near || !listed)
+                return;
+            bind(k, owner);
+        }
+        Widgets& w = pool[static_cast<size_t>(widgetsOf[k])];
+        const bool show = w.shown.visible && (near || w.chk->hasFocus());
+        if (w.chk->isHidden() == show) {
+            w.chk->setVisible(show);
+            w.stn->setVisible(show);
+            w.path->setVisible(show);
         }
     }
+
+    void followViewAll(FileRows* owner) {
+        for (size_t e = 0; e < pool.size(); ++e) {
+            const int k = pool[e].row;
+            if (k >= 0)
+                followView(static_cast<size_t>(k), owner);
+        }
+        const auto [first, end] = nearRows();
+        for (size_t k = first; k < end; ++k)
+            followView(k, owner);
+    }
 };
+
+FileRows::Private::Widgets FileRows::Private::makeWidgets(FileRows* owner, size_t e) {
+    QWidget* container = viewport.container();
+    Widgets w;
+    // Created in the order ChkFiles, LblPath, LblSTN.
+    w.chk = new FileCheckBox(container);
+    w.path = new QLabel(container);
+    w.stn = new ClickLabel(container);
+    for (QLabel* label : {static_cast<QLabel*>(w.stn), w.path}) {
+        label->setFont(font);
+        label->setAutoFillBackground(true);
+        label->setTextFormat(Qt::PlainText);
+    }
+    auto rowOf = [this, e]() -> int { return e < pool.size() ? pool[e].row : -1; };
+    w.chk->onReleased = [owner, rowOf] {
+        if (const int k = rowOf(); k >= 0)
+            emit owner->chkFilesReleased(k);
+    };
+    w.stn->onClicked = [owner, rowOf] {
+        if (const int k = rowOf(); k >= 0)
+            emit owner->lblStnClicked(k);
+    };
+    // The box's state is the row's state, however it was toggled.
+    QObject::connect(w.chk, &QCheckBox::toggled, owner, [this, rowOf](bool on) {
+        const int k = rowOf();
+        if (k >= 0 && static_cast<size_t>(k) < session.FileRows.size())
+            session.FileRows[static_cast<size_t>(k)].checked = on;
+    });
+    w.chk->hide();
+    w.stn->hide();
+    w.path->hide();
+    return w;
+}
 
 FileRows::FileRows(Session& session, ScrollViewport& filesViewport, QObject* parent)
     : QObject(parent), d(new Private(session, filesViewport)) {
     d->designViewPortHeight = filesViewport.ViewPortHeight();
     d->designViewPortWidth = filesViewport.ViewPortWidth();
     d->font = labelFont();
-    auto follow = [this] {
-        for (Private::Row& row : d->rows)
-            d->followView(row);
-    };
+    d->chk0 = twipsRect(kChkLeft, kChkTop, kChkWidth, kChkHeight);
+    d->stn0 = twipsRect(kStnLeft, kStnTop, kStnWidth, kStnHeight);
+    d->path0 = twipsRect(kPathLeft, kPathTop, kPathWidth, kPathHeight);
+    d->pool.push_back(d->makeWidgets(this, 0));
+    d->bind(0, this);
+    auto follow = [this] { d->followViewAll(this); };
     connect(&filesViewport, &ScrollViewport::ScrollV, this, follow);
     connect(&filesViewport, &ScrollViewport::Resize, this, follow);
     show();
@@ -128,92 +277,35 @@ FileRows::~FileRows() {
 
 void FileRows::show() {
     const std::vector<FileRowState>& state = d->session.FileRows;
-    QWidget* container = d->viewport.container();
     const size_t wanted = std::max<size_t>(state.size(), 1);
     // Highest index first, as the rows were stacked; row 0 is never destroyed.
-    while (d->rows.size() > wanted) {
-        Private::Row& row = d->rows.back();
-        delete row.stn;
-        delete row.path;
-        delete row.chk;
-        d->rows.pop_back();
+    while (d->rowCount() > wanted) {
+        d->unbind(d->rowCount() - 1);
+        d->widgetsOf.pop_back();
     }
-    while (d->rows.size() < wanted) {
-        const int k = static_cast<int>(d->rows.size());
-        Private::Row row;
-        // Created in the order ChkFiles, LblPath, LblSTN.
-        row.chk = new FileCheckBox(container);
-        row.path = new QLabel(container);
-        row.stn = new ClickLabel(container);
-        row.chk->setObjectName(QStringLiteral("ChkFiles_%1").arg(k));
-        row.path->setObjectName(QStringLiteral("LblPath_%1").arg(k));
-        row.stn->setObjectName(QStringLiteral("LblSTN_%1").arg(k));
-        if (k == 0) {
-            row.chk->setGeometry(twipsRect(kChkLeft, kChkTop, kChkWidth, kChkHeight));
-            row.stn->setGeometry(twipsRect(kStnLeft, kStnTop, kStnWidth, kStnHeight));
-            row.path->setGeometry(twipsRect(kPathLeft, kPathTop, kPathWidth, kPathHeight));
-        } else {
-            // Directly below row k - 1, with row 0's left, width and height.
-            const Private::Row& above = d->rows.back();
-            const Private::Row& first = d->rows.front();
-            auto below = [](const QWidget* upper, const QWidget* zero) {
-                return QRect(zero->x(), upper->y() + upper->height(), zero->width(),
-                             zero->height());
-            };
-            row.chk->setGeometry(below(above.chk, first.chk));
-            row.path->setGeometry(below(above.path, first.path));
-            row.stn->setGeometry(below(above.stn, first.stn));
-        }
-        for (QLabel* label : {static_cast<QLabel*>(row.stn), row.path}) {
-            label->setFont(d->font);
-            label->setAutoFillBackground(true);
-            label->setTextFormat(Qt::PlainText);
-        }
-        row.chk->onReleased = [this, k] { emit chkFilesReleased(k); };
-        row.stn->onClicked = [this, k] { emit lblStnClicked(k); };
-        // The box's state is the row's state, however it was toggled.
-        connect(row.chk, &QCheckBox::toggled, this, [this, k](bool on) {
-            if (static_cast<size_t>(k) < d->session.FileRows.size())
-                d->session.FileRows[static_cast<size_t>(k)].checked = on;
-        });
-        row.chk->hide();
-        row.stn->hide();
-        row.path->hide();
-        d->rows.push_back(row);
+    d->widgetsOf.resize(wanted, -1);
+    for (size_t k = 0; k < d->rowCount(); ++k) {
+        if (d->widgetsOf[k] >= 0)
+            d->sync(k);
     }
-
-    for (size_t k = 0; k < d->rows.size(); ++k) {
-        Private::Row& row = d->rows[k];
-        const FileRowState target = k < state.size() ? state[k] : FileRowState{};
-        const bool all = row.fresh;
-        if (all || row.shown.checked != target.checked) {
-            const QSignalBlocker blocker(row.chk);
-            row.chk->setChecked(target.checked);
-        }
-        if (all || row.shown.caption != target.caption)
-            row.chk->setText(QString::fromStdString(target.caption));
-        if (all || row.shown.stationText != target.stationText)
-            row.stn->setText(QString::fromStdString(target.stationText));
-        if (all || row.shown.path != target.path)
-            row.path->setText(QString::fromStdString(target.path));
-        if (all || row.shown.background != target.background) {
-            for (QLabel* label : {static_cast<QLabel*>(row.stn), row.path}) {
-                QPalette p = label->palette();
-                p.setColor(QPalette::Window, colourOf(target.background));
-                label->setPalette(p);
-            }
-        }
-        row.shown = target;
-        row.fresh = false;
-        d->followView(row);
+    d->followViewAll(this);
+    // A few widgets stay for the rows on screen; the rest go.
+    constexpr size_t kKeptWidgets = 96;
+    while (d->pool.size() > kKeptWidgets && d->pool.back().row < 0) {
+        Private::Widgets& w = d->pool.back();
+        delete w.stn;
+        delete w.path;
+        delete w.chk;
+        d->pool.pop_back();
     }
 
     // Every row can be scrolled into view: the virtual area grows with the rows (never below
     // its design size).
-    const Private::Row& last = d->rows.back();
-    const Private::Row& first = d->rows.front();
-    const int bottom = d->rows.size() > 1 ? last.chk->y() + last.chk->height() : 0;
-    const int right = first.path->x() + first.path->width();
+    const int64_t rowsBottom =
+        int64_t{d->chk0.y()} + int64_t{d->chk0.height()} * static_cast<int64_t>(d->rowCount());
+    const int bottom =
+        d->rowCount() > 1 ? static_cast<int>(std::min<int64_t>(rowsBottom, INT_MAX)) : 0;
+    const int right = d->path0.x() + d->path0.width();
     const int height = std::max(d->designViewPortHeight, bottom);
     const int width = std::max(d->designViewPortWidth, right);
     if (d->viewport.ViewPortHeight() != height)
@@ -223,22 +315,30 @@ void FileRows::show() {
 }
 
 QCheckBox* FileRows::ChkFiles(int k) const {
-    return k >= 0 && static_cast<size_t>(k) < d->rows.size() ? d->rows[static_cast<size_t>(k)].chk
-                                                             : nullptr;
+    return k >= 0 && static_cast<size_t>(k) < d->rowCount()
+               ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).chk
+               : nullptr;
 }
 
 QLabel* FileRows::LblSTN(int k) const {
-    return k >= 0 && static_cast<size_t>(k) < d->rows.size() ? d->rows[static_cast<size_t>(k)].stn
-                                                             : nullptr;
+    return k >= 0 && static_cast<size_t>(k) < d->rowCount()
+               ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).stn
+               : nullptr;
 }
 
 QLabel* FileRows::LblPath(int k) const {
-    return k >= 0 && static_cast<size_t>(k) < d->rows.size() ? d->rows[static_cast<size_t>(k)].path
-                                                             : nullptr;
+    return k >= 0 && static_cast<size_t>(k) < d->rowCount()
+               ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).path
+               : nullptr;
 }
 
 int FileRows::rowCount() const {
-    return static_cast<int>(d->rows.size());
+    return static_cast<int>(d->rowCount());
+}
+
+int FileRows::widgetCount() const {
+    return static_cast<int>(std::count_if(d->pool.begin(), d->pool.end(),
+                                          [](const Private::Widgets& w) { return w.row >= 0; }));
 }
 
 }  // namespace kalvo

@@ -24,10 +24,16 @@ class FileRows : public QObject {
     /// Brings the widgets in line with Session.FileRows (creates, removes, updates rows).
     void show();
 
+    /// The widgets of row k. Only rows on screen or near it have widgets of their own, taken
+    /// from a small pool and given back when the row moves far from the view; asking for a
+    /// row's widget gives it one, placed and showing the row's state (a far row's stays
+    /// hidden). A pointer is good until the view scrolls, is resized or the rows change.
     QCheckBox* ChkFiles(int k) const;
     QLabel* LblSTN(int k) const;
     QLabel* LblPath(int k) const;
     int rowCount() const;
+    /// Rows that have widgets now.
+    int widgetCount() const;
 
   signals:
     /// A mouse button was released over ChkFiles(k) (after a click toggled it).

@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <utility>
 
 #include "controls/scroll_viewport.h"
 #include "controls/toggle_button.h"
@@ -71,49 +73,54 @@ struct TraceRows::Private {
     ScrollViewport& viewport;
     bool loading = false;
 
-    struct Row {
+    // The widgets of one row: row 0's are permanent, the others come from the pool and show
+    // whichever row they are bound to.
+    struct Widgets {
         ToggleButton* chk = nullptr;
         TraceSurface* pic = nullptr;
         SelectionBandWidget* sel = nullptr;
+        int row = -1;  // the row shown, -1 while free
         TraceRowState shown;
         bool fresh = true;
     };
+    // What a row is besides Session.TraceRows[k]: its place and the state of its picture,
+    // held here while no widget shows it.
+    struct Row {
+        QRect chk;
+        QRect pic;
+        TraceSurface::Snapshot surface;
+        bool crosshair = false;
+        int widgets = -1;  // index into `pool`, -1 while no widget shows the row
+    };
     std::vector<Row> rows;
+    std::deque<Widgets> pool;  // a deque: binding a row keeps references to the others
+    // A fresh picture's state: what a row that was never drawn shows.
+    TraceSurface::Snapshot blank;
 
     Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
 
-    // Shows Session.TraceRows[k] in row k's widgets, touching only what changed.
-    void sync(size_t k) {
-        if (k >= rows.size() || k >= session.TraceRows.size())
-            return;
-        Row& row = rows[k];
-        const TraceRowState& target = session.TraceRows[k];
-        const bool all = row.fresh;
-        if (all || row.shown.checked != target.checked) {
-            const QSignalBlocker blocker(row.chk);
-            row.chk->setChecked(target.checked);
-        }
-        if (all || row.shown.emphasis != target.emphasis)
-            row.chk->setEmphasis(target.emphasis);
-        if (all || row.shown.caption != target.caption)
-            row.chk->setText(QString::fromStdString(target.caption));
-        if (all || row.shown.background != target.background)
-            row.chk->setBackColor(colourOf(target.background));
-        row.shown = target;
-        row.fresh = false;
-        followView(row);
-    }
+    // Row 0's widgets are its model: the layout sizes them directly.
+    QRect picRect(size_t k) const { return k == 0 ? pool[0].pic->geometry() : rows[k].pic; }
 
-    // A row that is to be visible is shown only while it lies near the visible part: far away
-    // it is hidden, so that changing it marks nothing for repainting and costs no image.
-    void followView(Row& row) {
-        const bool show = row.shown.visible && !farAway(row);
-        if (row.pic->isHidden() == show) {
-            row.chk->setVisible(show);
-            row.pic->setVisible(show);
+    // Shows Session.TraceRows[k] in the widgets of row k, touching only what changed.
+    void sync(size_t k) {
+        if (k >= rows.size() || rows[k].widgets < 0 || k >= session.TraceRows.size())
+            return;
+        Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
+        const TraceRowState& target = session.TraceRows[k];
+        const bool all = w.fresh;
+        if (all || w.shown.checked != target.checked) {
+            const QSignalBlocker blocker(w.chk);
+            w.chk->setChecked(target.checked);
         }
-        if (!show && row.pic->hasImage())
-            row.pic->releaseImage();
+        if (all || w.shown.emphasis != target.emphasis)
+            w.chk->setEmphasis(target.emphasis);
+        if (all || w.shown.caption != target.caption)
+            w.chk->setText(QString::fromStdString(target.caption));
+        if (all || w.shown.background != target.background)
+            w.chk->setBackColor(colourOf(target.background));
+        w.shown = target;
+        w.fresh = false;
     }
 
     // The part of the container that the viewport shows, in container coordinates.
@@ -122,62 +129,237 @@ struct TraceRows::Private {
         const QWidget* container = viewport.container();
         return QRect(container->mapFrom(surface, QPoint(0, 0)), surface->size());
     }
-    bool onScreen(const Row& row) const {
-        return row.pic->isVisible() && row.pic->geometry().intersects(visibleArea());
-    }
-    bool farAway(const Row& row) const {
+    QRect nearArea() const {
         const QRect view = visibleArea();
-        const QRect near = view.adjusted(0, -view.height(), 0, view.height());
-        const QRect g = row.pic->geometry();
+        return view.adjusted(0, -view.height(), 0, view.height());
+    }
+    bool farAway(size_t k) const {
+        const QRect near = nearArea();
+        const QRect g = picRect(k);
         return g.bottom() < near.top() || g.top() > near.bottom();
     }
+    bool onScreen(size_t k) const {
+        if (rows[k].widgets < 0)
+            return false;
+        const TraceSurface* pic = pool[static_cast<size_t>(rows[k].widgets)].pic;
+        return pic->isVisible() && pic->geometry().intersects(visibleArea());
+    }
+    bool rowVisible(size_t k) const {
+        return k < session.TraceRows.size() && session.TraceRows[k].visible;
+    }
+
+    // Gives row k widgets (from the pool, or new ones) showing everything the row holds.
+    Widgets& bind(size_t k, QObject* owner) {
+        Row& row = rows[k];
+        if (row.widgets >= 0)
+            return pool[static_cast<size_t>(row.widgets)];
+        size_t e = 1;
+        while (e < pool.size() && pool[e].row >= 0)
+            ++e;
+        if (e == pool.size())
+            pool.push_back(makeWidgets(owner, e));
+        Widgets& w = pool[e];
+        w.row = static_cast<int>(k);
+        row.widgets = static_cast<int>(e);
+        w.chk->setObjectName(QStringLiteral("ChkSTN_%1").arg(k));
+        w.pic->setObjectName(QStringLiteral("Pic_%1").arg(k));
+        w.sel->setObjectName(QStringLiteral("wavSel_%1").arg(k));
+        w.pic->setProperty(kRowProperty, static_cast<int>(k));
+        w.chk->setGeometry(row.chk);
+        w.pic->setGeometry(row.pic);
+        w.pic->restore(row.surface);
+        w.pic->setCrosshair(row.crosshair);
+        w.fresh = true;
+        sync(k);
+        placeSelection(k);
+        return w;
+    }
+
+    // Row k's widgets go back to the pool; what they showed stays with the row.
+    void unbind(size_t k) {
+        Row& row = rows[k];
+        if (k == 0 || row.widgets < 0)
+            return;
+        Widgets& w = pool[static_cast<size_t>(row.widgets)];
+        row.surface = w.pic->snapshot();
+        w.pic->releaseImage();
+        w.chk->hide();
+        w.pic->hide();
+        w.sel->hide();
+        w.pic->setProperty(kRowProperty, QVariant());
+        w.row = -1;
+        row.widgets = -1;
+    }
+
+    Widgets makeWidgets(QObject* owner, size_t e);
+    void placeSelection(size_t k);
+
+    // A row near the visible part has widgets and shows them while it is visible; far away
+    // it gives its widgets back, so that thousands of rows cost no widgets and no images.
+    // The row whose picture has the focus keeps its widgets wherever it is.
+    void followView(size_t k, QObject* owner) {
+        if (k >= rows.size())
+            return;
+        const bool near = !farAway(k);
+        if (k != 0 && !near) {
+            if (rows[k].widgets >= 0 && !pool[static_cast<size_t>(rows[k].widgets)].pic->hasFocus())
+                unbind(k);
+            if (rows[k].widgets < 0)
+                return;
+        }
+        if (k != 0 && rows[k].widgets < 0) {
+            if (!rowVisible(k))
+                return;
+            bind(k, owner);
+        }
+        Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
+        const bool show = w.shown.visible && (near || w.pic->hasFocus());
+        if (w.pic->isHidden() == show) {
+            w.chk->setVisible(show);
+            w.pic->setVisible(show);
+        }
+        if (!show && w.pic->hasImage())
+            w.pic->releaseImage();
+    }
+
+    // The rows whose pictures lie in the near area (rows are stacked top to bottom).
+    std::pair<size_t, size_t> nearRows() const {
+        const QRect near = nearArea();
+        auto below = [&](size_t k) { return picRect(k).bottom() < near.top(); };
+        size_t lo = 1, hi = rows.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (below(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        size_t end = lo;
+        while (end < rows.size() && picRect(end).top() <= near.bottom())
+            ++end;
+        return {lo, end};
+    }
+
+    void followViewAll(QObject* owner) {
+        followView(0, owner);
+        for (size_t e = 1; e < pool.size(); ++e) {
+            const int k = pool[e].row;
+            if (k > 0)
+                followView(static_cast<size_t>(k), owner);
+        }
+        const auto [first, end] = nearRows();
+        for (size_t k = first; k < end; ++k)
+            followView(k, owner);
+    }
+
+    // A row that no longer exists: its widgets go back to the pool.
+    void dropRowsFrom(size_t first) {
+        while (rows.size() > std::max<size_t>(first, 1)) {
+            unbind(rows.size() - 1);
+            rows.pop_back();
+        }
+    }
 };
+
+TraceRows::Private::Widgets TraceRows::Private::makeWidgets(QObject* owner, size_t e) {
+    TraceRows* self = static_cast<TraceRows*>(owner);
+    QWidget* container = viewport.container();
+    Widgets w;
+    w.chk = new ToggleButton(container);
+    w.pic = new TraceSurface(container);
+    w.sel = new SelectionBandWidget(w.pic);
+    w.chk->hide();
+    w.pic->hide();
+    self->wireWidgets(e, w.chk, w.pic);
+    return w;
+}
+
+void TraceRows::Private::placeSelection(size_t k) {
+    if (rows[k].widgets < 0)
+        return;
+    const Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
+    if (k >= session.TraceRows.size() || !session.TraceRows[k].selection.visible) {
+        w.sel->hide();
+        return;
+    }
+    const SelectionBand& band = session.TraceRows[k].selection;
+    // In pixels of the picture's horizontal scale, kept inside the widget's range.
+    const double a = w.pic->toPixels(QPointF(band.left, 0)).x();
+    const double b = w.pic->toPixels(QPointF(band.left + band.width, 0)).x();
+    const auto pixel = [](double v) {
+        return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
+    };
+    const int left = pixel(std::min(a, b));
+    const int right = std::max(pixel(std::max(a, b)), left + 1);
+    w.sel->setGeometry(left, 0, right - left, w.pic->height());
+    w.sel->show();
+    w.sel->raise();
+    if (w.pic->isVisible())
+        w.sel->repaint();
+}
 
 TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* parent)
     : QObject(parent), d(new Private(session, traceViewport)) {
     QWidget* container = traceViewport.container();
+    Private::Widgets w;
+    w.chk = new ToggleButton(container);
+    w.chk->setObjectName("ChkSTN_0");
+    w.chk->setGeometry(twipsRect(0, 0, kChkWidth, kChkHeight));
+    w.pic = new TraceSurface(container);
+    w.pic->setObjectName("Pic_0");
+    w.pic->setGeometry(twipsRect(kChkWidth, 0, kPicWidth, kPicHeight));
+    w.pic->setProperty(kRowProperty, 0);
+    w.sel = new SelectionBandWidget(w.pic);
+    w.sel->setObjectName("wavSel_0");
+    w.chk->hide();
+    w.pic->hide();
+    w.row = 0;
+    d->blank = w.pic->snapshot();
+    d->pool.push_back(w);
     Private::Row row;
-    row.chk = new ToggleButton(container);
-    row.chk->setObjectName("ChkSTN_0");
-    row.chk->setGeometry(twipsRect(0, 0, kChkWidth, kChkHeight));
-    row.pic = new TraceSurface(container);
-    row.pic->setObjectName("Pic_0");
-    row.pic->setGeometry(twipsRect(kChkWidth, 0, kPicWidth, kPicHeight));
-    row.sel = new SelectionBandWidget(row.pic);
-    row.sel->setObjectName("wavSel_0");
-    row.chk->hide();
-    row.pic->hide();
+    row.widgets = 0;
     d->rows.push_back(row);
     connect(&traceViewport, &ScrollViewport::ScrollV, this, [this] { releaseFarImages(); });
     connect(&traceViewport, &ScrollViewport::Resize, this, [this] { releaseFarImages(); });
     // Row 0's widgets are wired like every other row's.
-    wireRow(0);
+    wireWidgets(0, w.chk, w.pic);
 }
 
-void TraceRows::wireRow(int k) {
-    const Private::Row& row = d->rows[static_cast<size_t>(k)];
-    ToggleButton* chk = row.chk;
-    connect(chk, &ToggleButton::mouseReleased, this, [this, k, chk] {
+void TraceRows::wireWidgets(size_t e, ToggleButton* chk, TraceSurface* pic) {
+    // The row these widgets show when they report something.
+    auto rowOf = [this, e]() -> int { return e < d->pool.size() ? d->pool[e].row : -1; };
+    connect(chk, &ToggleButton::mouseReleased, this, [this, rowOf, chk] {
+        const int k = rowOf();
+        if (k < 0)
+            return;
         if (static_cast<size_t>(k) < d->session.TraceRows.size())
             d->session.TraceRows[static_cast<size_t>(k)].checked = chk->isChecked();
         emit chkStnReleased(k);
     });
-    connect(chk, &QAbstractButton::toggled, this, [this, k](bool on) {
-        if (static_cast<size_t>(k) < d->session.TraceRows.size())
+    connect(chk, &QAbstractButton::toggled, this, [this, rowOf](bool on) {
+        const int k = rowOf();
+        if (k >= 0 && static_cast<size_t>(k) < d->session.TraceRows.size())
             d->session.TraceRows[static_cast<size_t>(k)].checked = on;
     });
-    TraceSurface* pic = row.pic;
-    connect(pic, &TraceSurface::focusReceived, this, [this, k] {
-        if (!d->loading && k < d->session.TraceCount)
+    connect(pic, &TraceSurface::focusReceived, this, [this, rowOf] {
+        const int k = rowOf();
+        if (k >= 0 && !d->loading && k < d->session.TraceCount)
             emit picFocused(k);
     });
     connect(pic, &TraceSurface::mousePressed, this,
-            [this, k](int button, int, double x, double) { emit picPressed(k, button, x); });
-    connect(pic, &TraceSurface::mouseMoved, this,
-            [this, k](int button, int, double x, double) { emit picMoved(k, button, x); });
+            [this, rowOf](int button, int, double x, double) {
+                if (const int k = rowOf(); k >= 0)
+                    emit picPressed(k, button, x);
+            });
+    connect(pic, &TraceSurface::mouseMoved, this, [this, rowOf](int button, int, double x, double) {
+        if (const int k = rowOf(); k >= 0)
+            emit picMoved(k, button, x);
+    });
     connect(pic, &TraceSurface::mouseReleased, this,
-            [this, k](int button, int, double, double) { emit picReleased(k, button); });
-    pic->setProperty(kRowProperty, k);
+            [this, rowOf](int button, int, double, double) {
+                if (const int k = rowOf(); k >= 0)
+                    emit picReleased(k, button);
+            });
     pic->installEventFilter(this);
 }
 
@@ -215,42 +397,55 @@ int TraceRows::rowCount() const {
 }
 
 TraceSurface* TraceRows::Pic(int k) const {
-    return k >= 0 && static_cast<size_t>(k) < d->rows.size() ? d->rows[static_cast<size_t>(k)].pic
-                                                             : nullptr;
+    if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
+        return nullptr;
+    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).pic;
 }
 
 ToggleButton* TraceRows::ChkSTN(int k) const {
-    return k >= 0 && static_cast<size_t>(k) < d->rows.size() ? d->rows[static_cast<size_t>(k)].chk
-                                                             : nullptr;
+    if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
+        return nullptr;
+    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).chk;
 }
 
 QWidget* TraceRows::wavSel(int k) const {
-    return k >= 0 && static_cast<size_t>(k) < d->rows.size() ? d->rows[static_cast<size_t>(k)].sel
-                                                             : nullptr;
+    if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
+        return nullptr;
+    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).sel;
+}
+
+int TraceRows::widgetCount() const {
+    return static_cast<int>(std::count_if(d->pool.begin(), d->pool.end(),
+                                          [](const Private::Widgets& w) { return w.row >= 0; }));
 }
 
 void TraceRows::removeRows() {
-    Private::Row& first = d->rows.front();
+    Private::Widgets& first = d->pool.front();
     first.pic->hide();
     first.chk->hide();
     first.shown.visible = false;
     // Highest index first; row 0 stays.
-    while (d->rows.size() > 1) {
-        Private::Row& row = d->rows.back();
-        delete row.chk;
-        delete row.pic;  // wavSel(k) goes with its picture
-        d->rows.pop_back();
+    d->dropRowsFrom(1);
+    // A few widgets stay for the next load's rows on screen; the rest go.
+    constexpr size_t kKeptWidgets = 64;
+    while (d->pool.size() > kKeptWidgets + 1) {
+        Private::Widgets& w = d->pool.back();
+        delete w.chk;
+        delete w.pic;  // wavSel goes with its picture
+        d->pool.pop_back();
     }
 }
 
 void TraceRows::show() {
-    const size_t n = std::min(d->session.TraceRows.size(), d->rows.size());
-    for (size_t k = 0; k < n; ++k)
-        d->sync(k);
+    for (size_t k = 0; k < d->rows.size(); ++k) {
+        if (d->rows[k].widgets >= 0)
+            d->sync(k);
+    }
+    d->followViewAll(this);
 }
 
 void TraceRows::resizeFirstRow() {
-    Private::Row& first = d->rows.front();
+    Private::Widgets& first = d->pool.front();
     const int width = d->viewport.width() - tw(kResizeMargin) - first.chk->width();
     // A window too small for the row keeps the row's width.
     if (width < 0)
@@ -260,7 +455,7 @@ void TraceRows::resizeFirstRow() {
 
 void TraceRows::layoutFirstRow(int16_t visibleRows, bool atLoading) {
     d->loading = atLoading;
-    Private::Row& first = d->rows.front();
+    Private::Widgets& first = d->pool.front();
     first.pic->clear();
     first.pic->setPixelScale();
     const int V = std::max<int>(visibleRows, 1);
@@ -280,35 +475,25 @@ void TraceRows::createRow(int16_t k) {
     if (k < 1)
         throw std::out_of_range("trace row " + std::to_string(k) + " is permanent");
     // A row that exists already (rows left from an earlier load) is made again.
-    while (d->rows.size() > static_cast<size_t>(k)) {
-        Private::Row& row = d->rows.back();
-        delete row.chk;
-        delete row.pic;
-        d->rows.pop_back();
-    }
+    d->dropRowsFrom(static_cast<size_t>(k));
     if (d->rows.size() != static_cast<size_t>(k))
         throw std::out_of_range("trace row " + std::to_string(k) + " cannot follow row " +
                                 std::to_string(d->rows.size() - 1));
-    QWidget* container = d->viewport.container();
-    const Private::Row& first = d->rows.front();
-    const Private::Row& above = d->rows.back();
+    const Private::Widgets& first = d->pool.front();
+    const size_t above = static_cast<size_t>(k - 1);
+    const QRect aboveChk = above == 0 ? first.chk->geometry() : d->rows[above].chk;
+    const QRect abovePic = d->picRect(above);
     Private::Row row;
-    row.chk = new ToggleButton(container);
-    row.chk->setObjectName(QStringLiteral("ChkSTN_%1").arg(k));
-    row.chk->setGeometry(first.chk->x(), above.chk->y() + above.chk->height(), first.chk->width(),
-                         first.chk->height());
-    row.pic = new TraceSurface(container);
-    row.pic->setObjectName(QStringLiteral("Pic_%1").arg(k));
-    row.pic->setGeometry(first.chk->width(), above.pic->y() + above.pic->height(),
-                         first.pic->width(), first.pic->height());
-    row.sel = new SelectionBandWidget(row.pic);
-    row.sel->setObjectName(QStringLiteral("wavSel_%1").arg(k));
+    row.chk = QRect(first.chk->x(), aboveChk.y() + aboveChk.height(), first.chk->width(),
+                    first.chk->height());
+    row.pic = QRect(first.chk->width(), abovePic.y() + abovePic.height(), first.pic->width(),
+                    first.pic->height());
+    row.surface = d->blank;
     d->rows.push_back(row);
-    wireRow(k);
-    d->sync(static_cast<size_t>(k));
+    d->followView(static_cast<size_t>(k), this);
 
-    // The row above was drawn just now; far outside the view its image only costs memory.
-    d->followView(d->rows[static_cast<size_t>(k - 1)]);
+    // The row above was drawn just now; far outside the view it gives its widgets back.
+    d->followView(above, this);
 }
 
 void TraceRows::drawLoadedTrace(int16_t i) {
@@ -329,29 +514,32 @@ void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
     Session& s = d->session;
-    Private::Row& row = d->rows[static_cast<size_t>(k)];
+    const size_t row = static_cast<size_t>(k);
+    TraceSurface* pic = d->bind(row, this).pic;
     if (s.WorkSamples.empty()) {
         // Nothing could be read from this file: its row stays blank.
-        row.pic->clear();
+        pic->clear();
     } else {
-        // A row that the sync below hides releases its image at once: it is drawn with the
-        // same steps (framing, log lines, recorded plot, surface state) but without painting,
-        // and painted from its recorded plot when it comes near the view.
-        const TraceRowState& target = s.TraceRows.at(static_cast<size_t>(k));
+        // A row far from the view (or, for a redraw, off screen) is drawn with the same steps
+        // (framing, log lines, recorded plot, surface state) but without painting, and painted
+        // from its recorded plot when it is shown.
+        const TraceRowState& target = s.TraceRows.at(row);
         const bool released =
             !target.visible || d->farAway(row) || (deferOffScreen && !d->onScreen(row));
         struct Deferral {
             TraceSurface* pic;
             ~Deferral() { pic->setPaintingDeferred(false); }
-        } deferral{row.pic};
-        row.pic->setPaintingDeferred(released);
-        PlotWaveFormDataArray(iBegin, iEnd, *row.pic, s.TraceStartSec(traceNo), traceNo, s,
+        } deferral{pic};
+        pic->setPaintingDeferred(released);
+        PlotWaveFormDataArray(iBegin, iEnd, *pic, s.TraceStartSec(traceNo), traceNo, s,
                               std::move(pyramid));
     }
-    d->sync(static_cast<size_t>(k));
+    d->sync(row);
+    d->followView(row, this);
     if (d->onScreen(row)) {
-        row.pic->repaint();
-        row.chk->repaint();
+        const Private::Widgets& w = d->pool[static_cast<size_t>(d->rows[row].widgets)];
+        w.pic->repaint();
+        w.chk->repaint();
     }
 }
 
@@ -366,32 +554,21 @@ void TraceRows::showSelection(int k) {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size() ||
         static_cast<size_t>(k) >= d->session.TraceRows.size())
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
-    const Private::Row& row = d->rows[static_cast<size_t>(k)];
-    const SelectionBand& band = d->session.TraceRows[static_cast<size_t>(k)].selection;
-    if (!band.visible) {
-        row.sel->hide();
-        return;
-    }
-    // In pixels of the picture's horizontal scale, kept inside the widget's range.
-    const double a = row.pic->toPixels(QPointF(band.left, 0)).x();
-    const double b = row.pic->toPixels(QPointF(band.left + band.width, 0)).x();
-    const auto pixel = [](double v) {
-        return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
-    };
-    const int left = pixel(std::min(a, b));
-    const int right = std::max(pixel(std::max(a, b)), left + 1);
-    row.sel->setGeometry(left, 0, right - left, row.pic->height());
-    row.sel->show();
-    row.sel->raise();
-    if (row.pic->isVisible())
-        row.sel->repaint();
+    if (d->rows[static_cast<size_t>(k)].widgets < 0 && d->farAway(static_cast<size_t>(k)))
+        return;  // shown when the row comes near
+    d->bind(static_cast<size_t>(k), this);
+    d->placeSelection(static_cast<size_t>(k));
 }
 
 bool TraceRows::finishLoad() {
     d->loading = false;
     for (Private::Row& row : d->rows)
-        row.pic->setCrosshair(true);
-    Private::Row& first = d->rows.front();
+        row.crosshair = true;
+    for (const Private::Widgets& w : d->pool) {
+        if (w.row >= 0)
+            w.pic->setCrosshair(true);
+    }
+    Private::Widgets& first = d->pool.front();
     first.pic->show();
     bool focused = false;
     const QMetaObject::Connection probe =
@@ -403,14 +580,13 @@ bool TraceRows::finishLoad() {
 }
 
 void TraceRows::releaseFarImages() {
-    for (Private::Row& row : d->rows)
-        d->followView(row);
+    d->followViewAll(this);
 }
 
 int TraceRows::imageCount() const {
     return static_cast<int>(
-        std::count_if(d->rows.begin(), d->rows.end(),
-                      [](const Private::Row& row) { return row.pic->hasImage(); }));
+        std::count_if(d->pool.begin(), d->pool.end(),
+                      [](const Private::Widgets& w) { return w.row >= 0 && w.pic->hasImage(); }));
 }
 
 }  // namespace kalvo

@@ -22,9 +22,15 @@ class TraceRows : public QObject {
     ~TraceRows() override;
 
     int rowCount() const;
+    /// The widgets of row k. Only rows on screen or near it have widgets of their own, taken
+    /// from a small pool and given back when the row moves far from the view; asking for a
+    /// row's widget gives it one, placed and showing the row's state (a far row's stays
+    /// hidden). A pointer is good until the view scrolls, is resized or the rows change.
     TraceSurface* Pic(int k) const;
     ToggleButton* ChkSTN(int k) const;
     QWidget* wavSel(int k) const;
+    /// Rows that have widgets now.
+    int widgetCount() const;
 
     /// Hides row 0 and removes rows 1 and up.
     void removeRows();
@@ -86,7 +92,7 @@ class TraceRows : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void wireRow(int k);
+    void wireWidgets(size_t e, ToggleButton* chk, TraceSurface* pic);
     void drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
                  std::shared_ptr<const MinMaxPyramid> pyramid, bool deferOffScreen);
 

@@ -36,6 +36,33 @@ void WindowBrowseView::showSessionState() {
         info->repaint();
 }
 
+void WindowBrowseView::showLoadProgress(int16_t i, int16_t count) {
+    (void)count;
+    // The first traces' texts are painted one by one; after them the status text is painted
+    // at most once a frame, and after half a second the whole window repaints every tenth of
+    // a second (rows appear as their traces arrive), taking no input.
+    constexpr int kEveryTextPainted = 32;
+    constexpr qint64 kFrameMs = 16;
+    constexpr qint64 kQuietMs = 500;
+    constexpr qint64 kWindowFrameMs = 100;
+    if (i <= 1 || !m_loadClock.isValid()) {
+        m_loadClock.start();
+        m_statusPainted = 0;
+        m_windowPainted = 0;
+    }
+    m_window.showSessionState();
+    const qint64 now = m_loadClock.elapsed();
+    if (i <= kEveryTextPainted || now - m_statusPainted >= kFrameMs) {
+        if (QLabel* info = m_window.toolStrip()->LblInfo(); info && info->isVisible())
+            info->repaint();
+        m_statusPainted = now;
+    }
+    if (now >= kQuietMs && now - m_windowPainted >= kWindowFrameMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_windowPainted = m_loadClock.elapsed();
+    }
+}
+
 void WindowBrowseView::repaintWindow() {
     m_window.repaint();
     // Lets the window show what changed without taking any input.

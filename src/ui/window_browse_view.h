@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <string>
 
 #include "browse/browse_view.h"
@@ -19,6 +20,7 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     void setBusy(bool busy) override;
     void showSessionState() override;
     void repaintWindow() override;
+    void showLoadProgress(int16_t i, int16_t count) override;
     void showFileRows() override;
     void removeTraceRows() override;
     void layoutFirstTraceRow(int16_t visibleRows, bool atLoading) override;
@@ -38,6 +40,9 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
 
   private:
     MainWindow& m_window;
+    QElapsedTimer m_loadClock;
+    qint64 m_statusPainted = 0;
+    qint64 m_windowPainted = 0;
 };
 
 /// Gives the window its browse view and routes the folder change and the row events to the

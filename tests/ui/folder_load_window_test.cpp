@@ -336,9 +336,14 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
 
     ScrollViewport* viewport = window->traceViewport();
     const int rowHeight = traces().Pic(0)->height();
+    ASSERT_TRUE(traces().Pic(5)->hasImage());
     viewport->setCurrentPosV(150 * rowHeight);
-    EXPECT_FALSE(traces().Pic(0)->hasImage()) << "released when scrolled far away";
-    EXPECT_TRUE(traces().Pic(0)->isHidden());
+    EXPECT_FALSE(traces().Pic(5)->hasImage()) << "released when scrolled far away";
+    EXPECT_TRUE(traces().Pic(5)->isHidden());
+    // Pic(0) has the focus: it stays where it is, so the scroll does not move the focus to
+    // another picture (which would make that trace current).
+    EXPECT_TRUE(traces().Pic(0)->hasFocus() || !window->isActiveWindow());
+    EXPECT_EQ(session().CurrentTrace, 1);
     EXPECT_FALSE(traces().Pic(150)->isHidden());
     EXPECT_FALSE(traces().ChkSTN(150)->isHidden());
     const QImage shown = viewport->grab().toImage();
