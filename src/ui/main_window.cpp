@@ -259,6 +259,8 @@ void MainWindow::showSessionState() {
         setTextIfChanged(m_utilsPage->TxtCut(i), qs(m_session.TxtCut[static_cast<std::size_t>(i)]));
     if (m_browsePage->ChkGap()->isChecked() != m_session.ChkGap)
         m_browsePage->ChkGap()->setChecked(m_session.ChkGap);
+    if (m_toolStrip->ChkZoomAll()->isChecked() != m_session.ChkZoomAll)
+        m_toolStrip->ChkZoomAll()->setChecked(m_session.ChkZoomAll);
     showToolsEnabled();
     m_toolStrip->setVisible(m_session.FrameToolVisible);
     if (m_leftTabs->SelectedTab() != m_session.SelectedTab)

@@ -93,7 +93,8 @@ class MainWindow : public QMainWindow {
     void showMaximisedOnScreen();
 
     /// Shows every single control's Session state: caption, TxtTraces, LblInfo, LblRefTime(1),
-    /// TxtCut(0..2), ChkGap, the tools' enabled state, the tool strip, the selected tab.
+    /// TxtCut(0..2), ChkGap, ChkZoomAll, the tools' enabled state, the tool strip, the
+    /// selected tab.
     void showSessionState();
     /// Repaints the whole window now.
     void repaintWindow();
