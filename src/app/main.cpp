@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -42,6 +43,24 @@ std::optional<QSize> parseSize(const QString& text) {
     if (size.width() < 1 || size.height() < 1)
         return std::nullopt;
     return size;
+}
+
+// The largest picture a snapshot renders: 2^31 - 1 bytes at 4 bytes a pixel. Beyond it the
+// picture either cannot be allocated or costs gigabytes (a 30000x20000 window took 4.7 GB);
+// it is refused before anything is drawn.
+constexpr qint64 kMaxSnapshotBytes = std::numeric_limits<int32_t>::max();
+
+std::optional<QString> sizeRefusal(const QSize& size) {
+    const qint64 bytes = qint64{size.width()} * size.height() * 4;
+    if (bytes <= kMaxSnapshotBytes)
+        return std::nullopt;
+    return QStringLiteral(
+               "--size %1x%2: too large to render (%3 bytes of picture; at most %4, "
+               "for example 23170x23170)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(bytes)
+        .arg(kMaxSnapshotBytes);
 }
 
 // Whether a file can be created or replaced at `path` (its folder exists and takes files).
@@ -110,6 +129,8 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
         if (!options.size)
             return fail(QStringLiteral("--size %1: expected WIDTHxHEIGHT, for example 1920x1080")
                             .arg(parser.value(sizeOption)));
+        if (const std::optional<QString> refusal = sizeRefusal(*options.size))
+            return fail(*refusal);
     }
     if (options.snapshot && !canWriteFile(options.snapshotFile))
         return fail(
@@ -176,6 +197,11 @@ int main(int argc, char** argv) {
         window.openFolder(folder);
     settle();
     const QPixmap picture = window.grab();
+    if (picture.isNull())
+        return fail(QStringLiteral("the picture of %1x%2 pixels could not be rendered (not "
+                                   "enough memory for it?)")
+                        .arg(window.width())
+                        .arg(window.height()));
     if (!picture.save(options.snapshotFile, "PNG"))
         return fail(
             QStringLiteral("%1: cannot write the snapshot there").arg(options.snapshotFile));

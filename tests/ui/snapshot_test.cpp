@@ -94,6 +94,9 @@ TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
         {"snapshot onto a folder", {"--snapshot", q(dir.path())}},
         {"bad size", {"--snapshot", q(png), "--size", "wide"}},
         {"two folders", {"--snapshot", q(png), q(dir.path()), q(dir.path())}},
+        // A picture of 2.4 GB: refused before anything is rendered.
+        {"larger than a picture can be", {"--snapshot", q(png), "--size", "30000x20000"}},
+        {"wider than a picture can be", {"--snapshot", q(png), "--size", "99999x99999"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -101,6 +104,10 @@ TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.startsWith("kalvo: ")) << run.err.toStdString();
         EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+        if (c.arguments.contains("--size") && c.arguments.last() != "wide") {
+            EXPECT_TRUE(run.err.contains("too large to render")) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains("cannot write")) << run.err.toStdString();
+        }
     }
     EXPECT_FALSE(fs::exists(png));
 }
