@@ -94,7 +94,7 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("Kalvo, a viewer and file utility for SAC seismic recordings.\n\n"
                        "kalvo [FOLDER] opens the window; kalvo SUBCOMMAND ... runs a file tool "
-                       "without one.\n\n") +
+                       "without one (a folder named like a subcommand opens as ./NAME).\n\n") +
         QString::fromStdString(kalvo::cli::subcommandOverview()));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

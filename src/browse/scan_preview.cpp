@@ -184,6 +184,7 @@ SacHeader headerAsLoaded(const SacHeader& fileHeader) {
     const int64_t count = sacValueCount(header.npts, header.iftype);
     if (count <= INT32_MAX && count >= INT32_MIN)
         header.npts = static_cast<int32_t>(count);
+    std::tie(header.kstnm, header.kcmpnm) = cleanedStationComponent(header.kstnm, header.kcmpnm);
     if (header.nvhdr < kCurrentHeaderVersion)
         header.nvhdr = kCurrentHeaderVersion;
     if (header.iztype == kIztypeBeginTime)

@@ -63,9 +63,10 @@ struct FolderPreview {
 /// written, renamed or created; files are opened for reading only.
 FolderPreview previewFolderScan(std::string_view folderPath);
 
-/// The header the load holds in memory for a file's header: npts as the value count (doubled
-/// for spectral files), nvhdr at least 6, b 0 for iztype 9, and for a time series e recomputed
-/// as delta x npts + b + nzmsec / 1000. The header grid shows this header.
+/// The header the load holds in memory for a file's header: the station and component names
+/// as the scan cleans them, npts as the value count (doubled for spectral files), nvhdr at
+/// least 6, b 0 for iztype 9, and for a time series e recomputed as delta x npts + b +
+/// nzmsec / 1000. The header grid shows this header.
 SacHeader headerAsLoaded(const SacHeader& fileHeader);
 
 /// Reads a file's header in either byte order without changing the file. `byteOrder` receives

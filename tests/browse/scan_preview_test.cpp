@@ -16,7 +16,8 @@ using testing::TinySac;
 // what the load put into TraceHeader. They must be the same header.
 TEST(ScanPreviewTest, HeaderAsLoadedIsWhatTheLoadHolds) {
     TempDir dir;
-    TinySac corrected;  // nvhdr 5 raised, b 12.5 set to 0 for iztype 9, e recomputed
+    TinySac corrected;  // names cleaned, nvhdr 5 raised, b 12.5 set to 0 for iztype 9, e recomputed
+    corrected.station("AB.C", "ud");
     corrected.header.nvhdr = 5;
     corrected.header.b = 12.5f;
     corrected.header.nzmsec = 250;

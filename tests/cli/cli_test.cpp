@@ -246,7 +246,9 @@ TEST_F(CliTest, HeaderShowsTheGridTextsOfTheLoadedFileWithoutChangingIt) {
 
     const KalvoRun bigEndian = runKalvo({"header", cases + "/B.SAC"});
     EXPECT_EQ(linesOf(bigEndian.out)[0], "delta     0.01");
-    EXPECT_EQ(linesOf(bigEndian.out)[129], "kcmpnm    ud      ");
+    // As the window shows it once loaded: the names cleaned, though the file still holds "ud".
+    EXPECT_EQ(linesOf(bigEndian.out)[110], "kstnm     AB      ");
+    EXPECT_EQ(linesOf(bigEndian.out)[129], "kcmpnm    Z       ");
 
     const KalvoRun json = runKalvo({"header", cases + "/S.SAC", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
