@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "sac/file_layer.h"
+#include "signal/statistics.h"
 #include "sac/sac_writer.h"
 #include "support/independent_reader.h"
 #include "support/test_support.h"
@@ -363,6 +365,33 @@ TEST(SaveCorpedData, AFailureStopsTheRunWithOneLogLine) {
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.written.empty());
     EXPECT_EQ(log.messages().size(), 2u);
+}
+
+// Long cuts take their statistics on a second thread while the blocks are copied.
+TEST(SaveCorpedData, ALongCutHasTheStatisticsOfTheRoutines) {
+    LogCapture log;
+    CutFolder folder;
+    std::vector<float> samples(600'000);
+    uint32_t state = 12345;
+    for (float& v : samples) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(static_cast<int32_t>(state >> 8) - (1 << 23)) / 4096.0f;
+    }
+    folder.add("long.sac", traceHeader(600'000), samples);
+    folder.range("0.5", "5999.99");
+    const CutResult result = saveCorpedData(folder.request);
+    ASSERT_EQ(result.written.size(), 1u);
+    const CutFile out = readCutFile(result.written[0]);
+    ASSERT_EQ(out.samples.size(), 599'950u);
+    EXPECT_TRUE(std::equal(out.samples.begin(), out.samples.end(), samples.begin() + 50));
+    const SampleArray back = SampleArray::fromValues(out.samples);
+    float mean = 0.0f;
+    float variance = 0.0f;
+    MeanValueAndVarians(back, back.size(), mean, variance);
+    EXPECT_EQ(std::bit_cast<uint32_t>(out.header.depmen), std::bit_cast<uint32_t>(mean));
+    EXPECT_EQ(out.header.depmin, MinOfArray(back, 1, back.size()));
+    EXPECT_EQ(out.header.depmax, MaxOfArray(back, 1, back.size()));
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(SaveCorpedData, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
