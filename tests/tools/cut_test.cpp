@@ -9,8 +9,8 @@
 #include <set>
 
 #include "sac/file_layer.h"
-#include "signal/statistics.h"
 #include "sac/sac_writer.h"
+#include "signal/statistics.h"
 #include "support/independent_reader.h"
 #include "support/test_support.h"
 #include "synth/synth.h"
