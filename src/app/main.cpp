@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QLocale>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -197,13 +199,23 @@ int main(int argc, char** argv) {
         window.openFolder(folder);
     settle();
     const QPixmap picture = window.grab();
-    if (picture.isNull())
+    const QImage image = picture.isNull() ? QImage() : picture.toImage();
+    if (image.isNull())
         return fail(QStringLiteral("the picture of %1x%2 pixels could not be rendered (not "
                                    "enough memory for it?)")
                         .arg(window.width())
                         .arg(window.height()));
-    if (!picture.save(options.snapshotFile, "PNG"))
-        return fail(
-            QStringLiteral("%1: cannot write the snapshot there").arg(options.snapshotFile));
+    QImageWriter writer(options.snapshotFile, "PNG");
+    if (!writer.write(image)) {
+        if (writer.error() == QImageWriter::DeviceError)
+            return fail(QStringLiteral("%1: cannot write the snapshot there (%2)")
+                            .arg(options.snapshotFile, writer.errorString()));
+        return fail(QStringLiteral("%1: the picture of %2x%3 pixels could not be written as PNG "
+                                   "(%4)")
+                        .arg(options.snapshotFile)
+                        .arg(image.width())
+                        .arg(image.height())
+                        .arg(writer.errorString()));
+    }
     return 0;
 }

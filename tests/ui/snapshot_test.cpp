@@ -1,8 +1,11 @@
+#include <sys/resource.h>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "synth/synth.h"
 #include "ui_test_support.h"
@@ -25,9 +28,12 @@ QString kalvoBinary() {
     return dir ? QString::fromUtf8(dir) + "/src/kalvo" : QString();
 }
 
-ProgramRun runKalvo(const QStringList& arguments) {
+ProgramRun runKalvo(const QStringList& arguments,
+                    const std::function<void()>& inChild = std::function<void()>()) {
     testing::uiApplication();
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -110,6 +116,23 @@ TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
         }
     }
     EXPECT_FALSE(fs::exists(png));
+}
+
+TEST_F(SnapshotTest, APictureThatCannotBeRenderedIsNotBlamedOnThePath) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    // 1.6 GB of picture in 1.2 GB of address space: the path is fine, the memory is not.
+    const fs::path png = dir.path() / "x.png";
+    const ProgramRun run = runKalvo({"--snapshot", q(png), "--size", "20000x20000"}, [] {
+        const rlimit limit{1200000000, 1200000000};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("could not be rendered")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("cannot write")) << run.err.toStdString();
+    EXPECT_FALSE(fs::exists(png));
+#endif
 }
 
 TEST_F(SnapshotTest, AnswersHelpAndVersion) {
