@@ -15,6 +15,7 @@
 
 #include "browse/folder_scan.h"
 #include "sac/byte_order.h"
+#include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 #include "synth/synth.h"
@@ -179,10 +180,11 @@ BENCHMARK(BM_cli_list_2000_files)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The folder scan's detection alone: the folder listed and every file tested.
 void BM_cli_list_2000_files_reference(benchmark::State& state) {
     const std::string folder = Fixture::get().listFolder() + "/";
+    kalvo::ErrorLogReport errors;
     for (auto _ : state) {
         int sac = 0;
         for (const std::string& name : kalvo::listFolderFiles(folder))
-            sac += kalvo::TestSacOrNot(folder + name) == kalvo::kIntel;
+            sac += kalvo::TestSacOrNot(folder + name, errors) == kalvo::kIntel;
         if (sac != kListFiles)
             state.SkipWithError("not every file was detected");
     }

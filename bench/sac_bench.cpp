@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sac/byte_order.h"
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sac_reader.h"
 #include "sac/sample_array.h"
@@ -143,13 +144,14 @@ void warmPageCache(const std::string& path) {
 }
 
 void BM_read_day_trace(benchmark::State& state) {
+    kalvo::ErrorLogReport errors;
     const std::string& path = Fixture::get().dayFile();
     SilentNotifier notifier;
     kalvo::SacHeader header;
     kalvo::SampleArray samples;
     warmPageCache(path);
     for (auto _ : state) {
-        kalvo::ReadFullSACFile(path, header, samples, false, notifier);
+        kalvo::ReadFullSACFile(path, header, samples, false, notifier, errors);
         benchmark::DoNotOptimize(samples.values().data());
         if (samples.size() != 8'640'000)
             state.SkipWithError("the day trace was not read");
@@ -173,6 +175,7 @@ void BM_read_day_trace_reference(benchmark::State& state) {
 BENCHMARK(BM_read_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_convert_day_trace(benchmark::State& state) {
+    kalvo::ErrorLogReport errors;
     const Fixture& fixture = Fixture::get();
     const std::string& source = fixture.dayFile();
     const std::string target = fixture.file("day.ux");
@@ -181,7 +184,7 @@ void BM_convert_day_trace(benchmark::State& state) {
         // To a new file each time, like the reference.
         std::error_code ec;
         fs::remove(target, ec);
-        if (!kalvo::Convert_I2M_or_M2I(kalvo::kIntel, source, target)) {
+        if (!kalvo::Convert_I2M_or_M2I(kalvo::kIntel, source, target, errors)) {
             state.SkipWithError("conversion failed");
         }
     }
@@ -211,11 +214,12 @@ void BM_convert_day_trace_reference(benchmark::State& state) {
 BENCHMARK(BM_convert_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_detect_2000_files(benchmark::State& state) {
+    kalvo::ErrorLogReport errors;
     const std::vector<std::string>& files = Fixture::get().smallFiles();
     for (auto _ : state) {
         int sac = 0;
         for (const std::string& path : files)
-            sac += kalvo::TestSacOrNot(path) != kalvo::kNotSac;
+            sac += kalvo::TestSacOrNot(path, errors) != kalvo::kNotSac;
         if (sac != 2000)
             state.SkipWithError("a file was not detected");
         benchmark::DoNotOptimize(sac);

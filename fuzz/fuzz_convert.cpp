@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "sac/byte_order.h"
+#include "sac/error_report.h"
 
 namespace {
 
@@ -29,12 +30,13 @@ bool sameAsInput(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kalvo::ErrorLogReport errors;
     kalvo::fuzz::FuzzFolder& folder = kalvo::fuzz::folder();
     const std::string source = folder.writeInput("input.sac", data, size);
     for (std::string_view order : {kalvo::kMotorola, kalvo::kIntel}) {
         const std::string target = folder.file("input.sac.pc");
         folder.remove("input.sac.pc");
-        kalvo::Convert_I2M_or_M2I(order, source, target);
+        kalvo::Convert_I2M_or_M2I(order, source, target, errors);
         // The source is never changed.
         if (!sameAsInput(source, data, size))
             std::abort();
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (std::string_view order : {kalvo::kMotorola, kalvo::kIntel}) {
         const std::string path = folder.writeInput("inplace.sac", data, size);
-        const bool converted = kalvo::convertInPlace(order, path);
+        const bool converted = kalvo::convertInPlace(order, path, errors);
         // On false the file is unchanged.
         if (!converted && !sameAsInput(path, data, size))
             std::abort();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sac_reader.h"
 #include "sac/sample_array.h"
@@ -20,13 +21,14 @@ class SilentNotifier : public kalvo::UserNotifier {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kalvo::ErrorLogReport errors;
     kalvo::fuzz::FuzzFolder& folder = kalvo::fuzz::folder();
     SilentNotifier notifier;
     for (bool removeGaps : {true, false}) {
         const std::string path = folder.writeInput("input.sac", data, size);
         kalvo::SacHeader header;
         kalvo::SampleArray samples;
-        kalvo::ReadFullSACFile(path, header, samples, removeGaps, notifier);
+        kalvo::ReadFullSACFile(path, header, samples, removeGaps, notifier, errors);
         // Never more values than the file holds behind its header.
         const int64_t stored = size > 632 ? static_cast<int64_t>(size - 632) / 4 : 0;
         if (samples.size() > stored)

@@ -7,11 +7,13 @@
 
 #include "fuzz_support.h"
 #include "sac/byte_order.h"
+#include "sac/error_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kalvo::ErrorLogReport errors;
     kalvo::fuzz::FuzzFolder& folder = kalvo::fuzz::folder();
     const std::string path = folder.writeInput("input.sac", data, size);
-    const std::string order = kalvo::TestSacOrNot(path);
+    const std::string order = kalvo::TestSacOrNot(path, errors);
     if (order != kalvo::kIntel && order != kalvo::kMotorola && order != kalvo::kNotSac) {
         std::abort();
     }

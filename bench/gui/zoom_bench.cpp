@@ -104,10 +104,12 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
     void finishLoad() override {}
     void SelectTrace(int16_t row) override { kalvo::applySelection(m_session, row); }
     kalvo::UserNotifier& notifier() override { return *this; }
+    kalvo::ErrorReport& errors() override { return m_errors; }
     void information(const std::string&) override {}
 
   private:
     kalvo::Session& m_session;
+    kalvo::ErrorLogReport m_errors;
     std::vector<std::unique_ptr<kalvo::TraceSurface>> m_surfaces;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "sac/error_report.h"
 #include "sac/sac_reader.h"
 #include "signal/minmax_pyramid.h"
 
@@ -74,6 +75,8 @@ class BrowseView {
 
     /// The message box of the readers.
     virtual UserNotifier& notifier() = 0;
+    /// Where the scan, the load and the readers they call report their failures, in order.
+    virtual ErrorReport& errors() = 0;
 };
 
 }  // namespace kalvo

@@ -13,7 +13,6 @@
 #include "browse/busy_guard.h"
 #include "browse/loading.h"
 #include "sac/byte_order.h"
-#include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
@@ -59,7 +58,7 @@ bool holdsSacHeader(const std::string& path) {
 }
 
 // Row k of the "Files" page for a detected SAC file; k = TraceCount before the increment.
-void addRow(Session& session, const std::string& path) {
+void addRow(Session& session, const std::string& path, ErrorReport& errors) {
     if (session.TraceCount == std::numeric_limits<int16_t>::max())
         throw std::overflow_error("Overflow: more than 32767 SAC files");
     const int16_t k = session.TraceCount;
@@ -68,7 +67,7 @@ void addRow(Session& session, const std::string& path) {
     const StationComponent names = ReadStationComponent(path);
     if (!names.correctionFailure.empty()) {
         // The names are good in memory; only writing them back failed (a read-only file).
-        LogError("BuiltFileListGrid " + names.correctionFailure);
+        errors.failed("BuiltFileListGrid " + names.correctionFailure);
     }
 
     if (k == 0) {
@@ -95,24 +94,26 @@ void addBigEndianRow(Session& session, BrowseView& view, const std::string& path
         const std::size_t got = file.readUpTo(1, raw);
         file.close();
         if (got < raw.size()) {
-            LogError("BuiltFileListGrid " + path + ": shorter than a SAC header, skipped");
+            view.errors().failed("BuiltFileListGrid " + path +
+                                 ": shorter than a SAC header, skipped");
             return;
         }
     } catch (const FileError& e) {
-        LogError("BuiltFileListGrid " + std::string(e.what()));
+        view.errors().failed("BuiltFileListGrid " + std::string(e.what()));
         return;
     }
     if (!plausibleDelta(decodeStoredHeader(raw, true).delta))
         return;
     std::string why;
-    if (mayRewriteInPlace(path, &why) && convertInPlace(kMotorola, path, &why)) {
+    if (mayRewriteInPlace(path, &why) && convertInPlace(kMotorola, path, view.errors(), &why)) {
         view.showFileRows();
         view.repaintWindow();
     } else {
-        LogError("BuiltFileListGrid \"" + path + "\": big-endian file left as it is on disk: " +
-                 why + "; shown from its bytes swapped in memory");
+        view.errors().failed("BuiltFileListGrid \"" + path +
+                             "\": big-endian file left as it is on disk: " + why +
+                             "; shown from its bytes swapped in memory");
     }
-    addRow(session, path);
+    addRow(session, path, view.errors());
 }
 
 }  // namespace
@@ -184,14 +185,14 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
 
         for (const std::string& name : listFolderFiles(session.CurrentFolder)) {
             session.SourcePath = session.CurrentFolder + name;
-            const std::string order = TestSacOrNot(session.SourcePath);
+            const std::string order = TestSacOrNot(session.SourcePath, view.errors());
             if (order == kIntel) {
                 if (!holdsSacHeader(session.SourcePath)) {
-                    LogError("BuiltFileListGrid " + session.SourcePath +
-                             ": shorter than a SAC header, skipped");
+                    view.errors().failed("BuiltFileListGrid " + session.SourcePath +
+                                         ": shorter than a SAC header, skipped");
                     continue;
                 }
-                addRow(session, session.SourcePath);
+                addRow(session, session.SourcePath, view.errors());
             } else if (order == kMotorola) {
                 // Rewritten in little-endian order under its own name in one atomic step: the
                 // name holds the old or the new content at every moment, and no copy remains.
@@ -213,7 +214,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
         view.repaintWindow();
     } catch (const std::exception& e) {
         busy.release();
-        LogError("BuiltFileListGrid " + std::string(e.what()));
+        view.errors().failed("BuiltFileListGrid " + std::string(e.what()));
         view.showFileRows();
     }
 }

@@ -14,7 +14,6 @@
 #include "browse/busy_guard.h"
 #include "browse/read_pool.h"
 #include "sac/byte_order.h"
-#include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
@@ -129,7 +128,7 @@ int16_t visiblePlotsCount(Session& session, int16_t N) {
     return static_cast<int16_t>(rounded);
 }
 
-std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n) {
+std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport& errors) {
     std::vector<bool> onAxis(static_cast<size_t>(std::max<int16_t>(n, 0)), false);
     try {
         session.TimeAxisEnd = 0.0f;
@@ -162,8 +161,8 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n) {
                 endTime[at] = start.addSeconds(lengthSeconds(header.delta, header.npts));
                 onAxis[at] = true;
             } catch (const std::exception& e) {
-                LogError(std::string("AdjustBeginningTimeN") + e.what() + " (\"" +
-                         session.TracePath(i) + "\": no valid start and length, left blank)");
+                errors.failed(std::string("AdjustBeginningTimeN") + e.what() + " (\"" +
+                              session.TracePath(i) + "\": no valid start and length, left blank)");
             }
         }
         std::optional<DateTime> earliestStart;
@@ -191,7 +190,7 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n) {
         session.TimeAxisEnd = static_cast<float>(static_cast<int64_t>(m) + span + kAxisMargin);
         session.LblRefTime1 = session.RefTime.format(kDisplayPattern);
     } catch (const std::exception& e) {
-        LogError(std::string("AdjustBeginningTimeN") + e.what());
+        errors.failed(std::string("AdjustBeginningTimeN") + e.what());
     }
     return onAxis;
 }
@@ -210,7 +209,7 @@ void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows) {
         }
         view.showFileRows();
     } catch (const std::exception& e) {
-        LogError(std::string("UnloadPlots") + e.what());
+        view.errors().failed(std::string("UnloadPlots") + e.what());
     }
 }
 
@@ -235,7 +234,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         // on the time axis and then takes them one by one; "Remove Gaps" cannot change during
         // the load, which takes no input.
         TraceReadPool pool(std::move(paths), session.ChkGap, readThreadCount());
-        const std::vector<bool> onAxis = AdjustBeginningTimeN(session, count);
+        const std::vector<bool> onAxis = AdjustBeginningTimeN(session, count, view.errors());
 
         const int16_t visible = visiblePlotsCount(session, count);
         view.showSessionState();
@@ -254,7 +253,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             // part was still in the cache, instead of in a second pass over the whole trace.
             PreparedTrace prepared = pool.take(static_cast<size_t>(i - 1));
             applySacRead(std::move(prepared.read), session.TracePath(i), session.WorkHeader,
-                         session.WorkSamples, view.notifier());
+                         session.WorkSamples, view.notifier(), view.errors());
             if (prepared.failure)
                 std::rethrow_exception(prepared.failure);
             // Off the time axis: its header is kept, its row stays blank.
@@ -295,14 +294,14 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         session.LblInfo = "Refferance time= " + session.LblRefTime1;
         view.showSessionState();
     } catch (const std::exception& e) {
-        LogError(std::string("ReadIntoMEM ") + e.what());
+        view.errors().failed(std::string("ReadIntoMEM ") + e.what());
     }
     try {
         session.CurrentRow = 0;
         busy.release();
         view.finishLoad();
     } catch (const std::exception& e) {
-        LogError(std::string("ReadIntoMEM ") + e.what());
+        view.errors().failed(std::string("ReadIntoMEM ") + e.what());
     }
 }
 

@@ -15,11 +15,11 @@ void ReadIntoMEM(Session& session, BrowseView& view);
 
 /// RefTime, TraceStartSec(1..n), TimeAxisEnd and LblRefTime1 from the files of TracePath(1..n),
 /// over the traces whose start and length are valid. A trace without them (a file that cannot
-/// be read, an impossible date or time, delta x npts beyond any date) gets one log line
+/// be read, an impossible date or time, delta x npts beyond any date) gets one line
 /// "AdjustBeginningTimeN..." and is left off the axis. Gives, for trace i at [i - 1], whether it
-/// is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one log line
-/// and the values computed so far stay.
-std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n);
+/// is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one line and
+/// the values computed so far stay. The lines go to `errors`.
+std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport& errors);
 
 /// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
 void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows);

@@ -11,17 +11,12 @@
 #include "browse/folder_scan.h"
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
-#include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 
 namespace kalvo {
 
 namespace {
-
-constexpr int32_t kCurrentHeaderVersion = 6;
-constexpr int32_t kIztypeBeginTime = 9;
-constexpr int32_t kTimeSeries = 1;
 
 using HeaderBytes = std::array<std::byte, kSacHeaderBytes>;
 
@@ -98,10 +93,10 @@ void previewFile(FilePreview& file, const HeaderBytes& bytes, std::size_t got, i
     bool nvhdrChange = false;
     bool bChange = false;
     if (file.loadable) {
-        nvhdrChange = file.header.nvhdr < kCurrentHeaderVersion;
+        nvhdrChange = file.header.nvhdr < kSacHeaderVersion;
         // The reader writes b only where the bytes are not those of 0.0 already (-0.0 is).
         const std::array<std::byte, 4> zero{};
-        bChange = file.header.iztype == kIztypeBeginTime &&
+        bChange = file.header.iztype == SacZeroType::IB &&
                   std::memcmp(bytes.data() + SacPosition::b - 1, zero.data(), 4) != 0;
     }
 
@@ -135,7 +130,7 @@ bool FolderPreview::loads() const {
     return false;
 }
 
-FolderPreview previewFolderScan(std::string_view folderPath) {
+FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors) {
     FolderPreview preview;
     preview.CurrentFolder = currentFolderFor(folderPath);
     for (const std::string& name : listFolderFiles(preview.CurrentFolder)) {
@@ -152,7 +147,7 @@ FolderPreview previewFolderScan(std::string_view folderPath) {
             in.close();
         } catch (const std::exception& e) {
             // What the scan's own test logs and skips.
-            LogError(std::string("TestSacOrNot ") + e.what());
+            errors.failed(std::string("TestSacOrNot ") + e.what());
             continue;
         }
         file.byteOrder = byteOrderOf(bytes, got);
@@ -185,18 +180,19 @@ SacHeader headerAsLoaded(const SacHeader& fileHeader) {
     if (count <= INT32_MAX && count >= INT32_MIN)
         header.npts = static_cast<int32_t>(count);
     std::tie(header.kstnm, header.kcmpnm) = cleanedStationComponent(header.kstnm, header.kcmpnm);
-    if (header.nvhdr < kCurrentHeaderVersion)
-        header.nvhdr = kCurrentHeaderVersion;
-    if (header.iztype == kIztypeBeginTime)
+    if (header.nvhdr < kSacHeaderVersion)
+        header.nvhdr = kSacHeaderVersion;
+    if (header.iztype == SacZeroType::IB)
         header.b = 0.0f;
-    if (header.iftype == kTimeSeries)
+    if (header.iftype == SacFileType::ITIME)
         header.e = static_cast<float>(static_cast<double>(header.delta) * header.npts +
                                       static_cast<double>(header.b) + header.nzmsec / 1000.0);
     return header;
 }
 
-SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder) {
-    byteOrder = TestSacOrNot(path);
+SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder,
+                                ErrorReport& errors) {
+    byteOrder = TestSacOrNot(path, errors);
     if (byteOrder != kIntel && byteOrder != kMotorola)
         throw std::runtime_error("not a SAC file");
     BinaryFile in = BinaryFile::openRead(path);

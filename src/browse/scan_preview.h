@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 
 namespace kalvo {
@@ -60,8 +61,9 @@ struct FolderPreview {
 
 /// The folder scan and the load without their writes: every file of the folder tested as the
 /// scan tests it, and for each SAC file what the scan and the load would change. Nothing is
-/// written, renamed or created; files are opened for reading only.
-FolderPreview previewFolderScan(std::string_view folderPath);
+/// written, renamed or created; files are opened for reading only. The failures of the byte-order
+/// test go to `errors` as the scan reports them.
+FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors);
 
 /// The header the load holds in memory for a file's header: the station and component names
 /// as the scan cleans them, npts as the value count (doubled for spectral files), nvhdr at
@@ -72,6 +74,7 @@ SacHeader headerAsLoaded(const SacHeader& fileHeader);
 /// Reads a file's header in either byte order without changing the file. `byteOrder` receives
 /// what TestSacOrNot says of it; a file that is not SAC, or too short for a header, throws
 /// std::runtime_error with the reason.
-SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder);
+SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder,
+                                ErrorReport& errors);
 
 }  // namespace kalvo

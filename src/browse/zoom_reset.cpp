@@ -6,7 +6,6 @@
 #include "browse/busy_guard.h"
 #include "browse/loading.h"
 #include "browse/view_state.h"
-#include "sac/error_log.h"
 #include "signal/statistics.h"
 
 namespace kalvo {
@@ -94,7 +93,7 @@ void ResetCurrentTrace(Session& s, BrowseView& view) {
         wave.Display = wave.Original;
         view.drawTrace(cur, s.CurrentRow, 1, s.TraceHeader(cur).npts, s.TracePyramid(cur));
     } catch (const std::exception& e) {
-        LogError(std::string("ResetCurrentTrace") + e.what());
+        view.errors().failed(std::string("ResetCurrentTrace") + e.what());
     }
 }
 
@@ -148,7 +147,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
             }
         }
     } catch (const std::exception& e) {
-        LogError(std::string("ResetCurrentTrace") + e.what());
+        view.errors().failed(std::string("ResetCurrentTrace") + e.what());
     }
     try {
         busy.release();
@@ -156,7 +155,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
         view.finishLoad();
         s.CurrentTrace = 1;
     } catch (const std::exception& e) {
-        LogError(std::string("ResetCurrentTrace") + e.what());
+        view.errors().failed(std::string("ResetCurrentTrace") + e.what());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "signal/calendar.h"
 
@@ -122,7 +123,8 @@ GivenTime parseIsoTime(std::string_view text, std::string_view what);
 std::string printable(std::string_view text);
 
 /// Counts the failures logged while it lives and writes each as one line on standard error.
-class FailureReport {
+/// The core's procedures report theirs to it; each is also written to the error log.
+class FailureReport : public ErrorReport {
   public:
     explicit FailureReport(CommandIo& io);
     ~FailureReport();
@@ -131,6 +133,7 @@ class FailureReport {
     int count() const { return m_count; }
     /// A failure found by the command itself (also written to the error log).
     void fail(std::string_view message);
+    void failed(std::string_view line) override { fail(line); }
 
   private:
     CommandIo& m_io;

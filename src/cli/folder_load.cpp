@@ -25,7 +25,7 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
                 FailureReport& failures) {
     prepareSession(session);
     Progress progress(io.err, io.errIsTerminal);
-    HeadlessBrowseView view(session, progress, io.err);
+    HeadlessBrowseView view(session, progress, io.err, failures);
     FolderChange(session, view, folder);
     progress.clear();
     if (session.TraceCount == 0) {

@@ -21,9 +21,9 @@ struct ShownHeader {
     std::string loadProblem;
 };
 
-ShownHeader shownHeader(const std::string& path) {
+ShownHeader shownHeader(const std::string& path, ErrorReport& errors) {
     ShownHeader shown;
-    const SacHeader stored = readHeaderEitherOrder(path, shown.byteOrder);
+    const SacHeader stored = readHeaderEitherOrder(path, shown.byteOrder, errors);
     const int64_t count = sacValueCount(stored.npts, stored.iftype);
     const int64_t size = BinaryFile::openRead(path).size();
     if (count < 1 || count > INT32_MAX)
@@ -136,7 +136,7 @@ int saveHeader(const std::string& path, const std::vector<std::pair<int, std::st
                CommandIo& io, FailureReport& failures) {
     ShownHeader shown;
     try {
-        shown = shownHeader(path);
+        shown = shownHeader(path, failures);
     } catch (const std::exception& e) {
         failures.fail("SaveSACHeader" + std::string(": ") + path + ": " + e.what());
         return kExitFileFailed;
@@ -185,7 +185,7 @@ int runHeader(const Arguments& arguments, CommandIo& io) {
     FailureReport failures(io);
     ShownHeader shown;
     try {
-        shown = shownHeader(path);
+        shown = shownHeader(path, failures);
     } catch (const std::exception& e) {
         failures.fail("header " + path + ": " + e.what());
         return kExitFileFailed;

@@ -14,8 +14,8 @@ namespace kalvo {
 /// progress line. A reader's message box becomes a line on standard error.
 class HeadlessBrowseView : public BrowseView, public UserNotifier {
   public:
-    HeadlessBrowseView(Session& session, Progress& progress, std::ostream& err)
-        : m_session(session), m_progress(progress), m_err(err) {}
+    HeadlessBrowseView(Session& session, Progress& progress, std::ostream& err, ErrorReport& errors)
+        : m_session(session), m_progress(progress), m_err(err), m_errors(errors) {}
 
     void setBusy(bool) override {}
     void showSessionState() override {}
@@ -28,6 +28,7 @@ class HeadlessBrowseView : public BrowseView, public UserNotifier {
     void finishLoad() override;
     void SelectTrace(int16_t row) override;
     UserNotifier& notifier() override { return *this; }
+    ErrorReport& errors() override { return m_errors; }
     void information(const std::string& text) override;
 
     /// Messages shown so far (each also went to standard error).
@@ -37,6 +38,7 @@ class HeadlessBrowseView : public BrowseView, public UserNotifier {
     Session& m_session;
     Progress& m_progress;
     std::ostream& m_err;
+    ErrorReport& m_errors;
     int m_messages = 0;
 };
 

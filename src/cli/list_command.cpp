@@ -169,7 +169,7 @@ void writeColumns(const FolderPreview& preview, std::ostream& out) {
 int runList(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
     FailureReport failures(io);
-    const FolderPreview preview = previewFolderScan(folder);
+    const FolderPreview preview = previewFolderScan(folder, failures);
     if (arguments.has("--json"))
         writeJson(preview, io.out);
     else

@@ -25,19 +25,19 @@ struct Tally {
 int runNormalise(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
     FailureReport failures(io);
-    const FolderPreview before = previewFolderScan(folder);
+    const FolderPreview before = previewFolderScan(folder, failures);
 
     // Browsing itself: the folder change, the scan and the load, as the window runs them.
     {
         Session session;
         prepareSession(session);
         Progress progress(io.err, io.errIsTerminal);
-        HeadlessBrowseView view(session, progress, io.err);
+        HeadlessBrowseView view(session, progress, io.err, failures);
         FolderChange(session, view, folder);
     }
 
     // What is still pending afterwards was not done (a file that refused the change).
-    const FolderPreview after = previewFolderScan(folder);
+    const FolderPreview after = previewFolderScan(folder, failures);
     std::map<std::string, const FilePreview*> pending;
     for (const FilePreview& file : after.files)
         pending[file.path] = &file;

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "sac/byte_swap.h"
-#include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
 
@@ -73,7 +72,7 @@ bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nz
            nzhour >= 0 && nzhour < 25 && nzmin >= 0 && nzmin < 60;
 }
 
-std::string TestSacOrNot(const std::string& path) {
+std::string TestSacOrNot(const std::string& path, ErrorReport& errors) {
     std::string result(kNotSac);
     try {
         BinaryFile file = BinaryFile::openRead(path);
@@ -90,7 +89,7 @@ std::string TestSacOrNot(const std::string& path) {
         }
         file.close();
     } catch (const std::exception& e) {
-        LogError(std::string("TestSacOrNot ") + e.what());
+        errors.failed(std::string("TestSacOrNot ") + e.what());
     }
     return result;
 }
@@ -161,19 +160,20 @@ void convertFile(std::string_view orderName, const std::string& SourcePath,
 }  // namespace
 
 bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
-                        const std::string& TargetPath) {
+                        const std::string& TargetPath, ErrorReport& errors) {
     try {
         convertFile(orderName, SourcePath, TargetPath, false);
         return true;
     } catch (const ImplausibleDelta&) {
         return false;
     } catch (const std::exception& e) {
-        LogError(std::string("Convert_I2M_or_M2I ") + e.what());
+        errors.failed(std::string("Convert_I2M_or_M2I ") + e.what());
         return false;
     }
 }
 
-bool convertInPlace(std::string_view orderName, const std::string& path, std::string* why) {
+bool convertInPlace(std::string_view orderName, const std::string& path, ErrorReport& errors,
+                    std::string* why) {
     try {
         replaceFileAtomically(
             path, [&](const std::string& temp) { convertFile(orderName, path, temp, true); });
@@ -186,7 +186,7 @@ bool convertInPlace(std::string_view orderName, const std::string& path, std::st
         if (why)
             *why = e.what();
         else
-            LogError(std::string("Convert_I2M_or_M2I ") + e.what());
+            errors.failed(std::string("Convert_I2M_or_M2I ") + e.what());
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 
 namespace kalvo {
@@ -33,23 +34,24 @@ SacHeader decodeStoredHeader(std::span<const std::byte, kSacHeaderBytes> raw, bo
 
 /// Classifies a file as "INTEL" (little-endian SAC), "MOTOROLA" (big-endian SAC) or "NOTSAC".
 /// Reads 16 bytes of the file and never changes it; the big-endian test works in memory.
-/// Failures are logged ("TestSacOrNot ...") and give "NOTSAC".
-std::string TestSacOrNot(const std::string& path);
+/// Failures are reported to `errors` ("TestSacOrNot ...") and give "NOTSAC".
+std::string TestSacOrNot(const std::string& path, ErrorReport& errors);
 
 /// Writes a byte-order converted copy of SourcePath to TargetPath. `orderName` is the source's
 /// order: "MOTOROLA" for a big-endian source, anything else for a little-endian one. The source
 /// is never changed. A `delta` outside 0.00001 < delta <= 200 gives false and leaves no target;
-/// other failures are logged ("Convert_I2M_or_M2I ...") and give false.
+/// other failures are reported to `errors` ("Convert_I2M_or_M2I ...") and give false.
 bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
-                        const std::string& TargetPath);
+                        const std::string& TargetPath, ErrorReport& errors);
 
 /// Converts a file in place: the converted copy is written beside it and renamed over it, so
 /// the name always holds either the complete old or the complete new content, and no temporary
 /// file remains. Gives what Convert_I2M_or_M2I gives; on false the file is unchanged. A file
 /// that holds more (or less) than the header and the values it declares is refused: the
-/// conversion would drop bytes. Failures are logged ("Convert_I2M_or_M2I ..."), or, when `why`
-/// is given, described there instead and not logged (a refused delta leaves `why` empty).
-bool convertInPlace(std::string_view orderName, const std::string& path,
+/// conversion would drop bytes. Failures are reported to `errors` ("Convert_I2M_or_M2I ..."),
+/// or, when `why` is given, described there instead and not reported (a refused delta leaves
+/// `why` empty).
+bool convertInPlace(std::string_view orderName, const std::string& path, ErrorReport& errors,
                     std::string* why = nullptr);
 
 }  // namespace kalvo

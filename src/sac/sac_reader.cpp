@@ -8,7 +8,6 @@
 
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
-#include "sac/error_log.h"
 #include "sac/file_layer.h"
 
 namespace kalvo {
@@ -138,7 +137,7 @@ SacRead readSacFile(const std::string& path, bool removeGaps,
 }
 
 void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader,
-                  SampleArray& WorkSamples, UserNotifier& notifier) {
+                  SampleArray& WorkSamples, UserNotifier& notifier, ErrorReport& errors) {
     WorkHeader = SacHeader{};
     WorkSamples.clear();
     if (!read.notice.empty()) {
@@ -147,7 +146,7 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader
     }
     WorkHeader = read.header;
     if (!read.failure.empty()) {
-        LogError("ReadFullSACFile " + read.failure);
+        errors.failed("ReadFullSACFile " + read.failure);
         return;
     }
     WorkSamples = std::move(read.samples);
@@ -155,7 +154,8 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader
     if ((!read.correctVersion && !read.correctBegin) || read.bigEndian)
         return;
     if (std::string refused; !mayRewriteInPlace(path, &refused)) {
-        LogError("ReadFullSACFile header correction not written: \"" + path + "\": " + refused);
+        errors.failed("ReadFullSACFile header correction not written: \"" + path +
+                      "\": " + refused);
         return;
     }
     try {
@@ -173,14 +173,15 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader
         patch.close();
     } catch (const std::exception& e) {
         // The file stays as it is; the trace is still loaded with the corrected values.
-        LogError(std::string("ReadFullSACFile header correction not written: ") + e.what());
+        errors.failed(std::string("ReadFullSACFile header correction not written: ") + e.what());
     }
 }
 
 void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
-                     bool removeGaps, UserNotifier& notifier,
+                     bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
                      const std::function<void(std::span<const float>)>& onSamples) {
-    applySacRead(readSacFile(path, removeGaps, onSamples), path, WorkHeader, WorkSamples, notifier);
+    applySacRead(readSacFile(path, removeGaps, onSamples), path, WorkHeader, WorkSamples, notifier,
+                 errors);
 }
 
 std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,

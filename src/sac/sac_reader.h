@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 
@@ -28,15 +29,15 @@ class UserNotifier {
 /// are written back only when they change bytes and mayRewriteInPlace allows it; a file that
 /// cannot take them is still read, with one log line. With `removeGaps`,
 /// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
-/// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are logged
-/// with the prefix "ReadFullSACFile ".
+/// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are reported
+/// to `errors` with the prefix "ReadFullSACFile ".
 ///
 /// The samples are read in parts of a few hundred kilobytes; `onSamples`, when given, is called
 /// with each part in order, after its gaps were filled, while it is still in the cache (to
 /// build statistics without a second pass over the trace). When the read fails, the parts it
 /// was given are all it gets and WorkSamples stays empty: the caller discards its work.
 void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
-                     bool removeGaps, UserNotifier& notifier,
+                     bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
                      const std::function<void(std::span<const float>)>& onSamples = {});
 
 /// What ReadFullSACFile read of one file, before any of it reached the shared buffers, the log,
@@ -63,11 +64,11 @@ struct SacRead {
 SacRead readSacFile(const std::string& path, bool removeGaps,
                     const std::function<void(std::span<const float>)>& onSamples = {});
 
-/// The rest of ReadFullSACFile for a read of `path`: the message or the log line of a failure,
-/// the corrections written back where they still change bytes (with their log line when they
-/// cannot be), then WorkHeader and WorkSamples set from it.
+/// The rest of ReadFullSACFile for a read of `path`: the message or the reported line of a
+/// failure, the corrections written back where they still change bytes (with their reported line
+/// when they cannot be), then WorkHeader and WorkSamples set from it.
 void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader,
-                  SampleArray& WorkSamples, UserNotifier& notifier);
+                  SampleArray& WorkSamples, UserNotifier& notifier, ErrorReport& errors);
 
 /// Station and component names of a file, as written back into it.
 struct StationComponent {

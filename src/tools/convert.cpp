@@ -12,6 +12,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/error_log.h"
+#include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "tools/in_place.h"
 #include "tools/output_file.h"
@@ -216,6 +217,8 @@ void copyOver(const std::string& source, const std::string& target) {
 // "PC to Unix" of one trace; gives the file written.
 std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& trace,
                           const std::string& stamp) {
+    // The conversion's own failures go to the error log, as Convert's do.
+    ErrorLogReport errors;
     std::array<std::byte, kSacHeaderBytes> bytes;
     int64_t sourceSize = 0;
     {
@@ -241,7 +244,7 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
         // A file the user protects (read-only, behind a link) is never rewritten in place.
         if (const std::string why = whyNotRewritable(trace.path); !why.empty())
             throw TraceRefused{why + ": not converted in place"};
-        if (!convertInPlace(kIntel, trace.path))
+        if (!convertInPlace(kIntel, trace.path, errors))
             throw TraceRefused{"\"" + trace.path + "\": the byte-order conversion failed", true,
                                true};
         return trace.path;
@@ -261,7 +264,7 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
         [&](const std::string& temp) {
             if (order == FileOrder::Big) {
                 copyOver(trace.path, temp);
-            } else if (!Convert_I2M_or_M2I(kIntel, trace.path, temp)) {
+            } else if (!Convert_I2M_or_M2I(kIntel, trace.path, temp, errors)) {
                 throw TraceRefused{"\"" + trace.path + "\": the byte-order conversion failed", true,
                                    true};
             }

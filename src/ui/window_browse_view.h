@@ -34,11 +34,14 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     void showSelection(int16_t row) override;
     void scrollTracesToTop() override;
     UserNotifier& notifier() override { return *this; }
+    /// The window writes every failure of the scan and the load to the error log.
+    ErrorReport& errors() override { return m_errors; }
 
     /// A message box with one OK button, titled "Kalvo".
     void information(const std::string& text) override;
 
   private:
+    ErrorLogReport m_errors;
     MainWindow& m_window;
     QElapsedTimer m_loadClock;
     qint64 m_statusPainted = 0;

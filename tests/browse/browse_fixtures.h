@@ -132,6 +132,7 @@ class RecordingView : public BrowseView, public UserNotifier {
         applySelection(m_session, row);
     }
     UserNotifier& notifier() override { return *this; }
+    ErrorReport& errors() override { return testing::errorLog(); }
     void information(const std::string& text) override { messages.push_back(text); }
 
     /// Calls without the "state" entries, for order checks that care about the rest.

@@ -196,7 +196,7 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
             s.TracePath(i) = dir.file("t" + std::to_string(i));
             sac.write(s.TracePath(i), false, t.npts);
         }
-        AdjustBeginningTimeN(s, n);
+        AdjustBeginningTimeN(s, n, testing::errorLog());
         EXPECT_EQ(s.LblRefTime1, c.refTime);
         EXPECT_EQ(s.RefTime.format(kDisplayPattern), c.refTime);
         for (int16_t i = 1; i <= n; ++i)
@@ -225,7 +225,8 @@ TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         TinySac().write(s.TracePath(1));
         if (!c.missing)
             TinySac().start(c.hour, 0, 0).write(s.TracePath(2));
-        EXPECT_EQ(AdjustBeginningTimeN(s, 2), (std::vector<bool>{true, false}));
+        EXPECT_EQ(AdjustBeginningTimeN(s, 2, testing::errorLog()),
+                  (std::vector<bool>{true, false}));
         EXPECT_EQ(s.TraceHeader(1).nzhour, 12) << "the first file's fields were read";
         EXPECT_EQ(s.TraceStartSec(1), 37);
         EXPECT_EQ(s.TraceStartSec(2), 0);
@@ -250,7 +251,7 @@ TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
     s.TracePath(1) = dir.file("a");
     s.TracePath(2) = dir.file("b");
     TinySac().start(24, 0, 0).write(s.TracePath(2));
-    EXPECT_EQ(AdjustBeginningTimeN(s, 2), (std::vector<bool>{false, false}));
+    EXPECT_EQ(AdjustBeginningTimeN(s, 2, testing::errorLog()), (std::vector<bool>{false, false}));
     EXPECT_EQ(s.TimeAxisEnd, 0.0f);
     EXPECT_EQ(s.LblRefTime1, "previous");
     EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2001.02.03 04:05:00");

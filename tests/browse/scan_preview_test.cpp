@@ -36,7 +36,7 @@ TEST(ScanPreviewTest, HeaderAsLoadedIsWhatTheLoadHolds) {
     std::vector<SacHeader> stored;
     for (const char* name : {"a.sac", "b.sac", "c.sac"}) {
         std::string order;
-        stored.push_back(readHeaderEitherOrder(dir.file(name), order));
+        stored.push_back(readHeaderEitherOrder(dir.file(name), order, testing::errorLog()));
         EXPECT_EQ(order, "INTEL");
     }
     Session session;
@@ -59,7 +59,7 @@ TEST(ScanPreviewTest, PreviewWritesNothingAndMatchesWhatBrowsingChanges) {
     const auto before = testing::entriesOf(dir.path());
     const std::vector<std::byte> a = testing::fileBytes(dir.file("a.sac"));
 
-    const FolderPreview preview = previewFolderScan(dir.path().string());
+    const FolderPreview preview = previewFolderScan(dir.path().string(), testing::errorLog());
     EXPECT_EQ(testing::fileBytes(dir.file("a.sac")), a);
     EXPECT_EQ(testing::entriesOf(dir.path()), before);
     ASSERT_EQ(preview.files.size(), 3u);
@@ -73,7 +73,8 @@ TEST(ScanPreviewTest, PreviewWritesNothingAndMatchesWhatBrowsingChanges) {
     Session session;
     testing::RecordingView view(session);
     FolderChange(session, view, dir.path().string());
-    for (const FilePreview& file : previewFolderScan(dir.path().string()).files)
+    for (const FilePreview& file :
+         previewFolderScan(dir.path().string(), testing::errorLog()).files)
         EXPECT_FALSE(file.changes()) << file.path;
 }
 

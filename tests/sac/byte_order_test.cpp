@@ -101,7 +101,7 @@ TEST(TestSacOrNot, ClassifiesWithoutChangingTheFile) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         writeAll(path, c.bytes);
-        EXPECT_EQ(TestSacOrNot(path), c.order);
+        EXPECT_EQ(TestSacOrNot(path, testing::errorLog()), c.order);
         EXPECT_EQ(readAll(path), c.bytes);
     }
     // Not being a SAC file is no failure.
@@ -115,9 +115,10 @@ TEST(TestSacOrNot, FailuresAreLoggedAndGiveNotSac) {
     const std::string locked = dir.file("locked.sac");
     writeAll(locked, SacBytes().bytes());
     chmod(locked.c_str(), 0);
-    EXPECT_TRUE(testing::runUnprivileged([&] { EXPECT_EQ(TestSacOrNot(locked), kNotSac); }));
-    EXPECT_EQ(TestSacOrNot(dir.file("missing.sac")), kNotSac);
-    EXPECT_EQ(TestSacOrNot(dir.path().string()), kNotSac);
+    EXPECT_TRUE(testing::runUnprivileged(
+        [&] { EXPECT_EQ(TestSacOrNot(locked, testing::errorLog()), kNotSac); }));
+    EXPECT_EQ(TestSacOrNot(dir.file("missing.sac"), testing::errorLog()), kNotSac);
+    EXPECT_EQ(TestSacOrNot(dir.path().string(), testing::errorLog()), kNotSac);
 
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 3u);
@@ -142,8 +143,8 @@ TEST(TestSacOrNot, NeverTouchesTheScratchName) {
 
     writeAll(data.file("big.sac"), SacBytes().swapped());
     writeAll(data.file("junk"), std::vector<unsigned char>(1000, 0xEE));
-    EXPECT_EQ(TestSacOrNot(data.file("big.sac")), kMotorola);
-    EXPECT_EQ(TestSacOrNot(data.file("junk")), kNotSac);
+    EXPECT_EQ(TestSacOrNot(data.file("big.sac"), testing::errorLog()), kMotorola);
+    EXPECT_EQ(TestSacOrNot(data.file("junk"), testing::errorLog()), kNotSac);
 
     struct stat after {};
     stat("--.--", &after);
@@ -154,7 +155,7 @@ TEST(TestSacOrNot, NeverTouchesTheScratchName) {
     EXPECT_EQ(entriesIn(work.path()), 1u);
     EXPECT_EQ(entriesIn(data.path()), 2u);
     fs::remove("--.--");
-    EXPECT_EQ(TestSacOrNot(data.file("big.sac")), kMotorola);
+    EXPECT_EQ(TestSacOrNot(data.file("big.sac"), testing::errorLog()), kMotorola);
     EXPECT_FALSE(FileExists("--.--"));
     fs::current_path(previous);
     EXPECT_TRUE(log.lines().empty());
@@ -170,15 +171,15 @@ TEST(Convert, LittleToBigMatchesTheHandBuiltTwinAndBack) {
     const std::string back = dir.file("a.back");
     writeAll(source, little.bytes());
 
-    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target));
+    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
     EXPECT_EQ(readAll(target), little.swapped());
     EXPECT_EQ(readAll(source), little.bytes());
-    EXPECT_EQ(TestSacOrNot(target), kMotorola);
+    EXPECT_EQ(TestSacOrNot(target, testing::errorLog()), kMotorola);
 
-    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, target, back));
+    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, target, back, testing::errorLog()));
     EXPECT_EQ(readAll(back), little.bytes());
     // Any order name but "MOTOROLA" means a little-endian source.
-    ASSERT_TRUE(Convert_I2M_or_M2I("intel", source, back));
+    ASSERT_TRUE(Convert_I2M_or_M2I("intel", source, back, testing::errorLog()));
     EXPECT_EQ(readAll(back), little.swapped());
     EXPECT_TRUE(log.lines().empty());
 }
@@ -190,7 +191,7 @@ TEST(Convert, SpectralFilesConvertBothComponents) {
     const std::string source = dir.file("s.sac");
     writeAll(source, spectral.swapped());
     // npts and iftype come from the little-endian side, here the target.
-    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, source, dir.file("s.pc")));
+    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, source, dir.file("s.pc"), testing::errorLog()));
     EXPECT_EQ(readAll(dir.file("s.pc")), spectral.bytes());
 }
 
@@ -199,7 +200,7 @@ TEST(Convert, TheOrderNameDecidesWhereDeltaIsRead) {
     const std::string source = dir.file("big.sac");
     writeAll(source, SacBytes().swapped());
     // Read as little-endian, the big-endian delta 0.01 is about 2e-32: refused, no target.
-    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, dir.file("out")));
+    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, dir.file("out"), testing::errorLog()));
     EXPECT_FALSE(FileExists(dir.file("out")));
 }
 
@@ -229,7 +230,7 @@ TEST(Convert, DeltaBounds) {
         ++i;
         const SacBytes file = SacBytes().real(1, c.delta);
         writeAll(source, file.bytes());
-        EXPECT_EQ(Convert_I2M_or_M2I(kIntel, source, target), c.accepted);
+        EXPECT_EQ(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()), c.accepted);
         EXPECT_EQ(FileExists(target), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(readAll(target), file.swapped());
@@ -245,7 +246,7 @@ TEST(Convert, ARefusedDeltaLeavesAnExistingTargetAlone) {
     const std::string target = dir.file("a.ux");
     writeAll(source, SacBytes().real(1, 500.0f).bytes());
     writeAll(target, {1, 2, 3});
-    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target));
+    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
     EXPECT_EQ(readAll(target), (std::vector<unsigned char>{1, 2, 3}));
 }
 
@@ -257,7 +258,7 @@ TEST(Convert, ALongerTargetKeepsItsTail) {
     writeAll(source, file.bytes());
     std::vector<unsigned char> old(file.bytes().size() + 10, 0x77);
     writeAll(target, old);
-    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target));
+    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
     auto expected = file.swapped();
     expected.resize(old.size(), 0x77);
     EXPECT_EQ(readAll(target), expected);
@@ -286,7 +287,7 @@ TEST(Convert, BadSourcesAreLoggedFailuresWithoutTarget) {
         const std::string source = dir.file(c.name);
         const std::string target = source + ".pc";
         writeAll(source, c.bytes);
-        EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target));
+        EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
         EXPECT_FALSE(FileExists(target));
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
@@ -295,7 +296,8 @@ TEST(Convert, BadSourcesAreLoggedFailuresWithoutTarget) {
         EXPECT_EQ(readAll(source), c.bytes);
     }
     LogCapture log;
-    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, dir.file("missing"), dir.file("missing.pc")));
+    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, dir.file("missing"), dir.file("missing.pc"),
+                                    testing::errorLog()));
     EXPECT_FALSE(FileExists(dir.file("missing.pc")));
     EXPECT_EQ(log.messages().size(), 1u);
 }
@@ -310,7 +312,7 @@ TEST(Convert, CountsBelowOneConvertTheHeaderOnly) {
         const std::string target = dir.file("n.ux");
         writeAll(source, file.bytes());
         fs::remove(target);
-        ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target));
+        ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
         EXPECT_EQ(readAll(target), file.swapped());
     }
 }
@@ -325,7 +327,7 @@ TEST(Convert, LongFilesGoThroughInSeveralBlocks) {
         bytes[i] = static_cast<unsigned char>(i * 13);
     const std::string source = dir.file("long.sac");
     writeAll(source, bytes);
-    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, dir.file("long.ux")));
+    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, dir.file("long.ux"), testing::errorLog()));
     auto expected = bytes;
     for (size_t off = 632; off < expected.size(); off += 4) {
         std::swap(expected[off], expected[off + 3]);
@@ -349,11 +351,11 @@ TEST(ConvertInPlace, ReplacesTheFileKeepingItsPermissions) {
     const std::string path = dir.file("big.sac");
     writeAll(path, file.swapped());
     chmod(path.c_str(), 0640);
-    ASSERT_TRUE(convertInPlace(kMotorola, path));
+    ASSERT_TRUE(convertInPlace(kMotorola, path, testing::errorLog()));
     EXPECT_EQ(readAll(path), file.bytes());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(TestSacOrNot(path), kIntel);
+    EXPECT_EQ(TestSacOrNot(path, testing::errorLog()), kIntel);
     EXPECT_EQ(entriesIn(dir.path()), 1u);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -363,13 +365,13 @@ TEST(ConvertInPlace, FailureLeavesTheFileAndNoTemp) {
     const std::string path = dir.file("bad.sac");
     const auto refused = SacBytes().real(1, 0.0f).swapped();
     writeAll(path, refused);
-    EXPECT_FALSE(convertInPlace(kMotorola, path));
+    EXPECT_FALSE(convertInPlace(kMotorola, path, testing::errorLog()));
     EXPECT_EQ(readAll(path), refused);
 
     LogCapture log;
     const auto shorter = SacBytes({1, 2}).integer(317, 3).swapped();
     writeAll(path, shorter);
-    EXPECT_FALSE(convertInPlace(kMotorola, path));
+    EXPECT_FALSE(convertInPlace(kMotorola, path, testing::errorLog()));
     EXPECT_EQ(readAll(path), shorter);
     EXPECT_EQ(entriesIn(dir.path()), 1u);
     EXPECT_EQ(log.messages().size(), 1u);
@@ -395,10 +397,10 @@ TEST(ConvertInPlace, NeverDropsBytes) {
         const std::string path = dir.file("big.sac");
         writeAll(path, c.bytes);
         std::string why;
-        EXPECT_FALSE(convertInPlace(kMotorola, path, &why));
+        EXPECT_FALSE(convertInPlace(kMotorola, path, testing::errorLog(), &why));
         EXPECT_NE(why.find("would drop bytes"), std::string::npos) << why;
         EXPECT_TRUE(log.lines().empty()) << "the caller logs the reason";
-        EXPECT_FALSE(convertInPlace(kMotorola, path));
+        EXPECT_FALSE(convertInPlace(kMotorola, path, testing::errorLog()));
         ASSERT_EQ(log.messages().size(), 1u);
         EXPECT_EQ(log.messages()[0].rfind("Convert_I2M_or_M2I ", 0), 0u);
         EXPECT_EQ(readAll(path), c.bytes);
@@ -414,7 +416,8 @@ TEST(ConvertInPlace, ReadOnlyFolderIsALoggedFailure) {
     writeAll(path, bytes);
     chmod(path.c_str(), 0666);
     chmod(dir.path().c_str(), 0555);
-    EXPECT_TRUE(testing::runUnprivileged([&] { EXPECT_FALSE(convertInPlace(kMotorola, path)); }));
+    EXPECT_TRUE(testing::runUnprivileged(
+        [&] { EXPECT_FALSE(convertInPlace(kMotorola, path, testing::errorLog())); }));
     EXPECT_EQ(readAll(path), bytes);
     EXPECT_EQ(entriesIn(dir.path()), 1u);
     const auto messages = log.messages();

@@ -82,6 +82,11 @@ std::vector<std::string> LogCapture::messages() const {
     return result;
 }
 
+ErrorReport& errorLog() {
+    static ErrorLogReport report;
+    return report;
+}
+
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }

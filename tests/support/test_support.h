@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sac/error_report.h"
+
 namespace kalvo::testing {
 
 /// A fresh temporary folder, removed with everything in it when the object goes.
@@ -40,6 +42,10 @@ class LogCapture {
     std::string m_previous;
     bool m_hadPrevious = false;
 };
+
+/// The report the window gives the core: every failure becomes an error-log line (which a
+/// LogCapture reads back).
+ErrorReport& errorLog();
 
 /// True when `text` begins with `prefix`.
 bool startsWith(const std::string& text, const std::string& prefix);

@@ -260,7 +260,7 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
     ASSERT_EQ(result.written, std::vector<std::string>{copy.string()});
     EXPECT_EQ(readAll(copy), bytes.swapped());
     EXPECT_EQ(readAll(source), bytes.bytes());
-    EXPECT_EQ(TestSacOrNot(copy.string()), kMotorola);
+    EXPECT_EQ(TestSacOrNot(copy.string(), testing::errorLog()), kMotorola);
     EXPECT_TRUE(log.lines().empty());
 
     // A copy written over a longer one keeps the bytes behind it, as writing over does.

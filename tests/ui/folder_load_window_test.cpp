@@ -183,7 +183,7 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     ASSERT_EQ(session().TraceCount, 2);
     EXPECT_EQ(files().LblSTN(0)->text(), "AB   Z  ");
     EXPECT_EQ(files().LblSTN(1)->text(), "ST   N  ");
-    EXPECT_EQ(TestSacOrNot(path("b.sac")), kIntel);
+    EXPECT_EQ(TestSacOrNot(path("b.sac"), testing::errorLog()), kIntel);
     TinySac cleaned = big;
     cleaned.station("ST", "N");
     EXPECT_EQ(fileBytes(path("b.sac")), cleaned.bytes(false));

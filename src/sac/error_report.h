@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+namespace kalvo {
+
+/// Where a procedure that traps its own failures hands each of them to its caller: one line,
+/// beginning with the procedure's name ("TestSacOrNot open for reading ..."), in the order the
+/// failures happen. The core never decides what becomes of them; the caller does: the window
+/// writes every line to the error log, the command line also shows it and ends with a failure
+/// status.
+class ErrorReport {
+  public:
+    virtual ~ErrorReport() = default;
+    virtual void failed(std::string_view line) = 0;
+};
+
+/// Writes every line to the error log (LogError): what the window does with its failures.
+class ErrorLogReport final : public ErrorReport {
+  public:
+    void failed(std::string_view line) override;
+};
+
+}  // namespace kalvo
