@@ -64,6 +64,8 @@ is read as the grid reads a cell: numbers from their leading digits, texts padde
 to the field's width, an empty value or NO VALUE for undefined. Field names are those of
 the grid (kstnm, or KSTNM); an unknown name is refused with the list of valid ones.
 Write-protected and big-endian files are refused (kalvo normalise converts the latter).
+The folder is not browsed: after kalvo normalise FOLDER the file ends exactly as a save
+in the window leaves it.
 
 Options:
   --json              one JSON object: the file, its byte order and the fields with their
