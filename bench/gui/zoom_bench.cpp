@@ -238,20 +238,27 @@ class BenchFolder {
     fs::path m_folder;
 };
 
+/// The windows made for the benchmarks; closed before the application ends.
+std::vector<std::unique_ptr<kalvo::MainWindow>>& windows() {
+    static std::vector<std::unique_ptr<kalvo::MainWindow>> all;
+    return all;
+}
+
 /// A 1920 x 1080 window (offscreen) with a folder loaded.
-std::unique_ptr<kalvo::MainWindow> windowOn(const BenchFolder& folder) {
+kalvo::MainWindow* windowOn(const BenchFolder& folder) {
     auto w = std::make_unique<kalvo::MainWindow>();
     w->resize(1920, 1080);
     w->show();
     QCoreApplication::processEvents();
     w->openFolder(QString::fromStdString(folder.folder()));
     QCoreApplication::processEvents();
-    return w;
+    windows().push_back(std::move(w));
+    return windows().back().get();
 }
 
 kalvo::MainWindow& dayWindow() {
     static BenchFolder folder("day", 30, kalvo::synth::dayTrace());
-    static std::unique_ptr<kalvo::MainWindow> window = windowOn(folder);
+    static kalvo::MainWindow* window = windowOn(folder);
     return *window;
 }
 
@@ -300,7 +307,7 @@ kalvo::MainWindow& shortWindow() {
         return t;
     }();
     static BenchFolder folder("short", kShortCount, model);
-    static std::unique_ptr<kalvo::MainWindow> window = windowOn(folder);
+    static kalvo::MainWindow* window = windowOn(folder);
     return *window;
 }
 
@@ -344,5 +351,6 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    windows().clear();
     return 0;
 }
