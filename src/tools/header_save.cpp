@@ -78,10 +78,10 @@ void encodeCell(const SacField& field, int k, const std::string& text,
             if (!undefined) {
                 const double number = cellNumber(text);
                 const double limit = 2147483648.0;
-                int64_t rounded = 0;
-                if (std::isfinite(number) && std::fabs(number) < 2 * limit)
-                    rounded = roundHalfEven(number);
-                if (!std::isfinite(number) || rounded < -static_cast<int64_t>(limit) ||
+                // A number far outside the range is rounded by nobody: it is out of range too.
+                const bool nearRange = std::isfinite(number) && std::fabs(number) < 2 * limit;
+                const int64_t rounded = nearRange ? roundHalfEven(number) : 0;
+                if (!nearRange || rounded < -static_cast<int64_t>(limit) ||
                     rounded >= static_cast<int64_t>(limit)) {
                     throw CellFailure("Overflow: cell " + std::to_string(k) + " (" +
                                       std::string(field.name) + ") holds \"" + text +

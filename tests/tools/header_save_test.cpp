@@ -186,21 +186,25 @@ TEST(SaveSACHeader, TheSpectralCountCellKeepsTheFilesCount) {
 }
 
 TEST(SaveSACHeader, AnIntegerOutOfRangeStopsAtThatField) {
-    LogCapture log;
-    HeaderFile file;
-    HeaderSaveRequest r = file.request();
-    r.cells[cell("delta")] = "0.5";
-    r.cells[cell("npts")] = "3e9";
-    r.cells[cell("kstnm")] = "LATE";
-    const HeaderSaveResult result = SaveSACHeader(r);
-    EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.fieldsWritten, static_cast<int>(cell("npts")));
-    const SacHeader saved = file.read();
-    EXPECT_EQ(saved.delta, 0.5f);
-    EXPECT_EQ(saved.npts, 100);
-    EXPECT_EQ(saved.kstnm, file.header.kstnm);
-    ASSERT_EQ(log.messages().size(), 1u);
-    EXPECT_TRUE(startsWith(log.messages()[0], "SaveSACHeaderOverflow")) << log.messages()[0];
+    // Just beyond the range, and far beyond it (where no rounding is done at all).
+    for (const char* outOfRange : {"3e9", "1e20", "-5e9"}) {
+        SCOPED_TRACE(outOfRange);
+        LogCapture log;
+        HeaderFile file;
+        HeaderSaveRequest r = file.request();
+        r.cells[cell("delta")] = "0.5";
+        r.cells[cell("npts")] = outOfRange;
+        r.cells[cell("kstnm")] = "LATE";
+        const HeaderSaveResult result = SaveSACHeader(r);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.fieldsWritten, static_cast<int>(cell("npts")));
+        const SacHeader saved = file.read();
+        EXPECT_EQ(saved.delta, 0.5f);
+        EXPECT_EQ(saved.npts, 100);
+        EXPECT_EQ(saved.kstnm, file.header.kstnm);
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_TRUE(startsWith(log.messages()[0], "SaveSACHeaderOverflow")) << log.messages()[0];
+    }
 }
 
 TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
