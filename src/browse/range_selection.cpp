@@ -23,13 +23,13 @@ int16_t traceOfRow(const Session& s, int16_t k) {
 
 /// MinOfArray and MaxOfArray of WorkSamples over 1..npts; the load's pyramid has them when it
 /// describes the samples.
-SampleRange wholeTraceExtremes(const Session& s, int16_t i) {
+SampleRange wholeTraceExtremes(const Session& s, int16_t i, ErrorReport& errors) {
     const int32_t npts = s.TraceHeader(i).npts;
     const std::shared_ptr<const MinMaxPyramid>& pyramid = s.TracePyramid(i);
     if (pyramid && pyramid->describes(s.WorkSamples) && pyramid->size() == npts &&
         pyramid->minOfArray() && pyramid->maxOfArray())
         return {*pyramid->minOfArray(), *pyramid->maxOfArray()};
-    return {MinOfArray(s.WorkSamples, 1, npts), MaxOfArray(s.WorkSamples, 1, npts)};
+    return {MinOfArray(s.WorkSamples, 1, npts, errors), MaxOfArray(s.WorkSamples, 1, npts, errors)};
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void Pic_MouseDown(Session& s, BrowseView& view, int16_t k, int button, double x
     if (button != kRightButton)
         return;
 
-    const SampleRange extremes = wholeTraceExtremes(s, cur);
+    const SampleRange extremes = wholeTraceExtremes(s, cur, view.errors());
     s.PlotYMin = extremes.min;
     s.PlotYMax = extremes.max;
     // From its maximum down to its minimum: the band spans the picture's whole height.

@@ -28,7 +28,8 @@ TraceExtent extentOf(const SacHeader& h) {
 
 }  // namespace
 
-std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t i) {
+std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t i,
+                                                             ErrorReport& errors) {
     const SampleArray& display = s.TraceWave(i).Display;
     const int32_t npts = s.TraceHeader(i).npts;
     TrendRemovedCopy& kept = s.TrendRemoved;
@@ -39,9 +40,9 @@ std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t
     }
     s.WorkSamples = display;
     float intercept = 0.0f;
-    Remove_DC(s.WorkSamples, npts, intercept);
+    Remove_DC(s.WorkSamples, npts, intercept, errors);
     if (s.WorkSamples.sharesWith(display)) {
-        // The fit failed before any sample changed (logged by Remove_DC): Display is drawn.
+        // The fit failed before any sample changed (reported by Remove_DC): Display is drawn.
         kept = {};
         return s.TracePyramid(i);
     }
@@ -71,7 +72,7 @@ void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
 
     std::shared_ptr<const MinMaxPyramid> pyramid;
     if (step.removeTrend) {
-        pyramid = trendRemovedWorkSamples(s, cur);
+        pyramid = trendRemovedWorkSamples(s, cur, view.errors());
     } else {
         s.WorkSamples = s.TraceWave(cur).Display;
         pyramid = s.TracePyramid(cur);

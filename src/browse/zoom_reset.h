@@ -30,7 +30,9 @@ void ResetAllTraces(Session& session, BrowseView& view);
 
 /// WorkSamples := Display(i) with its least-squares line over 1..npts removed (Remove_DC; the
 /// stored Display stays), and the pyramid that describes them. The result is kept in
-/// Session.TrendRemoved and given again while Display(i) is unchanged.
-std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& session, int16_t i);
+/// Session.TrendRemoved and given again while Display(i) is unchanged. A failed fit goes to
+/// `errors` and leaves Display(i) in WorkSamples.
+std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& session, int16_t i,
+                                                             ErrorReport& errors);
 
 }  // namespace kalvo

@@ -6,6 +6,7 @@
 #include "display/trace_surface.h"
 #include "display/waveform_reduction.h"
 #include "sac/error_log.h"
+#include "sac/error_report.h"
 #include "signal/statistics.h"
 
 namespace kalvo {
@@ -24,9 +25,11 @@ Rgb toRgb(const QColor& colour) {
 SampleRange extremesOf(const TracePlot& plot, const MinMaxPyramid& pyramid) {
     if (plot.npts == pyramid.size() && pyramid.minOfArray() && pyramid.maxOfArray())
         return {*pyramid.minOfArray(), *pyramid.maxOfArray()};
+    // The window writes what cannot be computed to the error log.
+    ErrorLogReport errors;
     SampleRange r;
-    r.min = MinOfArray(plot.samples, 1, plot.npts);
-    r.max = MaxOfArray(plot.samples, 1, plot.npts);
+    r.min = MinOfArray(plot.samples, 1, plot.npts, errors);
+    r.max = MaxOfArray(plot.samples, 1, plot.npts, errors);
     return r;
 }
 

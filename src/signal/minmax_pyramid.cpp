@@ -18,6 +18,12 @@ namespace kalvo {
 
 namespace {
 
+// MaxOfArray and MinOfArray over all of n > 0 samples: no index can be out of range.
+class CannotFail final : public ErrorReport {
+  public:
+    void failed(std::string_view line) override { throw std::logic_error(std::string(line)); }
+};
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -162,8 +168,11 @@ MinMaxPyramid MinMaxPyramid::Builder::finish(const SampleArray& samples) {
         std::isnan(lastValue) ? lastValue : (allMin < lastValue ? allMin : lastValue);
     // Only a zero result can differ in sign from the scan in sample order (-0 and +0 compare
     // equal, and the lanes of the block scan meet them in another order): recount then.
-    pyramid.m_maxOfArray = maximum == 0.0f ? MaxOfArray(samples, 1, samples.size()) : maximum;
-    pyramid.m_minOfArray = minimum == 0.0f ? MinOfArray(samples, 1, samples.size()) : minimum;
+    CannotFail cannotFail;
+    pyramid.m_maxOfArray =
+        maximum == 0.0f ? MaxOfArray(samples, 1, samples.size(), cannotFail) : maximum;
+    pyramid.m_minOfArray =
+        minimum == 0.0f ? MinOfArray(samples, 1, samples.size(), cannotFail) : minimum;
     std::vector<Level>& levels = pyramid.m_levels;
     levels.push_back(std::move(first));
 

@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "sac/error_log.h"
-
 // The sums must round to single precision after every operation: no fused multiply-add may
 // merge a product into the following addition, whatever target flags a build adds.
 #if defined(__clang__)
@@ -49,13 +47,13 @@ float divide(float a, float b) {
     return static_cast<float>(static_cast<double>(a) / static_cast<double>(b));
 }
 
-void logFailure(const char* prefix, const std::exception& error) {
-    LogError(std::string(prefix) + error.what());
+void report(ErrorReport& errors, const char* prefix, const std::exception& error) {
+    errors.failed(std::string(prefix) + error.what());
 }
 
 }  // namespace
 
-float MaxOfArray(const SampleArray& samples, int32_t first, int32_t last) {
+float MaxOfArray(const SampleArray& samples, int32_t first, int32_t last, ErrorReport& errors) {
     try {
         const std::span<const float> values = samples.values();
         checkIndex(first, samples.size());
@@ -69,12 +67,12 @@ float MaxOfArray(const SampleArray& samples, int32_t first, int32_t last) {
         }
         return result;
     } catch (const std::exception& error) {
-        logFailure("MaxOfArray ", error);
+        report(errors, "MaxOfArray ", error);
         return 0.0f;
     }
 }
 
-float MinOfArray(const SampleArray& samples, int32_t first, int32_t last) {
+float MinOfArray(const SampleArray& samples, int32_t first, int32_t last, ErrorReport& errors) {
     try {
         const std::span<const float> values = samples.values();
         // The start value is the range's last element, not its first.
@@ -89,12 +87,13 @@ float MinOfArray(const SampleArray& samples, int32_t first, int32_t last) {
         }
         return result;
     } catch (const std::exception& error) {
-        logFailure("MinOfArray ", error);
+        report(errors, "MinOfArray ", error);
         return 0.0f;
     }
 }
 
-void MeanValueAndVarians(const SampleArray& samples, int32_t count, float& mean, float& variance) {
+void MeanValueAndVarians(const SampleArray& samples, int32_t count, float& mean, float& variance,
+                         ErrorReport& errors) {
     try {
         const std::span<const float> values = samples.values();
         const int64_t reachable = count < samples.size() ? count : samples.size();
@@ -140,11 +139,11 @@ void MeanValueAndVarians(const SampleArray& samples, int32_t count, float& mean,
         }
         variance = divide(numerator, static_cast<float>(int64_t{count} - 1));
     } catch (const std::exception& error) {
-        logFailure("MeanValueAndVarians ", error);
+        report(errors, "MeanValueAndVarians ", error);
     }
 }
 
-void Remove_DC(SampleArray& samples, int32_t count, float& intercept) {
+void Remove_DC(SampleArray& samples, int32_t count, float& intercept, ErrorReport& errors) {
     try {
         const int64_t reachable = count < samples.size() ? count : samples.size();
         std::span<const float> values = samples.values();
@@ -204,7 +203,7 @@ void Remove_DC(SampleArray& samples, int32_t count, float& intercept) {
             data[i - 1] = value;
         }
     } catch (const std::exception& error) {
-        logFailure("Remove_DC ", error);
+        report(errors, "Remove_DC ", error);
     }
 }
 

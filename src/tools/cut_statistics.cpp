@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "sac/error_report.h"
 #include "signal/statistics.h"
 
 // The running sum must round to single precision after every addition, as the routines do.
@@ -90,14 +91,16 @@ CutStatistics::Values CutStatistics::finish(const SampleArray& samples) const {
                                     " samples taken, " + std::to_string(samples.size()) +
                                     " in the array");
     const int32_t n = samples.size();
+    // The routines' failures go to the error log, as the cut's own do.
+    ErrorLogReport errors;
     Values r;
     // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
     // wins a comparison, so a NaN start value is the result and any other NaN is skipped. Only
     // a zero result can differ in sign from the scan in sample order: recount then.
     const float maximum = std::isnan(m_first) ? m_first : (m_max > m_first ? m_max : m_first);
     const float minimum = std::isnan(m_last) ? m_last : (m_min < m_last ? m_min : m_last);
-    r.depmax = n == 0 || maximum == 0.0f ? MaxOfArray(samples, 1, n) : maximum;
-    r.depmin = n == 0 || minimum == 0.0f ? MinOfArray(samples, 1, n) : minimum;
+    r.depmax = n == 0 || maximum == 0.0f ? MaxOfArray(samples, 1, n, errors) : maximum;
+    r.depmin = n == 0 || minimum == 0.0f ? MinOfArray(samples, 1, n, errors) : minimum;
 
     // Once not finite, a running sum stays so: a finite end means every partial sum was finite,
     // as the routine checks after each addition. Its variance pass (whose value nobody uses)
@@ -122,7 +125,7 @@ CutStatistics::Values CutStatistics::finish(const SampleArray& samples) const {
         r.depmen = mean;
     } else {
         float variance = 0.0f;
-        MeanValueAndVarians(samples, n, r.depmen, variance);
+        MeanValueAndVarians(samples, n, r.depmen, variance, errors);
     }
     return r;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sac/error_log.h"
+#include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "signal/calendar.h"
 #include "signal/statistics.h"
@@ -115,7 +116,8 @@ Statistics mergedStatistics(const MergedSamples& m) {
         const SampleArray all = m.assemble();
         float variance = 0.0f;
         s.depmen = 0.0f;
-        MeanValueAndVarians(all, static_cast<int32_t>(count), s.depmen, variance);
+        ErrorLogReport errors;
+        MeanValueAndVarians(all, static_cast<int32_t>(count), s.depmen, variance, errors);
     }
     return s;
 }

@@ -77,8 +77,10 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
     EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "0", "-12"}));
     // The vertical frame is the trace's own minimum and maximum.
-    EXPECT_EQ(s.PlotYMin, MinOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts));
-    EXPECT_EQ(s.PlotYMax, MaxOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts));
+    EXPECT_EQ(s.PlotYMin,
+              MinOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts, testing::errorLog()));
+    EXPECT_EQ(s.PlotYMax,
+              MaxOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts, testing::errorLog()));
 
     Pic_MouseMove(s, t.view, 0, kRight, 20.6);
     EXPECT_EQ(s.TraceWindow(1).WinEnd, 21);
@@ -191,7 +193,7 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     EXPECT_EQ(t.view.drawings[1].iEnd, s.TraceHeader(1).npts);
     SampleArray expected = display;
     float intercept = 0.0f;
-    Remove_DC(expected, s.TraceHeader(1).npts, intercept);
+    Remove_DC(expected, s.TraceHeader(1).npts, intercept, testing::errorLog());
     const SampleArray& drawn = t.view.drawings[1].samples;
     ASSERT_EQ(drawn.size(), expected.size());
     for (int32_t i : {1, 2, 1000, expected.size()})

@@ -10,6 +10,7 @@
 
 #include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
+#include "support/test_support.h"
 
 namespace kalvo {
 namespace {
@@ -83,9 +84,11 @@ TEST(MinMaxPyramidBuilder, PartsGiveTheOneShotPyramid) {
             EXPECT_TRUE(parts.describes(samples));
             ASSERT_TRUE(parts.maxOfArray() && parts.minOfArray());
             EXPECT_EQ(std::bit_cast<uint32_t>(*parts.maxOfArray()),
-                      std::bit_cast<uint32_t>(MaxOfArray(samples, 1, samples.size())));
+                      std::bit_cast<uint32_t>(
+                          MaxOfArray(samples, 1, samples.size(), testing::errorLog())));
             EXPECT_EQ(std::bit_cast<uint32_t>(*parts.minOfArray()),
-                      std::bit_cast<uint32_t>(MinOfArray(samples, 1, samples.size())));
+                      std::bit_cast<uint32_t>(
+                          MinOfArray(samples, 1, samples.size(), testing::errorLog())));
         }
     }
 }

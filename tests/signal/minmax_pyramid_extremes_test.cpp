@@ -8,6 +8,7 @@
 
 #include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
+#include "support/test_support.h"
 
 namespace kalvo {
 namespace {
@@ -53,8 +54,8 @@ TEST(MinMaxPyramidExtremes, EqualMaxOfArrayAndMinOfArrayBitForBit) {
         const SampleArray samples = SampleArray::fromValues(cases[c]);
         const MinMaxPyramid pyramid(samples);
         ASSERT_TRUE(pyramid.maxOfArray().has_value());
-        const float max = MaxOfArray(samples, 1, samples.size());
-        const float min = MinOfArray(samples, 1, samples.size());
+        const float max = MaxOfArray(samples, 1, samples.size(), testing::errorLog());
+        const float min = MinOfArray(samples, 1, samples.size(), testing::errorLog());
         EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.maxOfArray()), std::bit_cast<uint32_t>(max));
         EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.minOfArray()), std::bit_cast<uint32_t>(min));
     }

@@ -84,7 +84,8 @@ TEST(MinMaxPyramid, KeepsMinOfArrayAndMaxOfArrayOfTheWholeArray) {
         const SampleArray samples = SampleArray::fromValues(v);
         const MinMaxPyramid pyramid(samples);
         ASSERT_TRUE(pyramid.maxOfArray() && pyramid.minOfArray());
-        const float max = MaxOfArray(samples, 1, 3), min = MinOfArray(samples, 1, 3);
+        const float max = MaxOfArray(samples, 1, 3, testing::errorLog()),
+                    min = MinOfArray(samples, 1, 3, testing::errorLog());
         EXPECT_TRUE(*pyramid.maxOfArray() == max ||
                     (std::isnan(max) && std::isnan(*pyramid.maxOfArray())));
         EXPECT_TRUE(*pyramid.minOfArray() == min ||

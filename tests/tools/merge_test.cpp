@@ -125,10 +125,11 @@ TEST_F(MergeRun, TheFourStartsOfTheWorkedExample) {
         const SampleArray array = SampleArray::fromValues(expected);
         SacHeader header = r.traces[0].header;
         header.npts = static_cast<int32_t>(c.R);
-        header.depmax = MaxOfArray(array, 1, static_cast<int32_t>(c.R));
-        header.depmin = MinOfArray(array, 1, static_cast<int32_t>(c.R));
+        header.depmax = MaxOfArray(array, 1, static_cast<int32_t>(c.R), testing::errorLog());
+        header.depmin = MinOfArray(array, 1, static_cast<int32_t>(c.R), testing::errorLog());
         float variance = 0;
-        MeanValueAndVarians(array, static_cast<int32_t>(c.R), header.depmen, variance);
+        MeanValueAndVarians(array, static_cast<int32_t>(c.R), header.depmen, variance,
+                            testing::errorLog());
         header.nzmsec = 400;  // trace i's, not the sum of both
         header.e = static_cast<float>(0.01f * static_cast<double>(c.R) + 0.4);
         // The file's e is what the merge wrote; the reader keeps it (only the load recomputes).
@@ -225,10 +226,10 @@ TEST_F(MergeRun, StatisticsFollowTheRoutinesToTheBit) {
     const testing::LoadedTrace out = testing::loadTrace(result.written[0].path);
     const int32_t R = out.header.npts;
     float mean = 0, variance = 0;
-    MeanValueAndVarians(out.samples, R, mean, variance);
+    MeanValueAndVarians(out.samples, R, mean, variance, testing::errorLog());
     EXPECT_EQ(std::bit_cast<uint32_t>(out.header.depmen), std::bit_cast<uint32_t>(mean));
-    EXPECT_EQ(out.header.depmax, MaxOfArray(out.samples, 1, R));
-    EXPECT_EQ(out.header.depmin, MinOfArray(out.samples, 1, R));
+    EXPECT_EQ(out.header.depmax, MaxOfArray(out.samples, 1, R, testing::errorLog()));
+    EXPECT_EQ(out.header.depmin, MinOfArray(out.samples, 1, R, testing::errorLog()));
 }
 
 TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
