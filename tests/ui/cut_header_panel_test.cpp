@@ -159,6 +159,35 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     EXPECT_TRUE(listed);
 }
 
+TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
+    const Session& s = window->session();
+    const std::string folder = s.CurrentFolder;
+    const std::string first = s.TracePath(1);
+    const auto size = fs::file_size(first);
+    type(page().TxtCut(0), "130");
+    type(page().TxtCut(1), "140");
+    click(page().ChkOvrWriteChorp());
+    click(page().cmChorp());
+    ASSERT_TRUE(window->cutPanel()->lastResult().ok()) << window->cutPanel()->lastResult().failure;
+    EXPECT_EQ(window->cutPanel()->lastResult().written.front(), first);
+    EXPECT_EQ(fs::file_size(first), size);
+    EXPECT_EQ(BinaryFile::openRead(first).readHeader().npts, 1001);
+    // With "View New Trace(s)" and Overwrite both checked nothing further happens.
+    EXPECT_EQ(s.CurrentFolder, folder);
+    EXPECT_EQ(s.TraceCount, static_cast<int>(demoFiles.size()));
+
+    // A file gone since the load stops the run with one line; the folder stays open.
+    click(page().ChkOvrWriteChorp());
+    fs::remove(s.TracePath(2));
+    const std::size_t linesBefore = log.lines().size();
+    click(page().cmChorp());
+    EXPECT_FALSE(window->cutPanel()->lastResult().ok());
+    ASSERT_EQ(log.messages().size(), linesBefore + 1);
+    EXPECT_TRUE(startsWith(log.messages().back(), "saveCorpedData ")) << log.messages().back();
+    EXPECT_EQ(s.CurrentFolder, folder);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
     const std::string path = window->session().TracePath(window->session().CurrentTrace);
     const std::vector<unsigned char> before = readAll(path);
