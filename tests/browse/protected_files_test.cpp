@@ -220,6 +220,33 @@ TEST(ProtectedFiles, AFileWritableOnlyByItsOwnerIsConvertedOnlyByThem) {
               madeByRoot ? 1 : 0);
 }
 
+TEST(ProtectedFiles, ABigEndianFileInAFolderThatTakesNoNewFileIsShownFromMemory) {
+    // The file may be written, but the conversion has nowhere to put its new content.
+    LogCapture log;
+    TempDir dir;
+    TinySac big;
+    big.station("RO", "BHZ").length(7);
+    big.write(dir.file("big.sac"), true);
+    chmod(dir.file("big.sac").c_str(), 0666);
+    chmod(dir.path().c_str(), 0555);
+    const auto before = folderBytes(dir.path());
+    EXPECT_TRUE(testing::runUnprivileged([&] {
+        Session s = freshSession();
+        RecordingView view(s);
+        FolderChange(s, view, dir.path().string());
+        ASSERT_EQ(s.TraceCount, 1);
+        EXPECT_EQ(s.TraceWave(1).Original.size(), 7);
+        EXPECT_EQ(s.TraceWave(1).Original(7), 7.0f);
+    }));
+    EXPECT_EQ(changedFiles(dir.path(), before), Names{});
+    const auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u) << "one line for the file, none from the conversion";
+    EXPECT_TRUE(startsWith(messages[0], "BuiltFileListGrid \"" + dir.file("big.sac") +
+                                            "\": big-endian file left as it is on disk: "))
+        << messages[0];
+    EXPECT_NE(messages[0].find("Permission denied"), std::string::npos) << messages[0];
+}
+
 TEST(ProtectedFiles, FilesThatOnlyPassTheDateTestKeepEveryByte) {
     LogCapture log;
     TempDir dir;
