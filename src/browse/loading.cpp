@@ -156,7 +156,7 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport&
                 header.npts = stored.npts;
                 header.delta = stored.delta;
 
-                const DateTime start = headerReferenceTime(header);
+                const DateTime start = headerReferenceTime(header, errors);
                 startTime[at] = start;
                 endTime[at] = start.addSeconds(lengthSeconds(header.delta, header.npts));
                 onAxis[at] = true;

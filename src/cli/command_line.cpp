@@ -418,7 +418,8 @@ std::string fileArgument(const Arguments& arguments) {
 
 std::optional<std::string> isoStartTime(const SacHeader& header) {
     try {
-        const DateTime reference = headerReferenceTime(header);
+        ErrorLogReport errors;
+        const DateTime reference = headerReferenceTime(header, errors);
         const double offset = static_cast<double>(header.b) * 1000.0;
         if (!std::isfinite(offset) || std::fabs(offset) > 1e15)
             return std::nullopt;

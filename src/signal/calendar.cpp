@@ -6,8 +6,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "sac/error_log.h"
-
 namespace kalvo {
 
 namespace {
@@ -75,7 +73,8 @@ int32_t normaliseYear(int32_t year) {
     return year;
 }
 
-void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction) {
+void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction,
+            ErrorReport& errors) {
     try {
         // Every fourth year is a leap year here, 1900 and 2100 included; the test is made on
         // the year as passed, which has the same remainder as the normalised one.
@@ -118,7 +117,7 @@ void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t 
             month = i;
         }
     } catch (const std::exception& error) {
-        LogError(std::string("JULIEN ") + error.what());
+        errors.failed(std::string("JULIEN ") + error.what());
     }
 }
 
@@ -171,11 +170,11 @@ std::string DateTime::format(std::string_view pattern) const {
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-DateTime headerReferenceTime(const SacHeader& header) {
+DateTime headerReferenceTime(const SacHeader& header, ErrorReport& errors) {
     int32_t year = header.nzyear;
     int32_t jday = header.nzjday;
     int32_t day = 0, month = 0;
-    JULIEN(day, month, year, jday, 0);
+    JULIEN(day, month, year, jday, 0, errors);
     DateTimeParts p;
     p.year = year;
     p.month = month;
@@ -186,10 +185,11 @@ DateTime headerReferenceTime(const SacHeader& header) {
     return DateTime::fromParts(p);
 }
 
-void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t milliseconds) {
+void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t milliseconds,
+                            ErrorReport& errors) {
     const DateTimeParts p = value.parts();
     int32_t day = p.day, month = p.month, year = p.year, jday = 0;
-    JULIEN(day, month, year, jday, 1);
+    JULIEN(day, month, year, jday, 1, errors);
     header.nzyear = p.year;
     header.nzjday = jday;
     header.nzhour = p.hour;

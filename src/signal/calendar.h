@@ -4,14 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 
 namespace kalvo {
 
 /// Day of year <-> day and month. direction >= 1: day, month, year -> jday; direction <= 0:
 /// jday, year -> day, month. Always writes the normalised year (below 1900: +1900; then below
-/// 1970: +100) back. Leap years are the years divisible by 4. Failures are logged ("JULIEN ").
-void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction);
+/// 1970: +100) back. Leap years are the years divisible by 4. Failures go to `errors`
+/// ("JULIEN ...").
+void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction,
+            ErrorReport& errors);
 
 /// The year normalisation of JULIEN: 0-69 -> 2000-2069, 70-99 -> 1970-1999, 1900-1969 -> +100.
 int32_t normaliseYear(int32_t year);
@@ -56,12 +59,14 @@ inline constexpr std::string_view kCutFilePattern = "yyyymmddhhnnss";
 inline constexpr std::string_view kFolderPattern = "yyyymmddhhmm";
 
 /// Reference time of a header (nzyear normalised, month and day through JULIEN, nzhour:nzmin:
-/// nzsec); nzmsec is not part of it. Throws std::invalid_argument for an invalid date or time.
-DateTime headerReferenceTime(const SacHeader& header);
+/// nzsec); nzmsec is not part of it. Throws std::invalid_argument for an invalid date or time;
+/// a failure of JULIEN goes to `errors` first.
+DateTime headerReferenceTime(const SacHeader& header, ErrorReport& errors);
 
 /// Writes a date-time value into nzyear, nzjday, nzhour, nzmin, nzsec and the milliseconds into
-/// nzmsec.
-void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t milliseconds);
+/// nzmsec. A failure of JULIEN goes to `errors`.
+void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t milliseconds,
+                            ErrorReport& errors);
 
 /// Splits a start time in seconds (with a fraction) after `base` into a date-time value and
 /// milliseconds: whole seconds rounded down, milliseconds = fraction x 1000 rounded half to even.

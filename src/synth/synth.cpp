@@ -231,8 +231,9 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 void setReferenceMilliseconds(SacHeader& header, int64_t milliseconds) {
     const int64_t seconds = floorDiv(milliseconds, 1000);
+    ErrorLogReport errors;
     setHeaderReferenceTime(header, DateTime::fromSeconds(seconds),
-                           static_cast<int32_t>(milliseconds - seconds * 1000));
+                           static_cast<int32_t>(milliseconds - seconds * 1000), errors);
 }
 
 /// Arrival time moved by `shift` seconds, or undefined when it leaves [0, end].
@@ -318,7 +319,8 @@ SynthRecording generate(const SynthTrace& trace) {
     h.delta = static_cast<float>(trace.delta);
     h.b = 0.0f;
     h.e = static_cast<float>((npts - 1) * trace.delta);
-    setHeaderReferenceTime(h, start, trace.millisecond);
+    ErrorLogReport errors;
+    setHeaderReferenceTime(h, start, trace.millisecond, errors);
     h.nzyear = trace.year;
     h.nvhdr = kSacHeaderVersion;
     h.npts = npts;
@@ -382,7 +384,8 @@ void writeTrace(const std::string& path, const SynthTrace& trace) {
 }
 
 int64_t referenceMilliseconds(const SacHeader& header) {
-    return headerReferenceTime(header).secondsSinceEpoch() * 1000 + header.nzmsec;
+    ErrorLogReport errors;
+    return headerReferenceTime(header, errors).secondsSinceEpoch() * 1000 + header.nzmsec;
 }
 
 std::pair<SynthRecording, SynthRecording> splitRecording(const SynthRecording& whole,

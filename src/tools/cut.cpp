@@ -88,7 +88,8 @@ void overwriteLabelStart(SacText8& label) {
 SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
                     const CutStatistics::Values& statistics) {
     SacHeader h = trace.header;
-    setHeaderReferenceTime(h, plan.start, plan.milliseconds);
+    ErrorLogReport errors;
+    setHeaderReferenceTime(h, plan.start, plan.milliseconds, errors);
     const int32_t n = plan.count();
     h.npts = n;
     h.b = 0.0f;

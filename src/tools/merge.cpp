@@ -197,8 +197,9 @@ MergedFile writeMergedFile(const MergeRequest& request, int32_t i, int32_t j, in
 }  // namespace
 
 int64_t mergeOverlap(const SacHeader& i, const SacHeader& j) {
-    const DateTime endOfFirst = headerReferenceTime(i).addSeconds(lengthSeconds(i));
-    return endOfFirst.secondsSince(headerReferenceTime(j));
+    ErrorLogReport errors;
+    const DateTime endOfFirst = headerReferenceTime(i, errors).addSeconds(lengthSeconds(i));
+    return endOfFirst.secondsSince(headerReferenceTime(j, errors));
 }
 
 MergeCounts mergeCounts(const SacHeader& i, const SacHeader& j, int64_t overlap) {

@@ -42,7 +42,7 @@ TEST(JulienTest, DayOfYearToMonthAndDay) {
         SCOPED_TRACE(::testing::Message() << c.year << " day " << c.jday);
         int32_t day = -99, month = -99, year = c.year, jday = c.jday;
         LogCapture log;
-        JULIEN(day, month, year, jday, 0);
+        JULIEN(day, month, year, jday, 0, testing::errorLog());
         EXPECT_EQ(day, c.day);
         EXPECT_EQ(month, c.month);
         EXPECT_EQ(year, c.normalisedYear);
@@ -68,7 +68,7 @@ TEST(JulienTest, MonthAndDayToDayOfYear) {
         SCOPED_TRACE(::testing::Message() << c.day << "." << c.month << "." << c.year);
         int32_t day = c.day, month = c.month, year = c.year, jday = -99;
         LogCapture log;
-        JULIEN(day, month, year, jday, c.direction);
+        JULIEN(day, month, year, jday, c.direction, testing::errorLog());
         EXPECT_EQ(jday, c.jday);
         EXPECT_EQ(day, c.day);
         EXPECT_EQ(month, c.month);
@@ -85,7 +85,7 @@ TEST(JulienTest, YearIsAlwaysNormalisedAndWrittenBack) {
         EXPECT_EQ(normaliseYear(given), normalised);
         for (int16_t direction : {int16_t{1}, int16_t{0}}) {
             int32_t day = 1, month = 1, year = given, jday = 1;
-            JULIEN(day, month, year, jday, direction);
+            JULIEN(day, month, year, jday, direction, testing::errorLog());
             EXPECT_EQ(year, normalised);
         }
     }
@@ -96,7 +96,7 @@ TEST(JulienTest, MonthPastThirteenKeepsThePartialSum) {
         SCOPED_TRACE(month);
         int32_t day = 5, m = month, year = 2003, jday = -1;
         LogCapture log;
-        JULIEN(day, m, year, jday, 1);
+        JULIEN(day, m, year, jday, 1, testing::errorLog());
         EXPECT_EQ(jday, 365) << "all twelve months, the day not added";
         EXPECT_EQ(year, 2003);
         ASSERT_EQ(log.messages().size(), 1u);
@@ -109,7 +109,7 @@ TEST(JulienTest, DayOfYearBeyondSixteenBitsWritesNoDayOrMonth) {
         SCOPED_TRACE(jday);
         int32_t day = 7, month = 8, year = 99, j = jday;
         LogCapture log;
-        JULIEN(day, month, year, j, 0);
+        JULIEN(day, month, year, j, 0, testing::errorLog());
         EXPECT_EQ(day, 7);
         EXPECT_EQ(month, 8);
         EXPECT_EQ(year, 1999);
@@ -121,7 +121,7 @@ TEST(JulienTest, DayOfYearBeyondSixteenBitsWritesNoDayOrMonth) {
 TEST(JulienTest, AbsurdDayOverflowsTheSum) {
     int32_t day = std::numeric_limits<int32_t>::max(), month = 3, year = 2003, jday = 0;
     LogCapture log;
-    JULIEN(day, month, year, jday, 1);
+    JULIEN(day, month, year, jday, 1, testing::errorLog());
     EXPECT_EQ(jday, 59) << "the months before March";
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(startsWith(log.messages()[0], "JULIEN "));
@@ -207,9 +207,12 @@ SacHeader headerAt(int32_t year, int32_t jday, int32_t hour, int32_t minute, int
 }
 
 TEST(HeaderTimeTest, ReadsTheReferenceTime) {
-    EXPECT_EQ(headerReferenceTime(headerAt(2004, 60, 8, 9, 10, 465)), at(2004, 2, 29, 8, 9, 10));
-    EXPECT_EQ(headerReferenceTime(headerAt(81, 88, 10, 38, 14, 0)), at(1981, 3, 29, 10, 38, 14));
-    EXPECT_EQ(headerReferenceTime(headerAt(3, 365, 23, 59, 59, 999)), at(2003, 12, 31, 23, 59, 59));
+    EXPECT_EQ(headerReferenceTime(headerAt(2004, 60, 8, 9, 10, 465), testing::errorLog()),
+              at(2004, 2, 29, 8, 9, 10));
+    EXPECT_EQ(headerReferenceTime(headerAt(81, 88, 10, 38, 14, 0), testing::errorLog()),
+              at(1981, 3, 29, 10, 38, 14));
+    EXPECT_EQ(headerReferenceTime(headerAt(3, 365, 23, 59, 59, 999), testing::errorLog()),
+              at(2003, 12, 31, 23, 59, 59));
 }
 
 TEST(HeaderTimeTest, InvalidReferenceTimesThrow) {
@@ -222,20 +225,20 @@ TEST(HeaderTimeTest, InvalidReferenceTimesThrow) {
     for (const SacHeader& h : invalid) {
         SCOPED_TRACE(::testing::Message() << h.nzyear << " day " << h.nzjday);
         LogCapture log;
-        EXPECT_THROW(headerReferenceTime(h), std::invalid_argument);
+        EXPECT_THROW(headerReferenceTime(h, testing::errorLog()), std::invalid_argument);
     }
 }
 
 TEST(HeaderTimeTest, WritesTheReferenceTimeBack) {
     SacHeader h = headerAt(-12345, -12345, -12345, -12345, -12345, -12345);
-    setHeaderReferenceTime(h, at(2004, 3, 15, 10, 5, 7), 250);
+    setHeaderReferenceTime(h, at(2004, 3, 15, 10, 5, 7), 250, testing::errorLog());
     EXPECT_EQ(h.nzyear, 2004);
     EXPECT_EQ(h.nzjday, 75);
     EXPECT_EQ(h.nzhour, 10);
     EXPECT_EQ(h.nzmin, 5);
     EXPECT_EQ(h.nzsec, 7);
     EXPECT_EQ(h.nzmsec, 250);
-    EXPECT_EQ(headerReferenceTime(h), at(2004, 3, 15, 10, 5, 7));
+    EXPECT_EQ(headerReferenceTime(h, testing::errorLog()), at(2004, 3, 15, 10, 5, 7));
 }
 
 TEST(SplitStartTimeTest, WholeSecondsDownAndMillisecondsRoundedHalfEven) {
