@@ -213,6 +213,25 @@ void BM_convert_day_trace_reference(benchmark::State& state) {
 }
 BENCHMARK(BM_convert_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Converted in place, there and back each time, through the unnamed temporary file and its
+// rename; against the same reference as the conversion into a new file.
+void BM_convert_day_trace_in_place(benchmark::State& state) {
+    kalvo::ErrorLogReport errors;
+    const Fixture& fixture = Fixture::get();
+    const std::string path = fixture.file("day.inplace");
+    fs::copy_file(fixture.dayFile(), path, fs::copy_options::overwrite_existing);
+    warmPageCache(path);
+    bool bigEndian = false;
+    for (auto _ : state) {
+        if (!kalvo::convertInPlace(bigEndian ? kalvo::kMotorola : kalvo::kIntel, path, errors))
+            state.SkipWithError("conversion failed");
+        bigEndian = !bigEndian;
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+BENCHMARK(BM_convert_day_trace_in_place)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_detect_2000_files(benchmark::State& state) {
     kalvo::ErrorLogReport errors;
     const std::vector<std::string>& files = Fixture::get().smallFiles();
