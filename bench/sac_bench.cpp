@@ -232,6 +232,32 @@ void BM_convert_day_trace_in_place(benchmark::State& state) {
 }
 BENCHMARK(BM_convert_day_trace_in_place)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The least a durable atomic replacement costs: the bytes read, written to a new file, flushed,
+// renamed over the old one and the folder flushed.
+void BM_convert_day_trace_in_place_reference(benchmark::State& state) {
+    const Fixture& fixture = Fixture::get();
+    const std::string path = fixture.file("day.replaced");
+    const std::string temp = fixture.file(".day.replaced.new");
+    fs::copy_file(fixture.dayFile(), path, fs::copy_options::overwrite_existing);
+    const size_t size = fileSize(path);
+    warmPageCache(path);
+    const Buffer buffer = warmBuffer(size);
+    for (auto _ : state) {
+        readInto(path, buffer.get(), size);
+        const int fd = openOrThrow(temp, O_WRONLY | O_CREAT | O_TRUNC);
+        writeExactly(fd, buffer.get(), size);
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temp.c_str(), path.c_str());
+        const int folder = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(folder);
+        ::close(folder);
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+BENCHMARK(BM_convert_day_trace_in_place_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_detect_2000_files(benchmark::State& state) {
     kalvo::ErrorLogReport errors;
     const std::vector<std::string>& files = Fixture::get().smallFiles();
