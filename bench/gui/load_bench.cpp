@@ -277,7 +277,8 @@ BENCHMARK(BM_load_30_day_traces_warm_reference)->Unit(benchmark::kMillisecond)->
 /// Notes when the last row on screen is first painted with its trace drawn.
 class FirstScreenProbe : public QObject {
   public:
-    FirstScreenProbe(kalvo::MainWindow& window, int lastRow) : m_window(window), m_last(lastRow) {
+    FirstScreenProbe(kalvo::MainWindow& window, int lastRow)
+        : m_window(window), m_last(lastRow), m_name(QStringLiteral("Pic_%1").arg(lastRow)) {
         qApp->installEventFilter(this);
     }
     ~FirstScreenProbe() override { qApp->removeEventFilter(this); }
@@ -291,8 +292,10 @@ class FirstScreenProbe : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_seen && event->type() == QEvent::Paint) {
-            const kalvo::TraceSurface* pic = m_window.traceRows()->Pic(m_last);
-            if (watched == pic && pic->recordedPlot() && m_window.session().CurrentTrace > m_last) {
+            // By name: asking the rows for Pic(k) would give the row a widget of its own.
+            const auto* pic = qobject_cast<const kalvo::TraceSurface*>(watched);
+            if (pic && pic->objectName() == m_name && pic->recordedPlot() &&
+                m_window.session().CurrentTrace > m_last) {
                 m_seen = true;
                 m_when = Clock::now();
             }
@@ -303,6 +306,7 @@ class FirstScreenProbe : public QObject {
   private:
     kalvo::MainWindow& m_window;
     int m_last;
+    QString m_name;
     Clock::time_point m_start;
     Clock::time_point m_when;
     bool m_seen = false;

@@ -215,40 +215,51 @@ void TraceSurface::drawText(const QString& text) {
     m_state.current = QPointF(scaleLeft(), m_state.current.y() + textHeight(text));
 }
 
-double TraceSurface::textWidth(const QString& text) const {
-    // Every row measures the same few label texts in the same font: measured once each.
-    struct Measured {
-        QFont font;
-        int dpi = 0;
-        QHash<QString, qreal> advances;
-    };
-    static std::vector<Measured> measured;
-    const int dpi = logicalDpiX();
-    auto entry = std::find_if(measured.begin(), measured.end(), [&](const Measured& m) {
-        return m.dpi == dpi && m.font == m_state.font;
+namespace {
+
+// Every row measures the same few label texts in the same font: each is measured once.
+struct MeasuredFont {
+    QFont font;
+    int dpi = 0;
+    qreal lineHeight = -1.0;
+    QHash<QString, qreal> advances;
+};
+
+MeasuredFont& measuredFont(const QFont& font, int dpi) {
+    static std::vector<MeasuredFont> measured;
+    auto entry = std::find_if(measured.begin(), measured.end(), [&](const MeasuredFont& m) {
+        return m.dpi == dpi && m.font == font;
     });
-    if (entry == measured.end()) {
-        constexpr std::size_t kFonts = 16;
-        if (measured.size() >= kFonts)
-            measured.clear();
-        measured.push_back(Measured{m_state.font, dpi, {}});
-        entry = measured.end() - 1;
-    }
-    auto found = entry->advances.constFind(text);
-    if (found == entry->advances.constEnd()) {
+    if (entry != measured.end())
+        return *entry;
+    constexpr std::size_t kFonts = 16;
+    if (measured.size() >= kFonts)
+        measured.clear();
+    measured.push_back(MeasuredFont{font, dpi, -1.0, {}});
+    return measured.back();
+}
+
+}  // namespace
+
+double TraceSurface::textWidth(const QString& text) const {
+    MeasuredFont& m = measuredFont(m_state.font, logicalDpiX());
+    auto found = m.advances.constFind(text);
+    if (found == m.advances.constEnd()) {
         constexpr qsizetype kTexts = 4096;
-        if (entry->advances.size() >= kTexts)
-            entry->advances.clear();
+        if (m.advances.size() >= kTexts)
+            m.advances.clear();
         const QFontMetricsF metrics(m_state.font, const_cast<TraceSurface*>(this));
-        found = entry->advances.insert(text, metrics.horizontalAdvance(text));
+        found = m.advances.insert(text, metrics.horizontalAdvance(text));
     }
     return *found * mapping().xUnitsPerPixel();
 }
 
 double TraceSurface::textHeight(const QString& text) const {
     Q_UNUSED(text);  // one line of text: the font's line height
-    const QFontMetricsF metrics(m_state.font, const_cast<TraceSurface*>(this));
-    return metrics.height() * mapping().yUnitsPerPixel();
+    MeasuredFont& m = measuredFont(m_state.font, logicalDpiY());
+    if (m.lineHeight < 0.0)
+        m.lineHeight = QFontMetricsF(m_state.font, const_cast<TraceSurface*>(this)).height();
+    return m.lineHeight * mapping().yUnitsPerPixel();
 }
 
 void TraceSurface::setFontSize(double points) {

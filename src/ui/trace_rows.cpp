@@ -82,6 +82,8 @@ struct TraceRows::Private {
         int row = -1;  // the row shown, -1 while free
         TraceRowState shown;
         bool fresh = true;
+        bool complete = false;   // names, captions, states and band shown (see bind)
+        bool crosshair = false;  // the picture's pointer
     };
     // What a row is besides Session.TraceRows[k]: its place and the state of its picture,
     // held here while no widget shows it.
@@ -107,6 +109,8 @@ struct TraceRows::Private {
         if (k >= rows.size() || rows[k].widgets < 0 || k >= session.TraceRows.size())
             return;
         Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
+        if (!w.complete)
+            return;  // shown in full when the row is shown
         const TraceRowState& target = session.TraceRows[k];
         const bool all = w.fresh;
         if (all || w.shown.checked != target.checked) {
@@ -148,31 +152,47 @@ struct TraceRows::Private {
         return k < session.TraceRows.size() && session.TraceRows[k].visible;
     }
 
-    // Gives row k widgets (from the pool, or new ones) showing everything the row holds.
-    Widgets& bind(size_t k, QObject* owner) {
+    // Gives row k widgets (from the pool, or new ones): the picture in its place with the
+    // row's state; `complete` also shows the rest of the row's state (captions, check state,
+    // colours, selection band), which a row drawn far from the view does not need.
+    Widgets& bind(size_t k, QObject* owner, bool complete = true) {
         Row& row = rows[k];
-        if (row.widgets >= 0)
-            return pool[static_cast<size_t>(row.widgets)];
-        size_t e = 1;
-        while (e < pool.size() && pool[e].row >= 0)
-            ++e;
-        if (e == pool.size())
-            pool.push_back(makeWidgets(owner, e));
-        Widgets& w = pool[e];
-        w.row = static_cast<int>(k);
-        row.widgets = static_cast<int>(e);
-        w.chk->setObjectName(QStringLiteral("ChkSTN_%1").arg(k));
-        w.pic->setObjectName(QStringLiteral("Pic_%1").arg(k));
-        w.sel->setObjectName(QStringLiteral("wavSel_%1").arg(k));
-        w.pic->setProperty(kRowProperty, static_cast<int>(k));
-        w.chk->setGeometry(row.chk);
-        w.pic->setGeometry(row.pic);
-        w.pic->restore(row.surface);
-        w.pic->setCrosshair(row.crosshair);
-        w.fresh = true;
+        if (row.widgets < 0) {
+            size_t e = 1;
+            while (e < pool.size() && pool[e].row >= 0)
+                ++e;
+            if (e == pool.size())
+                pool.push_back(makeWidgets(owner, e));
+            Widgets& w = pool[e];
+            w.row = static_cast<int>(k);
+            row.widgets = static_cast<int>(e);
+            w.pic->setProperty(kRowProperty, static_cast<int>(k));
+            w.chk->setGeometry(row.chk);
+            w.pic->setGeometry(row.pic);
+            w.pic->restore(row.surface);
+            if (w.crosshair != row.crosshair) {
+                w.pic->setCrosshair(row.crosshair);
+                w.crosshair = row.crosshair;
+            }
+            w.fresh = true;
+            w.complete = false;
+        }
+        Widgets& w = pool[static_cast<size_t>(row.widgets)];
+        if (complete && !w.complete)
+            completeBind(k);
+        return w;
+    }
+
+    void completeBind(size_t k) {
+        Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
+        if (k != 0) {
+            w.chk->setObjectName(QStringLiteral("ChkSTN_%1").arg(k));
+            w.pic->setObjectName(QStringLiteral("Pic_%1").arg(k));
+            w.sel->setObjectName(QStringLiteral("wavSel_%1").arg(k));
+        }
+        w.complete = true;
         sync(k);
         placeSelection(k);
-        return w;
     }
 
     // Row k's widgets go back to the pool; what they showed stays with the row.
@@ -210,10 +230,13 @@ struct TraceRows::Private {
         if (k != 0 && rows[k].widgets < 0) {
             if (!rowVisible(k))
                 return;
-            bind(k, owner);
+            bind(k, owner, false);
         }
         Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
-        const bool show = w.shown.visible && (near || w.pic->hasFocus());
+        const bool visible = w.complete ? w.shown.visible : rowVisible(k);
+        const bool show = visible && (near || w.pic->hasFocus());
+        if (show && !w.complete)
+            completeBind(k);
         if (w.pic->isHidden() == show) {
             w.chk->setVisible(show);
             w.pic->setVisible(show);
@@ -314,6 +337,7 @@ TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* p
     w.chk->hide();
     w.pic->hide();
     w.row = 0;
+    w.complete = true;
     d->blank = w.pic->snapshot();
     d->pool.push_back(w);
     Private::Row row;
@@ -515,7 +539,7 @@ void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
     Session& s = d->session;
     const size_t row = static_cast<size_t>(k);
-    TraceSurface* pic = d->bind(row, this).pic;
+    TraceSurface* pic = d->bind(row, this, false).pic;
     if (s.WorkSamples.empty()) {
         // Nothing could be read from this file: its row stays blank.
         pic->clear();
@@ -564,9 +588,11 @@ bool TraceRows::finishLoad() {
     d->loading = false;
     for (Private::Row& row : d->rows)
         row.crosshair = true;
-    for (const Private::Widgets& w : d->pool) {
-        if (w.row >= 0)
+    for (Private::Widgets& w : d->pool) {
+        if (w.row >= 0 && !w.crosshair) {
             w.pic->setCrosshair(true);
+            w.crosshair = true;
+        }
     }
     Private::Widgets& first = d->pool.front();
     first.pic->show();
