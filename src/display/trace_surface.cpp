@@ -113,7 +113,7 @@ void TraceSurface::clear() {
     }
     m_state.current = QPointF(0.0, 0.0);
     m_plot.reset();
-    update();
+    imageChanged();
 }
 
 void TraceSurface::setScale(double left, double top, double right, double bottom) {
@@ -172,7 +172,7 @@ void TraceSurface::drawDeviceLine(QPointF from, QPointF to, const QColor& colour
     const QLine l(m.column(from.x()), m.row(from.y()), m.column(to.x()), m.row(to.y()));
     p->setPen(linePen(colour));
     p->drawLines(&l, 1);
-    update();
+    imageChanged();
 }
 
 void TraceSurface::line(QPointF from, QPointF to) {
@@ -210,7 +210,7 @@ void TraceSurface::drawText(const QString& text) {
         p->setPen(m_state.fore);
         p->drawText(QRect(x, y, 1 << 16, 1 << 16),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
-        update();
+        imageChanged();
     }
     m_state.current = QPointF(scaleLeft(), m_state.current.y() + textHeight(text));
 }
@@ -292,7 +292,7 @@ void TraceSurface::drawPixelSegments(std::span<const PixelSegment> segments, con
     if (p == nullptr || segments.empty())
         return;
     paintPixelSegments(*p, segments, colour);
-    update();
+    imageChanged();
 }
 
 const QImage& TraceSurface::image() const {
@@ -334,7 +334,7 @@ void TraceSurface::restore(const Snapshot& snapshot) {
     m_back = snapshot.back;
     m_plot = snapshot.plot;
     m_pyramid = snapshot.pyramid;
-    update();
+    imageChanged();
 }
 
 void TraceSurface::setRecordedPlot(std::shared_ptr<const TracePlot> plot) {
@@ -345,10 +345,18 @@ void TraceSurface::setCachedPyramid(std::shared_ptr<const MinMaxPyramid> pyramid
     m_pyramid = std::move(pyramid);
 }
 
+void TraceSurface::imageChanged() {
+    // While a paint draws the recorded plot, what it draws is shown by that very paint.
+    if (!m_redrawing)
+        update();
+}
+
 void TraceSurface::redrawRecorded() {
     const std::shared_ptr<const TracePlot> plot = m_plot;
     const State saved = m_state;
+    m_redrawing = true;
     redrawTracePlot(plot, *this);
+    m_redrawing = false;
     m_state = saved;
 }
 

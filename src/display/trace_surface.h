@@ -152,6 +152,7 @@ class TraceSurface : public QWidget {
     void syncImageSize();
     void drawDeviceLine(QPointF from, QPointF to, const QColor& colour);
     void redrawRecorded();
+    void imageChanged();
 
     mutable QPainter m_painter;
     QImage m_image;
@@ -160,6 +161,7 @@ class TraceSurface : public QWidget {
     std::shared_ptr<const TracePlot> m_plot;
     std::shared_ptr<const MinMaxPyramid> m_pyramid;
     bool m_deferred = false;
+    bool m_redrawing = false;
 };
 
 struct TraceSurface::Snapshot {
