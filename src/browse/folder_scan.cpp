@@ -12,6 +12,8 @@
 
 #include "browse/busy_guard.h"
 #include "browse/loading.h"
+#include "browse/ordered_pool.h"
+#include "browse/read_pool.h"
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
@@ -23,6 +25,16 @@ namespace {
 
 // The visible-plots count that every folder change puts into TxtTraces.
 constexpr char kDefaultVisiblePlots = '9';
+
+// Files tested and converted ahead of the listing, at most.
+constexpr std::size_t kFilesScannedAhead = 256;
+
+// Lines reported to it, kept in order to be reported again where they belong.
+class CollectedLines : public ErrorReport {
+  public:
+    void failed(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
 
 // "Files" is tab 2 of LeftTabs.
 constexpr int kFilesTab = 2;
@@ -87,40 +99,106 @@ void addRow(Session& session, const std::string& path, ErrorReport& errors) {
 // a folder that takes no new file, a full disk) it stays as it is on disk and is listed all
 // the same: loading reads it with its words reversed, as the conversion would have stored
 // them. A delta that rules a conversion out skips the file, as ever.
-void addBigEndianRow(Session& session, BrowseView& view, const std::string& path) {
+// What listing a big-endian file needs done to it first: its header read, its sampling
+// interval tested and the file converted in place. It reports nothing itself, so it can run
+// ahead of the scan on another thread; addBigEndianRow() then logs and lists in list order.
+struct BigEndianPrep {
+    enum class Step { Short, ReadFailed, Implausible, Converted, LeftAsIs };
+    Step step = Step::Implausible;
+    std::string text;  // the read failure, or why the file was left as it is
+};
+
+BigEndianPrep prepareBigEndian(const std::string& path) {
+    BigEndianPrep prep;
     std::array<std::byte, kSacHeaderBytes> raw;
     try {
         BinaryFile file = BinaryFile::openRead(path);
         const std::size_t got = file.readUpTo(1, raw);
         file.close();
         if (got < raw.size()) {
+            prep.step = BigEndianPrep::Step::Short;
+            return prep;
+        }
+    } catch (const FileError& e) {
+        prep.step = BigEndianPrep::Step::ReadFailed;
+        prep.text = e.what();
+        return prep;
+    }
+    if (!plausibleDelta(decodeStoredHeader(raw, true).delta))
+        return prep;
+    // With a reason to fill in, the conversion reports nothing itself.
+    CollectedLines unused;
+    std::string why;
+    if (mayRewriteInPlace(path, &why) && convertInPlace(kMotorola, path, unused, &why)) {
+        prep.step = BigEndianPrep::Step::Converted;
+    } else {
+        prep.step = BigEndianPrep::Step::LeftAsIs;
+        prep.text = why;
+    }
+    return prep;
+}
+
+// A big-endian SAC file is converted in place and listed; when it cannot be rewritten (no
+// write permission, a symbolic link, a file holding more than its header declares, a folder
+// that takes no new file, a full disk) it stays as it is on disk and is listed all the same:
+// loading reads it with its words reversed, as the conversion would have stored them. A delta
+// that rules a conversion out skips the file, as ever.
+void addBigEndianRow(Session& session, BrowseView& view, const std::string& path,
+                     const BigEndianPrep& prep) {
+    switch (prep.step) {
+        case BigEndianPrep::Step::Short:
             view.errors().failed("BuiltFileListGrid " + path +
                                  ": shorter than a SAC header, skipped");
             return;
-        }
-    } catch (const FileError& e) {
-        view.errors().failed("BuiltFileListGrid " + std::string(e.what()));
-        return;
-    }
-    if (!plausibleDelta(decodeStoredHeader(raw, true).delta))
-        return;
-    std::string why;
-    if (mayRewriteInPlace(path, &why) && convertInPlace(kMotorola, path, view.errors(), &why)) {
-        view.showFileRows();
-        view.repaintWindow();
-    } else {
-        view.errors().failed("BuiltFileListGrid \"" + path +
-                             "\": big-endian file left as it is on disk: " + why +
-                             "; shown from its bytes swapped in memory");
+        case BigEndianPrep::Step::ReadFailed:
+            view.errors().failed("BuiltFileListGrid " + prep.text);
+            return;
+        case BigEndianPrep::Step::Implausible:
+            return;
+        case BigEndianPrep::Step::Converted:
+            view.showFileRows();
+            view.repaintWindow();
+            break;
+        case BigEndianPrep::Step::LeftAsIs:
+            view.errors().failed("BuiltFileListGrid \"" + path +
+                                 "\": big-endian file left as it is on disk: " + prep.text +
+                                 "; shown from its bytes swapped in memory");
+            break;
     }
     addRow(session, path, view.errors());
 }
 
+// One file of the scan as tested (and, when big-endian, converted) ahead of the listing.
+struct ScannedFile {
+    std::string order;
+    std::vector<std::string> testFailures;  // what TestSacOrNot reported, in order
+    BigEndianPrep bigEndian;
+    std::exception_ptr failure;  // what ends the scan at this file
+};
+
+ScannedFile scanFile(const std::string& path) {
+    ScannedFile scanned;
+    try {
+        CollectedLines failures;
+        scanned.order = TestSacOrNot(path, failures);
+        scanned.testFailures = std::move(failures.lines);
+        if (scanned.order == kMotorola)
+            scanned.bigEndian = prepareBigEndian(path);
+    } catch (...) {
+        scanned.failure = std::current_exception();
+    }
+    return scanned;
+}
+
 }  // namespace
 
-std::vector<std::string> listFolderFiles(const std::string& folder) {
-    std::vector<std::string> names;
+std::vector<std::string> listFolderFiles(const std::string& folder,
+                                         std::vector<FileIdentity>* identities) {
+    std::vector<std::pair<std::string, FileIdentity>> found;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    std::vector<std::string> names;
+    if (identities)
+        identities->clear();
     if (!dir)
         return names;
     std::string base = folder;
@@ -134,9 +212,17 @@ std::vector<std::string> listFolderFiles(const std::string& folder) {
         // stat follows symbolic links: a link counts when it leads to a regular file.
         if (stat((base + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        names.push_back(name);
+        found.emplace_back(name, FileIdentity{static_cast<uint64_t>(info.st_dev),
+                                              static_cast<uint64_t>(info.st_ino)});
     }
-    std::sort(names.begin(), names.end(), nameBefore);
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return nameBefore(a.first, b.first); });
+    names.reserve(found.size());
+    for (auto& [name, identity] : found) {
+        names.push_back(std::move(name));
+        if (identities)
+            identities->push_back(identity);
+    }
     return names;
 }
 
@@ -183,9 +269,36 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
         // What conversions that were killed left behind (hidden names, never listed).
         removeLeftoverTempFiles(session.CurrentFolder);
 
-        for (const std::string& name : listFolderFiles(session.CurrentFolder)) {
-            session.SourcePath = session.CurrentFolder + name;
-            const std::string order = TestSacOrNot(session.SourcePath, view.errors());
+        std::vector<FileIdentity> identities;
+        const std::vector<std::string> names = listFolderFiles(session.CurrentFolder, &identities);
+        // The files are tested, and big-endian ones converted, ahead on worker threads in list
+        // order; the scan lists them in that order as before. A file that another listed name
+        // also reaches (a link) is tested and converted here in its turn, so that no name is
+        // tested while a conversion replaces what it leads to.
+        std::vector<bool> shared(names.size(), false);
+        {
+            std::vector<std::size_t> byIdentity(names.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                byIdentity[i] = i;
+            std::sort(byIdentity.begin(), byIdentity.end(),
+                      [&](std::size_t a, std::size_t b) { return identities[a] < identities[b]; });
+            for (std::size_t i = 1; i < byIdentity.size(); ++i) {
+                if (identities[byIdentity[i]] == identities[byIdentity[i - 1]])
+                    shared[byIdentity[i]] = shared[byIdentity[i - 1]] = true;
+            }
+        }
+        const std::string folder = session.CurrentFolder;
+        OrderedPool<ScannedFile> ahead(
+            names.size(), [&](std::size_t i) { return scanFile(folder + names[i]); },
+            readThreadCount(), kFilesScannedAhead, [&](std::size_t i) { return !shared[i]; });
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            session.SourcePath = session.CurrentFolder + names[n];
+            ScannedFile scanned = ahead.take(n);
+            if (scanned.failure)
+                std::rethrow_exception(scanned.failure);
+            for (const std::string& line : scanned.testFailures)
+                view.errors().failed(line);
+            const std::string& order = scanned.order;
             if (order == kIntel) {
                 if (!holdsSacHeader(session.SourcePath)) {
                     view.errors().failed("BuiltFileListGrid " + session.SourcePath +
@@ -196,7 +309,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
             } else if (order == kMotorola) {
                 // Rewritten in little-endian order under its own name in one atomic step: the
                 // name holds the old or the new content at every moment, and no copy remains.
-                addBigEndianRow(session, view, session.SourcePath);
+                addBigEndianRow(session, view, session.SourcePath, scanned.bigEndian);
             }
         }
         view.showFileRows();

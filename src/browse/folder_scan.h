@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,10 +11,19 @@
 
 namespace kalvo {
 
+/// The file a name leads to (device and inode, links followed).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
 /// Names (without folder) of the regular files of a folder, symbolic links to regular files
 /// included and hidden files (leading ".") left out, sorted by name without regard to case,
-/// ties broken by the exact bytes. An unreadable folder gives no names.
-std::vector<std::string> listFolderFiles(const std::string& folder);
+/// ties broken by the exact bytes. An unreadable folder gives no names. `identities`, when
+/// given, receives the file each name leads to, in the same order.
+std::vector<std::string> listFolderFiles(const std::string& folder,
+                                         std::vector<FileIdentity>* identities = nullptr);
 
 /// CurrentFolder for a chosen folder path: the path as it is (never trimmed), followed by "/"
 /// (so "/" gives "//").

@@ -156,6 +156,29 @@ TEST(ParallelLoad, RealRecordingsLoadAlike) {
     });
 }
 
+TEST(ParallelLoad, BigEndianFoldersAreConvertedAlike) {
+    // Conversions run ahead of the listing; the listing, the log and the files come out the
+    // same, also where two names lead to one file.
+    expectSameLoad([](const fs::path& folder) {
+        auto path = [&](const std::string& name) { return (folder / name).string(); };
+        for (int i = 0; i < 16; ++i) {
+            TinySac sac;
+            sac.length(30 + 11 * i).start(12, 5, i);
+            sac.write(path("b" + std::to_string(10 + i) + ".sac"), true);
+        }
+        TinySac locked;
+        locked.write(path("c_read_only.sac"), true);
+        ::chmod(path("c_read_only.sac").c_str(), 0444);
+        TinySac implausible;
+        implausible.header.delta = 500.0f;
+        implausible.write(path("d_implausible.sac"), true);
+        TinySac longer;
+        longer.length(8).write(path("e_longer.sac"), true, 5);
+        fs::create_symlink(folder / "b12.sac", folder / "a_link_to_b12.sac");
+        fs::create_hard_link(folder / "b13.sac", folder / "f_hard_link_to_b13.sac");
+    });
+}
+
 TEST(ParallelLoad, LongTracesLoadAlike) {
     // Several parts of the reader's chunk each, so that the pyramid is fed in pieces.
     expectSameLoad([](const fs::path& folder) {
