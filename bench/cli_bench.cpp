@@ -23,6 +23,12 @@
 
 namespace {
 
+/// What the window does with the tools' failures: the error log.
+kalvo::ErrorReport& benchErrors() {
+    static kalvo::ErrorLogReport report;
+    return report;
+}
+
 namespace fs = std::filesystem;
 
 constexpr int kDayTraces = 30;
@@ -159,7 +165,7 @@ void BM_cli_convert_text_30_day_traces_reference(benchmark::State& state) {
             kalvo::SacRead read = kalvo::readSacFile(folder + name, false);
             request.traces.push_back({folder + name, read.header, read.samples, true});
         }
-        const kalvo::ConvertResult result = kalvo::Convert(request);
+        const kalvo::ConvertResult result = kalvo::Convert(request, benchErrors());
         if (result.written.size() != names.size())
             state.SkipWithError("not every text file was written");
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "synth/synth.h"
@@ -22,6 +23,12 @@
 #include "tools/merge.h"
 
 namespace {
+
+/// What the window does with the tools' failures: the error log.
+kalvo::ErrorReport& benchErrors() {
+    static kalvo::ErrorLogReport report;
+    return report;
+}
 
 namespace fs = std::filesystem;
 
@@ -114,7 +121,7 @@ void BM_text_day_trace(benchmark::State& state) {
         // A new text file each time, like the reference.
         std::error_code ec;
         fs::remove(output, ec);
-        const kalvo::ConvertResult result = kalvo::Convert(request);
+        const kalvo::ConvertResult result = kalvo::Convert(request, benchErrors());
         if (result.written.size() != 1)
             state.SkipWithError("the text file was not written");
     }
@@ -126,9 +133,9 @@ BENCHMARK(BM_text_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
 // is flushed to the disk before it is renamed over the first one.
 void BM_text_day_trace_again(benchmark::State& state) {
     const kalvo::ConvertRequest request = textRequest();
-    kalvo::Convert(request);
+    kalvo::Convert(request, benchErrors());
     for (auto _ : state) {
-        if (kalvo::Convert(request).written.size() != 1)
+        if (kalvo::Convert(request, benchErrors()).written.size() != 1)
             state.SkipWithError("the text file was not written");
     }
 }
@@ -172,7 +179,7 @@ void BM_merge_two_day_traces(benchmark::State& state) {
     for (auto _ : state) {
         std::error_code ec;
         fs::remove(output, ec);
-        const kalvo::MergeResult result = kalvo::MergeFiles(request);
+        const kalvo::MergeResult result = kalvo::MergeFiles(request, benchErrors());
         if (result.written.size() != 1 || result.written[0].npts != 2 * 8'640'000 - 1001)
             state.SkipWithError("the merged file was not written");
     }
@@ -182,9 +189,9 @@ BENCHMARK(BM_merge_two_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime()
 // A second merge run: the merged file is replaced through a flushed temporary file.
 void BM_merge_two_day_traces_again(benchmark::State& state) {
     const kalvo::MergeRequest request = mergeRequest();
-    kalvo::MergeFiles(request);
+    kalvo::MergeFiles(request, benchErrors());
     for (auto _ : state) {
-        if (kalvo::MergeFiles(request).written.size() != 1)
+        if (kalvo::MergeFiles(request, benchErrors()).written.size() != 1)
             state.SkipWithError("the merged file was not written");
     }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
 #include "sac/sac_writer.h"
@@ -23,6 +24,12 @@
 #include "tools/header_save.h"
 
 namespace {
+
+/// What the window does with the tools' failures: the error log.
+kalvo::ErrorReport& benchErrors() {
+    static kalvo::ErrorLogReport report;
+    return report;
+}
 
 namespace fs = std::filesystem;
 
@@ -149,7 +156,7 @@ void BM_cut_day_trace(benchmark::State& state) {
     const kalvo::CutRequest request = dayCutRequest(fixture.dayFile(), false);
     warmPageCache(fixture.dayFile());
     for (auto _ : state) {
-        const kalvo::CutResult result = kalvo::saveCorpedData(request);
+        const kalvo::CutResult result = kalvo::saveCorpedData(request, benchErrors());
         if (result.written.size() != 1)
             state.SkipWithError("the cut wrote no file");
         state.PauseTiming();
@@ -189,7 +196,7 @@ void BM_cut_overwrite_day_trace(benchmark::State& state) {
     const kalvo::CutRequest request = dayCutRequest(own, true);
     warmPageCache(own);
     for (auto _ : state) {
-        const kalvo::CutResult result = kalvo::saveCorpedData(request);
+        const kalvo::CutResult result = kalvo::saveCorpedData(request, benchErrors());
         if (result.written.size() != 1)
             state.SkipWithError("the cut did not rewrite the file");
     }
@@ -231,7 +238,7 @@ void BM_save_header_2000_files(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& path : fixture.smallFiles()) {
             request.path = path;
-            if (!kalvo::SaveSACHeader(request).ok())
+            if (!kalvo::SaveSACHeader(request, benchErrors()).ok())
                 state.SkipWithError("a header was not saved");
         }
     }

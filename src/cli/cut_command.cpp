@@ -94,7 +94,7 @@ int runCut(const Arguments& arguments, CommandIo& io) {
         trace.checked = session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
         request.traces.push_back(std::move(trace));
     }
-    const CutResult result = saveCorpedData(request);
+    const CutResult result = saveCorpedData(request, failures);
     if (result.noSelection) {
         failures.fail(std::string("saveCorpedData ") + kNoSelectionText);
         return kExitFileFailed;

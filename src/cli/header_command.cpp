@@ -157,7 +157,7 @@ int saveHeader(const std::string& path, const std::vector<std::pair<int, std::st
     request.shown = shownTexts;
     for (const auto& [row, text] : edits)
         request.cells[static_cast<std::size_t>(row)] = text;
-    const HeaderSaveResult result = SaveSACHeader(request);
+    const HeaderSaveResult result = SaveSACHeader(request, failures);
     if (!result.ok())
         return kExitFileFailed;
     const auto& fields = sacFields();

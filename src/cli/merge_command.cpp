@@ -19,7 +19,7 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
     for (int32_t i = 1; i <= session.TraceCount; ++i)
         request.traces.push_back(
             {session.TracePath(i), session.TraceHeader(i), session.TraceWave(i).Original});
-    const MergeResult result = MergeFiles(request);
+    const MergeResult result = MergeFiles(request, failures);
     for (const MergedFile& file : result.written) {
         const auto name = [&](int32_t trace) {
             return printable(request.traces.at(static_cast<std::size_t>(trace - 1)).path);

@@ -11,7 +11,6 @@
 
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
-#include "sac/error_log.h"
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "tools/in_place.h"
@@ -216,9 +215,7 @@ void copyOver(const std::string& source, const std::string& target) {
 
 // "PC to Unix" of one trace; gives the file written.
 std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& trace,
-                          const std::string& stamp) {
-    // The conversion's own failures go to the error log, as Convert's do.
-    ErrorLogReport errors;
+                          const std::string& stamp, ErrorReport& errors) {
     std::array<std::byte, kSacHeaderBytes> bytes;
     int64_t sourceSize = 0;
     {
@@ -313,7 +310,7 @@ std::string oneColumnText(const SacHeader& header, const SampleArray& samples, b
     return text;
 }
 
-ConvertResult Convert(const ConvertRequest& request) {
+ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors) {
     ConvertResult result;
     const auto count = static_cast<int32_t>(request.traces.size());
     int32_t first = 1;
@@ -332,15 +329,15 @@ ConvertResult Convert(const ConvertRequest& request) {
         }
         try {
             std::string written = request.option == ConvertOption::PcToUnix
-                                      ? convertToUnix(request, trace, stamp)
+                                      ? convertToUnix(request, trace, stamp, errors)
                                       : convertToText(request, trace, stamp);
             result.written.push_back(std::move(written));
         } catch (const TraceRefused& refused) {
             if (refused.failure && !refused.logged)
-                LogError("Convert " + refused.reason);
+                errors.failed("Convert " + refused.reason);
             result.skipped.push_back({i, trace.path, refused.reason, refused.failure});
         } catch (const std::exception& e) {
-            LogError(std::string("Convert ") + e.what());
+            errors.failed(std::string("Convert ") + e.what());
             result.skipped.push_back({i, trace.path, e.what(), true});
         }
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
@@ -59,7 +60,7 @@ struct ConvertResult {
 /// A trace that fails is logged with one line ("Convert ..." or the line of the byte-order
 /// conversion) and the run goes on with the next. Files are always replaced whole, so a failure
 /// leaves the previous file (or none) under the output name, never a part of one.
-ConvertResult Convert(const ConvertRequest& request);
+ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors);
 
 /// The folder name part "yyyymmddhhmm" of RefTime.
 std::string convertTimeStamp(const DateTime& refTime);

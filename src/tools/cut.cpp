@@ -14,7 +14,6 @@
 #include "browse/loading.h"
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
-#include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "tools/cut_statistics.h"
 #include "tools/in_place.h"
@@ -86,9 +85,8 @@ void overwriteLabelStart(SacText8& label) {
 }
 
 SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
-                    const CutStatistics::Values& statistics) {
+                    const CutStatistics::Values& statistics, ErrorReport& errors) {
     SacHeader h = trace.header;
-    ErrorLogReport errors;
     setHeaderReferenceTime(h, plan.start, plan.milliseconds, errors);
     const int32_t n = plan.count();
     h.npts = n;
@@ -163,7 +161,8 @@ class StatisticsThread {
 /// Copies samples g..l of `source`, as their file bytes, to position 633 on of `target` and
 /// into a new array; gives the array in host order and their statistics.
 std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, bool bigEndian,
-                                                          const CutPlan& plan, BinaryFile& target) {
+                                                          const CutPlan& plan, BinaryFile& target,
+                                                          ErrorReport& errors) {
     SampleArray samples = SampleArray::uninitialised(plan.count());
     const std::span<float> values = samples.mutableData();
     const std::span<std::byte> raw = std::as_writable_bytes(values);
@@ -199,7 +198,7 @@ std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, bo
         samples = host;
         statistics.append(samples.values());
     }
-    const CutStatistics::Values v = statistics.finish(samples);
+    const CutStatistics::Values v = statistics.finish(samples, errors);
     return {samples, v};
 }
 
@@ -223,8 +222,9 @@ void copyTail(BinaryFile& previous, int64_t from, BinaryFile& target) {
 
 class CutRun {
   public:
-    CutRun(const CutRequest& request, const detail::CutWrittenHook& hook, CutResult& result)
-        : m_request(request), m_hook(hook), m_result(result) {}
+    CutRun(const CutRequest& request, ErrorReport& errors, const detail::CutWrittenHook& hook,
+           CutResult& result)
+        : m_request(request), m_errors(errors), m_hook(hook), m_result(result) {}
 
     void run() {
         const DateTime refTime = readDisplayTime(m_request.refTimeText);
@@ -247,7 +247,7 @@ class CutRun {
 
   private:
     void skip(int32_t i, const CutTrace& trace, std::string why) {
-        LogError("saveCorpedData " + why);
+        m_errors.failed("saveCorpedData " + why);
         m_result.skipped.push_back(CutSkip{i, trace.path, std::move(why)});
     }
 
@@ -298,9 +298,10 @@ class CutRun {
             BinaryFile source = BinaryFile::openRead(trace.path);
             std::array<std::byte, kSacHeaderBytes> stored;
             source.readBytes(1, stored);
-            auto [samples, statistics] = copySamples(source, storedBigEndian(stored), plan, target);
+            auto [samples, statistics] =
+                copySamples(source, storedBigEndian(stored), plan, target, m_errors);
             m_result.WorkSamples = std::move(samples);
-            m_result.WorkHeader = cutHeader(trace, plan, statistics);
+            m_result.WorkHeader = cutHeader(trace, plan, statistics, m_errors);
             target.writeHeader(m_result.WorkHeader);
             // The old bytes behind the new samples stay: npts alone tells where they end.
             if (previous)
@@ -337,6 +338,7 @@ class CutRun {
     }
 
     const CutRequest& m_request;
+    ErrorReport& m_errors;
     const detail::CutWrittenHook& m_hook;
     CutResult& m_result;
     std::optional<std::string> m_prefix;
@@ -386,25 +388,26 @@ DateTime readDisplayTime(const std::string& text) {
 
 namespace detail {
 
-CutResult saveCorpedData(const CutRequest& request, const CutWrittenHook& afterWrite) {
+CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
+                         const CutWrittenHook& afterWrite) {
     CutResult result;
     if (!hasCutRange(request)) {
         result.noSelection = true;
         return result;
     }
     try {
-        CutRun(request, afterWrite, result).run();
+        CutRun(request, errors, afterWrite, result).run();
     } catch (const std::exception& e) {
         result.failure = e.what();
-        LogError("saveCorpedData " + result.failure);
+        errors.failed("saveCorpedData " + result.failure);
     }
     return result;
 }
 
 }  // namespace detail
 
-CutResult saveCorpedData(const CutRequest& request) {
-    return detail::saveCorpedData(request, {});
+CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors) {
+    return detail::saveCorpedData(request, errors, {});
 }
 
 }  // namespace kalvo

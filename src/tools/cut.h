@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
@@ -88,7 +89,8 @@ bool hasCutRange(const CutRequest& request);
 /// A trace with no sample in the range is skipped with one log line before any file of it is
 /// opened. Any other failure stops the run with one "saveCorpedData " log line; nothing is
 /// thrown. The folder change into the cut folder is the caller's (see CutResult::cutFolder).
-CutResult saveCorpedData(const CutRequest& request);
+/// The lines go to `errors`.
+CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors);
 
 /// The cut folder name for run number n (1..499): "cut01" ... "cut09", "cut10" ... "cut499".
 std::string cutFolderName(int n);
@@ -101,7 +103,8 @@ namespace detail {
 /// Test seam: called with the path of the file being filled (the temporary file with
 /// Overwrite) once its bytes are written, before it is closed and committed.
 using CutWrittenHook = std::function<void(const std::string& filledPath)>;
-CutResult saveCorpedData(const CutRequest& request, const CutWrittenHook& afterWrite);
+CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
+                         const CutWrittenHook& afterWrite);
 }  // namespace detail
 
 }  // namespace kalvo

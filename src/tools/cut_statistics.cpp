@@ -85,14 +85,12 @@ void CutStatistics::append(std::span<const float> samples) {
     m_count += static_cast<int64_t>(samples.size());
 }
 
-CutStatistics::Values CutStatistics::finish(const SampleArray& samples) const {
+CutStatistics::Values CutStatistics::finish(const SampleArray& samples, ErrorReport& errors) const {
     if (samples.size() != m_count)
         throw std::invalid_argument("cut statistics: " + std::to_string(m_count) +
                                     " samples taken, " + std::to_string(samples.size()) +
                                     " in the array");
     const int32_t n = samples.size();
-    // The routines' failures go to the error log, as the cut's own do.
-    ErrorLogReport errors;
     Values r;
     // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
     // wins a comparison, so a NaN start value is the result and any other NaN is skipped. Only

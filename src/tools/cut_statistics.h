@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "sac/error_report.h"
 #include "sac/sample_array.h"
 
 namespace kalvo {
@@ -25,8 +26,9 @@ class CutStatistics {
         float depmax = 0.0f;
         float depmen = 0.0f;
     };
-    /// The statistics of `samples`, which must hold exactly the values taken, in order.
-    Values finish(const SampleArray& samples) const;
+    /// The statistics of `samples`, which must hold exactly the values taken, in order. The
+    /// routines' failures go to `errors`.
+    Values finish(const SampleArray& samples, ErrorReport& errors) const;
 
   private:
     int64_t m_count = 0;

@@ -10,7 +10,6 @@
 
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
-#include "sac/error_log.h"
 #include "sac/file_layer.h"
 #include "signal/calendar.h"
 #include "tools/header_grid_model.h"
@@ -178,7 +177,7 @@ HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveRes
     return after;
 }
 
-HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request) {
+HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& errors) {
     HeaderSaveResult result;
     for (std::size_t k = 0; k < kSacFieldCount; ++k)
         if (isBlankOnly(request.cells[k]))
@@ -215,7 +214,7 @@ HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request) {
         file.close();
     } catch (const std::exception& e) {
         result.failure = e.what();
-        LogError("SaveSACHeader" + result.failure);
+        errors.failed("SaveSACHeader" + result.failure);
     }
     return result;
 }

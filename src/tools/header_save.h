@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 
 namespace kalvo {
@@ -49,8 +50,8 @@ struct HeaderSaveResult {
 /// A file that may not be rewritten in place (mayRewriteInPlace) or that is stored big-endian
 /// is refused and keeps every byte. An integer cell
 /// outside the 32-bit range stops the save at that field: the fields before it stay written.
-/// Either way one log line "SaveSACHeader" + why is written and nothing is thrown.
-HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request);
+/// Either way one line "SaveSACHeader" + why goes to `errors` and nothing is thrown.
+HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& errors);
 
 /// The cells as the grid shows them after a save: `cells` with "NO VALUE" in the filled ones.
 HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveResult& result);

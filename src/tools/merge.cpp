@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "sac/error_log.h"
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "signal/calendar.h"
@@ -65,7 +64,7 @@ struct Statistics {
 // values are the same to the bit. Where that routine would fail (a sum or a square that is no
 // longer finite, a single sample), it is called on the assembled array instead, so that its
 // results and its log lines are exactly its own.
-Statistics mergedStatistics(const MergedSamples& m) {
+Statistics mergedStatistics(const MergedSamples& m, ErrorReport& errors) {
     const int64_t count = m.size();
     auto at = [&](int64_t index) {  // 0-based
         const auto n1 = static_cast<int64_t>(m.first.size());
@@ -116,7 +115,6 @@ Statistics mergedStatistics(const MergedSamples& m) {
         const SampleArray all = m.assemble();
         float variance = 0.0f;
         s.depmen = 0.0f;
-        ErrorLogReport errors;
         MeanValueAndVarians(all, static_cast<int32_t>(count), s.depmen, variance, errors);
     }
     return s;
@@ -141,7 +139,8 @@ void writeSamplesAt(BinaryFile& out, int64_t& position, std::span<const float> v
 }
 
 // Writes the merged file of traces i and j (1-based) and gives its description.
-MergedFile writeMergedFile(const MergeRequest& request, int32_t i, int32_t j, int64_t overlap) {
+MergedFile writeMergedFile(const MergeRequest& request, int32_t i, int32_t j, int64_t overlap,
+                           ErrorReport& errors) {
     const MergeTrace& ti = request.traces[static_cast<std::size_t>(i - 1)];
     const MergeTrace& tj = request.traces[static_cast<std::size_t>(j - 1)];
     const MergeCounts c = mergeCounts(ti.header, tj.header, overlap);
@@ -157,7 +156,7 @@ MergedFile writeMergedFile(const MergeRequest& request, int32_t i, int32_t j, in
 
     SacHeader header = ti.header;
     header.npts = c.R;
-    const Statistics stats = mergedStatistics(merged);
+    const Statistics stats = mergedStatistics(merged, errors);
     header.depmin = stats.depmin;
     header.depmax = stats.depmax;
     header.depmen = stats.depmen;
@@ -196,8 +195,7 @@ MergedFile writeMergedFile(const MergeRequest& request, int32_t i, int32_t j, in
 
 }  // namespace
 
-int64_t mergeOverlap(const SacHeader& i, const SacHeader& j) {
-    ErrorLogReport errors;
+int64_t mergeOverlap(const SacHeader& i, const SacHeader& j, ErrorReport& errors) {
     const DateTime endOfFirst = headerReferenceTime(i, errors).addSeconds(lengthSeconds(i));
     return endOfFirst.secondsSince(headerReferenceTime(j, errors));
 }
@@ -224,7 +222,7 @@ MergeCounts mergeCounts(const SacHeader& i, const SacHeader& j, int64_t overlap)
     return MergeCounts{static_cast<int32_t>(N), static_cast<int32_t>(R), k};
 }
 
-MergeResult MergeFiles(const MergeRequest& request) {
+MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors) {
     MergeResult result;
     const auto count = static_cast<int32_t>(request.traces.size());
     try {
@@ -234,16 +232,16 @@ MergeResult MergeFiles(const MergeRequest& request) {
                 const SacHeader& hj = request.traces[static_cast<std::size_t>(j - 1)].header;
                 if (!sameStationAndComponent(hi, hj))
                     continue;
-                const int64_t overlap = mergeOverlap(hi, hj);
+                const int64_t overlap = mergeOverlap(hi, hj, errors);
                 if (overlap < -kLongestGap)
                     continue;
-                result.written.push_back(writeMergedFile(request, i, j, overlap));
+                result.written.push_back(writeMergedFile(request, i, j, overlap, errors));
                 break;
             }
         }
     } catch (const std::exception& e) {
         result.failure = e.what();
-        LogError(std::string("MergeFiles ") + e.what());
+        errors.failed(std::string("MergeFiles ") + e.what());
         return result;
     }
     if (!result.written.empty())

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 
@@ -44,7 +45,7 @@ struct MergeResult {
 /// Seconds by which trace j's start lies before trace i's end (negative: the gap between them),
 /// whole seconds; nzmsec and b take no part. Throws std::invalid_argument for a start time
 /// that is no valid date.
-int64_t mergeOverlap(const SacHeader& i, const SacHeader& j);
+int64_t mergeOverlap(const SacHeader& i, const SacHeader& j, ErrorReport& errors);
 
 /// Sample counts of the merged file of a pair: N, trace i's samples kept or zero-filled, and
 /// R, the samples written (trace j's begin at element N + 1 when the traces abut exactly, at
@@ -65,6 +66,6 @@ MergeCounts mergeCounts(const SacHeader& i, const SacHeader& j, int64_t overlap)
 /// first failure stops the run with one "MergeFiles " log line; the files written before it
 /// stay. Each file is written whole (through a temporary file renamed over the name); the
 /// bytes an older, longer file of that name held behind the new samples are kept.
-MergeResult MergeFiles(const MergeRequest& request);
+MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors);
 
 }  // namespace kalvo

@@ -40,7 +40,7 @@ ConvertRequest ConvertPanel::request() const {
 void ConvertPanel::CmdConvert_Click() {
     guarded("Convert ", [&] {
         BusyGuard busy(*m_window.browseView());
-        m_lastResult = Convert(request());
+        m_lastResult = Convert(request(), m_errors);
         busy.release();
         m_window.browsePage()->DirList()->refresh();
     });

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "sac/error_report.h"
 #include "tools/convert.h"
 
 namespace kalvo {
@@ -26,6 +27,8 @@ class ConvertPanel : public QObject {
   private:
     MainWindow& m_window;
     ConvertResult m_lastResult;
+    // The tool's failures go to the error log.
+    ErrorLogReport m_errors;
 };
 
 }  // namespace kalvo

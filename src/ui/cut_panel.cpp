@@ -44,7 +44,7 @@ void CutPanel::cmChorp_Click() {
             return;
         }
         BusyGuard busy(view);
-        m_lastResult = saveCorpedData(r);
+        m_lastResult = saveCorpedData(r, m_errors);
         Session& s = m_window.session();
         s.WorkHeader = m_lastResult.WorkHeader;
         s.WorkSamples = m_lastResult.WorkSamples;

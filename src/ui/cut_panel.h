@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "sac/error_report.h"
 #include "tools/cut.h"
 
 namespace kalvo {
@@ -29,6 +30,8 @@ class CutPanel : public QObject {
   private:
     MainWindow& m_window;
     CutResult m_lastResult;
+    // The tool's failures go to the error log.
+    ErrorLogReport m_errors;
 };
 
 }  // namespace kalvo

@@ -29,7 +29,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
 void HeaderSavePanel::cmdSaveHSR_Click() {
     guarded("SaveSACHeader", [&] {
         BusyGuard busy(*m_window.browseView());
-        m_lastResult = SaveSACHeader(request());
+        m_lastResult = SaveSACHeader(request(), m_errors);
         for (const int k : m_lastResult.filledCells)
             m_window.headerGrid()->setCellText(k, std::string(kNoValueText));
     });

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "sac/error_report.h"
 #include "tools/header_save.h"
 
 namespace kalvo {
@@ -27,6 +28,8 @@ class HeaderSavePanel : public QObject {
   private:
     MainWindow& m_window;
     HeaderSaveResult m_lastResult;
+    // The tool's failures go to the error log.
+    ErrorLogReport m_errors;
 };
 
 }  // namespace kalvo

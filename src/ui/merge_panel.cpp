@@ -26,7 +26,7 @@ MergeRequest MergePanel::request() const {
 void MergePanel::CmdMerge_Click() {
     guarded("MergeFiles ", [&] {
         BusyGuard busy(*m_window.browseView());
-        m_lastResult = MergeFiles(request());
+        m_lastResult = MergeFiles(request(), m_errors);
         if (!m_lastResult.openFolder.empty())
             m_window.moveFolderList(QString::fromStdString(m_lastResult.openFolder));
     });

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "sac/error_report.h"
 #include "tools/merge.h"
 
 namespace kalvo {
@@ -26,6 +27,8 @@ class MergePanel : public QObject {
   private:
     MainWindow& m_window;
     MergeResult m_lastResult;
+    // The tool's failures go to the error log.
+    ErrorLogReport m_errors;
 };
 
 }  // namespace kalvo

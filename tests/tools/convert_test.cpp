@@ -154,7 +154,7 @@ TEST(OneColumnText, LongTracesKeepEveryLineInOrder) {
 TEST_F(ConvertRun, OneColumnTextOfTheWorkedExample) {
     add("abcd.bhz", exampleBytes().bytes());
     request.decimalPoint = ".";
-    const ConvertResult result = Convert(request);
+    const ConvertResult result = Convert(request, testing::errorLog());
 
     const fs::path text = folder("txt") / "ABCD.BHZ.txt";
     ASSERT_EQ(result.written, std::vector<std::string>{text.string()});
@@ -164,7 +164,7 @@ TEST_F(ConvertRun, OneColumnTextOfTheWorkedExample) {
 
     // A second run writes the same file anew: nothing of a longer earlier file stays.
     writeAll(text, std::vector<unsigned char>(5000, 'x'));
-    Convert(request);
+    Convert(request, testing::errorLog());
     EXPECT_EQ(textOf(text), kExampleText);
     EXPECT_EQ(entriesOf(folder("txt")), std::set<std::string>{"ABCD.BHZ.txt"});
 }
@@ -176,7 +176,7 @@ TEST_F(ConvertRun, SpectralTraceShowsTheDoubledCountAndPairsTheHalves) {
     SacBytes bytes(values);
     bytes.integer(317, 100).integer(341, 2);
     add("spec.sac", bytes.bytes());
-    Convert(request);
+    Convert(request, testing::errorLog());
 
     const std::string text = textOf(folder("txt") / "SPEC.SAC.txt");
     EXPECT_NE(text.find("No. of Data Points   : 200\r\n"), std::string::npos);
@@ -197,18 +197,18 @@ TEST_F(ConvertRun, TheRangeIsTheCurrentTraceUnlessApplyToAll) {
 
     request.applyToAll = false;
     request.currentTrace = 2;
-    EXPECT_EQ(Convert(request).written.size(), 1u);
+    EXPECT_EQ(Convert(request, testing::errorLog()).written.size(), 1u);
     EXPECT_EQ(entriesOf(folder("txt")), std::set<std::string>{"B.SAC.txt"});
 
     // The current trace unchecked: nothing happens.
     request.currentTrace = 3;
-    ConvertResult none = Convert(request);
+    ConvertResult none = Convert(request, testing::errorLog());
     EXPECT_TRUE(none.written.empty());
     ASSERT_EQ(none.skipped.size(), 1u);
     EXPECT_FALSE(none.skipped[0].logged);
 
     request.applyToAll = true;
-    const ConvertResult all = Convert(request);
+    const ConvertResult all = Convert(request, testing::errorLog());
     EXPECT_EQ(all.written.size(), 2u);
     EXPECT_EQ(entriesOf(folder("txt")), (std::set<std::string>{"A.SAC.txt", "B.SAC.txt"}));
     EXPECT_TRUE(log.lines().empty());
@@ -230,7 +230,7 @@ TEST_F(ConvertRun, TextLoadsAsATimeSeriesInNumpy) {
     for (int k = 0; k < 500; ++k)
         values.push_back(static_cast<float>(k) * 0.37f - 90.0f + (k % 7 == 0 ? 1e9f : 0.0f));
     add("wave.sac", SacBytes(values).bytes());
-    Convert(request);
+    Convert(request, testing::errorLog());
 
     const fs::path text = folder("txt") / "WAVE.SAC.txt";
     const fs::path out = dir.path() / "numpy.txt";
@@ -254,7 +254,7 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
     const SacBytes bytes = exampleBytes();
     const std::string source = add("abcd.bhz", bytes.bytes());
     request.option = ConvertOption::PcToUnix;
-    const ConvertResult result = Convert(request);
+    const ConvertResult result = Convert(request, testing::errorLog());
 
     const fs::path copy = folder("ux") / "ABCD.BHZ.ux";
     ASSERT_EQ(result.written, std::vector<std::string>{copy.string()});
@@ -266,7 +266,7 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
     // A copy written over a longer one keeps the bytes behind it, as writing over does.
     const std::size_t longer = bytes.swapped().size() + 10;
     writeAll(copy, std::vector<unsigned char>(longer, 0x11));
-    Convert(request);
+    Convert(request, testing::errorLog());
     std::vector<unsigned char> expected = bytes.swapped();
     expected.resize(longer, 0x11);
     EXPECT_EQ(readAll(copy), expected);
@@ -283,7 +283,7 @@ TEST_F(ConvertRun, PcToUnixCopyIsReadByAnIndependentReader) {
     bytes.setSamples(values).integer(317, 3000).text(609, "KV", 8);
     add("abcd.bhz", bytes.bytes());
     request.option = ConvertOption::PcToUnix;
-    Convert(request);
+    Convert(request, testing::errorLog());
 
     const auto other = testing::readIndependently(folder("ux") / "ABCD.BHZ.ux");
     ASSERT_TRUE(other.has_value());
@@ -300,7 +300,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     const std::string source = add("abcd.bhz", bytes.bytes());
     request.option = ConvertOption::PcToUnix;
     request.overwrite = true;
-    const ConvertResult result = Convert(request);
+    const ConvertResult result = Convert(request, testing::errorLog());
 
     EXPECT_EQ(result.written, std::vector<std::string>{source});
     EXPECT_EQ(readAll(source), bytes.swapped());
@@ -310,7 +310,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     EXPECT_TRUE(log.lines().empty());
 
     // A file that is big-endian already is what was asked for: left alone, without a log line.
-    const ConvertResult again = Convert(request);
+    const ConvertResult again = Convert(request, testing::errorLog());
     EXPECT_TRUE(again.written.empty());
     ASSERT_EQ(again.skipped.size(), 1u);
     EXPECT_FALSE(again.skipped[0].logged);
@@ -321,7 +321,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     fs::create_symlink(source, link);
     writeAll(source, bytes.bytes());
     request.traces[0].path = link;
-    const ConvertResult refused = Convert(request);
+    const ConvertResult refused = Convert(request, testing::errorLog());
     EXPECT_TRUE(refused.written.empty());
     EXPECT_EQ(readAll(source), bytes.bytes());
     ASSERT_EQ(log.messages().size(), 1u);
@@ -332,7 +332,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
 
     // As a copy it is copied as it is.
     request.overwrite = false;
-    Convert(request);
+    Convert(request, testing::errorLog());
     EXPECT_EQ(readAll(folder("ux") / "ABCD.BHZ.ux"), bytes.swapped());
 }
 
@@ -349,7 +349,7 @@ TEST_F(ConvertRun, AFileThatIsNotConvertedIsLoggedAndTheRunGoesOn) {
         LogCapture runLog;
         request.option = ConvertOption::PcToUnix;
         request.overwrite = overwrite;
-        const ConvertResult result = Convert(request);
+        const ConvertResult result = Convert(request, testing::errorLog());
 
         ASSERT_EQ(result.written.size(), 1u);
         EXPECT_TRUE(result.written[0].ends_with(overwrite ? "/good.sac" : "/GOOD.SAC.ux"));
@@ -367,7 +367,7 @@ TEST_F(ConvertRun, AFileThatIsNotConvertedIsLoggedAndTheRunGoesOn) {
     // The text export of a missing file works from memory.
     LogCapture textLog;
     request.option = ConvertOption::OneColumnText;
-    EXPECT_EQ(Convert(request).written.size(), 3u);
+    EXPECT_EQ(Convert(request, testing::errorLog()).written.size(), 3u);
 }
 
 }  // namespace

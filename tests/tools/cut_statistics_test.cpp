@@ -40,7 +40,7 @@ Reference streamed(const SampleArray& samples, std::size_t part) {
     const std::span<const float> values = samples.values();
     for (std::size_t at = 0; at < values.size(); at += part)
         statistics.append(values.subspan(at, std::min(part, values.size() - at)));
-    const CutStatistics::Values v = statistics.finish(samples);
+    const CutStatistics::Values v = statistics.finish(samples, testing::errorLog());
     return {std::bit_cast<uint32_t>(v.depmin), std::bit_cast<uint32_t>(v.depmax),
             std::bit_cast<uint32_t>(v.depmen), log.messages()};
 }

@@ -133,7 +133,7 @@ TEST(SaveCorpedData, WithoutARangeOnlyReportsNoSelection) {
     for (const char* length : {"0", "", "abc", "-3", "  0.0"}) {
         SCOPED_TRACE(length);
         folder.request.TxtCut = {"1", "2", length};
-        const CutResult result = saveCorpedData(folder.request);
+        const CutResult result = saveCorpedData(folder.request, testing::errorLog());
         EXPECT_TRUE(result.noSelection);
         EXPECT_TRUE(result.written.empty());
     }
@@ -160,7 +160,7 @@ TEST(SaveCorpedData, StartTimeAndNameFollowTheRangeStart) {
         CutFolder folder;
         folder.add("abcd.bhz", traceHeader(20000), rampSamples(20000));
         folder.range(c.start, "100");
-        const CutResult result = saveCorpedData(folder.request);
+        const CutResult result = saveCorpedData(folder.request, testing::errorLog());
         ASSERT_TRUE(result.ok()) << result.failure;
         const std::string expected = folder.path(std::string("cut01/ABCD.BHZ") + c.stamp);
         ASSERT_EQ(result.written, std::vector<std::string>{expected});
@@ -204,7 +204,7 @@ TEST(SaveCorpedData, SampleIndicesOfTheRange) {
         header.delta = c.delta;
         folder.add("x.sac", header, samples, c.startSec);
         folder.range(c.t1, c.t2);
-        const CutResult result = saveCorpedData(folder.request);
+        const CutResult result = saveCorpedData(folder.request, testing::errorLog());
         ASSERT_TRUE(result.ok()) << result.failure;
         ASSERT_EQ(result.written.size(), 1u);
         const CutFile out = readCutFile(result.written[0]);
@@ -226,7 +226,7 @@ TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
     const std::vector<float> samples = rampSamples(1000);
     folder.add("abcd.bhz", source, samples);
     folder.range("1", "5.99");
-    const CutResult result = saveCorpedData(folder.request);
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const CutFile out = readCutFile(result.written[0]);
 
@@ -271,7 +271,7 @@ TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
     folder.add("Cc.bhe", traceHeader(1000, 3), rampSamples(1000), 3);
     folder.request.traces[0].checked = false;
     folder.range("4", "6");
-    CutResult result = saveCorpedData(folder.request);
+    CutResult result = saveCorpedData(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.written,
               (std::vector<std::string>{folder.path("cut01/B.BHN20060303120504"),
@@ -280,7 +280,7 @@ TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
     // Without "Apply to All" only the current trace, into the next folder.
     folder.request.applyToAll = false;
     folder.request.currentTrace = 3;
-    result = saveCorpedData(folder.request);
+    result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.path("cut02/CC.BHE20060303120504")});
     EXPECT_TRUE(log.lines().empty());
 }
@@ -295,7 +295,8 @@ TEST(SaveCorpedData, EachRunTakesTheFirstFreeFolderName) {
     testing::writeAll(folder.path("cut04"), {1});                      // a file: taken
     std::vector<std::string> folders;
     for (int run = 0; run < 3; ++run)
-        folders.push_back(fs::path(saveCorpedData(folder.request).cutFolder).filename());
+        folders.push_back(
+            fs::path(saveCorpedData(folder.request, testing::errorLog()).cutFolder).filename());
     EXPECT_EQ(folders, (std::vector<std::string>{"cut01", "cut05", "cut06"}));
     EXPECT_TRUE(fs::is_empty(folder.path("cut02")));
 }
@@ -307,7 +308,7 @@ TEST(SaveCorpedData, WhenEveryFolderNameIsTakenTheFilesGoIntoTheFolderItself) {
     for (int n = 1; n <= 499; ++n)
         testing::writeAll(folder.path(cutFolderName(n)), {});
     folder.range("1", "2");
-    const CutResult result = saveCorpedData(folder.request);
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.cutFolder, folder.path("cut500"));
     EXPECT_EQ(result.written,
@@ -322,7 +323,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     folder.add("early.sac", traceHeader(1000), rampSamples(1000));
     const std::string late = folder.add("late.sac", traceHeader(1000, 30), rampSamples(1000), 30);
     folder.range("20", "25");
-    CutResult result = saveCorpedData(folder.request);
+    CutResult result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_TRUE(result.ok());
     EXPECT_TRUE(result.written.empty());
     ASSERT_EQ(result.skipped.size(), 2u);
@@ -337,7 +338,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     const std::vector<unsigned char> before = readAll(late);
     folder.request.overwrite = true;
     folder.range("5", "25");
-    result = saveCorpedData(folder.request);
+    result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.request.traces[0].path});
     EXPECT_EQ(readAll(late), before);
 }
@@ -350,7 +351,7 @@ TEST(SaveCorpedData, AFailureStopsTheRunWithOneLogLine) {
     folder.add("c.sac", traceHeader(1000), rampSamples(1000));
     fs::remove(gone);
     folder.range("1", "2");
-    CutResult result = saveCorpedData(folder.request);
+    CutResult result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.path("cut01/A.SAC20060303120501")});
     EXPECT_EQ(testing::entriesOf(folder.path("cut01")),
@@ -361,7 +362,7 @@ TEST(SaveCorpedData, AFailureStopsTheRunWithOneLogLine) {
 
     // A reference time that does not read as a date: nothing is cut.
     folder.request.refTimeText = "";
-    result = saveCorpedData(folder.request);
+    result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.written.empty());
     EXPECT_EQ(log.messages().size(), 2u);
@@ -379,7 +380,7 @@ TEST(SaveCorpedData, ALongCutHasTheStatisticsOfTheRoutines) {
     }
     folder.add("long.sac", traceHeader(600'000), samples);
     folder.range("0.5", "5999.99");
-    const CutResult result = saveCorpedData(folder.request);
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const CutFile out = readCutFile(result.written[0]);
     ASSERT_EQ(out.samples.size(), 599'950u);
@@ -399,7 +400,7 @@ TEST(SaveCorpedData, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
     CutFolder folder;
     folder.add("a.sac", traceHeader(1000), rampSamples(1000));
     folder.range("3", "3");
-    const CutResult result = saveCorpedData(folder.request);
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const SacHeader h = readCutFile(result.written[0]).header;
     EXPECT_EQ(h.npts, 1);
@@ -418,7 +419,7 @@ TEST(SaveCorpedData, OverwriteKeepsTheLengthAndTheOldBytesBehind) {
     const std::vector<unsigned char> before = readAll(path);
     folder.request.overwrite = true;
     folder.range("2", "3.99");  // indices 200..399
-    const CutResult result = saveCorpedData(folder.request);
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.written, std::vector<std::string>{path});
     EXPECT_TRUE(result.cutFolder.empty());
@@ -446,11 +447,12 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
     folder.request.overwrite = true;
     folder.range("2", "3");
     std::string filled;
-    const CutResult result = detail::saveCorpedData(folder.request, [&](const std::string& temp) {
-        filled = temp;
-        EXPECT_EQ(fs::file_size(temp), before.size());
-        throw FileError("write", temp, "disk full");
-    });
+    const CutResult result =
+        detail::saveCorpedData(folder.request, testing::errorLog(), [&](const std::string& temp) {
+            filled = temp;
+            EXPECT_EQ(fs::file_size(temp), before.size());
+            throw FileError("write", temp, "disk full");
+        });
     EXPECT_FALSE(result.ok());
     EXPECT_NE(filled, path);
     EXPECT_EQ(readAll(path), before);
@@ -461,7 +463,8 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
     // A new file that cannot be finished is removed.
     folder.request.overwrite = false;
     const CutResult second = detail::saveCorpedData(
-        folder.request, [](const std::string& out) { throw FileError("write", out, "disk full"); });
+        folder.request, testing::errorLog(),
+        [](const std::string& out) { throw FileError("write", out, "disk full"); });
     EXPECT_FALSE(second.ok());
     EXPECT_TRUE(fs::is_empty(folder.path("cut01")));
 }
@@ -474,14 +477,14 @@ TEST(SaveCorpedData, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritte
     writeSacFile(path, traceHeader(1000), samples, ByteOrder::Big);
     const std::vector<unsigned char> before = readAll(path);
     folder.range("2", "3");
-    CutResult result = saveCorpedData(folder.request);
+    CutResult result = saveCorpedData(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const CutFile out = readCutFile(result.written[0]);
     EXPECT_EQ(out.header.nzyear, 2006);
     EXPECT_EQ(out.samples, std::vector<float>(samples.begin() + 200, samples.begin() + 301));
 
     folder.request.overwrite = true;
-    result = saveCorpedData(folder.request);
+    result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_TRUE(result.written.empty());
     ASSERT_EQ(result.skipped.size(), 1u);
     EXPECT_NE(result.skipped[0].why.find("big-endian"), std::string::npos);
@@ -504,7 +507,7 @@ TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
 
     folder.request.overwrite = true;
     folder.range("2", "3");
-    const CutResult result = saveCorpedData(folder.request);
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.path("free.sac")});
     ASSERT_EQ(result.skipped.size(), 2u);

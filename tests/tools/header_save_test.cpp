@@ -102,7 +102,7 @@ TEST(SaveSACHeader, EditedCellsAreReadFromTheirText) {
     r.cells[cell("kinst")] = " NO VALUE";
     r.cells[cell("kevnm")] = "NO VALUE";
     r.cells[cell("delta")] = "NO VALUE";
-    const HeaderSaveResult result = SaveSACHeader(r);
+    const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.fieldsWritten, 133);
     EXPECT_EQ(result.filledCells,
@@ -150,21 +150,21 @@ TEST(SaveSACHeader, WithoutEditsTheFileStaysByteForByte) {
     SacHeader inMemory = file.header;
     inMemory.e = 1.25f;
 
-    HeaderSaveResult result = SaveSACHeader(file.request(inMemory));
+    HeaderSaveResult result = SaveSACHeader(file.request(inMemory), testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(readAll(file.path), before);
 
     // One edited cell changes that field only.
     HeaderSaveRequest r = file.request(inMemory);
     r.cells[cell("kstnm")] = "NEW";
-    result = SaveSACHeader(r);
+    result = SaveSACHeader(r, testing::errorLog());
     ASSERT_TRUE(result.ok());
     SacHeader expected = file.header;
     expected.kstnm.assign("NEW");
     EXPECT_EQ(file.read(), expected);
 
     // Read from every text, the shown digits would have changed the reals nobody edited.
-    SaveSACHeader(file.request(inMemory, false));
+    SaveSACHeader(file.request(inMemory, false), testing::errorLog());
     EXPECT_NE(file.read().depmen, h.depmen);
     EXPECT_EQ(file.read().e, 1.25f);
 }
@@ -180,7 +180,7 @@ TEST(SaveSACHeader, TheSpectralCountCellKeepsTheFilesCount) {
     inMemory.npts = 100;  // the reader doubles a spectral count in memory
     for (const bool withShown : {true, false}) {
         SCOPED_TRACE(withShown);
-        ASSERT_TRUE(SaveSACHeader(file.request(inMemory, withShown)).ok());
+        ASSERT_TRUE(SaveSACHeader(file.request(inMemory, withShown), testing::errorLog()).ok());
         EXPECT_EQ(file.read().npts, 50);
     }
 }
@@ -195,7 +195,7 @@ TEST(SaveSACHeader, AnIntegerOutOfRangeStopsAtThatField) {
         r.cells[cell("delta")] = "0.5";
         r.cells[cell("npts")] = outOfRange;
         r.cells[cell("kstnm")] = "LATE";
-        const HeaderSaveResult result = SaveSACHeader(r);
+        const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.fieldsWritten, static_cast<int>(cell("npts")));
         const SacHeader saved = file.read();
@@ -217,14 +217,14 @@ TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     HeaderSaveRequest r = file.request();
     r.cells[cell("kstnm")] = "NEW";
     r.path = link;
-    EXPECT_FALSE(SaveSACHeader(r).ok());
+    EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
 
     ::chmod(file.path.c_str(), 0444);
     r.path = file.path;
-    EXPECT_FALSE(SaveSACHeader(r).ok());
+    EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
 
     r.path = file.dir.file("missing.sac");
-    EXPECT_FALSE(SaveSACHeader(r).ok());
+    EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
     EXPECT_FALSE(fs::exists(r.path));
 
     // Not a SAC file the reader accepts, and a SAC file stored big-endian.
@@ -235,7 +235,7 @@ TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     for (const std::string& other : {text, big}) {
         const std::vector<unsigned char> otherBefore = readAll(other);
         r.path = other;
-        EXPECT_FALSE(SaveSACHeader(r).ok());
+        EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
         EXPECT_EQ(readAll(other), otherBefore);
     }
 

@@ -112,7 +112,7 @@ TEST_F(MergeRun, TheFourStartsOfTheWorkedExample) {
             testing::LoadedTrace t = testing::loadTrace(path);
             r.traces.push_back({path, t.header, t.samples});
         }
-        const MergeResult result = MergeFiles(r);
+        const MergeResult result = MergeFiles(r, testing::errorLog());
         ASSERT_EQ(result.written.size(), 1u);
         EXPECT_EQ(result.written[0].path, (caseDir.path() / "Merge" / "ABCD.1").string());
         EXPECT_EQ(result.written[0].npts, c.R);
@@ -145,7 +145,7 @@ TEST_F(MergeRun, PairsNeedTheSameNamesAndAGapOfAtMost29Seconds) {
     add("c", minute, 12, 2, 0, 0, "ABCD", "BHN");  // other component
     add("d", minute, 12, 2, 0, 0, "abcd", "BHZ");  // other case
     add("e", minute, 12, 2, 0, 0, "ABCDE", "BHZ");
-    const MergeResult result = MergeFiles(request);
+    const MergeResult result = MergeFiles(request, testing::errorLog());
     EXPECT_TRUE(result.written.empty());
     EXPECT_TRUE(result.openFolder.empty());
     EXPECT_FALSE(fs::exists(dir.path() / "Merge"));
@@ -159,7 +159,7 @@ TEST_F(MergeRun, ThreePiecesGiveTwoFilesAndTheFirstMatchWins) {
     add("b", minute, 12, 0, 50);  // overlaps a by 10 s
     add("c", minute, 12, 1, 40);  // overlaps b by 10 s, and a's end lies 40 s before it
     add("d", minute, 12, 1, 45);  // overlaps b too, but c comes first
-    const MergeResult result = MergeFiles(request);
+    const MergeResult result = MergeFiles(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 3u);
     EXPECT_EQ(result.written[0].first, 1);
     EXPECT_EQ(result.written[0].second, 3);
@@ -178,7 +178,7 @@ TEST_F(MergeRun, AFailureStopsTheRunWithOneLineAndKeepsWhatWasWritten) {
     add("d", minute, 10, 0, 0, 0, "WXYZ");  // begins before c: N would be below 1
     add("e", minute, 12, 0, 0, 0, "QQQQ");
     add("f", minute, 12, 0, 30, 0, "QQQQ");
-    const MergeResult result = MergeFiles(request);
+    const MergeResult result = MergeFiles(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     EXPECT_FALSE(result.failure.empty());
     EXPECT_TRUE(result.openFolder.empty());
@@ -192,7 +192,7 @@ TEST_F(MergeRun, AnInvalidStartDateIsAFailure) {
     const std::vector<float> minute = ramp(100, 1.0f);
     add("a", minute, 12, 0, 0);
     add("b", minute, 24, 0, 0);  // hour 24 is no time of day
-    const MergeResult result = MergeFiles(request);
+    const MergeResult result = MergeFiles(request, testing::errorLog());
     EXPECT_TRUE(result.written.empty());
     ASSERT_FALSE(log.messages().empty());
     EXPECT_TRUE(startsWith(log.messages().back(), "MergeFiles "));
@@ -201,12 +201,12 @@ TEST_F(MergeRun, AnInvalidStartDateIsAFailure) {
 TEST_F(MergeRun, ASecondRunKeepsTheSurplusBytesOfALongerFile) {
     add("a", ramp(6000, 1.0f), 12, 0, 0);
     add("b", ramp(6000, 7.0f), 12, 0, 30);
-    MergeFiles(request);
+    MergeFiles(request, testing::errorLog());
     const std::vector<unsigned char> first = readAll(merged("A"));
     std::vector<unsigned char> longer = first;
     longer.resize(first.size() + 100, 0x5A);
     writeAll(merged("A"), std::vector<unsigned char>(longer.size(), 0x5A));
-    MergeFiles(request);
+    MergeFiles(request, testing::errorLog());
     EXPECT_EQ(readAll(merged("A")), longer);
     EXPECT_EQ(entriesOf(dir.path() / "Merge"), std::set<std::string>{"A"});
 }
@@ -221,7 +221,7 @@ TEST_F(MergeRun, StatisticsFollowTheRoutinesToTheBit) {
     }
     add("a", a, 12, 0, 0);
     add("b", b, 12, 0, 40);  // gap 10 s
-    const MergeResult result = MergeFiles(request);
+    const MergeResult result = MergeFiles(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const testing::LoadedTrace out = testing::loadTrace(result.written[0].path);
     const int32_t R = out.header.npts;
@@ -250,7 +250,7 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
         testing::LoadedTrace t = testing::loadTrace(dir.file(name));
         request.traces.push_back({t.path, t.header, t.samples});
     }
-    const MergeResult result = MergeFiles(request);
+    const MergeResult result = MergeFiles(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 3u);
     EXPECT_TRUE(log.lines().empty());
 
@@ -262,7 +262,7 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
         EXPECT_EQ(file.path, (dir.path() / "Merge" / names[static_cast<size_t>(p)]).string());
         EXPECT_EQ(file.second, p + 2);
         // Each piece ends a few whole seconds before the next begins: a zero-filled gap.
-        const int64_t overlap = mergeOverlap(ti.header, tj.header);
+        const int64_t overlap = mergeOverlap(ti.header, tj.header, testing::errorLog());
         EXPECT_LT(overlap, 0);
         EXPECT_GE(overlap, -29);
         const int64_t N = ti.header.npts - overlap * 200;
