@@ -66,7 +66,7 @@ void writeJson(const std::string& path, const ShownHeader& shown, const HeaderGr
                     else if constexpr (std::is_same_v<Value, int32_t>)
                         // The npts cell of a spectral file shows the file's own count.
                         json.value(static_cast<int>(i) == kNptsCell &&
-                                           (shown.header.iftype == 2 || shown.header.iftype == 3)
+                                           isSpectral(shown.header.iftype)
                                        ? value / 2
                                        : value);
                     else

@@ -80,8 +80,7 @@ std::string baseName(const std::string& path) {
 
 void overwriteLabelStart(SacText8& label) {
     // Only the first six bytes: an eight-letter label ABCDEFGH becomes -12345GH.
-    constexpr std::string_view undefined = "-12345";
-    std::copy(undefined.begin(), undefined.end(), label.bytes.begin());
+    std::copy(kUndefinedTrimmed.begin(), kUndefinedTrimmed.end(), label.bytes.begin());
 }
 
 SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
