@@ -377,12 +377,15 @@ int32_t stationClickScrollPosition(double viewPortHeight, int16_t k, int16_t cou
     if (count == 0)
         throw std::domain_error("Division by zero");
     const int64_t h = roundHalfEven(viewPortHeight);
+    // In 64 bits: with thousands of rows h x k passes 32 bits long before the position does,
+    // and a label far down the list must still bring its row into view.
     const int64_t product = h * k;
-    if (product < std::numeric_limits<int32_t>::min() ||
-        product > std::numeric_limits<int32_t>::max())
+    const int64_t position =
+        roundHalfEven(static_cast<double>(product) / static_cast<double>(count));
+    if (position < std::numeric_limits<int32_t>::min() ||
+        position > std::numeric_limits<int32_t>::max())
         throw std::overflow_error("Overflow");
-    return static_cast<int32_t>(
-        roundHalfEven(static_cast<double>(product) / static_cast<double>(count)));
+    return static_cast<int32_t>(position);
 }
 
 }  // namespace kalvo

@@ -58,7 +58,8 @@ void ChkSTNReleased(Session& session, BrowseView& view, int16_t k);
 void applySelection(Session& session, int16_t row);
 
 /// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
-/// product in 32 bits and the division in double precision.
+/// product in 64 bits (so that it holds for any row of a long list) and the division in
+/// double precision.
 int32_t stationClickScrollPosition(double viewPortHeight, int16_t k, int16_t count);
 
 }  // namespace kalvo
