@@ -4,9 +4,10 @@
 // 8,640,000 samples) drawn into a 1500 x 100 row, each redraw included, starting each round
 // from the unzoomed trace. Reference: one plain min/max pass over the samples of the six
 // windows drawn.
-// zoom_day_trace_first_trend: the first vertical zoom in of that trace, which fits and
-// removes its least-squares line and reduces the result (later presses reuse it). Reference:
-// one plain min/max pass over the whole trace.
+// zoom_day_trace_first_trend: the first vertical zoom in of that trace, which fits its
+// least-squares line (a serial single-precision pass), finds the extremes of the trace less
+// the line and draws it, taking the line off as the samples are read (later presses reuse the
+// fit). Reference: one plain min/max pass over the whole trace.
 // zoom_all_30_day_traces: a right-button drag over one hour in the middle of the first of 30
 // day traces with "Zoom All" checked, in a 1920 x 1080 window: the release draws all 30 rows
 // through that hour (the rows off screen when they are next shown).

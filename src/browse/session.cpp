@@ -12,6 +12,7 @@ void Session::ResizeTraceTable(int32_t count) {
     TraceWindow.redim(count);
     TracePyramid.redim(count);
     TrendRemoved = {};
+    WorkTrend = {};
 }
 
 bool Session::isRowChecked(int32_t k) const {

@@ -11,15 +11,19 @@
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
+#include "signal/statistics.h"
 
 namespace kalvo {
 
-/// Display(trace) less its least-squares line over 1..npts, as the vertical zoom in draws it.
+/// Display(trace) less its least-squares line over 1..npts, as the vertical zoom in draws it:
+/// the line and the extremes (`detrended`, the line taken off as samples are drawn), or, when
+/// that form does not apply, a copy with the line removed and its pyramid.
 struct TrendRemovedCopy {
     int16_t trace = 0;
     int32_t npts = 0;
-    SampleArray source;   ///< a share of the Display it was made from
-    SampleArray samples;  ///< the samples with the line removed
+    SampleArray source;  ///< a share of the Display it was made from
+    std::shared_ptr<const DetrendedSamples> detrended;
+    SampleArray samples;  ///< the samples with the line removed (without `detrended`)
     std::shared_ptr<const MinMaxPyramid> pyramid;
 };
 
@@ -48,6 +52,9 @@ struct Session {
     std::string TargetPath;
     SacHeader WorkHeader;
     SampleArray WorkSamples;
+    /// Set only while the vertical zoom in draws: WorkSamples are to be drawn less this line
+    /// (what Remove_DC would have left in them), and it describes them.
+    std::shared_ptr<const DetrendedSamples> WorkTrend;
     DateTime RefTime;
     float TimeAxisEnd = 0.0f;
     float PlotYMin = 0.0f;

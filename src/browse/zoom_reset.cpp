@@ -33,22 +33,35 @@ std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t
     const SampleArray& display = s.TraceWave(i).Display;
     const int32_t npts = s.TraceHeader(i).npts;
     TrendRemovedCopy& kept = s.TrendRemoved;
-    if (kept.trace == i && kept.npts == npts && kept.source.sharesWith(display) &&
-        kept.source.size() == display.size()) {
-        s.WorkSamples = kept.samples;
-        return kept.pyramid;
+    s.WorkTrend = nullptr;
+    if (!(kept.trace == i && kept.npts == npts && kept.source.sharesWith(display) &&
+          kept.source.size() == display.size())) {
+        kept = {i, npts, display, nullptr, {}, nullptr};
+        if (std::optional<DetrendedSamples> lazy = DetrendSamples(display, npts)) {
+            kept.detrended = std::make_shared<const DetrendedSamples>(std::move(*lazy));
+        } else {
+            // Remove_DC fails or leaves samples that cannot be drawn lazily: run it (it reports)
+            // and draw what it leaves.
+            SampleArray work = display;
+            float intercept = 0.0f;
+            Remove_DC(work, npts, intercept, errors);
+            if (work.sharesWith(display)) {
+                // The fit failed before any sample changed: Display is drawn.
+                kept = {};
+                s.WorkSamples = display;
+                return s.TracePyramid(i);
+            }
+            kept.samples = work;
+            kept.pyramid = std::make_shared<const MinMaxPyramid>(work);
+        }
     }
-    s.WorkSamples = display;
-    float intercept = 0.0f;
-    Remove_DC(s.WorkSamples, npts, intercept, errors);
-    if (s.WorkSamples.sharesWith(display)) {
-        // The fit failed before any sample changed (reported by Remove_DC): Display is drawn.
-        kept = {};
+    if (kept.detrended) {
+        s.WorkSamples = display;
+        s.WorkTrend = kept.detrended;
         return s.TracePyramid(i);
     }
-    auto pyramid = std::make_shared<const MinMaxPyramid>(s.WorkSamples);
-    kept = {i, npts, display, s.WorkSamples, pyramid};
-    return pyramid;
+    s.WorkSamples = kept.samples;
+    return kept.pyramid;
 }
 
 void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
@@ -71,6 +84,11 @@ void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
         return;
 
     std::shared_ptr<const MinMaxPyramid> pyramid;
+    // The line to take off holds for this drawing only.
+    struct TrendScope {
+        Session& s;
+        ~TrendScope() { s.WorkTrend = nullptr; }
+    } trendScope{s};
     if (step.removeTrend) {
         pyramid = trendRemovedWorkSamples(s, cur, view.errors());
     } else {

@@ -28,10 +28,13 @@ void ResetCurrentTrace(Session& session, BrowseView& view);
 /// Failures give one log line "ResetCurrentTrace" + the description.
 void ResetAllTraces(Session& session, BrowseView& view);
 
-/// WorkSamples := Display(i) with its least-squares line over 1..npts removed (Remove_DC; the
-/// stored Display stays), and the pyramid that describes them. The result is kept in
-/// Session.TrendRemoved and given again while Display(i) is unchanged. A failed fit goes to
-/// `errors` and leaves Display(i) in WorkSamples.
+/// The samples of Display(i) with its least-squares line over 1..npts removed, as Remove_DC
+/// leaves them (the stored Display stays), for the next drawing: normally WorkSamples :=
+/// Display(i) and WorkTrend := the line to take off as they are drawn (fitted once, no copy);
+/// where that form does not apply, WorkSamples := a copy with the line removed. Returns the
+/// pyramid that describes WorkSamples. The result is kept in Session.TrendRemoved and given
+/// again while Display(i) is unchanged. A failed fit goes to `errors` and leaves Display(i) in
+/// WorkSamples.
 std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& session, int16_t i,
                                                              ErrorReport& errors);
 

@@ -64,12 +64,15 @@ void drawAxes(TraceSurface& surface, TimeWindow window, float delta, double xRig
 void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface,
                    std::optional<AmplitudeFrame>* frame) {
     const TracePlot& p = *plot;
+    const DetrendedSamples* detrended = p.detrended.get();
     std::shared_ptr<const MinMaxPyramid> pyramid = p.pyramid;
-    if (!pyramid || !pyramid->describes(p.samples))
+    if (!detrended && (!pyramid || !pyramid->describes(p.samples)))
         pyramid = std::make_shared<const MinMaxPyramid>(p.samples);
 
     TimeWindow window = clampWindow(p.iBegin, p.iEnd);
-    const SampleRange extremes = p.extremes ? *p.extremes : extremesOf(p, *pyramid);
+    const SampleRange extremes = p.extremes  ? *p.extremes
+                                 : detrended ? detrended->extremes
+                                             : extremesOf(p, *pyramid);
     const AmplitudeFrame amplitude = frameAmplitudes(extremes.min, extremes.max);
     if (frame != nullptr)
         *frame = amplitude;
@@ -98,9 +101,11 @@ void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& s
     geometry.gain = p.gain;
     // A surface that paints nothing now is drawn from the recorded plot when it is painted;
     // until then only how far the waveform can be drawn (and why not further) is needed.
-    const WaveformDrawing waveform = surface.paintingDeferred()
-                                         ? drawableWaveform(geometry, *pyramid)
-                                         : reducedWaveform(geometry, *pyramid);
+    const bool deferred = surface.paintingDeferred();
+    const WaveformDrawing waveform = detrended ? (deferred ? drawableWaveform(geometry, *detrended)
+                                                           : reducedWaveform(geometry, *detrended))
+                                               : (deferred ? drawableWaveform(geometry, *pyramid)
+                                                           : reducedWaveform(geometry, *pyramid));
     surface.drawPixelSegments(waveform.segments, toColour(p.waveColour));
     if (!waveform.failure.empty())
         throw PlotFailure(waveform.failure);
@@ -144,6 +149,9 @@ void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, 
         plot->timeAxisEnd = session.TimeAxisEnd;
         plot->samples = session.WorkSamples;
         plot->pyramid = pyramid;
+        if (session.WorkTrend && session.WorkTrend->samples.sharesWith(session.WorkSamples) &&
+            session.WorkTrend->samples.size() == header.npts)
+            plot->detrended = session.WorkTrend;
         plot->waveColour = toRgb(surface.foreColor());
         drawTracePlot(plot, surface, &frame);
     } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include "display/plot_math.h"
 #include "sac/sample_array.h"
 #include "signal/minmax_pyramid.h"
+#include "signal/statistics.h"
 
 namespace kalvo {
 
@@ -28,6 +29,9 @@ struct TracePlot {
     SampleArray samples;
     /// Describes `samples`; built when missing.
     std::shared_ptr<const MinMaxPyramid> pyramid;
+    /// When set, `samples` are drawn less this line (it describes them), and `pyramid` is not
+    /// used.
+    std::shared_ptr<const DetrendedSamples> detrended;
     /// Colour of the waveform: the surface's foreground colour when it was drawn.
     Rgb waveColour = 0;
     /// MinOfArray and MaxOfArray of the samples, once computed (a redraw does not repeat them,
@@ -45,6 +49,9 @@ struct TracePlot {
 /// description; what was drawn stays. A delta that is not a positive number fails before the
 /// surface is cleared; samples beyond those in memory or without a finite drawn value stop the
 /// waveform there.
+///
+/// With Session.WorkTrend set (and describing WorkSamples), WorkSamples are drawn less its line,
+/// as if Remove_DC had been applied to them.
 ///
 /// `pyramid`, when it describes WorkSamples, is used as is (build it once at load); otherwise
 /// the surface's cached pyramid is reused while it describes them, or a new one is built and

@@ -30,17 +30,15 @@ std::string valueFailure(int64_t sample, float value, float gain) {
 }
 
 /// How many vertices can be drawn before one reads past the samples in memory or has no
-/// finite value; `firstBad(first, last)` gives the first sample position in first..last whose
-/// drawn value is not finite, or 0.
-template <class FirstBad>
-Drawable drawableVertices(const WaveformGeometry& g, const SampleArray& samples,
+/// finite value; `valueAt(i)` gives the stored value at position i, `firstBad(first, last)`
+/// the first sample position in first..last whose drawn value is not finite, or 0.
+template <class ValueAt, class FirstBad>
+Drawable drawableVertices(const WaveformGeometry& g, int32_t size, ValueAt valueAt,
                           FirstBad firstBad) {
-    const int32_t size = samples.size();
     const int64_t total = g.vertexCount();
-    const std::span<const float> v = samples.values();
     if (g.iStart > size)
         return {0, indexFailure(g.iStart, size)};
-    const float first = v[static_cast<std::size_t>(g.iStart - 1)];
+    const float first = valueAt(g.iStart);
     if (!std::isfinite(first * g.gain))
         return {0, valueFailure(g.iStart, first, g.gain)};
     if (total == 1)
@@ -49,12 +47,87 @@ Drawable drawableVertices(const WaveformGeometry& g, const SampleArray& samples,
     if (g.iStart < lastInMemory) {
         const int64_t bad = firstBad(g.iStart + 1, lastInMemory);
         if (bad != 0)
-            return {bad - g.iStart + 1,
-                    valueFailure(bad, v[static_cast<std::size_t>(bad - 1)], g.gain)};
+            return {bad - g.iStart + 1, valueFailure(bad, valueAt(bad), g.gain)};
     }
     if (g.iEnd > size)
         return {int64_t{size} + 1 - g.iStart + 1, indexFailure(int64_t{size} + 1, size)};
     return {total, {}};
+}
+
+template <class FirstBad>
+Drawable drawableVertices(const WaveformGeometry& g, const SampleArray& samples,
+                          FirstBad firstBad) {
+    const std::span<const float> v = samples.values();
+    return drawableVertices(
+        g, samples.size(), [v](int64_t i) { return v[static_cast<std::size_t>(i - 1)]; }, firstBad);
+}
+
+/// The stored samples as a pyramid describes them.
+struct PyramidSource {
+    const MinMaxPyramid& pyramid;
+    std::span<const float> values;
+    explicit PyramidSource(const MinMaxPyramid& p) : pyramid(p), values(p.samples().values()) {}
+    int32_t size() const { return pyramid.size(); }
+    float value(int64_t i) const { return values[static_cast<std::size_t>(i - 1)]; }
+    SampleRange range(int64_t a, int64_t b) const {
+        return pyramid.range(static_cast<int32_t>(a), static_cast<int32_t>(b));
+    }
+    int64_t firstNonFinite(int64_t a, int64_t b, float gain) const {
+        return pyramid.firstNonFinite(static_cast<int32_t>(a), static_cast<int32_t>(b), gain);
+    }
+};
+
+/// The samples less their trend line, computed as they are read.
+struct DetrendedSource {
+    const DetrendedSamples& d;
+    std::span<const float> values;
+    explicit DetrendedSource(const DetrendedSamples& s) : d(s), values(s.samples.values()) {}
+    int32_t size() const { return d.samples.size(); }
+    float value(int64_t i) const { return d.line.less(values[static_cast<std::size_t>(i - 1)], i); }
+    /// Calls `f(first, block)` for the values of a..b less the line, a block at a time.
+    template <class F>
+    void forBlocks(int64_t a, int64_t b, F f) const {
+        constexpr int64_t kChunk = 512;
+        float block[kChunk];
+        for (int64_t from = a; from <= b; from += kChunk) {
+            const int64_t n = std::min(kChunk, b - from + 1);
+            d.line.lessAll(
+                values.subspan(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(n)),
+                from, std::span<float>(block, static_cast<std::size_t>(n)));
+            if (!f(from, std::span<const float>(block, static_cast<std::size_t>(n))))
+                return;
+        }
+    }
+    SampleRange range(int64_t a, int64_t b) const {
+        bool finite = true;  // every value is (see DetrendedSamples)
+        return d.line.lessRange(
+            values.subspan(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1)), a,
+            finite);
+    }
+    int64_t firstNonFinite(int64_t a, int64_t b, float gain) const {
+        // Every value lies within the extremes, and rounding is monotonic: when both extremes
+        // give finite products, every value does.
+        if (std::isfinite(d.extremes.min * gain) && std::isfinite(d.extremes.max * gain))
+            return 0;
+        int64_t bad = 0;
+        forBlocks(a, b, [&](int64_t from, std::span<const float> block) {
+            for (std::size_t k = 0; k < block.size(); ++k) {
+                if (!std::isfinite(block[k] * gain)) {
+                    bad = from + static_cast<int64_t>(k);
+                    return false;
+                }
+            }
+            return true;
+        });
+        return bad;
+    }
+};
+
+template <class Source>
+Drawable drawableOf(const WaveformGeometry& g, const Source& src) {
+    return drawableVertices(
+        g, src.size(), [&src](int64_t i) { return src.value(i); },
+        [&](int64_t a, int64_t b) { return src.firstNonFinite(a, b, g.gain); });
 }
 
 /// The first-bad search of drawableVertices by reading every sample.
@@ -114,31 +187,28 @@ int64_t WaveformGeometry::vertexCount() const {
     return iEnd >= iStart ? int64_t{iEnd} - iStart + 2 : 1;
 }
 
-WaveformDrawing drawableWaveform(const WaveformGeometry& g, const MinMaxPyramid& pyramid) {
-    const Drawable drawable = drawableVertices(g, pyramid.samples(), [&](int32_t a, int32_t b) {
-        return pyramid.firstNonFinite(a, b, g.gain);
-    });
+namespace {
+
+template <class Source>
+WaveformDrawing drawableWith(const WaveformGeometry& g, const Source& src) {
+    const Drawable drawable = drawableOf(g, src);
     WaveformDrawing out;
     out.drawnVertices = drawable.vertices;
     out.failure = drawable.failure;
     return out;
 }
 
-WaveformDrawing reducedWaveform(const WaveformGeometry& g, const MinMaxPyramid& pyramid) {
+template <class Source>
+WaveformDrawing reduceWith(const WaveformGeometry& g, const Source& src) {
     WaveformDrawing out;
-    const SampleArray& samples = pyramid.samples();
-    const std::span<const float> values = samples.values();
-    const Drawable drawable = drawableVertices(
-        g, samples, [&](int32_t a, int32_t b) { return pyramid.firstNonFinite(a, b, g.gain); });
+    const Drawable drawable = drawableOf(g, src);
     out.drawnVertices = drawable.vertices;
     out.failure = drawable.failure;
     const int64_t n = drawable.vertices;
     if (n == 0)
         return out;
 
-    const auto value = [&](int64_t k) {
-        return values[static_cast<std::size_t>(g.sampleOf(k) - 1)];
-    };
+    const auto value = [&](int64_t k) { return src.value(g.sampleOf(k)); };
     const auto vertex = [&](int64_t k) { return PixelPoint{g.column(k), g.row(value(k))}; };
     const auto segment = [&](PixelPoint a, PixelPoint b) {
         out.segments.push_back({a.x, a.y, b.x, b.y});
@@ -188,8 +258,7 @@ WaveformDrawing reducedWaveform(const WaveformGeometry& g, const MinMaxPyramid& 
         if (kb > k) {
             // Consecutive vertices of one column draw vertical segments whose union is the
             // span between their lowest and highest row.
-            const SampleRange r = pyramid.range(static_cast<int32_t>(g.sampleOf(k)),
-                                                static_cast<int32_t>(g.sampleOf(kb)));
+            const SampleRange r = src.range(g.sampleOf(k), g.sampleOf(kb));
             segment({c, g.row(r.min)}, {c, g.row(r.max)});
         }
         previous = {c, g.row(value(kb))};
@@ -199,6 +268,24 @@ WaveformDrawing reducedWaveform(const WaveformGeometry& g, const MinMaxPyramid& 
     if (last > q && havePrevious)
         segment(previous, vertex(last));
     return out;
+}
+
+}  // namespace
+
+WaveformDrawing drawableWaveform(const WaveformGeometry& g, const MinMaxPyramid& pyramid) {
+    return drawableWith(g, PyramidSource(pyramid));
+}
+
+WaveformDrawing drawableWaveform(const WaveformGeometry& g, const DetrendedSamples& samples) {
+    return drawableWith(g, DetrendedSource(samples));
+}
+
+WaveformDrawing reducedWaveform(const WaveformGeometry& g, const MinMaxPyramid& pyramid) {
+    return reduceWith(g, PyramidSource(pyramid));
+}
+
+WaveformDrawing reducedWaveform(const WaveformGeometry& g, const DetrendedSamples& samples) {
+    return reduceWith(g, DetrendedSource(samples));
 }
 
 std::vector<PixelPoint> waveformVertices(const WaveformGeometry& g, const SampleArray& samples) {

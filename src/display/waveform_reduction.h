@@ -7,6 +7,7 @@
 #include "display/plot_math.h"
 #include "sac/sample_array.h"
 #include "signal/minmax_pyramid.h"
+#include "signal/statistics.h"
 
 namespace kalvo {
 
@@ -71,10 +72,15 @@ struct WaveformDrawing {
 /// Vertices more than one column outside the surface are skipped; the segment that leaves or
 /// enters the surface is kept. `pyramid` describes the samples drawn.
 WaveformDrawing reducedWaveform(const WaveformGeometry& geometry, const MinMaxPyramid& pyramid);
+/// The same drawing of samples less their line: the very segments reducedWaveform() gives for
+/// a copy of them with the line removed (Remove_DC) and its pyramid, reading each sample of
+/// the window once.
+WaveformDrawing reducedWaveform(const WaveformGeometry& geometry, const DetrendedSamples& samples);
 
 /// How far reducedWaveform() would draw (drawnVertices, failure), without its segments: what
 /// a drawing that paints nothing now still has to know.
 WaveformDrawing drawableWaveform(const WaveformGeometry& geometry, const MinMaxPyramid& pyramid);
+WaveformDrawing drawableWaveform(const WaveformGeometry& geometry, const DetrendedSamples& samples);
 
 /// Every vertex of the waveform and every segment between consecutive vertices (with the
 /// zero-length segment that places the pen first): the reference the reduced drawing must

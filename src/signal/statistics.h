@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "sac/error_report.h"
 #include "sac/sample_array.h"
+#include "signal/minmax_pyramid.h"
 
 namespace kalvo {
 
@@ -22,5 +25,38 @@ void MeanValueAndVarians(const SampleArray& samples, int32_t count, float& mean,
 /// Fits a + b i over i = 1..count by least squares and subtracts it in place; intercept = a.
 /// count < 2 (or count beyond the array) is reported and leaves samples and intercept unchanged.
 void Remove_DC(SampleArray& samples, int32_t count, float& intercept, ErrorReport& errors);
+
+/// The straight line a + b i that Remove_DC fits and removes.
+struct TrendLine {
+    float intercept = 0.0f;  ///< a
+    float slope = 0.0f;      ///< b
+    /// Sample value y at position i less the line, rounded exactly as Remove_DC rounds it.
+    float less(float y, int64_t i) const;
+    /// out[k] := less(y[k], first + k) for every k of y (out holds at least y.size() values).
+    void lessAll(std::span<const float> y, int64_t first, std::span<float> out) const;
+    /// Smallest and largest of less(y[k], first + k) over k, and whether all of them are
+    /// finite (when not, the range is not meaningful). y is not empty; first + size fits 32
+    /// bits. Which of two equal zeros is returned is not defined.
+    SampleRange lessRange(std::span<const float> y, int64_t first, bool& finite) const;
+};
+
+/// The line Remove_DC(samples, count, ...) fits, computed the same way (same sums in the same
+/// order, so the very same line); nothing when the fit fails (Remove_DC would report it). Reports
+/// nothing and changes nothing.
+std::optional<TrendLine> FitTrendLine(const SampleArray& samples, int32_t count);
+
+/// Samples less their least-squares line, the line taken off as each sample is read: what a
+/// drawing with the trend removed needs, without a copy of the trace or a pyramid of it.
+/// Every value line.less(samples(i), i) for i in 1..size is finite; `extremes` are MinOfArray
+/// and MaxOfArray of those values over 1..size.
+struct DetrendedSamples {
+    SampleArray samples;
+    TrendLine line;
+    SampleRange extremes;
+};
+
+/// What Remove_DC(copy of samples, count, ...) would leave, in the lazy form: nothing when
+/// Remove_DC would fail, or when count is not the number of samples. Reports nothing.
+std::optional<DetrendedSamples> DetrendSamples(const SampleArray& samples, int32_t count);
 
 }  // namespace kalvo

@@ -27,12 +27,18 @@ class DisplayView : public testing::RecordingView {
         int16_t traceNo, row;
         int32_t iBegin, iEnd;
         SampleArray samples;
+        std::shared_ptr<const DetrendedSamples> trend;
+        /// Sample i as drawn: less the line when there is one.
+        float drawn(int32_t i) const {
+            return trend ? trend->line.less(samples(i), i) : samples(i);
+        }
     };
     std::vector<Drawing> drawings;
     void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const MinMaxPyramid> pyramid) override {
         (void)pyramid;
-        drawings.push_back({traceNo, row, iBegin, iEnd, current().WorkSamples});
+        drawings.push_back(
+            {traceNo, row, iBegin, iEnd, current().WorkSamples, current().WorkTrend});
     }
     void setCurrent(Session& s) { m_current = &s; }
 
@@ -194,17 +200,20 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     SampleArray expected = display;
     float intercept = 0.0f;
     Remove_DC(expected, s.TraceHeader(1).npts, intercept, testing::errorLog());
-    const SampleArray& drawn = t.view.drawings[1].samples;
-    ASSERT_EQ(drawn.size(), expected.size());
-    for (int32_t i : {1, 2, 1000, expected.size()})
-        EXPECT_EQ(drawn(i), expected(i)) << i;
-    // The second press reuses the first one's copy; Display is what was read.
-    EXPECT_TRUE(drawn.sharesWith(t.view.drawings[0].samples));
+    const DisplayView::Drawing& drawn = t.view.drawings[1];
+    ASSERT_EQ(drawn.samples.size(), expected.size());
+    for (int32_t i = 1; i <= expected.size(); ++i)
+        ASSERT_EQ(drawn.drawn(i), expected(i)) << i;
+    // The second press reuses the first one's fit; Display is what was read. The line holds
+    // for that drawing only.
+    EXPECT_EQ(drawn.trend, t.view.drawings[0].trend);
+    EXPECT_EQ(s.WorkTrend, nullptr);
     EXPECT_TRUE(s.TraceWave(1).Display.sharesWith(display));
     EXPECT_EQ(s.TraceWave(1).Display(1000), display(1000));
     // Zoom out draws Display again.
     CmPicZOOM_Click(s, t.view, 1);
     EXPECT_TRUE(t.view.drawings.back().samples.sharesWith(display));
+    EXPECT_EQ(t.view.drawings.back().trend, nullptr);
 }
 
 TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {

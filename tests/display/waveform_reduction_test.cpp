@@ -12,6 +12,8 @@
 #include "display/trace_surface.h"
 #include "display/waveform_reduction.h"
 #include "signal/minmax_pyramid.h"
+#include "signal/statistics.h"
+#include "support/test_support.h"
 
 namespace kalvo {
 namespace {
@@ -135,6 +137,51 @@ TEST(WaveformReduction, ReducedImageEqualsEverySampleImage) {
         // A few segments per column, whatever the sample count.
         EXPECT_LE(reduced.segments.size(), static_cast<std::size_t>(2 * (w + 3) + 2));
     }
+}
+
+/// Samples drawn less their line give the very segments of a copy with the line removed
+/// (Remove_DC) reduced through its pyramid, failures and partial drawings included.
+TEST(WaveformReduction, DetrendedDrawingEqualsTheDrawingOfARemoveDcCopy) {
+    std::mt19937 rng(20261223);
+    int compared = 0;
+    for (int round = 0; round < 800; ++round) {
+        RandomCase c = makeCase(rng);
+        SCOPED_TRACE("case " + std::to_string(round) + ": " + c.description);
+        if (round % 2 == 0) {
+            // An offset and a steep trend, so that the line matters.
+            std::vector<float> v(c.samples.values().begin(), c.samples.values().end());
+            for (std::size_t i = 0; i < v.size(); ++i)
+                v[i] += 4000.0f + 0.37f * static_cast<float>(i);
+            c.samples = SampleArray::fromValues(v);
+        }
+        const int32_t n = c.samples.size();
+        const std::optional<DetrendedSamples> lazy = DetrendSamples(c.samples, n);
+        SampleArray copy = c.samples;
+        float intercept = 0.0f;
+        Remove_DC(copy, n, intercept, testing::errorLog());
+        if (!lazy) {
+            // Only where Remove_DC fails (or leaves a value that is not finite).
+            bool finite = !copy.sharesWith(c.samples);
+            for (float v : copy.values())
+                finite = finite && std::isfinite(v);
+            EXPECT_FALSE(finite);
+            continue;
+        }
+        ASSERT_FALSE(copy.sharesWith(c.samples));
+        EXPECT_EQ(lazy->extremes.min, MinOfArray(copy, 1, n, testing::errorLog()));
+        EXPECT_EQ(lazy->extremes.max, MaxOfArray(copy, 1, n, testing::errorLog()));
+        const MinMaxPyramid pyramid(copy);
+        const WaveformDrawing expected = reducedWaveform(c.geometry, pyramid);
+        const WaveformDrawing drawn = reducedWaveform(c.geometry, *lazy);
+        EXPECT_EQ(drawn.segments, expected.segments);
+        EXPECT_EQ(drawn.drawnVertices, expected.drawnVertices);
+        EXPECT_EQ(drawn.failure, expected.failure);
+        const WaveformDrawing drawable = drawableWaveform(c.geometry, *lazy);
+        EXPECT_EQ(drawable.drawnVertices, expected.drawnVertices);
+        EXPECT_EQ(drawable.failure, expected.failure);
+        ++compared;
+    }
+    EXPECT_GT(compared, 400);
 }
 
 /// A long trace at many samples per column, as a day trace is drawn.

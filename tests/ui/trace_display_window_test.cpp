@@ -116,13 +116,14 @@ TEST_F(TraceDisplayWindowTest, ZoomShiftAndResetTheCurrentTrace) {
     press(0);
     EXPECT_EQ(s().TraceGain(1), 2.0f);
     EXPECT_EQ(plot(0)->iBegin, -9900);
-    EXPECT_FALSE(plot(0)->samples.sharesWith(display));
-    EXPECT_NEAR(plot(0)->samples(1000), 0.0f, 0.5f);  // a ramp less its line
+    ASSERT_NE(plot(0)->detrended, nullptr);  // drawn less the line, Display not copied
+    EXPECT_NEAR(plot(0)->detrended->line.less(plot(0)->samples(1000), 1000), 0.0f, 0.5f);
     EXPECT_EQ(s().TraceWave(1).Display(1000), 1000.0f);
     for (int i = 0; i < 4; ++i)
         press(1);
     EXPECT_EQ(s().TraceGain(1), 0.5f);
     EXPECT_TRUE(plot(0)->samples.sharesWith(display));
+    EXPECT_EQ(plot(0)->detrended, nullptr);
 
     window->toolStrip()->CmdReset(0)->click();
     settle();
