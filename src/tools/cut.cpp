@@ -15,7 +15,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
-#include "tools/cut_statistics.h"
+#include "signal/sample_statistics.h"
 #include "tools/in_place.h"
 
 namespace kalvo {
@@ -84,7 +84,7 @@ void overwriteLabelStart(SacText8& label) {
 }
 
 SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
-                    const CutStatistics::Values& statistics, ErrorReport& errors) {
+                    const SampleStatistics::Values& statistics, ErrorReport& errors) {
     SacHeader h = trace.header;
     setHeaderReferenceTime(h, plan.start, plan.milliseconds, errors);
     const int32_t n = plan.count();
@@ -111,7 +111,7 @@ constexpr int32_t kThreadedStatistics = 1 << 18;
 /// Takes the samples into the statistics on a second thread, as far as the copy has read them.
 class StatisticsThread {
   public:
-    StatisticsThread(std::span<const float> values, CutStatistics& statistics)
+    StatisticsThread(std::span<const float> values, SampleStatistics& statistics)
         : m_values(values), m_statistics(statistics), m_thread([this] { run(); }) {}
     ~StatisticsThread() {
         if (m_thread.joinable()) {
@@ -152,21 +152,22 @@ class StatisticsThread {
     }
 
     std::span<const float> m_values;
-    CutStatistics& m_statistics;
+    SampleStatistics& m_statistics;
     std::atomic<std::size_t> m_ready{0};
     std::thread m_thread;
 };
 
 /// Copies samples g..l of `source`, as their file bytes, to position 633 on of `target` and
 /// into a new array; gives the array in host order and their statistics.
-std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, bool bigEndian,
-                                                          const CutPlan& plan, BinaryFile& target,
-                                                          ErrorReport& errors) {
+std::pair<SampleArray, SampleStatistics::Values> copySamples(BinaryFile& source, bool bigEndian,
+                                                             const CutPlan& plan,
+                                                             BinaryFile& target,
+                                                             ErrorReport& errors) {
     SampleArray samples = SampleArray::uninitialised(plan.count());
     const std::span<float> values = samples.mutableData();
     const std::span<std::byte> raw = std::as_writable_bytes(values);
     constexpr bool little = std::endian::native == std::endian::little;
-    CutStatistics statistics;
+    SampleStatistics statistics;
     {
         std::optional<StatisticsThread> worker;
         if (little && plan.count() >= kThreadedStatistics)
@@ -197,7 +198,7 @@ std::pair<SampleArray, CutStatistics::Values> copySamples(BinaryFile& source, bo
         samples = host;
         statistics.append(samples.values());
     }
-    const CutStatistics::Values v = statistics.finish(samples, errors);
+    const SampleStatistics::Values v = statistics.finish(samples, errors);
     return {samples, v};
 }
 

@@ -10,7 +10,7 @@
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "signal/calendar.h"
-#include "signal/statistics.h"
+#include "signal/sample_statistics.h"
 #include "tools/output_file.h"
 #include "tools/tool_result.h"
 
@@ -41,8 +41,8 @@ struct MergedSamples {
     int64_t size() const {
         return static_cast<int64_t>(first.size()) + zeros + static_cast<int64_t>(second.size());
     }
-    // The merged array itself (for the statistics routines where the quick pass cannot vouch
-    // for the same results).
+    // The merged array itself (for the statistics routines where the one-pass statistics
+    // cannot vouch for the same results).
     SampleArray assemble() const {
         SampleArray all = SampleArray::uninitialised(static_cast<int32_t>(size()));
         std::span<float> out = all.mutableData();
@@ -53,71 +53,14 @@ struct MergedSamples {
     }
 };
 
-struct Statistics {
-    float depmin = 0.0f;
-    float depmax = 0.0f;
-    float depmen = 0.0f;
-};
-
 // MaxOfArray, MinOfArray and the mean of MeanValueAndVarians over the merged samples in one
-// pass, with the same comparisons and the same single-precision sum in the same order, so the
-// values are the same to the bit. Where that routine would fail (a sum or a square that is no
-// longer finite, a single sample), it is called on the assembled array instead, so that its
-// results and its log lines are exactly its own.
-Statistics mergedStatistics(const MergedSamples& m, ErrorReport& errors) {
-    const int64_t count = m.size();
-    auto at = [&](int64_t index) {  // 0-based
-        const auto n1 = static_cast<int64_t>(m.first.size());
-        if (index < n1)
-            return m.first[static_cast<std::size_t>(index)];
-        if (index < n1 + m.zeros)
-            return 0.0f;
-        return m.second[static_cast<std::size_t>(index - n1 - m.zeros)];
-    };
-    float maximum = at(0);
-    float minimum = at(count - 1);
-    float sum = 0.0f;
-    auto pass = [&](std::span<const float> values) {
-        for (const float x : values) {
-            if (x > maximum)
-                maximum = x;
-            if (x < minimum)
-                minimum = x;
-            sum += x;
-        }
-    };
-    pass(m.first);
-    if (m.zeros > 0) {
-        if (0.0f > maximum)
-            maximum = 0.0f;
-        if (0.0f < minimum)
-            minimum = 0.0f;
-        // Adding zero again and again changes the sum at most once (-0 becomes 0).
-        sum += 0.0f;
-    }
-    pass(m.second);
-
-    Statistics s;
-    s.depmax = maximum;
-    s.depmin = minimum;
-    const float mean = static_cast<float>(static_cast<double>(sum) /
-                                          static_cast<double>(static_cast<float>(count)));
-    // The variance pass of MeanValueAndVarians overflows when a squared deviation, or the sum
-    // of them, leaves the float range; stay well clear of that and let it decide otherwise.
-    const double deviation = std::max(std::fabs(static_cast<double>(maximum) - mean),
-                                      std::fabs(static_cast<double>(minimum) - mean));
-    const bool quick = std::isfinite(sum) && count >= 2 &&
-                       deviation * deviation * static_cast<double>(count) < 1e36 &&
-                       deviation * static_cast<double>(count) < 1e18;
-    if (quick) {
-        s.depmen = mean;
-    } else {
-        const SampleArray all = m.assemble();
-        float variance = 0.0f;
-        s.depmen = 0.0f;
-        MeanValueAndVarians(all, static_cast<int32_t>(count), s.depmen, variance, errors);
-    }
-    return s;
+// pass; the merged array is put together only where the routines themselves must run.
+SampleStatistics::Values mergedStatistics(const MergedSamples& m, ErrorReport& errors) {
+    SampleStatistics statistics;
+    statistics.append(m.first);
+    statistics.appendZeros(m.zeros);
+    statistics.append(m.second);
+    return statistics.finish([&m] { return m.assemble(); }, errors);
 }
 
 bool sameStationAndComponent(const SacHeader& a, const SacHeader& b) {
@@ -156,7 +99,7 @@ MergedFile writeMergedFile(const MergeRequest& request, int32_t i, int32_t j, in
 
     SacHeader header = ti.header;
     header.npts = c.R;
-    const Statistics stats = mergedStatistics(merged, errors);
+    const SampleStatistics::Values stats = mergedStatistics(merged, errors);
     header.depmin = stats.depmin;
     header.depmax = stats.depmax;
     header.depmen = stats.depmen;

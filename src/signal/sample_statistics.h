@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "sac/error_report.h"
@@ -8,18 +9,21 @@
 
 namespace kalvo {
 
-/// depmin, depmax and depmen of the samples a cut writes, bit for bit (and with the same log
-/// lines) as MinOfArray(s, 1, n), MaxOfArray(s, 1, n) and the mean of
-/// MeanValueAndVarians(s, n, ...) give them, taken in one pass while the samples are copied.
+/// depmin, depmax and depmen of samples taken in order, piece by piece, bit for bit (and with
+/// the same log lines) as MinOfArray(s, 1, n), MaxOfArray(s, 1, n) and the mean of
+/// MeanValueAndVarians(s, n, ...) give them for the array s of all the samples taken: what a
+/// tool needs that writes samples and their statistics in one pass.
 ///
 /// The single-precision running sum is kept in sample order; the extremes come from a
 /// vectorised scan. Whenever the shortcut could differ from the routines (a zero extreme, whose
 /// sign depends on the order of comparison; a sum that is not finite; one sample; a variance
-/// pass that might overflow and log), finish() runs the routines themselves.
-class CutStatistics {
+/// pass that might overflow and log), finish() runs the routines themselves on the array.
+class SampleStatistics {
   public:
     /// Takes the next samples, in order.
     void append(std::span<const float> samples);
+    /// Takes `count` zero samples (+0) next.
+    void appendZeros(int64_t count);
 
     struct Values {
         float depmin = 0.0f;
@@ -29,8 +33,14 @@ class CutStatistics {
     /// The statistics of `samples`, which must hold exactly the values taken, in order. The
     /// routines' failures go to `errors`.
     Values finish(const SampleArray& samples, ErrorReport& errors) const;
+    /// The same, where the array is put together only if the routines need it: `samples` is
+    /// called at most once.
+    Values finish(const std::function<SampleArray()>& samples, ErrorReport& errors) const;
 
   private:
+    Values finish(const SampleArray* given, const std::function<SampleArray()>* make,
+                  ErrorReport& errors) const;
+
     int64_t m_count = 0;
     float m_sum = 0.0f;
     float m_min = 0.0f;

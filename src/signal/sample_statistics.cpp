@@ -1,8 +1,9 @@
-#include "tools/cut_statistics.h"
+#include "signal/sample_statistics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -66,7 +67,7 @@ Extremes scan(std::span<const float> v, Extremes r) {
 
 }  // namespace
 
-void CutStatistics::append(std::span<const float> samples) {
+void SampleStatistics::append(std::span<const float> samples) {
     if (samples.empty())
         return;
     if (m_count == 0) {
@@ -85,20 +86,62 @@ void CutStatistics::append(std::span<const float> samples) {
     m_count += static_cast<int64_t>(samples.size());
 }
 
-CutStatistics::Values CutStatistics::finish(const SampleArray& samples, ErrorReport& errors) const {
-    if (samples.size() != m_count)
-        throw std::invalid_argument("cut statistics: " + std::to_string(m_count) +
-                                    " samples taken, " + std::to_string(samples.size()) +
-                                    " in the array");
-    const int32_t n = samples.size();
+void SampleStatistics::appendZeros(int64_t count) {
+    if (count <= 0)
+        return;
+    if (m_count == 0) {
+        m_first = 0.0f;
+        m_min = kInf;
+        m_max = -kInf;
+    }
+    m_last = 0.0f;
+    // Adding +0 again and again changes the sum at most once (-0 becomes +0).
+    m_sum = m_sum + 0.0f;
+    m_min = 0.0f < m_min ? 0.0f : m_min;
+    m_max = 0.0f > m_max ? 0.0f : m_max;
+    m_count += count;
+}
+
+SampleStatistics::Values SampleStatistics::finish(const SampleArray& samples,
+                                                  ErrorReport& errors) const {
+    return finish(&samples, nullptr, errors);
+}
+
+SampleStatistics::Values SampleStatistics::finish(const std::function<SampleArray()>& samples,
+                                                  ErrorReport& errors) const {
+    return finish(nullptr, &samples, errors);
+}
+
+SampleStatistics::Values SampleStatistics::finish(const SampleArray* given,
+                                                  const std::function<SampleArray()>* make,
+                                                  ErrorReport& errors) const {
+    auto check = [this](const SampleArray& samples) {
+        if (samples.size() != m_count)
+            throw std::invalid_argument("sample statistics: " + std::to_string(m_count) +
+                                        " samples taken, " + std::to_string(samples.size()) +
+                                        " in the array");
+    };
+    if (given)
+        check(*given);
+    std::optional<SampleArray> made;
+    auto array = [&]() -> const SampleArray& {
+        if (given)
+            return *given;
+        if (!made) {
+            made = (*make)();
+            check(*made);
+        }
+        return *made;
+    };
+    const auto n = static_cast<int32_t>(m_count);
     Values r;
     // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
     // wins a comparison, so a NaN start value is the result and any other NaN is skipped. Only
     // a zero result can differ in sign from the scan in sample order: recount then.
     const float maximum = std::isnan(m_first) ? m_first : (m_max > m_first ? m_max : m_first);
     const float minimum = std::isnan(m_last) ? m_last : (m_min < m_last ? m_min : m_last);
-    r.depmax = n == 0 || maximum == 0.0f ? MaxOfArray(samples, 1, n, errors) : maximum;
-    r.depmin = n == 0 || minimum == 0.0f ? MinOfArray(samples, 1, n, errors) : minimum;
+    r.depmax = n == 0 || maximum == 0.0f ? MaxOfArray(array(), 1, n, errors) : maximum;
+    r.depmin = n == 0 || minimum == 0.0f ? MinOfArray(array(), 1, n, errors) : minimum;
 
     // Once not finite, a running sum stays so: a finite end means every partial sum was finite,
     // as the routine checks after each addition. Its variance pass (whose value nobody uses)
@@ -123,7 +166,7 @@ CutStatistics::Values CutStatistics::finish(const SampleArray& samples, ErrorRep
         r.depmen = mean;
     } else {
         float variance = 0.0f;
-        MeanValueAndVarians(samples, n, r.depmen, variance, errors);
+        MeanValueAndVarians(array(), n, r.depmen, variance, errors);
     }
     return r;
 }

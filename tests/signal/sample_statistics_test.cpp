@@ -1,4 +1,4 @@
-#include "tools/cut_statistics.h"
+#include "signal/sample_statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,11 @@ Reference routines(const SampleArray& samples) {
 
 Reference streamed(const SampleArray& samples, std::size_t part) {
     testing::LogCapture log;
-    CutStatistics statistics;
+    SampleStatistics statistics;
     const std::span<const float> values = samples.values();
     for (std::size_t at = 0; at < values.size(); at += part)
         statistics.append(values.subspan(at, std::min(part, values.size() - at)));
-    const CutStatistics::Values v = statistics.finish(samples, testing::errorLog());
+    const SampleStatistics::Values v = statistics.finish(samples, testing::errorLog());
     return {std::bit_cast<uint32_t>(v.depmin), std::bit_cast<uint32_t>(v.depmax),
             std::bit_cast<uint32_t>(v.depmen), log.messages()};
 }
@@ -56,7 +56,7 @@ std::vector<float> noise(std::size_t n, float scale, unsigned seed) {
 
 // Whatever the samples, the one-pass statistics are those of the routines, bit for bit and
 // with the same log lines.
-TEST(CutStatistics, AreTheRoutinesBitForBit) {
+TEST(SampleStatistics, AreTheRoutinesBitForBit) {
     struct Case {
         const char* what;
         std::vector<float> values;
@@ -98,6 +98,51 @@ TEST(CutStatistics, AreTheRoutinesBitForBit) {
             EXPECT_EQ(got.depmen, expected.depmen);
             EXPECT_EQ(got.log.size(), expected.log.size());
         }
+    }
+}
+
+// Samples, a run of zeros and more samples, the array made only on demand: the statistics of
+// the whole, bit for bit, whichever zero the routines would return.
+TEST(SampleStatistics, WithARunOfZerosAreTheRoutinesOfTheWhole) {
+    struct Case {
+        const char* what;
+        std::vector<float> before;
+        int64_t zeros;
+        std::vector<float> after;
+    };
+    const Case cases[] = {
+        {"noise around a gap", noise(40, 5.0f, 6), 25, noise(30, 5.0f, 7)},
+        {"positive samples: the gap is the minimum", {1.0f, 2.0f, 3.0f}, 4, {5.0f, 6.0f}},
+        {"negative zero before the gap", {-1.0f, -0.0f, -2.0f}, 3, {-4.0f}},
+        {"negative zero after the gap", {2.0f}, 2, {-0.0f, 3.0f}},
+        {"zeros first", {}, 5, {-1.0f, 1.0f}},
+        {"sum overflows", {kMax, kMax}, 2, {1.0f}},
+        {"no gap", noise(20, 1.0f, 8), 0, noise(20, 1.0f, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> all = c.before;
+        all.insert(all.end(), static_cast<std::size_t>(c.zeros), 0.0f);
+        all.insert(all.end(), c.after.begin(), c.after.end());
+        const Reference expected = routines(SampleArray::fromValues(all));
+
+        testing::LogCapture log;
+        SampleStatistics statistics;
+        statistics.append(c.before);
+        statistics.appendZeros(c.zeros);
+        statistics.append(c.after);
+        int made = 0;
+        const SampleStatistics::Values v = statistics.finish(
+            [&] {
+                ++made;
+                return SampleArray::fromValues(all);
+            },
+            testing::errorLog());
+        EXPECT_LE(made, 1);
+        EXPECT_EQ(std::bit_cast<uint32_t>(v.depmin), expected.depmin);
+        EXPECT_EQ(std::bit_cast<uint32_t>(v.depmax), expected.depmax);
+        EXPECT_EQ(std::bit_cast<uint32_t>(v.depmen), expected.depmen);
+        EXPECT_EQ(log.messages(), expected.log);
     }
 }
 
