@@ -19,21 +19,45 @@ constexpr int64_t kBytesAhead = int64_t{512} << 20;
 
 }  // namespace
 
+namespace {
+
+// The pyramid of a read's samples, built from the parts the read gave as it read them.
+void finishPyramid(PreparedTrace& prepared, MinMaxPyramid::Builder& pyramid);
+
+}  // namespace
+
 PreparedTrace prepareTrace(const std::string& path, bool removeGaps) {
     PreparedTrace prepared;
     MinMaxPyramid::Builder pyramid;
     prepared.read = readSacFile(path, removeGaps,
                                 [&pyramid](std::span<const float> part) { pyramid.append(part); });
+    finishPyramid(prepared, pyramid);
+    return prepared;
+}
+
+PreparedTrace prepareTrace(SacReadPlan& plan, BinaryFile& file, bool removeGaps) {
+    PreparedTrace prepared;
+    MinMaxPyramid::Builder pyramid;
+    prepared.read = readPlannedSacFile(
+        plan, file, removeGaps, [&pyramid](std::span<const float> part) { pyramid.append(part); });
+    finishPyramid(prepared, pyramid);
+    return prepared;
+}
+
+namespace {
+
+void finishPyramid(PreparedTrace& prepared, MinMaxPyramid::Builder& pyramid) {
     const SampleArray& samples = prepared.read.samples;
     if (samples.empty() || pyramid.count() != samples.size())
-        return prepared;
+        return;
     try {
         prepared.pyramid = std::make_shared<const MinMaxPyramid>(pyramid.finish(samples));
     } catch (...) {
         prepared.failure = std::current_exception();
     }
-    return prepared;
 }
+
+}  // namespace
 
 int readThreadCount() {
     if (const char* text = std::getenv(kReadThreadsVariable)) {
@@ -47,13 +71,19 @@ int readThreadCount() {
     return std::clamp(static_cast<int>(machine), 1, kMaxReadThreads);
 }
 
-TraceReadPool::TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads)
-    : m_paths(std::move(paths)), m_removeGaps(removeGaps), m_results(m_paths.size()) {
-    // One file, or one thread, gains nothing from running ahead.
+TraceReadPool::TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads,
+                             int64_t stripeValues)
+    : m_paths(std::move(paths)),
+      m_removeGaps(removeGaps),
+      m_stripeValues(std::max<int64_t>(stripeValues, 1)),
+      m_results(m_paths.size()) {
+    // One file, or one thread, gains nothing from running ahead. The count is fixed before
+    // any worker starts: the workers read it.
     const std::size_t wanted =
         m_paths.size() < 2 || threads < 2
             ? 0
             : std::min<std::size_t>(static_cast<std::size_t>(threads), m_paths.size());
+    m_threads = wanted;
     m_workers.reserve(wanted);
     for (std::size_t t = 0; t < wanted; ++t)
         m_workers.emplace_back([this] { work(); });
@@ -73,27 +103,139 @@ bool TraceReadPool::hasRoom() const {
     return m_next < m_taken + kFilesAhead && m_bytesAhead < kBytesAhead;
 }
 
+// A file whose values several workers read, a stripe each, in place in one buffer.
+struct TraceReadPool::Striped {
+    std::size_t index = 0;
+    SacReadPlan plan;
+    std::optional<BinaryFile> file;  // opened by the plan, read by the first stripe
+    SampleArray samples;
+    std::span<float> all;  // the samples' values, written a stripe per worker
+    std::size_t stripes = 0;
+    std::size_t nextStripe = 0;
+    std::size_t done = 0;
+    bool failed = false;
+};
+
+void TraceReadPool::readStripe(Striped& f, std::size_t stripe) {
+    const int64_t first = static_cast<int64_t>(stripe) * m_stripeValues;
+    const int64_t count = std::min<int64_t>(m_stripeValues, f.plan.count - first);
+    // Each stripe is its own part of the one buffer: no two threads write the same values.
+    const std::span<float> part =
+        f.all.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+    try {
+        if (stripe == 0) {
+            readSacValues(*f.file, f.plan, m_removeGaps, first, part);
+            f.file->close();
+        } else {
+            BinaryFile file = BinaryFile::openRead(m_paths[f.index]);
+            readSacValues(file, f.plan, m_removeGaps, first, part);
+            file.close();
+        }
+    } catch (...) {
+        const std::lock_guard lock(m_mutex);
+        f.failed = true;
+    }
+}
+
+PreparedTrace TraceReadPool::finishStriped(Striped& f) {
+    if (f.failed) {
+        // Read again in one piece, so that the failure is reported as a plain read reports it.
+        return prepareTrace(m_paths[f.index], m_removeGaps);
+    }
+    PreparedTrace prepared;
+    f.plan.read.samples = std::move(f.samples);
+    finishSacRead(f.plan);
+    prepared.read = std::move(f.plan.read);
+    try {
+        prepared.pyramid = std::make_shared<const MinMaxPyramid>(prepared.read.samples);
+    } catch (...) {
+        prepared.failure = std::current_exception();
+    }
+    return prepared;
+}
+
+void TraceReadPool::store(std::size_t index, PreparedTrace&& prepared) {
+    m_bytesAhead += int64_t{prepared.read.samples.size()} * 4;
+    m_results[index] = std::move(prepared);
+    if (m_waitingFor == index)
+        m_ready.notify_one();
+}
+
 void TraceReadPool::work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        // Stripes of a file being read come first: the files are finished in list order.
+        if (!m_striped.empty()) {
+            const std::shared_ptr<Striped> f = m_striped.front();
+            const std::size_t stripe = f->nextStripe++;
+            if (f->nextStripe == f->stripes)
+                m_striped.pop_front();
+            lock.unlock();
+            readStripe(*f, stripe);
+            lock.lock();
+            if (++f->done < f->stripes)
+                continue;
+            lock.unlock();
+            PreparedTrace prepared = finishStriped(*f);
+            lock.lock();
+            if (m_stopping)
+                return;
+            store(f->index, std::move(prepared));
+            continue;
+        }
         if (!m_stopping && m_next < m_paths.size() && !hasRoom()) {
             ++m_idleWorkers;
-            m_room.wait(lock, [this] { return m_stopping || hasRoom(); });
+            m_room.wait(lock, [this] { return m_stopping || hasRoom() || !m_striped.empty(); });
             --m_idleWorkers;
+            continue;
         }
         if (m_stopping || m_next >= m_paths.size())
             return;
         const std::size_t index = m_next++;
         lock.unlock();
-        PreparedTrace prepared = prepareTrace(m_paths[index], m_removeGaps);
-        const int64_t bytes = int64_t{prepared.read.samples.size()} * 4;
+        auto f = std::make_shared<Striped>();
+        f->index = index;
+        f->file = planSacRead(m_paths[index], f->plan);
+        if (f->file && f->plan.count >= 2 * m_stripeValues && m_threads > 1) {
+            bool allocated = true;
+            try {
+                f->samples = SampleArray::uninitialised(static_cast<int32_t>(f->plan.count));
+                f->all = f->samples.mutableData();
+            } catch (const std::exception&) {
+                allocated = false;
+            }
+            if (allocated) {
+                f->stripes =
+                    static_cast<std::size_t>((f->plan.count + m_stripeValues - 1) / m_stripeValues);
+                f->nextStripe = 1;
+                lock.lock();
+                m_striped.push_back(f);
+                lock.unlock();
+                m_room.notify_all();
+                readStripe(*f, 0);
+                lock.lock();
+                if (++f->done < f->stripes)
+                    continue;
+                lock.unlock();
+                PreparedTrace prepared = finishStriped(*f);
+                lock.lock();
+                if (m_stopping)
+                    return;
+                store(index, std::move(prepared));
+                continue;
+            }
+        }
+        // Short files are read in one piece as ever, from the file the plan opened.
+        PreparedTrace prepared;
+        if (f->file)
+            prepared = prepareTrace(f->plan, *f->file, m_removeGaps);
+        else
+            prepared.read = std::move(f->plan.read);
+        f.reset();
         lock.lock();
         if (m_stopping)
             return;
-        m_results[index] = std::move(prepared);
-        m_bytesAhead += bytes;
-        if (m_waitingFor == index)
-            m_ready.notify_one();
+        store(index, std::move(prepared));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ struct PreparedTrace {
 
 /// Reads `path` and builds its pyramid while each part of the samples is still in the cache.
 PreparedTrace prepareTrace(const std::string& path, bool removeGaps);
+/// The same for a file whose header planSacRead() has read already.
+PreparedTrace prepareTrace(SacReadPlan& plan, BinaryFile& file, bool removeGaps);
 
 /// Environment variable that sets the number of reading threads of a load; 1 reads every file
 /// on the thread that loads.
@@ -44,7 +47,13 @@ int readThreadCount();
 /// fewer than two threads nothing runs ahead: take() prepares the file on the caller's thread.
 class TraceReadPool {
   public:
-    TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads);
+    /// A file of at least two stripes of `stripeValues` values is read by several workers, a
+    /// stripe each, so that the first files are complete as soon as possible.
+    TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads,
+                  int64_t stripeValues = kStripeValues);
+
+    /// Values per stripe of a long file: 8 MB.
+    static constexpr int64_t kStripeValues = int64_t{2} << 20;
     /// Stops the workers (the files still being read are finished and dropped).
     ~TraceReadPool();
     TraceReadPool(const TraceReadPool&) = delete;
@@ -57,11 +66,18 @@ class TraceReadPool {
     int workerCount() const { return static_cast<int>(m_workers.size()); }
 
   private:
+    struct Striped;
     void work();
     bool hasRoom() const;
+    void readStripe(Striped& f, std::size_t stripe);
+    PreparedTrace finishStriped(Striped& f);
+    void store(std::size_t index, PreparedTrace&& prepared);
 
     const std::vector<std::string> m_paths;
     const bool m_removeGaps;
+    const int64_t m_stripeValues;
+    std::size_t m_threads = 0;
+    std::deque<std::shared_ptr<Striped>> m_striped;  // files with stripes nobody took yet
 
     std::mutex m_mutex;
     std::condition_variable m_ready;  // the result the loading thread waits for arrived

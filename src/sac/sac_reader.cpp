@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -54,86 +55,125 @@ SacText8 mapComponent(const SacText8& component) {
 
 }  // namespace
 
-SacRead readSacFile(const std::string& path, bool removeGaps,
-                    const std::function<void(std::span<const float>)>& onSamples) {
-    SacRead read;
+namespace {
+
+// The steps of readSacFile on an open file, shared with the reading of one file's values in
+// parts (readSacValues): what they throw is what the read fails with.
+void planOpenFile(BinaryFile& file, const std::string& path, SacReadPlan& plan) {
+    SacHeader& header = plan.read.header;
+    const int64_t fileSize = file.size();
+    file.readBytes(1, plan.raw);
+    // A big-endian file that browsing had to leave as it is on disk is read with every
+    // word reversed, exactly as its conversion would have stored it.
+    plan.read.bigEndian = storedBigEndian(plan.raw);
+    header = decodeStoredHeader(plan.raw, plan.read.bigEndian);
+
+    // Spectral files hold two components; from here on npts is the value count.
+    const int64_t count = sacValueCount(header.npts, header.iftype);
+    if (count > INT32_MAX || count < INT32_MIN)
+        throw std::overflow_error("Overflow: \"" + path + "\": npts " +
+                                  std::to_string(header.npts) + " doubled for iftype " +
+                                  std::to_string(header.iftype));
+    header.npts = static_cast<int32_t>(count);
+    if (count < 1)
+        throw std::length_error("\"" + path + "\": npts " + std::to_string(count) +
+                                ", the sample array cannot be sized");
+    const int64_t needed = kSacHeaderBytes + 4 * count;
+    if (needed > fileSize) {
+        throw FileError("read", path,
+                        "the header declares " + std::to_string(count) +
+                            " values, but the file holds only " + std::to_string(fileSize) +
+                            " bytes (" + std::to_string(needed) + " needed)");
+    }
+    plan.count = count;
+}
+
+}  // namespace
+
+void readSacValues(BinaryFile& file, const SacReadPlan& plan, bool removeGaps, int64_t first,
+                   std::span<float> part) {
+    file.readSamples(kFirstSamplePosition + 4 * first, part);
+    if (plan.read.bigEndian)
+        reverseWords(std::as_writable_bytes(part));
+    if (removeGaps) {
+        // Gaps are filled with depmen, which no header correction changes.
+        const float filler = plan.read.header.depmen;
+        for (float& v : part)
+            if (v == kGapValue)
+                v = filler;
+    }
+}
+
+void finishSacRead(SacReadPlan& plan) {
+    SacRead& read = plan.read;
+    SacHeader& header = read.header;
+    // Corrections: in memory always, in the file only where they change bytes and the
+    // file may be rewritten. The names as the scan writes them back, so that a file that
+    // could not take them shows the same header as one that could.
+    std::tie(header.kstnm, header.kcmpnm) = cleanedStationComponent(header.kstnm, header.kcmpnm);
+    read.correctVersion = header.nvhdr < kSacHeaderVersion;
+    if (read.correctVersion)
+        header.nvhdr = kSacHeaderVersion;
+    if (header.iztype == SacZeroType::IB) {
+        const std::array<std::byte, 4> zero{};
+        read.correctBegin = std::memcmp(plan.raw.data() + SacPosition::b - 1, zero.data(), 4) != 0;
+        header.b = 0.0f;
+    }
+}
+
+void failSacRead(SacRead& read, const std::exception& e) {
+    read.samples.clear();
+    read.correctVersion = false;
+    read.correctBegin = false;
+    read.failure = e.what();
+}
+
+std::optional<BinaryFile> planSacRead(const std::string& path, SacReadPlan& plan) {
     const std::string trimmed = trimBlanks(path);
     if (!trimmed.empty() && trimmed.back() == '/') {
-        read.notice = "< " + path + " >  is not a file!...";
-        return read;
+        plan.read.notice = "< " + path + " >  is not a file!...";
+        return std::nullopt;
     }
-
-    SacHeader& header = read.header;
     try {
         BinaryFile file = BinaryFile::openRead(path);
-        const int64_t fileSize = file.size();
-        std::array<std::byte, kSacHeaderBytes> raw;
-        file.readBytes(1, raw);
-        // A big-endian file that browsing had to leave as it is on disk is read with every
-        // word reversed, exactly as its conversion would have stored it.
-        read.bigEndian = storedBigEndian(raw);
-        header = decodeStoredHeader(raw, read.bigEndian);
+        planOpenFile(file, path, plan);
+        return file;
+    } catch (const std::exception& e) {
+        failSacRead(plan.read, e);
+        return std::nullopt;
+    }
+}
 
-        // Spectral files hold two components; from here on npts is the value count.
-        const int64_t count = sacValueCount(header.npts, header.iftype);
-        if (count > INT32_MAX || count < INT32_MIN)
-            throw std::overflow_error("Overflow: \"" + path + "\": npts " +
-                                      std::to_string(header.npts) + " doubled for iftype " +
-                                      std::to_string(header.iftype));
-        header.npts = static_cast<int32_t>(count);
-        if (count < 1)
-            throw std::length_error("\"" + path + "\": npts " + std::to_string(count) +
-                                    ", the sample array cannot be sized");
-        const int64_t needed = kSacHeaderBytes + 4 * count;
-        if (needed > fileSize) {
-            throw FileError("read", path,
-                            "the header declares " + std::to_string(count) +
-                                " values, but the file holds only " + std::to_string(fileSize) +
-                                " bytes (" + std::to_string(needed) + " needed)");
-        }
+SacRead readSacFile(const std::string& path, bool removeGaps,
+                    const std::function<void(std::span<const float>)>& onSamples) {
+    SacReadPlan plan;
+    std::optional<BinaryFile> file = planSacRead(path, plan);
+    if (!file)
+        return std::move(plan.read);
+    return readPlannedSacFile(plan, *file, removeGaps, onSamples);
+}
 
+SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
+                           const std::function<void(std::span<const float>)>& onSamples) {
+    try {
+        const int64_t count = plan.count;
         SampleArray samples = SampleArray::uninitialised(static_cast<int32_t>(count));
         const std::span<float> all = samples.mutableData();
-        // Gaps are filled with depmen, which no header correction below changes.
-        const float filler = header.depmen;
         for (int64_t done = 0; done < count; done += kReadChunk) {
             const std::span<float> part =
                 all.subspan(static_cast<std::size_t>(done),
                             static_cast<std::size_t>(std::min(kReadChunk, count - done)));
-            file.readSamples(kFirstSamplePosition + 4 * done, part);
-            if (read.bigEndian)
-                reverseWords(std::as_writable_bytes(part));
-            if (removeGaps) {
-                for (float& v : part)
-                    if (v == kGapValue)
-                        v = filler;
-            }
+            readSacValues(file, plan, removeGaps, done, part);
             if (onSamples)
                 onSamples(part);
         }
         file.close();
-        read.samples = std::move(samples);
-
-        // Corrections: in memory always, in the file only where they change bytes and the
-        // file may be rewritten. The names as the scan writes them back, so that a file that
-        // could not take them shows the same header as one that could.
-        std::tie(header.kstnm, header.kcmpnm) =
-            cleanedStationComponent(header.kstnm, header.kcmpnm);
-        read.correctVersion = header.nvhdr < kSacHeaderVersion;
-        if (read.correctVersion)
-            header.nvhdr = kSacHeaderVersion;
-        if (header.iztype == SacZeroType::IB) {
-            const std::array<std::byte, 4> zero{};
-            read.correctBegin = std::memcmp(raw.data() + SacPosition::b - 1, zero.data(), 4) != 0;
-            header.b = 0.0f;
-        }
+        plan.read.samples = std::move(samples);
+        finishSacRead(plan);
     } catch (const std::exception& e) {
-        read.samples.clear();
-        read.correctVersion = false;
-        read.correctBegin = false;
-        read.failure = e.what();
+        failSacRead(plan.read, e);
     }
-    return read;
+    return std::move(plan.read);
 }
 
 void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader,

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <array>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "sac/error_report.h"
+#include "sac/file_layer.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 
@@ -63,6 +67,26 @@ struct SacRead {
 /// The reading part of ReadFullSACFile: opens, checks and reads `path`. Never throws.
 SacRead readSacFile(const std::string& path, bool removeGaps,
                     const std::function<void(std::span<const float>)>& onSamples = {});
+
+/// readSacFile in steps, for a reader that reads one file's values in parts on several
+/// threads: planSacRead() opens the file and checks its header (the plan's read holds the
+/// notice or the failure when it gives no file), readSacValues() reads any part of the values
+/// (words reversed, gaps filled) from a file opened by anyone, finishSacRead() makes the
+/// corrections in memory once every value is in read.samples, and failSacRead() records what
+/// a step threw. Together they give what readSacFile gives.
+struct SacReadPlan {
+    SacRead read;
+    std::array<std::byte, kSacHeaderBytes> raw{};
+    int64_t count = 0;  ///< values to read
+};
+std::optional<BinaryFile> planSacRead(const std::string& path, SacReadPlan& plan);
+void readSacValues(BinaryFile& file, const SacReadPlan& plan, bool removeGaps, int64_t first,
+                   std::span<float> part);
+void finishSacRead(SacReadPlan& plan);
+/// The rest of readSacFile after planSacRead(): every value read from `file` in order.
+SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
+                           const std::function<void(std::span<const float>)>& onSamples = {});
+void failSacRead(SacRead& read, const std::exception& e);
 
 /// The rest of ReadFullSACFile for a read of `path`: the message or the reported line of a
 /// failure, the corrections written back where they still change bytes (with their reported line

@@ -222,6 +222,56 @@ TEST(ReadPool, TakesResultsInListOrderAndStopsEarly) {
     EXPECT_EQ(early.take(0).read.samples.size(), 10);
 }
 
+TEST(ReadPool, LongFilesReadInStripesGiveWhatOnePieceGives) {
+    // Stripes of 1,000 values: files of one to a dozen stripes, with gaps, an old header
+    // version, b to zero, two components, and files that cannot be read.
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 14; ++i) {
+        TinySac sac;
+        sac.length(300 + 997 * i);
+        for (size_t k = 0; k < sac.samples.size(); k += 97)
+            sac.samples[k] = kGapValue;
+        sac.header.depmen = 0.5f * static_cast<float>(i);
+        sac.header.nvhdr = i % 3 == 0 ? 5 : 6;
+        sac.header.b = i % 4 == 0 ? 1.5f : 0.0f;
+        sac.header.iftype = i == 5 ? 2 : 1;
+        paths.push_back(dir.file("t" + std::to_string(i) + ".sac"));
+        sac.write(paths.back(), false, i == 5 ? static_cast<int>(sac.samples.size() / 2) : -1);
+    }
+    TinySac shortOne;
+    shortOne.length(2500);
+    paths.push_back(dir.file("short.sac"));
+    shortOne.write(paths.back(), false, 4000);
+    paths.push_back(dir.file("missing.sac"));
+    for (bool gaps : {false, true}) {
+        SCOPED_TRACE(gaps ? "gaps filled" : "gaps kept");
+        TraceReadPool pool(paths, gaps, 4, 1000);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(paths[i]);
+            const PreparedTrace striped = pool.take(i);
+            const PreparedTrace whole = prepareTrace(paths[i], gaps);
+            std::array<std::byte, kSacHeaderBytes> a{}, b{};
+            encodeSacHeader(striped.read.header, a);
+            encodeSacHeader(whole.read.header, b);
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(striped.read.failure, whole.read.failure);
+            EXPECT_EQ(striped.read.correctVersion, whole.read.correctVersion);
+            EXPECT_EQ(striped.read.correctBegin, whole.read.correctBegin);
+            ASSERT_EQ(striped.read.samples.size(), whole.read.samples.size());
+            EXPECT_EQ(std::memcmp(striped.read.samples.values().data(),
+                                  whole.read.samples.values().data(),
+                                  whole.read.samples.values().size_bytes()),
+                      0);
+            ASSERT_EQ(striped.pyramid == nullptr, whole.pyramid == nullptr);
+            if (whole.pyramid) {
+                EXPECT_TRUE(striped.pyramid->identicalTo(*whole.pyramid));
+                EXPECT_TRUE(striped.pyramid->describes(striped.read.samples));
+            }
+        }
+    }
+}
+
 TEST(ReadPool, ThreadCountFollowsTheEnvironment) {
     const struct {
         const char* value;
