@@ -8,10 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
+#include "signal/extremes_scan.h"
 #include "signal/statistics.h"
 
 namespace kalvo {
@@ -39,53 +36,6 @@ bool clean(float min, float max, float gain) {
     return std::isfinite(min * gain) && std::isfinite(max * gain);
 }
 
-/// Smallest and largest value of v[a..b), NaN samples skipped, and whether there was one.
-struct BlockScan {
-    float min = kInf;
-    float max = -kInf;
-    bool nan = false;
-};
-
-BlockScan scanBlock(const float* v, int64_t a, int64_t b) {
-    BlockScan r;
-    int64_t i = a;
-#if defined(__SSE2__)
-    // MINPS and MAXPS return their second operand when the first is NaN, as the comparisons
-    // of the scalar loop below keep the running value.
-    if (b - a >= 8) {
-        __m128 mn0 = _mm_set1_ps(kInf), mn1 = mn0;
-        __m128 mx0 = _mm_set1_ps(-kInf), mx1 = mx0;
-        __m128 nan = _mm_setzero_ps();
-        for (; i + 8 <= b; i += 8) {
-            const __m128 s0 = _mm_loadu_ps(v + i);
-            const __m128 s1 = _mm_loadu_ps(v + i + 4);
-            mn0 = _mm_min_ps(s0, mn0);
-            mn1 = _mm_min_ps(s1, mn1);
-            mx0 = _mm_max_ps(s0, mx0);
-            mx1 = _mm_max_ps(s1, mx1);
-            // Unordered: a NaN in either operand's lane.
-            nan = _mm_or_ps(nan, _mm_cmpunord_ps(s0, s1));
-        }
-        alignas(16) float lo[4];
-        alignas(16) float hi[4];
-        _mm_store_ps(lo, _mm_min_ps(mn1, mn0));
-        _mm_store_ps(hi, _mm_max_ps(mx1, mx0));
-        for (int k = 0; k < 4; ++k) {
-            r.min = lo[k] < r.min ? lo[k] : r.min;
-            r.max = hi[k] > r.max ? hi[k] : r.max;
-        }
-        r.nan = _mm_movemask_ps(nan) != 0;
-    }
-#endif
-    for (; i < b; ++i) {
-        const float s = v[i];
-        r.min = s < r.min ? s : r.min;
-        r.max = s > r.max ? s : r.max;
-        r.nan |= (s != s);
-    }
-    return r;
-}
-
 }  // namespace
 
 MinMaxPyramid::MinMaxPyramid(const SampleArray& samples) {
@@ -95,7 +45,7 @@ MinMaxPyramid::MinMaxPyramid(const SampleArray& samples) {
 }
 
 void MinMaxPyramid::Builder::closeBlock(const float* v, int64_t n) {
-    const BlockScan r = scanBlock(v, 0, n);
+    const ExtremesScan r = scanExtremes(std::span(v, static_cast<std::size_t>(n)));
     if (m_min.empty()) {
         m_allMin = kInf;
         m_allMax = -kInf;

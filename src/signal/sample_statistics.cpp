@@ -6,11 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include "sac/error_report.h"
+#include "signal/extremes_scan.h"
 #include "signal/statistics.h"
 
 // The running sum must round to single precision after every addition, as the routines do.
@@ -25,45 +22,6 @@ namespace kalvo {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-struct Extremes {
-    float min = kInf;
-    float max = -kInf;
-};
-
-/// Smallest and largest value of the samples, NaN samples skipped.
-Extremes scan(std::span<const float> v, Extremes r) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // MINPS and MAXPS return their second operand when the first is NaN, so the running value
-    // stays, as in the scalar loop.
-    if (v.size() >= 8) {
-        __m128 mn0 = _mm_set1_ps(r.min), mn1 = mn0;
-        __m128 mx0 = _mm_set1_ps(r.max), mx1 = mx0;
-        for (; i + 8 <= v.size(); i += 8) {
-            const __m128 s0 = _mm_loadu_ps(v.data() + i);
-            const __m128 s1 = _mm_loadu_ps(v.data() + i + 4);
-            mn0 = _mm_min_ps(s0, mn0);
-            mn1 = _mm_min_ps(s1, mn1);
-            mx0 = _mm_max_ps(s0, mx0);
-            mx1 = _mm_max_ps(s1, mx1);
-        }
-        alignas(16) float lo[4];
-        alignas(16) float hi[4];
-        _mm_store_ps(lo, _mm_min_ps(mn1, mn0));
-        _mm_store_ps(hi, _mm_max_ps(mx1, mx0));
-        for (int k = 0; k < 4; ++k) {
-            r.min = lo[k] < r.min ? lo[k] : r.min;
-            r.max = hi[k] > r.max ? hi[k] : r.max;
-        }
-    }
-#endif
-    for (; i < v.size(); ++i) {
-        r.min = v[i] < r.min ? v[i] : r.min;
-        r.max = v[i] > r.max ? v[i] : r.max;
-    }
-    return r;
-}
 
 }  // namespace
 
@@ -80,7 +38,7 @@ void SampleStatistics::append(std::span<const float> samples) {
     for (const float v : samples)
         sum = sum + v;
     m_sum = sum;
-    const Extremes e = scan(samples, Extremes{m_min, m_max});
+    const ExtremesScan e = scanExtremes(samples, ExtremesScan{m_min, m_max, false});
     m_min = e.min;
     m_max = e.max;
     m_count += static_cast<int64_t>(samples.size());
