@@ -63,6 +63,10 @@ class BrowseView {
                            std::shared_ptr<const MinMaxPyramid> pyramid) {
         (void)traceNo, (void)row, (void)iBegin, (void)iEnd, (void)pyramid;
     }
+    /// Between these two calls several rows are drawn in a row (drawTrace); a view may paint
+    /// them all at the end, with the same pictures. Every begin is followed by one end.
+    virtual void beginDrawingRows() {}
+    virtual void endDrawingRows() {}
     /// Changes only the vertical scale of Pic(row): top `top`, height `height` (y grows
     /// downwards for a positive height); the image and the horizontal scale stay.
     virtual void setPictureVerticalScale(int16_t row, double top, double height) {

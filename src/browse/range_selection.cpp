@@ -101,9 +101,18 @@ void Pic_MouseUp(Session& s, BrowseView& view, int16_t k, int button) {
         view.drawTrace(j, row, iB, iE, s.TracePyramid(j));
     };
     if (s.ChkZoomAll) {
-        // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
-        for (int32_t j = 1; j <= s.TraceCount; ++j)
-            draw(static_cast<int16_t>(j), static_cast<int16_t>(j - 1));
+        // The rows are painted together when all are drawn (also those drawn before a
+        // failure).
+        view.beginDrawingRows();
+        try {
+            // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
+            for (int32_t j = 1; j <= s.TraceCount; ++j)
+                draw(static_cast<int16_t>(j), static_cast<int16_t>(j - 1));
+        } catch (...) {
+            view.endDrawingRows();
+            throw;
+        }
+        view.endDrawingRows();
         s.CurrentRow = k;
     } else {
         s.CurrentRow = k;

@@ -304,6 +304,7 @@ const QImage& TraceSurface::image() const {
 void TraceSurface::releaseImage() {
     endPainting();
     m_image = QImage();
+    m_outdated = false;
 }
 
 bool TraceSurface::hasImage() const {
@@ -314,6 +315,12 @@ void TraceSurface::setPaintingDeferred(bool deferred) {
     m_deferred = deferred;
     if (deferred)
         releaseImage();
+}
+
+void TraceSurface::deferPaintingKeepingImage() {
+    endPainting();
+    m_deferred = true;
+    m_outdated = !m_image.isNull();
 }
 
 void TraceSurface::setCrosshair(bool on) {
@@ -351,6 +358,32 @@ void TraceSurface::imageChanged() {
         update();
 }
 
+QImage* TraceSurface::imageForPainting() {
+    endPainting();
+    if (m_deferred || m_image.isNull())
+        return nullptr;
+    syncImageSize();
+    return m_image.isNull() ? nullptr : &m_image;
+}
+
+void TraceSurface::redrawRecordedPlots(std::span<TraceSurface* const> surfaces) {
+    std::vector<State> saved;
+    saved.reserve(surfaces.size());
+    for (TraceSurface* surface : surfaces) {
+        saved.push_back(surface->m_state);
+        surface->m_deferred = false;
+        surface->m_outdated = false;
+        surface->m_redrawing = true;
+    }
+    redrawTracePlots(surfaces);
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        TraceSurface* surface = surfaces[i];
+        surface->m_redrawing = false;
+        surface->m_state = saved[i];
+        surface->update();
+    }
+}
+
 void TraceSurface::redrawRecorded() {
     const std::shared_ptr<const TracePlot> plot = m_plot;
     const State saved = m_state;
@@ -363,6 +396,13 @@ void TraceSurface::redrawRecorded() {
 void TraceSurface::paintEvent(QPaintEvent* event) {
     // A paint always shows the picture: what was deferred is drawn now.
     m_deferred = false;
+    if (m_outdated) {
+        m_outdated = false;
+        if (m_plot)
+            redrawRecorded();
+        else
+            m_image = QImage();
+    }
     if (m_image.isNull()) {
         if (m_plot)
             redrawRecorded();

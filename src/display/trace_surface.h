@@ -92,6 +92,12 @@ class TraceSurface : public QWidget {
     /// image would be released right after it is drawn; a later paint draws the recorded plot.
     /// Setting it releases the current image.
     void setPaintingDeferred(bool deferred);
+    /// Like setPaintingDeferred(true), but the image is kept (marked outdated) for the redraw
+    /// that is to follow soon: a paint, or redrawRecordedPlots(), draws the recorded plot into
+    /// it.
+    void deferPaintingKeepingImage();
+    /// The image does not show the recorded plot yet (see deferPaintingKeepingImage()).
+    bool imageOutdated() const { return m_outdated || (m_image.isNull() && m_plot); }
     bool paintingDeferred() const { return m_deferred; }
 
     /// The crosshair pointer over the surface (on) or the inherited pointer (off).
@@ -102,6 +108,13 @@ class TraceSurface : public QWidget {
     /// font, colours and position afterwards). Drawings made on top of it by other code are
     /// not part of it. Null after clear() and before the first waveform.
     std::shared_ptr<const TracePlot> recordedPlot() const { return m_plot; }
+    /// Draws the recorded plot of each surface now, as their paints would (with the same
+    /// pixels and state afterwards), the waveforms of all of them at the same time on worker
+    /// threads. For several rows shown at once.
+    static void redrawRecordedPlots(std::span<TraceSurface* const> surfaces);
+    /// The image with no painter active on it, for painting on another thread while this
+    /// surface is otherwise left alone; null while painting is deferred or there is no image.
+    QImage* imageForPainting();
     void setRecordedPlot(std::shared_ptr<const TracePlot> plot);
 
     /// The min/max pyramid of the samples drawn last, reused while the samples are unchanged.
@@ -162,6 +175,7 @@ class TraceSurface : public QWidget {
     std::shared_ptr<const MinMaxPyramid> m_pyramid;
     bool m_deferred = false;
     bool m_redrawing = false;
+    bool m_outdated = false;
 };
 
 struct TraceSurface::Snapshot {

@@ -1,7 +1,15 @@
 #include "display/waveform_plot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <QPainter>
 
 #include "display/trace_surface.h"
 #include "display/waveform_reduction.h"
@@ -61,57 +69,192 @@ void drawAxes(TraceSurface& surface, TimeWindow window, float delta, double xRig
 
 }  // namespace
 
-void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface,
-                   std::optional<AmplitudeFrame>* frame) {
-    const TracePlot& p = *plot;
-    const DetrendedSamples* detrended = p.detrended.get();
-    std::shared_ptr<const MinMaxPyramid> pyramid = p.pyramid;
-    if (!detrended && (!pyramid || !pyramid->describes(p.samples)))
-        pyramid = std::make_shared<const MinMaxPyramid>(p.samples);
+namespace {
 
-    TimeWindow window = clampWindow(p.iBegin, p.iEnd);
-    const SampleRange extremes = p.extremes  ? *p.extremes
-                                 : detrended ? detrended->extremes
-                                             : extremesOf(p, *pyramid);
-    const AmplitudeFrame amplitude = frameAmplitudes(extremes.min, extremes.max);
+/// A drawing between its framing (done) and its waveform and axes (to do).
+struct PlotInProgress {
+    std::shared_ptr<const TracePlot> plot;
+    std::shared_ptr<const MinMaxPyramid> pyramid;
+    const DetrendedSamples* detrended = nullptr;
+    AmplitudeFrame amplitude;
+    TimeFrame time;
+    TimeWindow window;
+    /// False when the surface stays blank: nothing more is drawn.
+    bool drawsWaveform = false;
+    WaveformGeometry geometry;
+    WaveformDrawing waveform;
+};
+
+/// The steps up to the waveform: framing, clearing, recording, the scale.
+PlotInProgress beginPlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface,
+                         std::optional<AmplitudeFrame>* frame) {
+    PlotInProgress d;
+    d.plot = plot;
+    const TracePlot& p = *plot;
+    d.detrended = p.detrended.get();
+    d.pyramid = p.pyramid;
+    if (!d.detrended && (!d.pyramid || !d.pyramid->describes(p.samples)))
+        d.pyramid = std::make_shared<const MinMaxPyramid>(p.samples);
+
+    d.window = clampWindow(p.iBegin, p.iEnd);
+    const SampleRange extremes = p.extremes    ? *p.extremes
+                                 : d.detrended ? d.detrended->extremes
+                                               : extremesOf(p, *d.pyramid);
+    d.amplitude = frameAmplitudes(extremes.min, extremes.max);
     if (frame != nullptr)
-        *frame = amplitude;
-    const TimeFrame time = frameTime(window, p.npts, p.delta, p.offsetSec, p.timeAxisEnd);
+        *frame = d.amplitude;
+    d.time = frameTime(d.window, p.npts, p.delta, p.offsetSec, p.timeAxisEnd);
 
     surface.clear();
     auto record = std::make_shared<TracePlot>(p);
-    record->pyramid = pyramid;
+    record->pyramid = d.pyramid;
     record->extremes = extremes;
     surface.setRecordedPlot(std::move(record));
     // Blank when the trace has no more than 5 samples from the window's first one on. The
     // window's start is a position on the common axis; a trace that starts later holds its
     // sample iStart there, so a window past npts positions can still lie inside the trace.
-    if (isBlank({time.iStart, window.iEnd}, p.npts))
-        return;
-    window.iEnd = drawnEnd(window, p.npts);
-    const PlotScale scale = plotScale(time, amplitude);
+    if (isBlank({d.time.iStart, d.window.iEnd}, p.npts))
+        return d;
+    d.window.iEnd = drawnEnd(d.window, p.npts);
+    const PlotScale scale = plotScale(d.time, d.amplitude);
     surface.setScale(scale.left, scale.top, scale.right, scale.bottom);
 
-    WaveformGeometry geometry;
+    d.drawsWaveform = true;
+    WaveformGeometry& geometry = d.geometry;
     geometry.mapping = surface.mapping();
-    geometry.xStart = time.xStart;
+    geometry.xStart = d.time.xStart;
     geometry.delta = p.delta;
-    geometry.iStart = time.iStart;
-    geometry.iEnd = window.iEnd;
+    geometry.iStart = d.time.iStart;
+    geometry.iEnd = d.window.iEnd;
     geometry.gain = p.gain;
+    return d;
+}
+
+/// The waveform's segments (or, `deferred`, only how far it can be drawn). Touches no
+/// surface: safe on any thread.
+void reduceWaveform(PlotInProgress& d, bool deferred) {
+    const WaveformGeometry& g = d.geometry;
+    d.waveform =
+        d.detrended
+            ? (deferred ? drawableWaveform(g, *d.detrended) : reducedWaveform(g, *d.detrended))
+            : (deferred ? drawableWaveform(g, *d.pyramid) : reducedWaveform(g, *d.pyramid));
+}
+
+/// The steps after the waveform: its failure, or the axes.
+void endPlot(const PlotInProgress& d, TraceSurface& surface) {
+    if (!d.waveform.failure.empty())
+        throw PlotFailure(d.waveform.failure);
+    if (drawsAxes(d.time.xRight))
+        drawAxes(surface, d.window, d.plot->delta, d.time.xRight, d.amplitude);
+}
+
+/// A few threads kept for drawing several pictures at once; the calling thread works too.
+class DrawingWorkers {
+  public:
+    static DrawingWorkers& instance() {
+        static DrawingWorkers workers;
+        return workers;
+    }
+
+    /// job(0) .. job(count - 1), each once, on the workers and the calling thread; returns
+    /// when all are done. Jobs must not throw.
+    void run(std::size_t count, const std::function<void(std::size_t)>& job) {
+        if (count == 0)
+            return;
+        if (count == 1 || m_threads.empty()) {
+            for (std::size_t i = 0; i < count; ++i)
+                job(i);
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_job = &job;
+            m_count = count;
+            m_next = 0;
+            m_done = 0;
+            ++m_generation;
+        }
+        m_start.notify_all();
+        work();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_done == m_count; });
+        m_job = nullptr;
+    }
+
+  private:
+    DrawingWorkers() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned threads = std::min(cores > 1 ? cores - 1 : 0u, 15u);
+        for (unsigned i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { loop(); });
+    }
+    ~DrawingWorkers() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_start.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    /// Takes jobs of the current run until none is left.
+    void work() {
+        for (;;) {
+            std::size_t i;
+            const std::function<void(std::size_t)>* job;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_job == nullptr || m_next >= m_count)
+                    return;
+                i = m_next++;
+                job = m_job;
+            }
+            (*job)(i);
+            std::lock_guard lock(m_mutex);
+            if (++m_done == m_count)
+                m_finished.notify_all();
+        }
+    }
+
+    void loop() {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_start.wait(lock, [&] { return m_stopping || m_generation != seen; });
+                if (m_stopping)
+                    return;
+                seen = m_generation;
+            }
+            work();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_start;
+    std::condition_variable m_finished;
+    const std::function<void(std::size_t)>* m_job = nullptr;
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
+    std::size_t m_done = 0;
+    uint64_t m_generation = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace
+
+void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface,
+                   std::optional<AmplitudeFrame>* frame) {
+    PlotInProgress d = beginPlot(plot, surface, frame);
+    if (!d.drawsWaveform)
+        return;
     // A surface that paints nothing now is drawn from the recorded plot when it is painted;
     // until then only how far the waveform can be drawn (and why not further) is needed.
-    const bool deferred = surface.paintingDeferred();
-    const WaveformDrawing waveform = detrended ? (deferred ? drawableWaveform(geometry, *detrended)
-                                                           : reducedWaveform(geometry, *detrended))
-                                               : (deferred ? drawableWaveform(geometry, *pyramid)
-                                                           : reducedWaveform(geometry, *pyramid));
-    surface.drawPixelSegments(waveform.segments, toColour(p.waveColour));
-    if (!waveform.failure.empty())
-        throw PlotFailure(waveform.failure);
-
-    if (drawsAxes(time.xRight))
-        drawAxes(surface, window, p.delta, time.xRight, amplitude);
+    reduceWaveform(d, surface.paintingDeferred());
+    surface.drawPixelSegments(d.waveform.segments, toColour(plot->waveColour));
+    endPlot(d, surface);
 }
 
 void redrawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface) {
@@ -121,6 +264,61 @@ void redrawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface&
         drawTracePlot(plot, surface, nullptr);
     } catch (...) {
         // Logged when the plot was first drawn; a repaint draws the same picture again.
+    }
+}
+
+void redrawTracePlots(std::span<TraceSurface* const> surfaces) {
+    struct Job {
+        TraceSurface* surface = nullptr;
+        PlotInProgress drawing;
+        QImage* image = nullptr;  // painted on a worker; null: on this thread
+        bool failed = false;
+    };
+    std::vector<Job> jobs;
+    jobs.reserve(surfaces.size());
+    // Framing, clearing and the scale here (they use the widgets); reducing and painting the
+    // waveforms, which touch only the samples and each surface's own image, on the workers;
+    // the axes (texts measured against the widgets) here again, in the order of the surfaces.
+    for (TraceSurface* surface : surfaces) {
+        const std::shared_ptr<const TracePlot> plot = surface->recordedPlot();
+        if (!plot)
+            continue;
+        Job job;
+        job.surface = surface;
+        try {
+            job.drawing = beginPlot(plot, *surface, nullptr);
+        } catch (...) {
+            continue;  // logged when the plot was first drawn
+        }
+        if (!job.drawing.drawsWaveform)
+            continue;
+        job.image = surface->imageForPainting();
+        jobs.push_back(std::move(job));
+    }
+    DrawingWorkers::instance().run(jobs.size(), [&jobs](std::size_t i) {
+        Job& job = jobs[i];
+        try {
+            reduceWaveform(job.drawing, false);
+            if (job.image != nullptr && !job.drawing.waveform.segments.empty()) {
+                QPainter painter(job.image);
+                paintPixelSegments(painter, job.drawing.waveform.segments,
+                                   toColour(job.drawing.plot->waveColour));
+            }
+        } catch (...) {
+            job.failed = true;
+        }
+    });
+    for (Job& job : jobs) {
+        if (job.failed)
+            continue;
+        try {
+            if (job.image == nullptr)
+                job.surface->drawPixelSegments(job.drawing.waveform.segments,
+                                               toColour(job.drawing.plot->waveColour));
+            endPlot(job.drawing, *job.surface);
+        } catch (...) {
+            // Logged when the plot was first drawn.
+        }
     }
 }
 

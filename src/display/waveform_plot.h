@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "browse/session.h"
 #include "display/plot_math.h"
@@ -69,5 +70,10 @@ void drawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& s
 
 /// Draws a recorded plot again, silently: its failures were logged when it was first drawn.
 void redrawTracePlot(const std::shared_ptr<const TracePlot>& plot, TraceSurface& surface);
+
+/// redrawTracePlot() for the recorded plot of each surface, with the same pixels, the
+/// waveforms reduced and painted on worker threads at the same time. Surfaces without a
+/// recorded plot are left alone.
+void redrawTracePlots(std::span<TraceSurface* const> surfaces);
 
 }  // namespace kalvo

@@ -72,6 +72,9 @@ struct TraceRows::Private {
     Session& session;
     ScrollViewport& viewport;
     bool loading = false;
+    // Between beginDrawingRows() and endDrawingRows(): the rows drawn on screen, to paint.
+    bool drawingRows = false;
+    std::vector<size_t> rowsToPaint;
 
     // The widgets of one row: row 0's are permanent, the others come from the pool and show
     // whichever row they are bound to.
@@ -540,6 +543,7 @@ void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd
     Session& s = d->session;
     const size_t row = static_cast<size_t>(k);
     TraceSurface* pic = d->bind(row, this, false).pic;
+    bool painted = true;
     if (s.WorkSamples.empty()) {
         // Nothing could be read from this file: its row stays blank.
         pic->clear();
@@ -554,16 +558,54 @@ void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd
             TraceSurface* pic;
             ~Deferral() { pic->setPaintingDeferred(false); }
         } deferral{pic};
-        pic->setPaintingDeferred(released);
+        if (!released && deferOffScreen && d->drawingRows) {
+            // Painted with the other rows at the end, into the image it has.
+            painted = false;
+            d->rowsToPaint.push_back(row);
+            pic->deferPaintingKeepingImage();
+        } else {
+            pic->setPaintingDeferred(released);
+        }
         PlotWaveFormDataArray(iBegin, iEnd, *pic, s.TraceStartSec(traceNo), traceNo, s,
                               std::move(pyramid));
     }
     d->sync(row);
     d->followView(row, this);
-    if (d->onScreen(row)) {
+    if (painted && d->onScreen(row)) {
         const Private::Widgets& w = d->pool[static_cast<size_t>(d->rows[row].widgets)];
         w.pic->repaint();
         w.chk->repaint();
+    }
+}
+
+void TraceRows::beginDrawingRows() {
+    d->drawingRows = true;
+    d->rowsToPaint.clear();
+}
+
+void TraceRows::endDrawingRows() {
+    d->drawingRows = false;
+    std::vector<size_t> rows = std::move(d->rowsToPaint);
+    d->rowsToPaint.clear();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<TraceSurface*> pics;
+    std::vector<size_t> shown;
+    for (size_t row : rows) {
+        if (row >= d->rows.size() || !d->onScreen(row))
+            continue;  // painted from its recorded plot when it is shown
+        TraceSurface* pic = d->pool[static_cast<size_t>(d->rows[row].widgets)].pic;
+        if (!pic->imageOutdated() || !pic->recordedPlot())
+            continue;
+        pics.push_back(pic);
+        shown.push_back(row);
+    }
+    TraceSurface::redrawRecordedPlots(pics);
+    // Shown together by the next paint.
+    for (size_t row : shown) {
+        const Private::Widgets& w = d->pool[static_cast<size_t>(d->rows[row].widgets)];
+        w.pic->update();
+        w.chk->update();
     }
 }
 

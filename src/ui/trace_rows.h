@@ -58,6 +58,11 @@ class TraceRows : public QObject {
     /// and painted from its recorded plot when it is shown.
     void drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const MinMaxPyramid> pyramid);
+    /// Between begin and end, drawTrace() paints no row at once: the rows on screen are
+    /// painted together at the end (their waveforms on worker threads), with the pictures,
+    /// surface states and log lines of drawing them one by one.
+    void beginDrawingRows();
+    void endDrawingRows();
     /// Changes only Pic(k)'s vertical scale (top, top + height); the image stays.
     void setPictureVerticalScale(int k, double top, double height);
     /// Shows Session.TraceRows[k].selection as wavSel(k): over the picture's whole height,

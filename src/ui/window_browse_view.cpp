@@ -109,6 +109,14 @@ void WindowBrowseView::setPictureVerticalScale(int16_t row, double top, double h
     m_window.traceRows()->setPictureVerticalScale(row, top, height);
 }
 
+void WindowBrowseView::beginDrawingRows() {
+    m_window.traceRows()->beginDrawingRows();
+}
+
+void WindowBrowseView::endDrawingRows() {
+    m_window.traceRows()->endDrawingRows();
+}
+
 void WindowBrowseView::showSelection(int16_t row) {
     m_window.traceRows()->showSelection(row);
 }

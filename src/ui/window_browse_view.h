@@ -30,6 +30,8 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     void SelectTrace(int16_t row) override;
     void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const MinMaxPyramid> pyramid) override;
+    void beginDrawingRows() override;
+    void endDrawingRows() override;
     void setPictureVerticalScale(int16_t row, double top, double height) override;
     void showSelection(int16_t row) override;
     void scrollTracesToTop() override;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,13 @@ namespace {
 
 constexpr QRgb kBlack = 0x000000;
 constexpr QRgb kRed = 0xFF0000;
+
+std::vector<float> sineSamples(int n) {
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = 100.0f * std::sin(i * 0.05f) + 20.0f;
+    return v;
+}
 
 /// One loaded trace in a session and the surface of its row.
 class PlotFixture : public ::testing::Test {
@@ -50,12 +59,7 @@ class PlotFixture : public ::testing::Test {
                     return false;
         return true;
     }
-    static std::vector<float> sine(int n) {
-        std::vector<float> v(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            v[static_cast<std::size_t>(i)] = 100.0f * std::sin(i * 0.05f) + 20.0f;
-        return v;
-    }
+    static std::vector<float> sine(int n) { return sineSamples(n); }
 
     testing::LogCapture log;
     Session session;
@@ -228,6 +232,86 @@ TEST_F(PlotFixture, ReleasedImageIsRedrawnFromTheRecordedPlot) {
     EXPECT_FLOAT_EQ(session.PlotYMin, 1234.0f);
     EXPECT_DOUBLE_EQ(surface.scaleTop(), 5.0);
     EXPECT_DOUBLE_EQ(surface.scaleBottom(), 9.0);
+}
+
+/// Rows drawn without painting and then redrawn together (waveforms on worker threads) get the
+/// pictures and surface states of drawing them one by one, failed and blank ones included;
+/// the log lines are those of the drawings, in their order.
+TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
+    struct Row {
+        std::vector<float> values;
+        int32_t npts;
+        int32_t iBegin, iEnd;
+        float gain;
+        bool detrend;
+    };
+    std::vector<float> nan = sineSamples(8000);
+    nan[5000] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> ramp(30000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.02f * static_cast<float>(i) + 30.0f * std::sin(0.01f * static_cast<float>(i));
+    const std::vector<Row> rows{
+        {sineSamples(30000), 30000, 1, 30000, 1.0f, false},
+        {sineSamples(30000), 30000, 4000, 21000, 2.5f, false},
+        {nan, 8000, 1, 8000, 1.0f, false},                     // stops at the NaN
+        {sineSamples(3), 3, 1, 3, 1.0f, false},                // blank
+        {sineSamples(9000), 9000, 12000, 15000, 1.0f, false},  // window after the trace
+        {ramp, 30000, 1, 30000, 1.5f, true},
+        {ramp, 30000, 2500, 9000, 0.5f, true},
+    };
+    Session session;
+    session.TraceHeader.redim(1);
+    session.TraceGain.redim(1);
+    session.TraceStartSec.redim(1);
+    session.TimeAxisEnd = 320.0f;
+    std::vector<std::unique_ptr<TraceSurface>> single, together;
+    std::vector<std::string> singleLog, togetherLog;
+    for (const bool batch : {false, true}) {
+        testing::LogCapture log;
+        auto& surfaces = batch ? together : single;
+        for (const Row& r : rows) {
+            surfaces.push_back(std::make_unique<TraceSurface>());
+            TraceSurface& pic = *surfaces.back();
+            pic.resize(700, 90);
+            session.TraceHeader(1).delta = 0.01f;
+            session.TraceHeader(1).npts = r.npts;
+            session.TraceGain(1) = r.gain;
+            session.WorkSamples = SampleArray::fromValues(r.values);
+            std::optional<DetrendedSamples> line;
+            if (r.detrend) {
+                line = DetrendSamples(session.WorkSamples, r.npts);
+                ASSERT_TRUE(line);
+                session.WorkTrend = std::make_shared<const DetrendedSamples>(*line);
+            }
+            pic.clear();  // an image with an older picture in it
+            if (batch)
+                pic.deferPaintingKeepingImage();
+            PlotWaveFormDataArray(r.iBegin, r.iEnd, pic, 0, 1, session);
+            pic.setPaintingDeferred(false);
+            session.WorkTrend = nullptr;
+        }
+        if (batch) {
+            std::vector<TraceSurface*> pics;
+            for (auto& pic : surfaces) {
+                EXPECT_TRUE(pic->imageOutdated());
+                pics.push_back(pic.get());
+            }
+            TraceSurface::redrawRecordedPlots(pics);
+        }
+        (batch ? togetherLog : singleLog) = log.messages();
+    }
+    EXPECT_EQ(togetherLog, singleLog);
+    EXPECT_EQ(singleLog.size(), 1u);  // the NaN
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_FALSE(together[i]->imageOutdated());
+        EXPECT_EQ(together[i]->image(), single[i]->image());
+        EXPECT_EQ(together[i]->scaleLeft(), single[i]->scaleLeft());
+        EXPECT_EQ(together[i]->scaleTop(), single[i]->scaleTop());
+        EXPECT_EQ(together[i]->currentPoint(), single[i]->currentPoint());
+        EXPECT_EQ(together[i]->fontSize(), single[i]->fontSize());
+        EXPECT_EQ(together[i]->foreColor(), single[i]->foreColor());
+    }
 }
 
 /// A redraw of the same samples reuses the pyramid built when they were first drawn.
