@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "browse/folder_scan.h"
 #include "sac/byte_order.h"
 #include "sac/error_report.h"
@@ -23,24 +24,12 @@
 
 namespace {
 
-/// What the window does with the tools' failures: the error log.
-kalvo::ErrorReport& benchErrors() {
-    static kalvo::ErrorLogReport report;
-    return report;
-}
+using namespace kalvo::bench;
 
 namespace fs = std::filesystem;
 
 constexpr int kDayTraces = 30;
 constexpr int kListFiles = 2000;
-
-std::string makeTempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-cli-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 /// The folders the figures work on, made once per process.
 class Fixture {
@@ -96,10 +85,7 @@ class Fixture {
     }
 
   private:
-    Fixture() : m_root(makeTempFolder()) {
-        // Failures of the code under test would go to the program folder otherwise.
-        setenv("KALVO_LOG_DIR", m_root.c_str(), 0);
-    }
+    Fixture() : m_root(makeBenchFolder("kalvo-cli-bench")) {}
     std::string m_root;
     std::string m_dayFolder;
     std::string m_listFolder;

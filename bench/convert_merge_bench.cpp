@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
@@ -24,11 +25,7 @@
 
 namespace {
 
-/// What the window does with the tools' failures: the error log.
-kalvo::ErrorReport& benchErrors() {
-    static kalvo::ErrorLogReport report;
-    return report;
-}
+using namespace kalvo::bench;
 
 namespace fs = std::filesystem;
 
@@ -53,13 +50,7 @@ class Fixture {
 
   private:
     Fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_folder = pattern + "/";
-        // Failures of the code under test would go to the program folder otherwise.
-        setenv("KALVO_LOG_DIR", pattern.c_str(), 0);
+        m_folder = makeBenchFolder() + "/";
 
         m_day = kalvo::synth::generate(kalvo::synth::dayTrace());
         m_samples = kalvo::SampleArray::fromValues(m_day.samples);
@@ -75,34 +66,6 @@ class Fixture {
     kalvo::SampleArray m_samples;
     kalvo::SacHeader m_later;
 };
-
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<char[], FreeDeleter>;
-
-/// A buffer touched once, so that a reference pays neither allocation nor page faults.
-Buffer warmBuffer(size_t size) {
-    Buffer buffer(static_cast<char*>(std::aligned_alloc(64, (size + 63) / 64 * 64)));
-    if (!buffer)
-        throw std::bad_alloc();
-    std::memset(buffer.get(), 0, size);
-    return buffer;
-}
-
-void writeNewFile(const std::string& path, const char* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot open " + path);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            throw std::runtime_error("short write");
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    ::close(fd);
-}
 
 kalvo::ConvertRequest textRequest() {
     const Fixture& f = Fixture::get();
@@ -148,13 +111,14 @@ void BM_text_day_trace_reference(benchmark::State& state) {
     // Room for the longest general 7-digit form of every sample and a line end.
     const Buffer buffer = warmBuffer(samples.size() * 16);
     for (auto _ : state) {
-        char* p = buffer.get();
+        char* const start = reinterpret_cast<char*>(buffer.get());
+        char* p = start;
         for (const float value : samples) {
             p = std::to_chars(p, p + 14, value, std::chars_format::general, 7).ptr;
             *p++ = '\r';
             *p++ = '\n';
         }
-        writeNewFile(output, buffer.get(), static_cast<size_t>(p - buffer.get()));
+        writeNewFile(output, buffer.get(), static_cast<size_t>(p - start));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 8'640'000);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-/// What the window does with the tools' failures: the error log.
-kalvo::ErrorReport& benchErrors() {
-    static kalvo::ErrorLogReport report;
-    return report;
-}
+using namespace kalvo::bench;
 
 namespace fs = std::filesystem;
 
@@ -55,12 +52,7 @@ class Fixture {
 
   private:
     Fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_folder = pattern;
-        setenv("KALVO_LOG_DIR", m_folder.c_str(), 0);
+        m_folder = makeBenchFolder();
 
         fs::create_directory(m_folder / "day");
         m_dayFile = file("day/KLVD.HHZ");
@@ -93,46 +85,6 @@ class Fixture {
     std::vector<std::string> m_smallFiles;
     kalvo::SacHeader m_smallHeader;
 };
-
-int openOrThrow(const std::string& path, int flags, mode_t mode = 0644) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    if (fd < 0)
-        throw std::runtime_error("cannot open " + path);
-    return fd;
-}
-
-void preadExactly(int fd, std::byte* out, size_t size, off_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
-        if (n <= 0)
-            throw std::runtime_error("short read");
-        done += static_cast<size_t>(n);
-    }
-}
-
-void writeExactly(int fd, const std::byte* in, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, in + done, size - done);
-        if (n <= 0)
-            throw std::runtime_error("short write");
-        done += static_cast<size_t>(n);
-    }
-}
-
-/// A buffer touched once, so that the references pay no page faults.
-std::vector<std::byte> warmBuffer(size_t size) {
-    return std::vector<std::byte>(size, std::byte{0});
-}
-
-void warmPageCache(const std::string& path) {
-    const size_t size = fs::file_size(path);
-    std::vector<std::byte> buffer = warmBuffer(size);
-    const int fd = openOrThrow(path, O_RDONLY);
-    preadExactly(fd, buffer.data(), size, 0);
-    ::close(fd);
-}
 
 // 12 hours from 06:00 on: samples 2,160,000 .. 6,480,000.
 constexpr const char* kCutStart = "21600";
@@ -172,13 +124,14 @@ void BM_cut_day_trace_reference(benchmark::State& state) {
     const Fixture& fixture = Fixture::get();
     const std::string target = fixture.file("day/cut.copy");
     warmPageCache(fixture.dayFile());
-    std::vector<std::byte> buffer = warmBuffer(static_cast<size_t>(kCutSamples) * 4);
+    const size_t bytes = static_cast<size_t>(kCutSamples) * 4;
+    const Buffer buffer = warmBuffer(bytes);
     for (auto _ : state) {
         const int in = openOrThrow(fixture.dayFile(), O_RDONLY);
-        preadExactly(in, buffer.data(), buffer.size(), 632 + kCutFirst * 4);
+        preadExactly(in, buffer.get(), bytes, 632 + kCutFirst * 4);
         ::close(in);
         const int out = openOrThrow(target, O_WRONLY | O_CREAT | O_TRUNC);
-        writeExactly(out, buffer.data(), buffer.size());
+        writeExactly(out, buffer.get(), bytes);
         ::close(out);
         state.PauseTiming();
         ::unlink(target.c_str());
@@ -211,13 +164,13 @@ void BM_cut_overwrite_day_trace_reference(benchmark::State& state) {
     const std::string target = fixture.file("day/whole.copy");
     const size_t size = fs::file_size(fixture.dayFile());
     warmPageCache(fixture.dayFile());
-    std::vector<std::byte> buffer = warmBuffer(size);
+    const Buffer buffer = warmBuffer(size);
     for (auto _ : state) {
         const int in = openOrThrow(fixture.dayFile(), O_RDONLY);
-        preadExactly(in, buffer.data(), size, 0);
+        preadExactly(in, buffer.get(), size, 0);
         ::close(in);
         const int out = openOrThrow(target, O_WRONLY | O_CREAT | O_TRUNC);
-        writeExactly(out, buffer.data(), size);
+        writeExactly(out, buffer.get(), size);
         ::close(out);
         state.PauseTiming();
         ::unlink(target.c_str());

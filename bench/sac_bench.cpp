@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "sac/byte_order.h"
 #include "sac/error_report.h"
 #include "sac/sac_header.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using namespace kalvo::bench;
 namespace fs = std::filesystem;
 
 class SilentNotifier : public kalvo::UserNotifier {
@@ -50,13 +52,7 @@ class Fixture {
 
   private:
     Fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvo-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_folder = pattern;
-        // Failures of the code under test would go to the program folder otherwise.
-        setenv("KALVO_LOG_DIR", m_folder.c_str(), 0);
+        m_folder = makeBenchFolder();
 
         m_dayFile = file("day.sac");
         kalvo::synth::writeTrace(m_dayFile, kalvo::synth::dayTrace());
@@ -83,51 +79,8 @@ class Fixture {
     std::vector<std::string> m_smallFiles;
 };
 
-int openOrThrow(const std::string& path, int flags, mode_t mode = 0644) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    if (fd < 0)
-        throw std::runtime_error("cannot open " + path);
-    return fd;
-}
-
-void readExactly(int fd, std::byte* out, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size - done);
-        if (n <= 0)
-            throw std::runtime_error("short read");
-        done += static_cast<size_t>(n);
-    }
-}
-
-void writeExactly(int fd, const std::byte* in, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, in + done, size - done);
-        if (n <= 0)
-            throw std::runtime_error("short write");
-        done += static_cast<size_t>(n);
-    }
-}
-
 size_t fileSize(const std::string& path) {
     return static_cast<size_t>(fs::file_size(path));
-}
-
-struct FreeDeleter {
-    void operator()(std::byte* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<std::byte[], FreeDeleter>;
-
-/// A buffer for a whole file, aligned to a cache line like the page cache it is copied from
-/// and touched once, so that the references pay neither allocation nor page faults: they
-/// measure only the moving of the bytes.
-Buffer warmBuffer(size_t size) {
-    Buffer buffer(static_cast<std::byte*>(std::aligned_alloc(64, (size + 63) / 64 * 64)));
-    if (!buffer)
-        throw std::bad_alloc();
-    std::memset(buffer.get(), 0, size);
-    return buffer;
 }
 
 /// Reads a whole file with one read().
@@ -135,12 +88,6 @@ void readInto(const std::string& path, std::byte* buffer, size_t size) {
     const int fd = openOrThrow(path, O_RDONLY);
     readExactly(fd, buffer, size);
     ::close(fd);
-}
-
-/// Reads the file once so that its pages are in the page cache.
-void warmPageCache(const std::string& path) {
-    const size_t size = fileSize(path);
-    readInto(path, warmBuffer(size).get(), size);
 }
 
 void BM_read_day_trace(benchmark::State& state) {

@@ -1,0 +1,87 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+namespace kalvo::bench {
+
+ErrorReport& benchErrors() {
+    static ErrorLogReport report;
+    return report;
+}
+
+std::string makeBenchFolder(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    setenv("KALVO_LOG_DIR", pattern.c_str(), 0);
+    return pattern;
+}
+
+int openOrThrow(const std::string& path, int flags, mode_t mode) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    return fd;
+}
+
+void readExactly(int fd, std::byte* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size - done);
+        if (n <= 0)
+            throw std::runtime_error("short read");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void preadExactly(int fd, std::byte* out, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+        if (n <= 0)
+            throw std::runtime_error("short read");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void writeExactly(int fd, const std::byte* in, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, in + done, size - done);
+        if (n <= 0)
+            throw std::runtime_error("short write");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void writeNewFile(const std::string& path, const std::byte* data, std::size_t size) {
+    const int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC);
+    writeExactly(fd, data, size);
+    ::close(fd);
+}
+
+Buffer warmBuffer(std::size_t size) {
+    Buffer buffer(static_cast<std::byte*>(std::aligned_alloc(64, (size + 63) / 64 * 64)));
+    if (!buffer)
+        throw std::bad_alloc();
+    std::memset(buffer.get(), 0, size);
+    return buffer;
+}
+
+void warmPageCache(const std::string& path) {
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+    const Buffer buffer = warmBuffer(size);
+    const int fd = openOrThrow(path, O_RDONLY);
+    readExactly(fd, buffer.get(), size);
+    ::close(fd);
+}
+
+}  // namespace kalvo::bench

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the core's benchmarks share: a private folder, the tools' error report, and the plain
+// system calls their references are made of.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "sac/error_report.h"
+
+namespace kalvo::bench {
+
+/// What the window does with the tools' failures: the error log.
+ErrorReport& benchErrors();
+
+/// A new private folder under $TMPDIR (or /tmp) named `prefix` and six random characters,
+/// without a trailing slash. Unless KALVO_LOG_DIR is set, the error log goes there too, not to
+/// the program folder.
+std::string makeBenchFolder(const std::string& prefix = "kalvo-bench");
+
+int openOrThrow(const std::string& path, int flags, mode_t mode = 0644);
+void readExactly(int fd, std::byte* out, std::size_t size);
+void preadExactly(int fd, std::byte* out, std::size_t size, off_t offset);
+void writeExactly(int fd, const std::byte* in, std::size_t size);
+/// Creates or truncates `path` and writes `size` bytes into it.
+void writeNewFile(const std::string& path, const std::byte* data, std::size_t size);
+
+struct FreeDeleter {
+    void operator()(std::byte* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<std::byte[], FreeDeleter>;
+
+/// A buffer aligned to a cache line like the page cache it is copied from and touched once,
+/// so that the references pay neither allocation nor page faults: they measure only the
+/// moving of the bytes.
+Buffer warmBuffer(std::size_t size);
+
+/// Reads the file once so that its pages are in the page cache.
+void warmPageCache(const std::string& path);
+
+}  // namespace kalvo::bench
