@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,15 @@
 #include "support/test_support.h"
 
 namespace kalvo::testing {
+
+/// The lines of a text, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 /// A folder of the cases browsing treats differently. Names sort in this order:
 /// - A.SAC  little-endian, nothing to change

@@ -13,18 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::KalvoRun;
+using testing::linesOf;
 using testing::LogCapture;
 using testing::runKalvo;
 using testing::TempDir;
 using testing::TinySac;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The line of the output that names `file`, or "" when none does.
 std::string lineNaming(const std::string& text, const std::string& file) {

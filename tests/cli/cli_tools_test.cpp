@@ -12,18 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::KalvoRun;
+using testing::linesOf;
 using testing::LogCapture;
 using testing::runKalvo;
 using testing::TempDir;
 using testing::TinySac;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 SacHeader headerOf(const std::string& path) {
     BinaryFile file = BinaryFile::openRead(path);

@@ -27,24 +27,13 @@ using testing::entriesOf;
 using testing::settle;
 using testing::startsWith;
 using testing::TempDir;
-using testing::WindowTest;
+using testing::UtilsPageTest;
 
-class ConvertMergePanelTest : public WindowTest {
+class ConvertMergePanelTest : public UtilsPageTest {
   protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        synth::writeDemoFolder(demo.path().string());
-        ASSERT_TRUE(window->openFolder(QString::fromStdString(demo.path().string())));
-        settle();
+        UtilsPageTest::SetUp();
         ASSERT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
-        window->leftTabs()->setSelectedTab(4);
-        settle();
-    }
-    UtilsPage& page() { return *window->utilsPage(); }
-    void click(QAbstractButton* button) {
-        ASSERT_TRUE(button->isEnabled() && button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
     }
     // The folders of the demo folder that were not there before.
     std::set<std::string> newEntries() {
@@ -55,7 +44,6 @@ class ConvertMergePanelTest : public WindowTest {
     }
     std::string stamp() const { return window->session().RefTime.format("yyyymmddhhmm"); }
 
-    TempDir demo;
     const std::set<std::string> demoFiles = [] {
         TempDir probe;
         synth::writeDemoFolder(probe.path().string());

@@ -34,25 +34,10 @@ using testing::readAll;
 using testing::settle;
 using testing::startsWith;
 using testing::TempDir;
-using testing::WindowTest;
+using testing::UtilsPageTest;
 
-class CutHeaderPanelTest : public WindowTest {
+class CutHeaderPanelTest : public UtilsPageTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        demoFiles = synth::writeDemoFolder(demo.path().string());
-        ASSERT_TRUE(window->openFolder(QString::fromStdString(demo.path().string())));
-        settle();
-        ASSERT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
-        window->leftTabs()->setSelectedTab(4);
-        settle();
-    }
-    UtilsPage& page() { return *window->utilsPage(); }
-    void click(QAbstractButton* button) {
-        ASSERT_TRUE(button->isEnabled() && button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
-    }
     void type(QLineEdit* edit, const QString& text) {
         edit->selectAll();
         QTest::keyClicks(edit, text);
@@ -78,7 +63,7 @@ class CutHeaderPanelTest : public WindowTest {
     /// any case.
     std::string sourceOf(const std::string& cutName) const {
         const std::string base = cutName.substr(0, cutName.size() - 14);
-        for (const std::string& file : demoFiles) {
+        for (const std::string& file : demoWritten) {
             std::string upper = fs::path(file).filename().string();
             for (char& c : upper)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -87,16 +72,13 @@ class CutHeaderPanelTest : public WindowTest {
         }
         return {};
     }
-
-    TempDir demo;
-    std::vector<std::string> demoFiles;
 };
 
 TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
     ASSERT_EQ(window->session().TxtCut[2], "");
     EXPECT_EQ(clickAndCloseMessage(page().cmChorp()), QString(kNoSelectionText));
     EXPECT_TRUE(window->cutPanel()->lastResult().noSelection);
-    EXPECT_EQ(entriesOf(demo.path()).size(), demoFiles.size());
+    EXPECT_EQ(entriesOf(demo.path()).size(), demoWritten.size());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -174,7 +156,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     EXPECT_EQ(BinaryFile::openRead(first).readHeader().npts, 1001);
     // With "View New Trace(s)" and Overwrite both checked nothing further happens.
     EXPECT_EQ(s.CurrentFolder, folder);
-    EXPECT_EQ(s.TraceCount, static_cast<int>(demoFiles.size()));
+    EXPECT_EQ(s.TraceCount, static_cast<int>(demoWritten.size()));
 
     // A file gone since the load stops the run with one line; the folder stays open.
     click(page().ChkOvrWriteChorp());

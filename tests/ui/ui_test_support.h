@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "controls/tab_strip.h"
 #include "support/test_support.h"
+#include "synth/synth.h"
+#include "ui/left_pages.h"
 #include "ui/main_window.h"
 
 namespace kalvo::testing {
@@ -38,6 +45,30 @@ class WindowTest : public ::testing::Test {
 
     LogCapture log;
     std::unique_ptr<MainWindow> window;
+};
+
+/// The window on the demo folder (written into `demo`), its Utils page shown.
+class UtilsPageTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        demoWritten = synth::writeDemoFolder(demo.path().string());
+        ASSERT_TRUE(window->openFolder(QString::fromStdString(demo.path().string())));
+        settle();
+        ASSERT_EQ(window->session().TraceCount, static_cast<int>(demoWritten.size()));
+        window->leftTabs()->setSelectedTab(4);
+        settle();
+    }
+    UtilsPage& page() { return *window->utilsPage(); }
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button->isEnabled() && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
+    TempDir demo;
+    /// What writeDemoFolder gave: the files written.
+    std::vector<std::string> demoWritten;
 };
 
 }  // namespace kalvo::testing
