@@ -4,10 +4,12 @@
 // 8,640,000 samples) drawn into a 1500 x 100 row, each redraw included, starting each round
 // from the unzoomed trace. Reference: one plain min/max pass over the samples of the six
 // windows drawn.
-// zoom_day_trace_first_trend: the first vertical zoom in of that trace, which fits its
-// least-squares line (a serial single-precision pass), finds the extremes of the trace less
-// the line and draws it, taking the line off as the samples are read (later presses reuse the
-// fit). Reference: one plain min/max pass over the whole trace.
+// zoom_day_trace_first_trend: the first vertical zoom in of that trace: it draws the trace
+// less its least-squares line, taking the line off as the samples are read, with the line and
+// the extremes fitted in the background after the load (as the load does; later presses reuse
+// them). zoom_day_trace_first_trend_unfitted: the same press with the fit (a serial
+// single-precision pass) and the extremes of the trace less the line made at the press.
+// Reference (both): one plain min/max pass over the whole trace.
 // zoom_all_30_day_traces: a right-button drag over one hour in the middle of the first of 30
 // day traces with "Zoom All" checked, in a 1920 x 1080 window: the release draws all 30 rows
 // through that hour (the rows off screen when they are next shown).
@@ -133,6 +135,8 @@ struct DayTraces {
             s.TraceWave(i).Display = s.TraceWave(i).Original;
             s.TracePyramid(i) =
                 std::make_shared<const kalvo::MinMaxPyramid>(s.TraceWave(i).Original);
+            // As the load does: the trend line is fitted in the background.
+            s.TraceTrendFits->request(s.TraceWave(i).Display, s.TraceHeader(i).npts);
             s.TraceGain(i) = 1.0f;
         }
         s.TimeAxisEnd = s.TraceHeader(1).delta * static_cast<float>(s.TraceHeader(1).npts) + 15;
@@ -200,6 +204,26 @@ void BM_zoom_day_trace_first_trend_reference(benchmark::State& state) {
         plainMinMax(values, 1, static_cast<int64_t>(values.size()));
 }
 BENCHMARK(BM_zoom_day_trace_first_trend_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_zoom_day_trace_first_trend_unfitted(benchmark::State& state) {
+    kalvo::Session& s = oneDay().session;
+    BenchView view(s, 1);
+    for (auto _ : state) {
+        s.TrendRemoved = {};
+        s.TraceTrendFits->clear();
+        s.TraceGain(1) = 1.0f;
+        s.TraceZoomed(1) = false;
+        kalvo::CmPicZOOM_Click(s, view, 0);
+    }
+}
+BENCHMARK(BM_zoom_day_trace_first_trend_unfitted)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_zoom_day_trace_first_trend_unfitted_reference(benchmark::State& state) {
+    BM_zoom_day_trace_first_trend_reference(state);
+}
+BENCHMARK(BM_zoom_day_trace_first_trend_unfitted_reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One hour in the middle of the day, on the common axis.
 constexpr double kHourStart = 41400.0;

@@ -266,6 +266,8 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             // Copies share the one buffer just read; nothing is duplicated until written.
             wave.Original = session.WorkSamples;
             wave.Display = session.WorkSamples;
+            // Its least-squares line, for the vertical zoom in, is fitted in the background.
+            session.TraceTrendFits->request(wave.Display, header.npts);
             session.TraceGain(i) = 1.0f;
             if (header.iftype == SacFileType::ITIME) {
                 // The end of the last sample's interval, npts (not npts - 1) intervals after b.

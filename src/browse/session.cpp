@@ -13,6 +13,7 @@ void Session::ResizeTraceTable(int32_t count) {
     TracePyramid.redim(count);
     TrendRemoved = {};
     WorkTrend = {};
+    TraceTrendFits->clear();
 }
 
 bool Session::isRowChecked(int32_t k) const {

@@ -12,6 +12,7 @@
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
+#include "signal/trend_fits.h"
 
 namespace kalvo {
 
@@ -65,6 +66,9 @@ struct Session {
     /// their pyramid, kept while that trace's Display is unchanged, so that pressing again
     /// draws at once instead of fitting and reducing the whole trace anew.
     TrendRemovedCopy TrendRemoved;
+    /// The least-squares lines of the loaded traces' samples, fitted ahead after the load
+    /// for the vertical zoom in.
+    std::shared_ptr<TrendFits> TraceTrendFits = std::make_shared<TrendFits>();
 
     // Row colours, set at start-up.
     Rgb CheckedRowColor = 0;

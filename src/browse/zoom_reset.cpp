@@ -37,9 +37,8 @@ std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t
     if (!(kept.trace == i && kept.npts == npts && kept.source.sharesWith(display) &&
           kept.source.size() == display.size())) {
         kept = {i, npts, display, nullptr, {}, nullptr};
-        if (std::optional<DetrendedSamples> lazy = DetrendSamples(display, npts)) {
-            kept.detrended = std::make_shared<const DetrendedSamples>(std::move(*lazy));
-        } else {
+        kept.detrended = s.TraceTrendFits->take(display, npts);
+        if (!kept.detrended) {
             // Remove_DC fails or leaves samples that cannot be drawn lazily: run it (it reports)
             // and draw what it leaves.
             SampleArray work = display;
