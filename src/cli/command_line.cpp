@@ -377,18 +377,14 @@ std::string quotedName(const SacText8& name) {
     return "'" + printable(trimmedName(name)) + "'";
 }
 
-FailureReport::FailureReport(CommandIo& io) : m_io(io) {
-    setErrorLogListener([this](std::string_view message) {
-        ++m_count;
-        m_io.err << "kalvo: " << printable(message) << '\n';
-    });
-}
-
-FailureReport::~FailureReport() {
-    setErrorLogListener({});
-}
+FailureReport::FailureReport(CommandIo& io) : m_io(io) {}
 
 void FailureReport::fail(std::string_view message) {
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_count;
+        m_io.err << "kalvo: " << printable(message) << '\n';
+    }
     LogError(message);
 }
 
@@ -416,9 +412,8 @@ std::string fileArgument(const Arguments& arguments) {
     return file;
 }
 
-std::optional<std::string> isoStartTime(const SacHeader& header) {
+std::optional<std::string> isoStartTime(const SacHeader& header, ErrorReport& errors) {
     try {
-        ErrorLogReport errors;
         const DateTime reference = headerReferenceTime(header, errors);
         const double offset = static_cast<double>(header.b) * 1000.0;
         if (!std::isfinite(offset) || std::fabs(offset) > 1e15)

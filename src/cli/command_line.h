@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -101,8 +102,9 @@ std::string folderArgument(const Arguments& arguments);
 std::string fileArgument(const Arguments& arguments);
 
 /// Time of the first sample as ISO 8601 with milliseconds ("2020-04-09T12:05:37.250"): the
-/// reference time plus nzmsec and b. None when the header's date is not a valid date.
-std::optional<std::string> isoStartTime(const SacHeader& header);
+/// reference time plus nzmsec and b. None when the header's date is not a valid date; what the
+/// date conversion finds wrong goes to `errors`.
+std::optional<std::string> isoStartTime(const SacHeader& header, ErrorReport& errors);
 
 /// A blank-padded SAC text without its trailing blanks.
 std::string trimmedName(const SacText8& name);
@@ -127,7 +129,6 @@ std::string printable(std::string_view text);
 class FailureReport : public ErrorReport {
   public:
     explicit FailureReport(CommandIo& io);
-    ~FailureReport();
     FailureReport(const FailureReport&) = delete;
     FailureReport& operator=(const FailureReport&) = delete;
     int count() const { return m_count; }
@@ -137,6 +138,7 @@ class FailureReport : public ErrorReport {
 
   private:
     CommandIo& m_io;
+    std::mutex m_mutex;
     int m_count = 0;
 };
 

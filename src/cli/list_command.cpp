@@ -39,7 +39,7 @@ std::string changesText(const FilePreview& file) {
     return text;
 }
 
-void writeJson(const FolderPreview& preview, std::ostream& out) {
+void writeJson(const FolderPreview& preview, std::ostream& out, ErrorReport& errors) {
     JsonWriter json;
     json.beginArray();
     for (const FilePreview& file : preview.files) {
@@ -60,7 +60,7 @@ void writeJson(const FolderPreview& preview, std::ostream& out) {
         json.key("byte_order");
         json.value(file.byteOrder);
         json.key("start");
-        if (const auto start = isoStartTime(h))
+        if (const auto start = isoStartTime(h, errors))
             json.value(*start);
         else
             json.null();
@@ -136,7 +136,7 @@ void writeJson(const FolderPreview& preview, std::ostream& out) {
     out << json.text();
 }
 
-void writeColumns(const FolderPreview& preview, std::ostream& out) {
+void writeColumns(const FolderPreview& preview, std::ostream& out, ErrorReport& errors) {
     std::vector<std::array<std::string, 9>> rows;
     rows.push_back(
         {"PATH", "STATION", "COMP", "ORDER", "START", "DELTA", "NPTS", "IFTYPE", "CHANGES"});
@@ -146,7 +146,7 @@ void writeColumns(const FolderPreview& preview, std::ostream& out) {
         const std::string component = trimmedName(file.listed ? file.component : h.kcmpnm);
         rows.push_back({printable(file.path), station.empty() ? "-" : printable(station),
                         component.empty() ? "-" : printable(component), file.byteOrder,
-                        isoStartTime(h).value_or("-"), generalNumberText(h.delta),
+                        isoStartTime(h, errors).value_or("-"), generalNumberText(h.delta),
                         std::to_string(h.npts), std::to_string(h.iftype), changesText(file)});
     }
     std::array<std::size_t, 9> width{};
@@ -171,9 +171,9 @@ int runList(const Arguments& arguments, CommandIo& io) {
     FailureReport failures(io);
     const FolderPreview preview = previewFolderScan(folder, failures);
     if (arguments.has("--json"))
-        writeJson(preview, io.out);
+        writeJson(preview, io.out, failures);
     else
-        writeColumns(preview, io.out);
+        writeColumns(preview, io.out, failures);
     if (!preview.scanFailure.empty()) {
         io.err << "kalvo list: the scan would end at " << printable(preview.files.back().path)
                << ": " << printable(preview.scanFailure) << '\n';

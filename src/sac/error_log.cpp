@@ -6,7 +6,6 @@
 #include <ctime>
 #include <iomanip>
 #include <locale>
-#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -45,16 +44,6 @@ fs::path stateFolder() {
     return {};
 }
 
-std::mutex& listenerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(std::string_view)>& listenerSlot() {
-    static std::function<void(std::string_view)> listener;
-    return listener;
-}
-
 // Control characters (a CR or LF in a file name above all) would split one failure into
 // several lines or forge others: each is written as a C escape. Other bytes pass unchanged.
 void appendEscaped(std::string& line, std::string_view text) {
@@ -84,11 +73,6 @@ void appendEscaped(std::string& line, std::string_view text) {
 }
 
 }  // namespace
-
-void setErrorLogListener(std::function<void(std::string_view)> listener) {
-    const std::lock_guard lock(listenerMutex());
-    listenerSlot() = std::move(listener);
-}
 
 fs::path errorLogPath() {
     std::error_code ec;
@@ -122,13 +106,6 @@ std::string formatLogLine(std::string_view message) {
 }
 
 void LogError(std::string_view message) {
-    try {
-        const std::lock_guard lock(listenerMutex());
-        if (listenerSlot())
-            listenerSlot()(message);
-    } catch (...) {
-        // A listener that fails must not stop the line from reaching the file.
-    }
     try {
         const fs::path log = errorLogPath();
         if (log.empty())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,11 +21,6 @@ std::filesystem::path errorLogPath();
 /// "\n", "\t", "\x1b"), so one call is always one line. Every failure is ignored; the line may
 /// then be lost.
 void LogError(std::string_view message);
-
-/// Receives the message of every line LogError writes, whether or not the log file can be
-/// written, so that a command-line run can show its failures on standard error too. One
-/// listener at a time; an empty function removes it. Called on the thread that logs.
-void setErrorLogListener(std::function<void(std::string_view)> listener);
 
 /// The line LogError writes for `message` (without the line end), for the current local time.
 std::string formatLogLine(std::string_view message);
