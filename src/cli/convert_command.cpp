@@ -21,8 +21,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     const bool overwrite = arguments.has("--overwrite");
     if (overwrite && option != ConvertOption::PcToUnix)
         throw UsageError("--overwrite acts only with --to big-endian");
-    const std::vector<std::string> only = arguments.list("--only");
-    checkOnlyEntries(only);
+    const std::vector<std::string> only = onlyArgument(arguments);
 
     FailureReport failures(io);
     Session session;
@@ -42,7 +41,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
         trace.path = session.TracePath(i);
         trace.header = session.TraceHeader(i);
         trace.samples = session.TraceWave(i).Display;
-        trace.checked = session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
+        trace.checked = traceTaken(session, chosen, i);
         request.traces.push_back(std::move(trace));
     }
     // One trace at a time, in ascending order as "Apply to All" takes them, so that the

@@ -60,8 +60,7 @@ double secondsAfter(const GivenTime& time, const DateTime& reference) {
 int runCut(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
     const GivenRange range = readRange(arguments);
-    const std::vector<std::string> only = arguments.list("--only");
-    checkOnlyEntries(only);
+    const std::vector<std::string> only = onlyArgument(arguments);
 
     FailureReport failures(io);
     Session session;
@@ -91,7 +90,7 @@ int runCut(const Arguments& arguments, CommandIo& io) {
         trace.path = session.TracePath(i);
         trace.header = session.TraceHeader(i);
         trace.startSec = session.TraceStartSec(i);
-        trace.checked = session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
+        trace.checked = traceTaken(session, chosen, i);
         request.traces.push_back(std::move(trace));
     }
     const CutResult result = saveCorpedData(request, failures);

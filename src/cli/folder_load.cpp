@@ -39,7 +39,8 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
     return true;
 }
 
-void checkOnlyEntries(const std::vector<std::string>& only) {
+std::vector<std::string> onlyArgument(const Arguments& arguments) {
+    std::vector<std::string> only = arguments.list("--only");
     for (const std::string& entry : only) {
         const auto dot = entry.find('.');
         if (entry.empty() || dot == 0 || (dot != std::string::npos && dot + 1 == entry.size()) ||
@@ -47,6 +48,11 @@ void checkOnlyEntries(const std::vector<std::string>& only) {
             throw UsageError("--only " + printable(entry) +
                              ": expected STATION or STATION.COMPONENT");
     }
+    return only;
+}
+
+bool traceTaken(const Session& session, const std::vector<bool>& chosen, int32_t i) {
+    return session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
 }
 
 std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,

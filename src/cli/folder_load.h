@@ -20,7 +20,10 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
 std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
                                FailureReport& failures);
 
-/// Checks the form of the --only entries before anything runs. Throws UsageError.
-void checkOnlyEntries(const std::vector<std::string>& only);
+/// The --only entries, their form checked before anything runs. Throws UsageError.
+std::vector<std::string> onlyArgument(const Arguments& arguments);
+
+/// Whether a tool takes trace i: its row is checked and --only chose it.
+bool traceTaken(const Session& session, const std::vector<bool>& chosen, int32_t i);
 
 }  // namespace kalvo::cli
