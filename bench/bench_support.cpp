@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 namespace kalvo::bench {
 
@@ -16,13 +17,18 @@ ErrorReport& benchErrors() {
     return report;
 }
 
-std::string makeBenchFolder(const std::string& prefix) {
+BenchFolder::BenchFolder(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     setenv("KALVO_LOG_DIR", pattern.c_str(), 0);
-    return pattern;
+    m_path = pattern;
+}
+
+BenchFolder::~BenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
 }
 
 int openOrThrow(const std::string& path, int flags, mode_t mode) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,21 @@ namespace kalvo::bench {
 ErrorReport& benchErrors();
 
 /// A new private folder under $TMPDIR (or /tmp) named `prefix` and six random characters,
-/// without a trailing slash. Unless KALVO_LOG_DIR is set, the error log goes there too, not to
-/// the program folder.
-std::string makeBenchFolder(const std::string& prefix = "kalvo-bench");
+/// removed with all it holds when this goes. Unless KALVO_LOG_DIR is set, the error log goes
+/// there too, not to the program folder.
+class BenchFolder {
+  public:
+    explicit BenchFolder(const std::string& prefix = "kalvo-bench");
+    ~BenchFolder();
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    /// Without a trailing slash.
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+};
 
 int openOrThrow(const std::string& path, int flags, mode_t mode = 0644);
 void readExactly(int fd, std::byte* out, std::size_t size);

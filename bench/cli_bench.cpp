@@ -79,14 +79,11 @@ class Fixture {
         }
         return m_listFolder;
     }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
 
   private:
-    Fixture() : m_root(makeBenchFolder("kalvo-cli-bench")) {}
-    std::string m_root;
+    Fixture() = default;
+    const BenchFolder m_bench{"kalvo-cli-bench"};
+    const std::string m_root = m_bench.path().string();
     std::string m_dayFolder;
     std::string m_listFolder;
 };

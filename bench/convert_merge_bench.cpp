@@ -43,15 +43,8 @@ class Fixture {
     /// The day trace and a second one that begins 10 s before the first one ends.
     const kalvo::SacHeader& laterHeader() const { return m_later; }
 
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-
   private:
     Fixture() {
-        m_folder = makeBenchFolder() + "/";
-
         m_day = kalvo::synth::generate(kalvo::synth::dayTrace());
         m_samples = kalvo::SampleArray::fromValues(m_day.samples);
         // 2024/100 00:00:00 + 86,400 s - 10 s = 2024/100 23:59:50.
@@ -61,7 +54,8 @@ class Fixture {
         m_later.nzsec = 50;
     }
 
-    std::string m_folder;
+    const BenchFolder m_bench;
+    const std::string m_folder = m_bench.path().string() + "/";
     kalvo::synth::SynthRecording m_day;
     kalvo::SampleArray m_samples;
     kalvo::SacHeader m_later;

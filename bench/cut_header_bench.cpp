@@ -45,15 +45,8 @@ class Fixture {
     const kalvo::SacHeader& smallHeader() const { return m_smallHeader; }
     std::string file(const std::string& name) const { return (m_folder / name).string(); }
 
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-
   private:
     Fixture() {
-        m_folder = makeBenchFolder();
-
         fs::create_directory(m_folder / "day");
         m_dayFile = file("day/KLVD.HHZ");
         const kalvo::synth::SynthRecording day = kalvo::synth::generate(kalvo::synth::dayTrace());
@@ -79,7 +72,8 @@ class Fixture {
         }
     }
 
-    fs::path m_folder;
+    const BenchFolder m_bench;
+    const fs::path m_folder = m_bench.path();
     std::string m_dayFile;
     kalvo::SacHeader m_dayHeader;
     std::vector<std::string> m_smallFiles;

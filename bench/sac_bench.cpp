@@ -45,15 +45,8 @@ class Fixture {
     const std::vector<std::string>& smallFiles() const { return m_smallFiles; }
     std::string file(const std::string& name) const { return (m_folder / name).string(); }
 
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-
   private:
     Fixture() {
-        m_folder = makeBenchFolder();
-
         m_dayFile = file("day.sac");
         kalvo::synth::writeTrace(m_dayFile, kalvo::synth::dayTrace());
 
@@ -74,7 +67,8 @@ class Fixture {
         }
     }
 
-    fs::path m_folder;
+    const BenchFolder m_bench;
+    const fs::path m_folder = m_bench.path();
     std::string m_dayFile;
     std::vector<std::string> m_smallFiles;
 };
