@@ -106,7 +106,11 @@ QPainter* TraceSurface::imagePainter() {
 
 void TraceSurface::clear() {
     QPainter* p = imagePainter();
-    if (p != nullptr) {
+    if (p != nullptr && m_fillLater) {
+        // Filled by whoever paints the image next (see redrawRecordedPlots()).
+        endPainting();
+        m_fillPending = true;
+    } else if (p != nullptr) {
         p->setCompositionMode(QPainter::CompositionMode_Source);
         p->fillRect(m_image.rect(), m_back);
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -358,12 +362,26 @@ void TraceSurface::imageChanged() {
         update();
 }
 
-QImage* TraceSurface::imageForPainting() {
+QImage* TraceSurface::imageForPainting(bool& fill) {
     endPainting();
+    fill = m_fillPending;
+    m_fillPending = false;
     if (m_deferred || m_image.isNull())
         return nullptr;
-    syncImageSize();
-    return m_image.isNull() ? nullptr : &m_image;
+    return &m_image;
+}
+
+void TraceSurface::fillImage(QImage& image, const QColor& colour) {
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(image.rect(), colour);
+}
+
+void TraceSurface::fillPendingNow() {
+    bool fill = false;
+    QImage* image = imageForPainting(fill);
+    if (fill && image != nullptr)
+        fillImage(*image, m_back);
 }
 
 void TraceSurface::redrawRecordedPlots(std::span<TraceSurface* const> surfaces) {
@@ -374,10 +392,13 @@ void TraceSurface::redrawRecordedPlots(std::span<TraceSurface* const> surfaces) 
         surface->m_deferred = false;
         surface->m_outdated = false;
         surface->m_redrawing = true;
+        surface->m_fillLater = true;
     }
     redrawTracePlots(surfaces);
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
         TraceSurface* surface = surfaces[i];
+        surface->m_fillLater = false;
+        surface->fillPendingNow();  // when nothing else painted it
         surface->m_redrawing = false;
         surface->m_state = saved[i];
         surface->update();

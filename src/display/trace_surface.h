@@ -114,7 +114,12 @@ class TraceSurface : public QWidget {
     static void redrawRecordedPlots(std::span<TraceSurface* const> surfaces);
     /// The image with no painter active on it, for painting on another thread while this
     /// surface is otherwise left alone; null while painting is deferred or there is no image.
-    QImage* imageForPainting();
+    /// `fill` tells whether the image still has to be filled with the background colour first
+    /// (fillImage(); only within redrawRecordedPlots(), whose clear() leaves that to the
+    /// painter of the waveform); the surface then takes it as done.
+    QImage* imageForPainting(bool& fill);
+    /// What clear() does to the image: every pixel `colour`.
+    static void fillImage(QImage& image, const QColor& colour);
     void setRecordedPlot(std::shared_ptr<const TracePlot> plot);
 
     /// The min/max pyramid of the samples drawn last, reused while the samples are unchanged.
@@ -176,6 +181,9 @@ class TraceSurface : public QWidget {
     bool m_deferred = false;
     bool m_redrawing = false;
     bool m_outdated = false;
+    bool m_fillLater = false;    // clear() leaves the fill to the painter of the waveform
+    bool m_fillPending = false;  // the image has not been filled since that clear()
+    void fillPendingNow();
 };
 
 struct TraceSurface::Snapshot {

@@ -272,6 +272,8 @@ void redrawTracePlots(std::span<TraceSurface* const> surfaces) {
         TraceSurface* surface = nullptr;
         PlotInProgress drawing;
         QImage* image = nullptr;  // painted on a worker; null: on this thread
+        bool fill = false;        // the worker fills it with `back` first
+        QColor back;
         bool failed = false;
     };
     std::vector<Job> jobs;
@@ -292,12 +294,15 @@ void redrawTracePlots(std::span<TraceSurface* const> surfaces) {
         }
         if (!job.drawing.drawsWaveform)
             continue;
-        job.image = surface->imageForPainting();
+        job.image = surface->imageForPainting(job.fill);
+        job.back = surface->backColor();
         jobs.push_back(std::move(job));
     }
     DrawingWorkers::instance().run(jobs.size(), [&jobs](std::size_t i) {
         Job& job = jobs[i];
         try {
+            if (job.image != nullptr && job.fill)
+                TraceSurface::fillImage(*job.image, job.back);
             reduceWaveform(job.drawing, false);
             if (job.image != nullptr && !job.drawing.waveform.segments.empty()) {
                 QPainter painter(job.image);

@@ -605,7 +605,6 @@ void TraceRows::endDrawingRows() {
     for (size_t row : shown) {
         const Private::Widgets& w = d->pool[static_cast<size_t>(d->rows[row].widgets)];
         w.pic->update();
-        w.chk->update();
     }
 }
 

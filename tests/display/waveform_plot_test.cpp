@@ -284,6 +284,8 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
                 session.WorkTrend = std::make_shared<const DetrendedSamples>(*line);
             }
             pic.clear();  // an image with an older picture in it
+            pic.setPixelScale();
+            pic.line({0.0, 0.0}, {699.0, 89.0}, Qt::blue);
             if (batch)
                 pic.deferPaintingKeepingImage();
             PlotWaveFormDataArray(r.iBegin, r.iEnd, pic, 0, 1, session);
