@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "sac/error_report.h"
-#include "signal/extremes_scan.h"
 #include "signal/statistics.h"
 
 // The running sum must round to single precision after every addition, as the routines do.
@@ -23,6 +22,10 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+// The sum and the scan take the samples this many at a time, so that the scan finds them
+// still in the cache.
+constexpr std::size_t kChunk = std::size_t{1} << 13;
+
 }  // namespace
 
 void SampleStatistics::append(std::span<const float> samples) {
@@ -34,13 +37,18 @@ void SampleStatistics::append(std::span<const float> samples) {
         m_max = -kInf;
     }
     m_last = samples.back();
+    // One loop: the comparisons run beside the additions, whose order is fixed.
     float sum = m_sum;
-    for (const float v : samples)
+    float min = m_min;
+    float max = m_max;
+    for (const float v : samples) {
         sum = sum + v;
+        min = v < min ? v : min;
+        max = v > max ? v : max;
+    }
     m_sum = sum;
-    const ExtremesScan e = scanExtremes(samples, ExtremesScan{m_min, m_max, false});
-    m_min = e.min;
-    m_max = e.max;
+    m_min = min;
+    m_max = max;
     m_count += static_cast<int64_t>(samples.size());
 }
 
@@ -93,13 +101,14 @@ SampleStatistics::Values SampleStatistics::finish(const SampleArray* given,
     };
     const auto n = static_cast<int32_t>(m_count);
     Values r;
-    // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
-    // wins a comparison, so a NaN start value is the result and any other NaN is skipped. Only
-    // a zero result can differ in sign from the scan in sample order: recount then.
+    // MaxOfArray starts from the first sample and MinOfArray from the last, then compares in
+    // sample order, as the running extremes did: the first extreme in order wins unless the
+    // start value equals it (which of -0 and +0 matters). A NaN sample never wins a comparison,
+    // so a NaN start value is the result and any other NaN is skipped.
     const float maximum = std::isnan(m_first) ? m_first : (m_max > m_first ? m_max : m_first);
     const float minimum = std::isnan(m_last) ? m_last : (m_min < m_last ? m_min : m_last);
-    r.depmax = n == 0 || maximum == 0.0f ? MaxOfArray(array(), 1, n, errors) : maximum;
-    r.depmin = n == 0 || minimum == 0.0f ? MinOfArray(array(), 1, n, errors) : minimum;
+    r.depmax = n == 0 ? MaxOfArray(array(), 1, n, errors) : maximum;
+    r.depmin = n == 0 ? MinOfArray(array(), 1, n, errors) : minimum;
 
     // Once not finite, a running sum stays so: a finite end means every partial sum was finite,
     // as the routine checks after each addition. Its variance pass (whose value nobody uses)

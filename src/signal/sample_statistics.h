@@ -14,10 +14,10 @@ namespace kalvo {
 /// MeanValueAndVarians(s, n, ...) give them for the array s of all the samples taken: what a
 /// tool needs that writes samples and their statistics in one pass.
 ///
-/// The single-precision running sum is kept in sample order; the extremes come from a
-/// vectorised scan. Whenever the shortcut could differ from the routines (a zero extreme, whose
-/// sign depends on the order of comparison; a sum that is not finite; one sample; a variance
-/// pass that might overflow and log), finish() runs the routines themselves on the array.
+/// The single-precision running sum and the comparisons are kept in sample order. Whenever the
+/// shortcut could differ from the routines (a sum that is not finite; no sample or one; a
+/// variance pass that might overflow and log), finish() runs the routines themselves on the
+/// array.
 class SampleStatistics {
   public:
     /// Takes the next samples, in order.
