@@ -259,10 +259,13 @@ TEST(ReadPool, LongFilesReadInStripesGiveWhatOnePieceGives) {
             EXPECT_EQ(striped.read.correctVersion, whole.read.correctVersion);
             EXPECT_EQ(striped.read.correctBegin, whole.read.correctBegin);
             ASSERT_EQ(striped.read.samples.size(), whole.read.samples.size());
-            EXPECT_EQ(std::memcmp(striped.read.samples.values().data(),
-                                  whole.read.samples.values().data(),
-                                  whole.read.samples.values().size_bytes()),
-                      0);
+            // A file that could not be read holds no samples, and memcmp takes no null pointer.
+            if (!whole.read.samples.values().empty()) {
+                EXPECT_EQ(std::memcmp(striped.read.samples.values().data(),
+                                      whole.read.samples.values().data(),
+                                      whole.read.samples.values().size_bytes()),
+                          0);
+            }
             ASSERT_EQ(striped.pyramid == nullptr, whole.pyramid == nullptr);
             if (whole.pyramid) {
                 EXPECT_TRUE(striped.pyramid->identicalTo(*whole.pyramid));
