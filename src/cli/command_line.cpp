@@ -210,7 +210,7 @@ std::vector<std::string> Arguments::list(std::string_view option) const {
 }
 
 Arguments parseArguments(std::span<const std::string> arguments,
-                         std::span<const OptionSpec> options) {
+                         std::span<const OptionRule> options) {
     Arguments parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -225,14 +225,14 @@ Arguments parseArguments(std::span<const std::string> arguments,
         }
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : options)
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : options)
             if (candidate.name == name)
-                spec = &candidate;
-        if (!spec)
+                rule = &candidate;
+        if (!rule)
             throw UsageError("unknown option " + printable(name));
         std::vector<std::string>& values = parsed.options[name];
-        switch (spec->kind) {
+        switch (rule->kind) {
             case OptionKind::Flag:
                 if (equals != std::string::npos)
                     throw UsageError(name + " takes no value");
@@ -253,7 +253,7 @@ Arguments parseArguments(std::span<const std::string> arguments,
                 if (equals != std::string::npos)
                     values.push_back(word.substr(equals + 1));
                 const auto takes = [&](const std::string& next) {
-                    return spec->kind == OptionKind::List ? !next.starts_with("-")
+                    return rule->kind == OptionKind::List ? !next.starts_with("-")
                                                           : next.find('=') != std::string::npos;
                 };
                 while (i + 1 < arguments.size() && takes(arguments[i + 1]))

@@ -46,7 +46,7 @@ enum class OptionKind {
     Pairs,  ///< --set A=1 B=2 ...: the following arguments that hold a "="
 };
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  ///< with its dashes: "--from"
     OptionKind kind;
 };
@@ -70,7 +70,7 @@ struct Subcommand {
     std::string_view name;
     std::string_view summary;
     std::string_view help;
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     int (*run)(const Arguments& arguments, CommandIo& io);
 };
 
@@ -90,7 +90,7 @@ int runSubcommand(std::span<const std::string> arguments, CommandIo& io);
 
 /// Parses the arguments after a subcommand's name against its options. Throws UsageError.
 Arguments parseArguments(std::span<const std::string> arguments,
-                         std::span<const OptionSpec> options);
+                         std::span<const OptionRule> options);
 
 /// A real given on the command line ("12.5", "-3", "1e2"); the whole text must be the number.
 /// Throws UsageError naming `what`.

@@ -175,10 +175,10 @@ TEST_F(ConvertRun, SpectralTraceShowsTheDoubledCountAndPairsTheHalves) {
         values[static_cast<size_t>(k)] = static_cast<float>(k + 1);
     SacBytes bytes(values);
     bytes.integer(317, 100).integer(341, 2);
-    add("spec.sac", bytes.bytes());
+    add("spectral.sac", bytes.bytes());
     Convert(request, testing::errorLog());
 
-    const std::string text = textOf(folder("txt") / "SPEC.SAC.txt");
+    const std::string text = textOf(folder("txt") / "SPECTRAL.SAC.txt");
     EXPECT_NE(text.find("No. of Data Points   : 200\r\n"), std::string::npos);
     EXPECT_NE(text.find("File Type            : 2\r\n"), std::string::npos);
     const std::size_t titles = text.find("Real\tImaginary\r\n");
