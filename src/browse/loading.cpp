@@ -215,6 +215,7 @@ void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows) {
 
 void ReadIntoMEM(Session& session, BrowseView& view) {
     BusyGuard busy(view);
+    bool drawingRows = false;
     try {
         const int16_t count = session.TraceCount;
         session.ResizeTraceTable(count);
@@ -242,7 +243,15 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         session.TraceRows.at(0).checked = true;
         session.TraceRows.at(0).emphasis = true;
 
+        // The rows on screen are painted together, their waveforms on worker threads; those
+        // drawn so far are painted whenever the next file is not read yet.
+        view.beginDrawingRows();
+        drawingRows = true;
         for (int32_t i = 1; i <= count; ++i) {
+            if (!pool.ready(static_cast<size_t>(i - 1))) {
+                view.endDrawingRows();
+                view.beginDrawingRows();
+            }
             session.LblInfo = loadingStatusText(i, count);
             view.showLoadProgress(static_cast<int16_t>(i), count);
             // i <= TraceCount, so it fits the 16-bit trace numbers.
@@ -293,9 +302,19 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
                 view.createTraceRow(static_cast<int16_t>(i));
             }
         }
+        drawingRows = false;
+        view.endDrawingRows();
         session.LblInfo = "Refferance time= " + session.LblRefTime1;
         view.showSessionState();
     } catch (const std::exception& e) {
+        if (drawingRows) {
+            // The rows drawn before the failure.
+            drawingRows = false;
+            try {
+                view.endDrawingRows();
+            } catch (...) {
+            }
+        }
         view.errors().failed(std::string("ReadIntoMEM ") + e.what());
     }
     try {

@@ -239,6 +239,13 @@ void TraceReadPool::work() {
     }
 }
 
+bool TraceReadPool::ready(std::size_t index) {
+    if (m_workers.empty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return index < m_results.size() && m_results[index].has_value();
+}
+
 PreparedTrace TraceReadPool::take(std::size_t index) {
     if (index >= m_paths.size())
         throw std::out_of_range("no file " + std::to_string(index) + " in this load");

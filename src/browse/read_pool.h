@@ -62,6 +62,9 @@ class TraceReadPool {
     /// The prepared trace of paths[index]; waits for it. Indices go up by one from 0.
     PreparedTrace take(std::size_t index);
 
+    /// Whether take(index) returns without reading or waiting.
+    bool ready(std::size_t index);
+
     /// Threads reading ahead (0 when the caller reads).
     int workerCount() const { return static_cast<int>(m_workers.size()); }
 

@@ -525,8 +525,14 @@ void TraceRows::createRow(int16_t k) {
 
 void TraceRows::drawLoadedTrace(int16_t i) {
     Session& s = d->session;
-    drawRow(s.CurrentTrace, static_cast<int16_t>(i - 1), 1, s.TraceHeader(i).npts,
-            s.TracePyramid(i), false);
+    const size_t row = static_cast<size_t>(i - 1);
+    drawRow(s.CurrentTrace, static_cast<int16_t>(row), 1, s.TraceHeader(i).npts, s.TracePyramid(i),
+            false);
+    // The rows below this one are off screen: the rows waiting for their pictures are painted
+    // now rather than at the end of the load.
+    if (d->drawingRows && !d->rowsToPaint.empty() && row < d->rows.size() &&
+        d->picRect(row).bottom() >= d->visibleArea().bottom())
+        paintQueuedRows();
 }
 
 void TraceRows::drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
@@ -558,7 +564,7 @@ void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd
             TraceSurface* pic;
             ~Deferral() { pic->setPaintingDeferred(false); }
         } deferral{pic};
-        if (!released && deferOffScreen && d->drawingRows) {
+        if (!released && d->drawingRows && (deferOffScreen || d->onScreen(row))) {
             // Painted with the other rows at the end, into the image it has.
             painted = false;
             d->rowsToPaint.push_back(row);
@@ -585,6 +591,10 @@ void TraceRows::beginDrawingRows() {
 
 void TraceRows::endDrawingRows() {
     d->drawingRows = false;
+    paintQueuedRows();
+}
+
+void TraceRows::paintQueuedRows() {
     std::vector<size_t> rows = std::move(d->rowsToPaint);
     d->rowsToPaint.clear();
     std::sort(rows.begin(), rows.end());
@@ -601,10 +611,16 @@ void TraceRows::endDrawingRows() {
         shown.push_back(row);
     }
     TraceSurface::redrawRecordedPlots(pics);
-    // Shown together by the next paint.
     for (size_t row : shown) {
         const Private::Widgets& w = d->pool[static_cast<size_t>(d->rows[row].widgets)];
-        w.pic->update();
+        if (d->loading) {
+            // Shown now, in list order, with the toggles the load gave them.
+            w.pic->repaint();
+            w.chk->repaint();
+        } else {
+            // Shown together by the next paint.
+            w.pic->update();
+        }
     }
 }
 

@@ -62,6 +62,9 @@ class TraceRows : public QObject {
     /// painted together at the end (their waveforms on worker threads), with the pictures,
     /// surface states and log lines of drawing them one by one.
     void beginDrawingRows();
+    /// During a load drawLoadedTrace() does the same for the rows on screen; they are painted
+    /// at once (not at the next paint) by endDrawingRows(), or as soon as a row drawn reaches
+    /// the bottom of the view.
     void endDrawingRows();
     /// Changes only Pic(k)'s vertical scale (top, top + height); the image stays.
     void setPictureVerticalScale(int k, double top, double height);
@@ -97,6 +100,8 @@ class TraceRows : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    /// Paints the rows drawn since beginDrawingRows() that are on screen.
+    void paintQueuedRows();
     void wireWidgets(size_t e, ToggleButton* chk, TraceSurface* pic);
     void drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
                  std::shared_ptr<const MinMaxPyramid> pyramid, bool deferOffScreen);

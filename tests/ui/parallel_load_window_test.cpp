@@ -3,8 +3,10 @@
 
 #include <stdlib.h>
 
+#include <QEvent>
 #include <QImage>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,57 @@ TEST(ParallelLoadWindow, RowsAndPicturesDoNotDependOnTheReadingThreads) {
     ASSERT_GT(one.pictures.size(), 10u);
     for (size_t i = 0; i < one.pictures.size(); ++i)
         EXPECT_TRUE(many.pictures[i] == one.pictures[i]) << "picture " << i;
+}
+
+/// The trace being loaded when each picture was first painted showing a plot.
+class FirstPaints : public QObject {
+  public:
+    explicit FirstPaints(const Session& session) : m_session(session) {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaints() override { qApp->removeEventFilter(this); }
+    std::map<QString, int> traceAtPaint;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* pic = qobject_cast<const TraceSurface*>(watched);
+        if (event->type() == QEvent::Paint && pic && pic->recordedPlot())
+            traceAtPaint.try_emplace(pic->objectName(), m_session.CurrentTrace);
+        return false;
+    }
+
+  private:
+    const Session& m_session;
+};
+
+TEST(ParallelLoadWindow, RowsOnScreenArePaintedAsSoonAsTheyAreDrawn) {
+    testing::uiApplication();
+    testing::TempDir root;
+    for (int i = 0; i < 40; ++i)
+        testing::TinySac().length(3000).write(
+            (root.path() / ("t" + std::to_string(100 + i) + ".sac")).string());
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        setenv(kReadThreadsVariable, std::to_string(threads).c_str(), 1);
+        MainWindow window;
+        window.resize(1280, 800);
+        window.show();
+        settle();
+        FirstPaints paints(window.session());
+        window.openFolder(QString::fromStdString(root.path().string()));
+        settle();
+        const int rowHeight = window.traceRows()->Pic(0)->height();
+        const int lastOnScreen = window.traceViewport()->surface()->height() / rowHeight - 1;
+        ASSERT_GT(lastOnScreen, 2);
+        ASSERT_LT(lastOnScreen + 1, window.session().TraceCount);
+        // Painted while the load went on, not after its last file.
+        for (int k = 0; k <= lastOnScreen; ++k) {
+            const auto at = paints.traceAtPaint.find(QStringLiteral("Pic_%1").arg(k));
+            ASSERT_NE(at, paints.traceAtPaint.end()) << "row " << k;
+            EXPECT_LE(at->second, lastOnScreen + 1) << "row " << k;
+        }
+        unsetenv(kReadThreadsVariable);
+    }
 }
 
 }  // namespace
