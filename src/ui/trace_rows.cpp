@@ -75,6 +75,9 @@ struct TraceRows::Private {
     // Between beginDrawingRows() and endDrawingRows(): the rows drawn on screen, to paint.
     bool drawingRows = false;
     std::vector<size_t> rowsToPaint;
+    // During a load, their pictures, held back from any paint (one of the status line, say)
+    // until they are painted together.
+    std::vector<QPointer<TraceSurface>> heldPics;
 
     // The widgets of one row: row 0's are permanent, the others come from the pool and show
     // whichever row they are bound to.
@@ -569,6 +572,10 @@ void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd
             painted = false;
             d->rowsToPaint.push_back(row);
             pic->deferPaintingKeepingImage();
+            if (d->loading && pic->updatesEnabled()) {
+                pic->setUpdatesEnabled(false);
+                d->heldPics.emplace_back(pic);
+            }
         } else {
             pic->setPaintingDeferred(released);
         }
@@ -597,6 +604,11 @@ void TraceRows::endDrawingRows() {
 void TraceRows::paintQueuedRows() {
     std::vector<size_t> rows = std::move(d->rowsToPaint);
     d->rowsToPaint.clear();
+    for (const QPointer<TraceSurface>& pic : d->heldPics) {
+        if (pic)
+            pic->setUpdatesEnabled(true);
+    }
+    d->heldPics.clear();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<TraceSurface*> pics;

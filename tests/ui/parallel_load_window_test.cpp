@@ -106,7 +106,8 @@ TEST(ParallelLoadWindow, RowsOnScreenArePaintedAsSoonAsTheyAreDrawn) {
         window.openFolder(QString::fromStdString(root.path().string()));
         settle();
         const int rowHeight = window.traceRows()->Pic(0)->height();
-        const int lastOnScreen = window.traceViewport()->surface()->height() / rowHeight - 1;
+        const int lastOnScreen =
+            (window.traceViewport()->surface()->height() + rowHeight - 1) / rowHeight - 1;
         ASSERT_GT(lastOnScreen, 2);
         ASSERT_LT(lastOnScreen + 1, window.session().TraceCount);
         // Painted while the load went on, not after its last file.
