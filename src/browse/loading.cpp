@@ -285,22 +285,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
                                        static_cast<double>(header.b) + header.nzmsec / 1000.0);
             }
             session.CurrentRow = static_cast<int16_t>(i - 1);
-            TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
-            row.visible = true;
-            row.caption = session.FileRows.at(static_cast<size_t>(i - 1)).stationText;
-            view.drawLoadedTrace(static_cast<int16_t>(i));
-            if (i < count) {
-                TraceRowState next;
-                // Every new toggle takes over the checked state of ChkSTN(0).
-                next.checked = session.TraceRows.at(0).checked;
-                next.emphasis = next.checked;
-                next.caption = "STN" + std::to_string(i);
-                next.visible = true;
-                // Rows beyond i are stale when the rows were not unloaded before this load.
-                session.TraceRows.resize(static_cast<size_t>(i));
-                session.TraceRows.push_back(next);
-                view.createTraceRow(static_cast<int16_t>(i));
-            }
+            showTraceRowAndCreateNext(session, view, i, count);
         }
         drawingRows = false;
         view.endDrawingRows();
@@ -323,6 +308,25 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         view.finishLoad();
     } catch (const std::exception& e) {
         view.errors().failed(std::string("ReadIntoMEM ") + e.what());
+    }
+}
+
+void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, int32_t count) {
+    TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
+    row.visible = true;
+    row.caption = session.FileRows.at(static_cast<size_t>(i - 1)).stationText;
+    view.drawLoadedTrace(static_cast<int16_t>(i));
+    if (i < count) {
+        TraceRowState next;
+        // Every new toggle takes over the checked state of ChkSTN(0).
+        next.checked = session.TraceRows.at(0).checked;
+        next.emphasis = next.checked;
+        next.caption = "STN" + std::to_string(i);
+        next.visible = true;
+        // Rows beyond i are stale when the rows were not unloaded before.
+        session.TraceRows.resize(static_cast<size_t>(i));
+        session.TraceRows.push_back(next);
+        view.createTraceRow(static_cast<int16_t>(i));
     }
 }
 

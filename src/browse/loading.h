@@ -24,6 +24,11 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport&
 /// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
 void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows);
 
+/// Shows trace row i - 1 with its station caption and draws trace i into it; when trace i is
+/// not the last of `count`, creates row i, whose toggle takes over the checked state of
+/// ChkSTN(0). The load and the reset of all traces build their rows this way.
+void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, int32_t count);
+
 /// The visible-plots count V for N traces from Session.TxtTraces (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites TxtTraces as it says.
 int16_t visiblePlotsCount(Session& session, int16_t N);

@@ -148,21 +148,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
             wave.Display = wave.Original;
             s.TraceGain(i) = 1.0f;
             s.TraceWindow(i) = {0, 0};
-            TraceRowState& row = s.TraceRows.at(static_cast<size_t>(i - 1));
-            row.visible = true;
-            row.caption = s.FileRows.at(static_cast<size_t>(i - 1)).stationText;
-            view.drawLoadedTrace(static_cast<int16_t>(i));
-            if (i < count) {
-                TraceRowState next;
-                // Every new toggle takes over the checked state of ChkSTN(0).
-                next.checked = s.TraceRows.at(0).checked;
-                next.emphasis = next.checked;
-                next.caption = "STN" + std::to_string(i);
-                next.visible = true;
-                s.TraceRows.resize(static_cast<size_t>(i));
-                s.TraceRows.push_back(next);
-                view.createTraceRow(static_cast<int16_t>(i));
-            }
+            showTraceRowAndCreateNext(s, view, i, count);
         }
     } catch (const std::exception& e) {
         view.errors().failed(std::string("ResetCurrentTrace") + e.what());
