@@ -174,17 +174,16 @@ void JsonWriter::value(int64_t number) {
 }
 
 void JsonWriter::value(float number) {
-    if (!std::isfinite(number)) {
-        null();
-        return;
-    }
-    beforeValue();
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-    m_out.append(buffer.data(), result.ptr);
+    finiteNumber(number);
 }
 
 void JsonWriter::value(double number) {
+    finiteNumber(number);
+}
+
+// The shortest text that reads back as the same value; JSON has no NaN or infinity.
+template <class Real>
+void JsonWriter::finiteNumber(Real number) {
     if (!std::isfinite(number)) {
         null();
         return;

@@ -35,6 +35,8 @@ class JsonWriter {
 
   private:
     void beforeValue();
+    template <class Real>
+    void finiteNumber(Real number);
     void newLine();
     void open(char bracket);
     void close(char bracket);
