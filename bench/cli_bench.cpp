@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -179,6 +180,43 @@ void BM_cli_list_2000_files_reference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_cli_list_2000_files_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The paths of the 2,000 small files, as a shell gives them for F*.SAC.
+std::vector<std::string> listFiles() {
+    const std::string folder = Fixture::get().listFolder() + "/";
+    std::vector<std::string> paths;
+    for (const std::string& name : kalvo::listFolderFiles(folder))
+        paths.push_back(folder + name);
+    return paths;
+}
+
+void BM_cli_header_set_2000_files(benchmark::State& state) {
+    std::vector<std::string> arguments{"header"};
+    for (const std::string& path : listFiles())
+        arguments.push_back(path);
+    arguments.insert(arguments.end(), {"--set", "stla=1.5"});
+    for (auto _ : state)
+        if (runKalvo(arguments) != 0)
+            state.SkipWithError("kalvo header --set failed");
+}
+BENCHMARK(BM_cli_header_set_2000_files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The least a header edit can do: each file opened, the 4 bytes of stla written, closed.
+void BM_cli_header_set_2000_files_reference(benchmark::State& state) {
+    const std::vector<std::string> paths = listFiles();
+    const float stla = 1.5f;
+    std::byte bytes[4];
+    std::memcpy(bytes, &stla, 4);
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            const int fd = openOrThrow(path, O_WRONLY);
+            if (::pwrite(fd, bytes, 4, kalvo::SacPosition::stla - 1) != 4)
+                state.SkipWithError("write failed");
+            ::close(fd);
+        }
+    }
+}
+BENCHMARK(BM_cli_header_set_2000_files_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -191,15 +191,26 @@ SacHeader headerAsLoaded(const SacHeader& fileHeader) {
 }
 
 SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder,
-                                ErrorReport& errors) {
-    byteOrder = TestSacOrNot(path, errors);
+                                ErrorReport& errors, int64_t* sizeAtRead) {
+    HeaderBytes bytes{};
+    std::size_t got = 0;
+    try {
+        BinaryFile in = BinaryFile::openRead(path);
+        if (sizeAtRead)
+            *sizeAtRead = in.size();
+        got = in.readUpTo(1, bytes);
+        in.close();
+    } catch (const std::exception& e) {
+        // What TestSacOrNot logs when it cannot read the file.
+        errors.failed(std::string("TestSacOrNot ") + e.what());
+        byteOrder = kNotSac;
+        throw std::runtime_error("not a SAC file");
+    }
+    byteOrder = byteOrderOf(bytes, got);
     if (byteOrder != kIntel && byteOrder != kMotorola)
         throw std::runtime_error("not a SAC file");
-    BinaryFile in = BinaryFile::openRead(path);
-    HeaderBytes bytes;
-    if (in.readUpTo(1, bytes) < bytes.size())
+    if (got < bytes.size())
         throw std::runtime_error("shorter than a SAC header");
-    in.close();
     return decodeStoredHeader(bytes, byteOrder == kMotorola);
 }
 

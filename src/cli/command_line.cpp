@@ -50,32 +50,36 @@ Example:
   kalvo normalise /data/event1
 )";
 
-constexpr std::string_view kHeaderHelp = R"(Usage: kalvo header FILE [--json]
-       kalvo header FILE --set NAME=VALUE [NAME=VALUE ...]
+constexpr std::string_view kHeaderHelp = R"(Usage: kalvo header FILE... [--json]
+       kalvo header FILE... --set NAME=VALUE [NAME=VALUE ...]
 
-Shows the 133 header fields of FILE with the texts of the header grid, one per line as
-"name value"; undefined fields read "NO VALUE". The values are those the window shows
-once the file is loaded (nvhdr 6, b 0 for iztype 9, e recomputed for time series). The
-file is only read.
+Shows the 133 header fields of each FILE with the texts of the header grid, one per line
+as "name value"; undefined fields read "NO VALUE". Several files are shown one after the
+other, each under a line "==> FILE <==". The values are those the window shows once the
+file is loaded (nvhdr 6, b 0 for iztype 9, e recomputed for time series). The files are
+only read.
 
-With --set, saves the header as "Save Header" does after those cells were typed into the
-grid: every other cell keeps what the grid shows, and the samples are not touched. A value
-is read as the grid reads a cell: numbers from their leading digits, texts padded or cut
-to the field's width, an empty value or NO VALUE for undefined. Field names are those of
-the grid (kstnm, or KSTNM); an unknown name is refused with the list of valid ones.
-Write-protected and big-endian files are refused (kalvo normalise converts the latter).
-The folder is not browsed: after kalvo normalise FOLDER the file ends exactly as a save
-in the window leaves it.
+With --set, saves the header of each FILE as "Save Header" does after those cells were
+typed into the grid: every other cell keeps what the grid shows, and the samples are not
+touched. A value is read as the grid reads a cell: numbers from their leading digits, texts
+padded or cut to the field's width, an empty value or NO VALUE for undefined. Field names
+are those of the grid (kstnm, or KSTNM); an unknown name is refused with the list of valid
+ones. Write-protected and big-endian files are refused (kalvo normalise converts the
+latter). Each file is checked and saved on its own: one that is refused gets its error line
+and the others are still saved (exit status 1). The folder is not browsed: after kalvo
+normalise FOLDER a file ends exactly as a save in the window leaves it.
 
 Options:
-  --json              one JSON object: the file, its byte order and the fields with their
-                      grid texts and values (numbers as numbers, null when undefined)
+  --json              one JSON object per file: the file, its byte order and the fields
+                      with their grid texts and values (numbers as numbers, null when
+                      undefined); several files give one array of them
   --set NAME=VALUE    the cells to change before saving
   --help              this text
 
 Examples:
   kalvo header /data/event1/KLV1.BHZ
   kalvo header /data/event1/KLV1.BHZ --set stla=38.25 stlo=27.5 kevnm="AEGEAN M4.1"
+  kalvo header /data/event1/KLV1.* --set stla=38.25 stlo=27.5
 )";
 
 constexpr std::string_view kCutHelp =
@@ -172,7 +176,7 @@ const std::vector<Subcommand>& subcommands() {
          runConvert},
         {"merge", "join overlapping pieces of one station and component", kMergeHelp, {}, runMerge},
         {"header",
-         "the 133 header fields of a file, or save changed ones",
+         "the 133 header fields of files, or save changed ones into them",
          kHeaderHelp,
          {{"--json", OptionKind::Flag}, {"--set", OptionKind::Pairs}},
          runHeader},
@@ -400,16 +404,31 @@ std::string folderArgument(const Arguments& arguments) {
     return folder;
 }
 
+namespace {
+
+void requireRegularFile(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw UsageError(printable(file) + ": no such file");
+}
+
+}  // namespace
+
 std::string fileArgument(const Arguments& arguments) {
     if (arguments.positional.empty())
         throw UsageError("missing FILE");
     if (arguments.positional.size() > 1)
         throw UsageError("one FILE only, got also " + printable(arguments.positional[1]));
-    const std::string& file = arguments.positional.front();
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw UsageError(printable(file) + ": no such file");
-    return file;
+    requireRegularFile(arguments.positional.front());
+    return arguments.positional.front();
+}
+
+std::vector<std::string> fileArguments(const Arguments& arguments) {
+    if (arguments.positional.empty())
+        throw UsageError("missing FILE");
+    for (const std::string& file : arguments.positional)
+        requireRegularFile(file);
+    return arguments.positional;
 }
 
 std::optional<std::string> isoStartTime(const SacHeader& header, ErrorReport& errors) {

@@ -100,6 +100,9 @@ double parseNumber(std::string_view text, std::string_view what);
 std::string folderArgument(const Arguments& arguments);
 /// The one FILE argument; throws UsageError when it is missing or not a regular file.
 std::string fileArgument(const Arguments& arguments);
+/// The FILE arguments, one or more, in the order given; throws UsageError when there is none
+/// or one is not a regular file (before anything is read or written).
+std::vector<std::string> fileArguments(const Arguments& arguments);
 
 /// Time of the first sample as ISO 8601 with milliseconds ("2020-04-09T12:05:37.250"): the
 /// reference time plus nzmsec and b. None when the header's date is not a valid date; what the

@@ -23,9 +23,9 @@ struct ShownHeader {
 
 ShownHeader shownHeader(const std::string& path, ErrorReport& errors) {
     ShownHeader shown;
-    const SacHeader stored = readHeaderEitherOrder(path, shown.byteOrder, errors);
+    int64_t size = 0;
+    const SacHeader stored = readHeaderEitherOrder(path, shown.byteOrder, errors, &size);
     const int64_t count = sacValueCount(stored.npts, stored.iftype);
-    const int64_t size = BinaryFile::openRead(path).size();
     if (count < 1 || count > INT32_MAX)
         shown.loadProblem = "npts " + std::to_string(stored.npts) + ": cannot be loaded";
     else if (kSacHeaderBytes + 4 * count > size)
@@ -36,8 +36,7 @@ ShownHeader shownHeader(const std::string& path, ErrorReport& errors) {
 }
 
 void writeJson(const std::string& path, const ShownHeader& shown, const HeaderGridContents& grid,
-               std::ostream& out) {
-    JsonWriter json;
+               JsonWriter& json) {
     json.beginObject();
     json.key("path");
     json.value(path);
@@ -78,7 +77,6 @@ void writeJson(const std::string& path, const ShownHeader& shown, const HeaderGr
     }
     json.endArray();
     json.endObject();
-    out << json.text();
 }
 
 std::string validNames() {
@@ -132,19 +130,19 @@ std::vector<std::pair<int, std::string>> readSettings(const std::vector<std::str
     return cells;
 }
 
-int saveHeader(const std::string& path, const std::vector<std::pair<int, std::string>>& edits,
-               CommandIo& io, FailureReport& failures) {
+void saveHeader(const std::string& path, const std::vector<std::pair<int, std::string>>& edits,
+                CommandIo& io, FailureReport& failures) {
     ShownHeader shown;
     try {
         shown = shownHeader(path, failures);
     } catch (const std::exception& e) {
         failures.fail("SaveSACHeader" + std::string(": ") + path + ": " + e.what());
-        return kExitFileFailed;
+        return;
     }
     if (!shown.loadProblem.empty()) {
         // The window lists such a file but cannot load it, so its header is never shown.
         failures.fail("SaveSACHeader: " + path + ": " + shown.loadProblem + ", not saved");
-        return kExitFileFailed;
+        return;
     }
     // The grid as it shows the loaded file, then the cells the user changes.
     const HeaderGridContents grid = headerGridContents(shown.header);
@@ -159,7 +157,7 @@ int saveHeader(const std::string& path, const std::vector<std::pair<int, std::st
         request.cells[static_cast<std::size_t>(row)] = text;
     const HeaderSaveResult result = SaveSACHeader(request, failures);
     if (!result.ok())
-        return kExitFileFailed;
+        return;
     const auto& fields = sacFields();
     const HeaderCellTexts saved = cellsAfterSave(request.cells, result);
     for (std::size_t i = 0; i < kSacFieldCount; ++i) {
@@ -168,41 +166,64 @@ int saveHeader(const std::string& path, const std::vector<std::pair<int, std::st
                    << printable(saved[i]) << '\n';
     }
     io.out << "saved " << printable(path) << '\n';
-    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+}
+
+void writeText(const HeaderGridContents& grid, std::ostream& out) {
+    const auto& fields = sacFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string name(fields[i].name);
+        name.resize(std::max<std::size_t>(name.size(), 9), ' ');
+        out << name << ' ' << printable(grid.cells[i].text) << '\n';
+    }
 }
 
 }  // namespace
 
 int runHeader(const Arguments& arguments, CommandIo& io) {
-    const std::string path = fileArgument(arguments);
+    const std::vector<std::string> paths = fileArguments(arguments);
     if (arguments.has("--set")) {
         if (arguments.has("--json"))
             throw UsageError("--json shows a header; --set saves one: give one of them");
         const auto edits = readSettings(arguments.list("--set"));
         FailureReport failures(io);
-        return saveHeader(path, edits, io, failures);
+        // Each file is saved on its own, as if it were the only one given.
+        for (const std::string& path : paths)
+            saveHeader(path, edits, io, failures);
+        return failures.count() > 0 ? kExitFileFailed : kExitDone;
     }
     FailureReport failures(io);
-    ShownHeader shown;
-    try {
-        shown = shownHeader(path, failures);
-    } catch (const std::exception& e) {
-        failures.fail("header " + path + ": " + e.what());
-        return kExitFileFailed;
-    }
-    const HeaderGridContents grid = headerGridContents(shown.header);
-    if (arguments.has("--json")) {
-        writeJson(path, shown, grid, io.out);
-    } else {
-        const auto& fields = sacFields();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            std::string name(fields[i].name);
-            name.resize(std::max<std::size_t>(name.size(), 9), ' ');
-            io.out << name << ' ' << printable(grid.cells[i].text) << '\n';
+    const bool json = arguments.has("--json");
+    // One file gives one JSON object, as it always has; several give one array of them.
+    const bool several = paths.size() > 1;
+    JsonWriter document;
+    if (json && several)
+        document.beginArray();
+    bool first = true;
+    for (const std::string& path : paths) {
+        ShownHeader shown;
+        try {
+            shown = shownHeader(path, failures);
+        } catch (const std::exception& e) {
+            failures.fail("header " + path + ": " + e.what());
+            continue;
         }
+        const HeaderGridContents grid = headerGridContents(shown.header);
+        if (json) {
+            writeJson(path, shown, grid, document);
+        } else {
+            // Several files are told apart as head(1) does it.
+            if (several)
+                io.out << (first ? "" : "\n") << "==> " << printable(path) << " <==\n";
+            writeText(grid, io.out);
+        }
+        first = false;
+        if (!shown.loadProblem.empty())
+            failures.fail("header " + path + ": " + shown.loadProblem);
     }
-    if (!shown.loadProblem.empty())
-        failures.fail("header " + path + ": " + shown.loadProblem);
+    if (json && several)
+        document.endArray();
+    if (json && (several || !first))
+        io.out << document.text();
     return failures.count() > 0 ? kExitFileFailed : kExitDone;
 }
 

@@ -231,5 +231,84 @@ TEST_F(CliToolsTest, HeaderSetSavesTheChangedCellsAndKeepsTheRest) {
     EXPECT_NE(unknown.err.find(" kdatrd kinst (see kalvo header --help)"), std::string::npos);
 }
 
+TEST_F(CliToolsTest, HeaderSetOnSeveralFilesSavesEachAsAloneAndGoesOnPastARefusedOne) {
+    // The same files saved one process each, and all in one process: the same bytes.
+    const std::string alone = folder("alone");
+    const std::string together = folder("together");
+    for (const std::string& where : {alone, together}) {
+        TinySac().write(where + "/A.SAC");
+        TinySac().write(where + "/B.SAC", true);  // big-endian: refused
+        TinySac c;
+        c.header.nvhdr = 5;
+        c.header.b = 12.5f;
+        c.station("STC", "BHN").write(where + "/C.SAC");
+    }
+    const std::vector<std::string> settings{"--set", "stla=1.5", "kevnm=QUAKE"};
+    std::vector<std::string> all{"header"};
+    std::string aloneOut;
+    for (const std::string name : {"A.SAC", "B.SAC", "C.SAC"}) {
+        std::vector<std::string> one{"header", alone + "/" + name};
+        one.insert(one.end(), settings.begin(), settings.end());
+        aloneOut += runKalvo(one).out;
+        all.push_back(together + "/" + name);
+    }
+    all.insert(all.end(), settings.begin(), settings.end());
+    const std::vector<unsigned char> bigEndian = testing::readAll(together + "/B.SAC");
+
+    const KalvoRun run = runKalvo(all);
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_TRUE(testing::startsWith(run.errLines()[0], "kalvo: SaveSACHeader")) << run.err;
+    EXPECT_NE(run.errLines()[0].find("/B.SAC"), std::string::npos) << run.err;
+    EXPECT_EQ(testing::readAll(together + "/B.SAC"), bigEndian);
+    EXPECT_EQ(headerOf(together + "/C.SAC").stla, 1.5f);
+    EXPECT_EQ(testing::folderContents(together), testing::folderContents(alone));
+    std::string expectedOut = aloneOut;
+    for (std::size_t at = 0; (at = expectedOut.find(alone, at)) != std::string::npos;)
+        expectedOut.replace(at, alone.size(), together);
+    EXPECT_EQ(run.out, expectedOut);
+}
+
+TEST_F(CliToolsTest, HeaderOfSeveralFilesShowsEachInOrderAndJsonAsOneArray) {
+    const std::string cases = folder("cases");
+    TinySac().write(cases + "/A.SAC");
+    testing::writeAll(cases + "/E.txt", {'h', 'i', '\n'});
+    TinySac().station("STC", "BHN").write(cases + "/C.SAC");
+    const std::vector<std::string> files{cases + "/A.SAC", cases + "/E.txt", cases + "/C.SAC"};
+
+    std::vector<std::string> show{"header"};
+    show.insert(show.end(), files.begin(), files.end());
+    const KalvoRun text = runKalvo(show);
+    EXPECT_EQ(text.status, 1);
+    ASSERT_EQ(text.errLines().size(), 1u) << text.err;
+    EXPECT_NE(text.errLines()[0].find("E.txt: not a SAC file"), std::string::npos) << text.err;
+    const std::vector<std::string> lines = linesOf(text.out);
+    ASSERT_EQ(lines.size(), 2u * 134 + 1) << text.out;
+    EXPECT_EQ(lines[0], "==> " + cases + "/A.SAC <==");
+    EXPECT_EQ(lines[134], "");
+    EXPECT_EQ(lines[135], "==> " + cases + "/C.SAC <==");
+    EXPECT_EQ(lines[135 + 111], "kstnm     STC     ");
+    const KalvoRun onlyC = runKalvo({"header", cases + "/C.SAC"});
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 136, lines.end()), linesOf(onlyC.out));
+
+    show.push_back("--json");
+    const KalvoRun json = runKalvo(show);
+    EXPECT_EQ(json.status, 1);
+    const auto parsed = testing::parseJson(json.out);
+    ASSERT_EQ(parsed.count("error"), 0u) << parsed.at("error");
+    EXPECT_EQ(parsed.at(".length"), "int:2");
+    EXPECT_EQ(parsed.at("[0].path"), "str:" + cases + "/A.SAC");
+    EXPECT_EQ(parsed.at("[1].path"), "str:" + cases + "/C.SAC");
+    EXPECT_EQ(parsed.at("[1].fields[110].value"), "str:STC     ");
+    // One file stays one object.
+    const auto single = testing::parseJson(runKalvo({"header", cases + "/C.SAC", "--json"}).out);
+    EXPECT_EQ(single.at("path"), "str:" + cases + "/C.SAC");
+
+    // A name that is not a file stops the command before anything is shown.
+    const KalvoRun missing = runKalvo({"header", cases + "/A.SAC", cases + "/missing"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+}
+
 }  // namespace
 }  // namespace kalvo
