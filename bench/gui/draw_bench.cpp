@@ -44,11 +44,9 @@ class DayTrace {
   private:
     DayTrace() {
         const kalvo::synth::SynthRecording day = kalvo::synth::generate(kalvo::synth::dayTrace());
-        session.TraceHeader.redim(1);
-        session.TraceGain.redim(1);
-        session.TraceStartSec.redim(1);
-        session.TraceHeader(1) = day.header;
-        session.TraceGain(1) = 1.0f;
+        session.resetTraces(1);
+        session.traces.at(0).sac = day.header;
+        session.traces.at(0).view.gain = 1.0f;
         session.TimeAxisEnd = static_cast<float>(day.header.npts) * day.header.delta;
         session.WorkSamples = kalvo::SampleArray::fromValues(day.samples);
         pyramid = std::make_shared<const kalvo::MinMaxPyramid>(session.WorkSamples);
@@ -59,7 +57,7 @@ void drawDay(benchmark::State& state) {
     DayTrace& day = DayTrace::get();
     kalvo::TraceSurface surface;
     surface.resize(kWidth, kHeight);
-    const int32_t npts = day.session.TraceHeader(1).npts;
+    const int32_t npts = day.session.traces.at(0).sac.npts;
     for (auto _ : state) {
         kalvo::PlotWaveFormDataArray(1, npts, surface, 0, 1, day.session, day.pyramid);
         benchmark::DoNotOptimize(surface.image().constBits());
@@ -67,8 +65,8 @@ void drawDay(benchmark::State& state) {
     // What one redraw hands to the painter.
     kalvo::WaveformGeometry g;
     g.mapping = surface.mapping();
-    g.xStart = day.session.TraceHeader(1).delta;
-    g.delta = day.session.TraceHeader(1).delta;
+    g.xStart = day.session.traces.at(0).sac.delta;
+    g.delta = day.session.traces.at(0).sac.delta;
     g.iStart = 1;
     g.iEnd = npts;
     state.counters["segments"] =
@@ -103,7 +101,7 @@ BENCHMARK(BM_draw_day_trace_polyline)->Unit(benchmark::kMillisecond);
 /// Every sample through the same mapping into one polyline, drawn with the same pen.
 void BM_draw_day_trace_polyline_reference(benchmark::State& state) {
     DayTrace& day = DayTrace::get();
-    const kalvo::SacHeader& header = day.session.TraceHeader(1);
+    const kalvo::SacHeader& header = day.session.traces.at(0).sac;
     const kalvo::AmplitudeFrame frame =
         kalvo::frameAmplitudes(*day.pyramid->minOfArray(), *day.pyramid->maxOfArray());
     const kalvo::ScaleMapping mapping(0.0, frame.yMax + frame.yStep, day.session.TimeAxisEnd,

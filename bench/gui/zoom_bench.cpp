@@ -82,14 +82,14 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
     std::vector<Range> drawn;
     bool noting = false;
 
-    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const kalvo::MinMaxPyramid> pyramid) override {
         kalvo::PlotWaveFormDataArray(iBegin, iEnd, *m_surfaces.at(static_cast<size_t>(row)),
-                                     m_session.TraceStartSec(traceNo), traceNo, m_session,
+                                     m_session.traceNumber(traceNo).startSec, traceNo, m_session,
                                      std::move(pyramid));
         if (noting) {
             // The samples of the window, as far as the trace has them.
-            const int32_t npts = m_session.TraceHeader(traceNo).npts;
+            const int32_t npts = m_session.traceNumber(traceNo).sac.npts;
             const int64_t first = std::clamp<int64_t>(iBegin, 1, npts);
             const int64_t last = std::clamp<int64_t>(std::max(iEnd, iBegin + 5), 1, npts);
             drawn.push_back({m_session.WorkSamples.values(), first, last});
@@ -101,11 +101,11 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
     void repaintWindow() override {}
     void showFileRows() override {}
     void removeTraceRows() override {}
-    void layoutFirstTraceRow(int16_t, bool) override {}
-    void drawLoadedTrace(int16_t) override {}
-    void createTraceRow(int16_t) override {}
+    void layoutFirstTraceRow(int32_t, bool) override {}
+    void drawLoadedTrace(int32_t) override {}
+    void createTraceRow(int32_t) override {}
     void finishLoad() override {}
-    void SelectTrace(int16_t row) override { kalvo::applySelection(m_session, row); }
+    void SelectTrace(int32_t row) override { kalvo::applySelection(m_session, row); }
     kalvo::UserNotifier& notifier() override { return *this; }
     kalvo::ErrorReport& errors() override { return m_errors; }
     void information(const std::string&) override {}
@@ -121,25 +121,25 @@ struct DayTraces {
     kalvo::Session session;
     explicit DayTraces(int count) {
         kalvo::Session& s = session;
-        s.TraceCount = static_cast<int16_t>(count);
-        s.ResizeTraceTable(count);
+        s.TraceCount = static_cast<int32_t>(count);
+        s.resetTraces(count);
         s.TraceRows.resize(static_cast<size_t>(count));
         s.TxtCut = {"0", "0", "0"};
-        for (int16_t i = 1; i <= count; ++i) {
+        for (int32_t i = 1; i <= count; ++i) {
             kalvo::synth::SynthTrace model = kalvo::synth::dayTrace();
             model.seed += static_cast<uint64_t>(i);
             const kalvo::synth::SynthRecording day = kalvo::synth::generate(model);
-            s.TraceHeader(i) = day.header;
-            s.TraceHeader(i).e = static_cast<float>(day.header.delta * day.header.npts);
-            s.TraceWave(i).Original = kalvo::SampleArray::fromValues(day.samples);
-            s.TraceWave(i).Display = s.TraceWave(i).Original;
-            s.TracePyramid(i) =
-                std::make_shared<const kalvo::MinMaxPyramid>(s.TraceWave(i).Original);
+            kalvo::TraceRecord& trace = s.traceNumber(i);
+            trace.sac = day.header;
+            trace.sac.e = static_cast<float>(day.header.delta * day.header.npts);
+            trace.original = kalvo::SampleArray::fromValues(day.samples);
+            trace.display = trace.original;
+            trace.pyramid = std::make_shared<const kalvo::MinMaxPyramid>(trace.original);
             // As the load does: the trend line is fitted in the background.
-            s.TraceTrendFits->request(s.TraceWave(i).Display, s.TraceHeader(i).npts);
-            s.TraceGain(i) = 1.0f;
+            s.TraceTrendFits->request(trace.display, trace.sac.npts);
+            trace.view.gain = 1.0f;
         }
-        s.TimeAxisEnd = s.TraceHeader(1).delta * static_cast<float>(s.TraceHeader(1).npts) + 15;
+        s.TimeAxisEnd = s.traces.at(0).sac.delta * static_cast<float>(s.traces.at(0).sac.npts) + 15;
         s.CurrentTrace = 1;
         s.CurrentRow = 0;
     }
@@ -152,9 +152,9 @@ DayTraces& oneDay() {
 
 /// The six buttons in turn, from the unzoomed trace.
 void pressSixButtons(kalvo::Session& s, BenchView& view) {
-    s.TraceWindow(1) = {0, 0};
-    s.TraceGain(1) = 1.0f;
-    s.TraceZoomed(1) = false;
+    s.traces.at(0).view.window = {0, 0};
+    s.traces.at(0).view.gain = 1.0f;
+    s.traces.at(0).view.zoomed = false;
     for (int button = 0; button < kalvo::kZoomButtons; ++button)
         kalvo::CmPicZOOM_Click(s, view, button);
 }
@@ -164,7 +164,7 @@ void BM_zoom_day_trace(benchmark::State& state) {
     BenchView view(s, 1);
     for (auto _ : state)
         pressSixButtons(s, view);
-    state.counters["npts"] = s.TraceHeader(1).npts;
+    state.counters["npts"] = s.traces.at(0).sac.npts;
 }
 BENCHMARK(BM_zoom_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -190,8 +190,8 @@ void BM_zoom_day_trace_first_trend(benchmark::State& state) {
     BenchView view(s, 1);
     for (auto _ : state) {
         s.TrendRemoved = {};
-        s.TraceGain(1) = 1.0f;
-        s.TraceZoomed(1) = false;
+        s.traces.at(0).view.gain = 1.0f;
+        s.traces.at(0).view.zoomed = false;
         kalvo::CmPicZOOM_Click(s, view, 0);
     }
 }
@@ -199,7 +199,7 @@ BENCHMARK(BM_zoom_day_trace_first_trend)->Unit(benchmark::kMillisecond)->UseReal
 
 void BM_zoom_day_trace_first_trend_reference(benchmark::State& state) {
     kalvo::Session& s = oneDay().session;
-    const std::span<const float> values = s.TraceWave(1).Display.values();
+    const std::span<const float> values = s.traces.at(0).display.values();
     for (auto _ : state)
         plainMinMax(values, 1, static_cast<int64_t>(values.size()));
 }
@@ -211,8 +211,8 @@ void BM_zoom_day_trace_first_trend_unfitted(benchmark::State& state) {
     for (auto _ : state) {
         s.TrendRemoved = {};
         s.TraceTrendFits->clear();
-        s.TraceGain(1) = 1.0f;
-        s.TraceZoomed(1) = false;
+        s.traces.at(0).view.gain = 1.0f;
+        s.traces.at(0).view.zoomed = false;
         kalvo::CmPicZOOM_Click(s, view, 0);
     }
 }
@@ -311,9 +311,9 @@ BENCHMARK(BM_zoom_all_30_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_zoom_all_30_day_traces_reference(benchmark::State& state) {
     kalvo::Session& s = dayWindow().session();
     for (auto _ : state) {
-        for (int16_t i = 1; i <= s.TraceCount; ++i) {
-            const float delta = s.TraceHeader(i).delta;
-            plainMinMax(s.TraceWave(i).Display.values(), std::lround(kHourStart / delta),
+        for (int32_t i = 1; i <= s.TraceCount; ++i) {
+            const float delta = s.traceNumber(i).sac.delta;
+            plainMinMax(s.traceNumber(i).display.values(), std::lround(kHourStart / delta),
                         std::lround(kHourEnd / delta));
         }
     }
@@ -353,8 +353,8 @@ BENCHMARK(BM_reset_all_2000_short_traces)->Unit(benchmark::kMillisecond)->UseRea
 void BM_reset_all_2000_short_traces_reference(benchmark::State& state) {
     kalvo::Session& s = shortWindow().session();
     for (auto _ : state) {
-        for (int16_t i = 1; i <= s.TraceCount; ++i) {
-            const std::span<const float> values = s.TraceWave(i).Original.values();
+        for (int32_t i = 1; i <= s.TraceCount; ++i) {
+            const std::span<const float> values = s.traceNumber(i).original.values();
             if (!values.empty())
                 plainMinMax(values, 1, static_cast<int64_t>(values.size()));
         }

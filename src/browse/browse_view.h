@@ -27,7 +27,7 @@ class BrowseView {
     /// showSessionState() does. A window may paint the status text less often than once per
     /// trace when traces come faster than a screen shows them, and lets itself repaint (without
     /// taking input) while a load runs longer than about half a second.
-    virtual void showLoadProgress(int16_t i, int16_t count) {
+    virtual void showLoadProgress(int32_t i, int32_t count) {
         (void)i, (void)count;
         showSessionState();
     }
@@ -40,26 +40,26 @@ class BrowseView {
     /// Geometry of row 0 for V visible rows (clear Pic(0), heights and widths of Pic(0) and
     /// ChkSTN(0), the viewport's virtual height N x row height). `atLoading` picks the width
     /// factor 0.97 (loading) or 0.985 (reset of all traces).
-    virtual void layoutFirstTraceRow(int16_t visibleRows, bool atLoading) = 0;
+    virtual void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) = 0;
     /// Draws trace i (1-based) into Pic(i - 1) from Session.WorkSamples over its whole length,
     /// shows the row with its caption and repaints it and the trace viewport.
-    virtual void drawLoadedTrace(int16_t i) = 0;
+    virtual void drawLoadedTrace(int32_t i) = 0;
     /// Creates trace row k (k >= 1) below row k - 1 with row 0's size.
-    virtual void createTraceRow(int16_t k) = 0;
+    virtual void createTraceRow(int32_t k) = 0;
     /// Crosshair pointers, Pic(0) focused (which selects trace 1), both scroll bars shown.
     virtual void finishLoad() = 0;
 
     /// Makes row `row` current: row colours (applySelection), CurrentRow/CurrentTrace, and the
-    /// header grid filled with TraceHeader(CurrentTrace).
-    virtual void SelectTrace(int16_t row) = 0;
+    /// header grid filled with the current trace's header.
+    virtual void SelectTrace(int32_t row) = 0;
 
     // The trace display: zoom, shift, reset and the range selection. A view without trace
     // pictures (a command-line run, most tests) keeps the defaults, which show nothing.
 
     /// Draws trace `traceNo` from Session.WorkSamples into Pic(row) with PlotWaveFormDataArray
-    /// (iBegin, iEnd, offset TraceStartSec(traceNo)); `pyramid`, when it describes
+    /// (iBegin, iEnd, offset: the trace's startSec); `pyramid`, when it describes
     /// WorkSamples, is the drawing's. Repaints the row when it is on screen.
-    virtual void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+    virtual void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
                            std::shared_ptr<const MinMaxPyramid> pyramid) {
         (void)traceNo, (void)row, (void)iBegin, (void)iEnd, (void)pyramid;
     }
@@ -69,11 +69,11 @@ class BrowseView {
     virtual void endDrawingRows() {}
     /// Changes only the vertical scale of Pic(row): top `top`, height `height` (y grows
     /// downwards for a positive height); the image and the horizontal scale stay.
-    virtual void setPictureVerticalScale(int16_t row, double top, double height) {
+    virtual void setPictureVerticalScale(int32_t row, double top, double height) {
         (void)row, (void)top, (void)height;
     }
     /// Session.TraceRows[row].selection changed: shows, moves or hides wavSel(row).
-    virtual void showSelection(int16_t row) { (void)row; }
+    virtual void showSelection(int32_t row) { (void)row; }
     /// Scrolls TraceViewport to its top-left corner.
     virtual void scrollTracesToTop() {}
 

@@ -71,10 +71,10 @@ bool holdsSacHeader(const std::string& path) {
 
 // Row k of the "Files" page for a detected SAC file; k = TraceCount before the increment.
 void addRow(Session& session, const std::string& path, ErrorReport& errors) {
-    if (session.TraceCount == std::numeric_limits<int16_t>::max())
-        throw std::overflow_error("Overflow: more than 32767 SAC files");
-    const int16_t k = session.TraceCount;
-    session.TraceCount = static_cast<int16_t>(k + 1);
+    if (session.TraceCount == std::numeric_limits<int32_t>::max())
+        throw std::overflow_error("Overflow: more than 2147483647 SAC files");
+    const int32_t k = session.TraceCount;
+    session.TraceCount = k + 1;
 
     const StationComponent names = ReadStationComponent(path);
     if (!names.correctionFailure.empty()) {
@@ -232,7 +232,7 @@ std::string currentFolderFor(std::string_view folderPath) {
     return std::string(folderPath) + "/";
 }
 
-void LoadObjects(Session& session, int16_t k) {
+void LoadObjects(Session& session, int32_t k) {
     if (k < 1 || static_cast<size_t>(k) != session.FileRows.size())
         throw std::out_of_range("LoadObjects: row " + std::to_string(k) + " cannot follow row " +
                                 std::to_string(session.FileRows.size() - 1));
@@ -332,7 +332,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
     }
 }
 
-void ChkFilesReleased(Session& session, BrowseView& view, int16_t k) {
+void ChkFilesReleased(Session& session, BrowseView& view, int32_t k) {
     const bool checked = session.FileRows.at(static_cast<size_t>(k)).checked;
     TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
     toggle.emphasis = checked;
@@ -340,20 +340,20 @@ void ChkFilesReleased(Session& session, BrowseView& view, int16_t k) {
     view.SelectTrace(k);
 }
 
-void ChkSTNReleased(Session& session, BrowseView& view, int16_t k) {
+void ChkSTNReleased(Session& session, BrowseView& view, int32_t k) {
     TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
     toggle.emphasis = toggle.checked;
     session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
     view.showFileRows();
     view.SelectTrace(k);
     session.CurrentRow = k;
-    session.CurrentTrace = static_cast<int16_t>(k + 1);
+    session.CurrentTrace = k + 1;
 }
 
-void applySelection(Session& session, int16_t row) {
+void applySelection(Session& session, int32_t row) {
     // After a load that ended early, rows of the later traces do not exist: the rows that do
     // are coloured, a file row without its toggle by its own check box.
-    for (size_t k = 0; k < static_cast<size_t>(std::max<int16_t>(session.TraceCount, 0)); ++k) {
+    for (size_t k = 0; k < static_cast<size_t>(std::max<int32_t>(session.TraceCount, 0)); ++k) {
         const bool hasToggle = k < session.TraceRows.size();
         const bool hasFileRow = k < session.FileRows.size();
         if (!hasToggle && !hasFileRow)
@@ -370,10 +370,10 @@ void applySelection(Session& session, int16_t row) {
     session.FileRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
     session.TraceRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
     session.CurrentRow = row;
-    session.CurrentTrace = static_cast<int16_t>(row + 1);
+    session.CurrentTrace = row + 1;
 }
 
-int32_t stationClickScrollPosition(double viewPortHeight, int16_t k, int16_t count) {
+int32_t stationClickScrollPosition(double viewPortHeight, int32_t k, int32_t count) {
     if (count == 0)
         throw std::domain_error("Division by zero");
     const int64_t h = roundHalfEven(viewPortHeight);

@@ -42,24 +42,24 @@ void BuiltFileListGrid(Session& session, BrowseView& view);
 
 /// Creates detected-file row k (k >= 1, directly after the last row): caption "STN" + k,
 /// visible, row 0's colours. The scan sets its texts and check state right afterwards.
-void LoadObjects(Session& session, int16_t k);
+void LoadObjects(Session& session, int32_t k);
 
 /// Mouse button released over ChkFiles(k): mirror its state to the trace toggle and select k.
-void ChkFilesReleased(Session& session, BrowseView& view, int16_t k);
+void ChkFilesReleased(Session& session, BrowseView& view, int32_t k);
 
 /// Mouse button released over the trace toggle ChkSTN(k), after a click toggled it: its
 /// emphasis and ChkFiles(k) follow its checked state, then SelectTrace(k); CurrentRow = k and
 /// CurrentTrace = k + 1.
-void ChkSTNReleased(Session& session, BrowseView& view, int16_t k);
+void ChkSTNReleased(Session& session, BrowseView& view, int32_t k);
 
 /// Row colours and toggle emphasis for a selection of `row` (the state part of SelectTrace):
 /// every row checked -> CheckedRowColor, unchecked -> UncheckedRowColor, `row` ->
 /// SelectedRowColor; CurrentRow = row, CurrentTrace = row + 1.
-void applySelection(Session& session, int16_t row);
+void applySelection(Session& session, int32_t row);
 
 /// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
 /// product in 64 bits (so that it holds for any row of a long list) and the division in
 /// double precision.
-int32_t stationClickScrollPosition(double viewPortHeight, int16_t k, int16_t count);
+int32_t stationClickScrollPosition(double viewPortHeight, int32_t k, int32_t count);
 
 }  // namespace kalvo

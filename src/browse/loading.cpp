@@ -110,7 +110,7 @@ double typedNumber(std::string_view text) {
     return error == std::errc{} ? value : 0.0;
 }
 
-int16_t visiblePlotsCount(Session& session, int16_t N) {
+int32_t visiblePlotsCount(Session& session, int32_t N) {
     double value = typedNumber(session.TxtTraces);
     if (value < 1.0) {
         session.TxtTraces = std::to_string(N);
@@ -125,24 +125,24 @@ int16_t visiblePlotsCount(Session& session, int16_t N) {
         session.TxtTraces = std::to_string(N);
         return N;
     }
-    return static_cast<int16_t>(rounded);
+    return static_cast<int32_t>(rounded);
 }
 
-std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport& errors) {
-    std::vector<bool> onAxis(static_cast<size_t>(std::max<int16_t>(n, 0)), false);
+std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport& errors) {
+    std::vector<bool> onAxis(static_cast<size_t>(std::max<int32_t>(n, 0)), false);
     try {
         session.TimeAxisEnd = 0.0f;
         if (n < 1)
             throw std::invalid_argument("no traces to place on the time axis");
         std::vector<DateTime> startTime(static_cast<size_t>(n));
         std::vector<DateTime> endTime(static_cast<size_t>(n));
-        for (int32_t i = 1; i <= n; ++i) {
-            const size_t at = static_cast<size_t>(i - 1);
+        for (size_t at = 0; at < onAxis.size(); ++at) {
             // A trace without a valid start and length is left off the axis (a blank row,
             // one line); the axis is that of the others.
             try {
-                SacHeader& header = session.TraceHeader(i);
-                BinaryFile file = BinaryFile::openRead(session.TracePath(i));
+                TraceRecord& trace = session.traces.at(at);
+                SacHeader& header = trace.sac;
+                BinaryFile file = BinaryFile::openRead(trace.path);
                 std::array<std::byte, kSacHeaderBytes> raw;
                 file.readBytes(1, raw);
                 file.close();
@@ -162,7 +162,8 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport&
                 onAxis[at] = true;
             } catch (const std::exception& e) {
                 errors.failed(std::string("AdjustBeginningTimeN") + e.what() + " (\"" +
-                              session.TracePath(i) + "\": no valid start and length, left blank)");
+                              session.traces.at(at).path +
+                              "\": no valid start and length, left blank)");
             }
         }
         std::optional<DateTime> earliestStart;
@@ -179,12 +180,11 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport&
         session.RefTime = earliestStart->startOfMinute();
 
         int32_t m = kOffsetCeiling;
-        for (int32_t i = 1; i <= n; ++i) {
-            if (!onAxis[static_cast<size_t>(i - 1)])
+        for (size_t at = 0; at < onAxis.size(); ++at) {
+            if (!onAxis[at])
                 continue;
-            const int32_t offset = toInt32(
-                startTime[static_cast<size_t>(i - 1)].secondsSince(session.RefTime), "offset");
-            session.TraceStartSec(i) = offset;
+            const int32_t offset = toInt32(startTime[at].secondsSince(session.RefTime), "offset");
+            session.traces.at(at).startSec = offset;
             m = std::min(m, offset);
         }
         session.TimeAxisEnd = static_cast<float>(static_cast<int64_t>(m) + span + kAxisMargin);
@@ -217,8 +217,8 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
     BusyGuard busy(view);
     bool drawingRows = false;
     try {
-        const int16_t count = session.TraceCount;
-        session.ResizeTraceTable(count);
+        const int32_t count = session.TraceCount;
+        session.resetTraces(count);
         session.FrameToolVisible = true;
         view.showSessionState();
         view.repaintWindow();
@@ -226,10 +226,9 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         view.showSessionState();
         std::vector<std::string> paths;
         paths.reserve(static_cast<size_t>(count));
-        // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
-        for (int32_t i = 1; i <= count; ++i) {
-            session.TracePath(i) = session.FileRows.at(static_cast<size_t>(i - 1)).path;
-            paths.push_back(session.TracePath(i));
+        for (size_t at = 0; at < session.traces.size(); ++at) {
+            session.traces[at].path = session.FileRows.at(at).path;
+            paths.push_back(session.traces[at].path);
         }
         // The files are read and checked ahead, in list order, while this thread places them
         // on the time axis and then takes them one by one; "Remove Gaps" cannot change during
@@ -237,7 +236,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         TraceReadPool pool(std::move(paths), session.ChkGap, readThreadCount());
         const std::vector<bool> onAxis = AdjustBeginningTimeN(session, count, view.errors());
 
-        const int16_t visible = visiblePlotsCount(session, count);
+        const int32_t visible = visiblePlotsCount(session, count);
         view.showSessionState();
         view.layoutFirstTraceRow(visible, true);
         session.TraceRows.at(0).checked = true;
@@ -253,38 +252,38 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
                 view.beginDrawingRows();
             }
             session.LblInfo = loadingStatusText(i, count);
-            view.showLoadProgress(static_cast<int16_t>(i), count);
-            // i <= TraceCount, so it fits the 16-bit trace numbers.
-            session.CurrentTrace = static_cast<int16_t>(i);
+            view.showLoadProgress(i, count);
+            session.CurrentTrace = i;
+            TraceRecord& trace = session.traces.at(static_cast<size_t>(i - 1));
             // The reader empties both buffers first: a file that cannot be read leaves its own
             // header as far as it was read and no samples, never the previous file's data.
             // The pyramid was built from each part of the samples as it was read, while the
             // part was still in the cache, instead of in a second pass over the whole trace.
             PreparedTrace prepared = pool.take(static_cast<size_t>(i - 1));
-            applySacRead(std::move(prepared.read), session.TracePath(i), session.WorkHeader,
+            applySacRead(std::move(prepared.read), trace.path, session.WorkHeader,
                          session.WorkSamples, view.notifier(), view.errors());
             if (prepared.failure)
                 std::rethrow_exception(prepared.failure);
             // Off the time axis: its header is kept, its row stays blank.
             if (!onAxis.at(static_cast<size_t>(i - 1)))
                 session.WorkSamples.clear();
-            session.TracePyramid(i) = session.WorkSamples.empty() ? nullptr : prepared.pyramid;
-            SacHeader& header = session.TraceHeader(i);
+            trace.pyramid = session.WorkSamples.empty() ? nullptr : prepared.pyramid;
+            SacHeader& header = trace.sac;
             header = session.WorkHeader;
-            TraceWaveRecord& wave = session.TraceWave(i);
             // Copies share the one buffer just read; nothing is duplicated until written.
-            wave.Original = session.WorkSamples;
-            wave.Display = session.WorkSamples;
+            trace.original = session.WorkSamples;
+            trace.display = session.WorkSamples;
             // Its least-squares line, for the vertical zoom in, is fitted in the background.
-            session.TraceTrendFits->request(wave.Display, header.npts);
-            session.TraceGain(i) = 1.0f;
+            session.TraceTrendFits->request(trace.display, header.npts);
+            trace.view.gain = 1.0f;
             if (header.iftype == SacFileType::ITIME) {
                 // The end of the last sample's interval, npts (not npts - 1) intervals after b.
                 header.e =
                     static_cast<float>(static_cast<double>(header.delta) * header.npts +
                                        static_cast<double>(header.b) + header.nzmsec / 1000.0);
             }
-            session.CurrentRow = static_cast<int16_t>(i - 1);
+            trace.meta = sacTraceMeta(header);
+            session.CurrentRow = i - 1;
             showTraceRowAndCreateNext(session, view, i, count);
         }
         drawingRows = false;
@@ -315,7 +314,7 @@ void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, in
     TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
     row.visible = true;
     row.caption = session.FileRows.at(static_cast<size_t>(i - 1)).stationText;
-    view.drawLoadedTrace(static_cast<int16_t>(i));
+    view.drawLoadedTrace(i);
     if (i < count) {
         TraceRowState next;
         // Every new toggle takes over the checked state of ChkSTN(0).
@@ -326,7 +325,7 @@ void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, in
         // Rows beyond i are stale when the rows were not unloaded before.
         session.TraceRows.resize(static_cast<size_t>(i));
         session.TraceRows.push_back(next);
-        view.createTraceRow(static_cast<int16_t>(i));
+        view.createTraceRow(i);
     }
 }
 

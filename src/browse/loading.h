@@ -13,13 +13,13 @@ namespace kalvo {
 /// empty sample array (a blank row); the load goes on.
 void ReadIntoMEM(Session& session, BrowseView& view);
 
-/// RefTime, TraceStartSec(1..n), TimeAxisEnd and LblRefTime1 from the files of TracePath(1..n),
+/// RefTime, the startSec of traces[0..n-1], TimeAxisEnd and LblRefTime1 from their files,
 /// over the traces whose start and length are valid. A trace without them (a file that cannot
 /// be read, an impossible date or time, delta x npts beyond any date) gets one line
 /// "AdjustBeginningTimeN..." and is left off the axis. Gives, for trace i at [i - 1], whether it
 /// is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one line and
 /// the values computed so far stay. The lines go to `errors`.
-std::vector<bool> AdjustBeginningTimeN(Session& session, int16_t n, ErrorReport& errors);
+std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport& errors);
 
 /// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
 void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows);
@@ -31,7 +31,7 @@ void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, in
 
 /// The visible-plots count V for N traces from Session.TxtTraces (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites TxtTraces as it says.
-int16_t visiblePlotsCount(Session& session, int16_t N);
+int32_t visiblePlotsCount(Session& session, int32_t N);
 
 /// The status text while trace i of count is read: "Please wait loading... " + Str(i) + "/" +
 /// Str(count).

@@ -15,17 +15,18 @@ namespace {
 
 constexpr int kRightButton = 2;
 
-int16_t traceOfRow(const Session& s, int16_t k) {
+int32_t traceOfRow(const Session& s, int32_t k) {
     if (k < 0 || k >= s.TraceCount)
         throw std::out_of_range("trace row " + std::to_string(k) + " shows no loaded trace");
-    return static_cast<int16_t>(k + 1);
+    return k + 1;
 }
 
 /// MinOfArray and MaxOfArray of WorkSamples over 1..npts; the load's pyramid has them when it
 /// describes the samples.
-SampleRange wholeTraceExtremes(const Session& s, int16_t i, ErrorReport& errors) {
-    const int32_t npts = s.TraceHeader(i).npts;
-    const std::shared_ptr<const MinMaxPyramid>& pyramid = s.TracePyramid(i);
+SampleRange wholeTraceExtremes(const Session& s, int32_t i, ErrorReport& errors) {
+    const TraceRecord& trace = s.traceNumber(i);
+    const int32_t npts = trace.sac.npts;
+    const std::shared_ptr<const MinMaxPyramid>& pyramid = trace.pyramid;
     if (pyramid && pyramid->describes(s.WorkSamples) && pyramid->size() == npts &&
         pyramid->minOfArray() && pyramid->maxOfArray())
         return {*pyramid->minOfArray(), *pyramid->maxOfArray()};
@@ -34,10 +35,10 @@ SampleRange wholeTraceExtremes(const Session& s, int16_t i, ErrorReport& errors)
 
 }  // namespace
 
-void Pic_MouseDown(Session& s, BrowseView& view, int16_t k, int button, double x) {
-    const int16_t cur = traceOfRow(s, k);
+void Pic_MouseDown(Session& s, BrowseView& view, int32_t k, int button, double x) {
+    const int32_t cur = traceOfRow(s, k);
     s.CurrentTrace = cur;
-    s.WorkSamples = s.TraceWave(cur).Display;
+    s.WorkSamples = s.traceNumber(cur).display;
     if (button != kRightButton)
         return;
 
@@ -51,14 +52,14 @@ void Pic_MouseDown(Session& s, BrowseView& view, int16_t k, int button, double x
         std::fabs(static_cast<double>(s.PlotYMax) - static_cast<double>(s.PlotYMin)));
     s.Selecting = true;
     const SelectionStart start = selectionPressedAt(x);
-    s.TraceWindow(cur).WinStart = start.winStart;
+    s.traceNumber(cur).view.window.WinStart = start.winStart;
     s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
     view.showSelection(k);
     setCutText(s.TxtCut, kCutBegin, secondsText(start.winStart));
     view.showSessionState();
 }
 
-void Pic_MouseMove(Session& s, BrowseView& view, int16_t k, int button, double x) {
+void Pic_MouseMove(Session& s, BrowseView& view, int32_t k, int button, double x) {
     if ((button & kRightButton) == 0)
         return;
     if (!s.Selecting) {
@@ -66,24 +67,24 @@ void Pic_MouseMove(Session& s, BrowseView& view, int16_t k, int button, double x
         view.showSessionState();
         return;
     }
-    const int16_t cur = s.CurrentTrace;
+    const int32_t cur = s.CurrentTrace;
     SelectionBand& band = s.TraceRows.at(static_cast<size_t>(k)).selection;
-    TraceWindowRecord& window = s.TraceWindow(cur);
-    const SelectionEnd end = selectionMovedTo(x, window.WinStart, band.left);
+    TraceView& traceView = s.traceNumber(cur).view;
+    const SelectionEnd end = selectionMovedTo(x, traceView.window.WinStart, band.left);
     band.width = end.bandWidth;
     view.showSelection(k);
-    window.WinEnd = end.winEnd;
-    s.TraceZoomed(cur) = true;
+    traceView.window.WinEnd = end.winEnd;
+    traceView.zoomed = true;
     setCutText(s.TxtCut, kCutEnd, secondsText(end.winEnd));
     setCutText(s.TxtCut, kCutLength,
                secondsText(cutTextValue(s.TxtCut[kCutEnd]) - cutTextValue(s.TxtCut[kCutBegin])));
     view.showSessionState();
 }
 
-void Pic_MouseUp(Session& s, BrowseView& view, int16_t k, int button) {
+void Pic_MouseUp(Session& s, BrowseView& view, int32_t k, int button) {
     if (button != kRightButton)
         return;
-    const int16_t cur = traceOfRow(s, k);
+    const int32_t cur = traceOfRow(s, k);
     s.CurrentTrace = cur;
     BusyGuard busy(view);
     s.TraceRows.at(static_cast<size_t>(k)).selection.visible = false;
@@ -91,23 +92,23 @@ void Pic_MouseUp(Session& s, BrowseView& view, int16_t k, int button) {
     s.Selecting = false;
 
     // The range dragged on this trace serves every trace drawn, each in its own intervals.
-    const TraceWindowRecord range = s.TraceWindow(cur);
-    const auto draw = [&](int16_t j, int16_t row) {
-        s.WorkSamples = s.TraceWave(j).Display;
-        s.TraceZoomed(j) = true;
-        const float delta = s.TraceHeader(j).delta;
+    const TraceWindowRecord range = s.traceNumber(cur).view.window;
+    const auto draw = [&](int32_t j, int32_t row) {
+        TraceRecord& trace = s.traceNumber(j);
+        s.WorkSamples = trace.display;
+        trace.view.zoomed = true;
+        const float delta = trace.sac.delta;
         const int32_t iB = samplePosition(range.WinStart, delta);
         const int32_t iE = samplePosition(range.WinEnd, delta);
-        view.drawTrace(j, row, iB, iE, s.TracePyramid(j));
+        view.drawTrace(j, row, iB, iE, trace.pyramid);
     };
     if (s.ChkZoomAll) {
         // The rows are painted together when all are drawn (also those drawn before a
         // failure).
         view.beginDrawingRows();
         try {
-            // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
             for (int32_t j = 1; j <= s.TraceCount; ++j)
-                draw(static_cast<int16_t>(j), static_cast<int16_t>(j - 1));
+                draw(j, j - 1);
         } catch (...) {
             view.endDrawingRows();
             throw;

@@ -13,6 +13,7 @@
 #include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
 #include "signal/trend_fits.h"
+#include "trace/trace_record.h"
 
 namespace kalvo {
 
@@ -20,7 +21,7 @@ namespace kalvo {
 /// the line and the extremes (`detrended`, the line taken off as samples are drawn), or, when
 /// that form does not apply, a copy with the line removed and its pyramid.
 struct TrendRemovedCopy {
-    int16_t trace = 0;
+    int32_t trace = 0;  ///< 1-based number of the trace
     int32_t npts = 0;
     SampleArray source;  ///< a share of the Display it was made from
     std::shared_ptr<const DetrendedSamples> detrended;
@@ -28,26 +29,19 @@ struct TrendRemovedCopy {
     std::shared_ptr<const MinMaxPyramid> pyramid;
 };
 
-/// Everything the program shares while a window is open: the trace table, the shared scalars
+/// Everything the program shares while a window is open: the loaded traces, the shared scalars
 /// and buffers, and the state of the row controls. One object, owned by the main window and
 /// passed by reference; the names are those every operation uses.
 struct Session {
-    // Per-trace arrays, 1..TraceCount after a load.
-    OneBasedArray<std::string> TracePath;
-    OneBasedArray<SacHeader> TraceHeader;
-    OneBasedArray<TraceWaveRecord> TraceWave;
-    OneBasedArray<int32_t> TraceStartSec;
-    OneBasedArray<float> TraceGain;
-    OneBasedArray<bool> TraceZoomed;
-    OneBasedArray<TraceWindowRecord> TraceWindow;
-    /// Min/max pyramid of each trace's samples as loaded (empty when nothing was read); the
-    /// drawing uses it only while it describes the samples drawn.
-    OneBasedArray<std::shared_ptr<const MinMaxPyramid>> TracePyramid;
+    /// The traces of the last load, the first file listed at index 0.
+    std::vector<TraceRecord> traces;
 
     // Shared scalars and buffers.
-    int16_t TraceCount = 0;
-    int16_t CurrentTrace = 0;
-    int16_t CurrentRow = 0;
+    /// Files listed by the last scan; the load makes as many traces.
+    int32_t TraceCount = 0;
+    /// The trace the window's operations act on, 1..TraceCount (trace n is traces[n - 1]).
+    int32_t CurrentTrace = 0;
+    int32_t CurrentRow = 0;
     std::string CurrentFolder;
     std::string SourcePath;
     std::string TargetPath;
@@ -92,8 +86,13 @@ struct Session {
     std::vector<FileRowState> FileRows{FileRowState{}};
     std::vector<TraceRowState> TraceRows{TraceRowState{}};
 
-    /// Re-dimensions every per-trace array to 1..count, discarding all previous contents.
-    void ResizeTraceTable(int32_t count);
+    /// Makes `count` fresh traces, discarding all previous ones with what was derived of them.
+    void resetTraces(int32_t count);
+
+    /// Trace number n (1-based, as CurrentTrace counts); throws std::out_of_range outside
+    /// 1..traces.size().
+    TraceRecord& traceNumber(int32_t n);
+    const TraceRecord& traceNumber(int32_t n) const;
 
     /// Whether trace row k's file takes part in the batch tools (ChkFiles(k) checked).
     bool isRowChecked(int32_t k) const;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "browse/trace_table.h"
+#include "trace/trace_view.h"
 
 namespace kalvo {
 
@@ -26,13 +27,6 @@ struct TraceExtent {
     int32_t npts = 0;
     float b = 0.0f;
     float e = 0.0f;
-};
-
-/// The view state of one trace: TraceWindow, TraceGain, TraceZoomed.
-struct TraceView {
-    TraceWindowRecord window;
-    float gain = 1.0f;
-    bool zoomed = false;
 };
 
 /// The common first step of every zoom button: a trace without a window ((0, 0)) gets the

@@ -15,7 +15,7 @@ namespace {
 // Background of ChkSTN(0) after a reset of all traces.
 constexpr Rgb kResetToggleBack = rgb(224, 224, 224);
 
-int16_t loadedCurrentTrace(const Session& s) {
+int32_t loadedCurrentTrace(const Session& s) {
     if (s.CurrentTrace < 1 || s.CurrentTrace > s.TraceCount)
         throw std::out_of_range("no trace " + std::to_string(s.CurrentTrace) + " is loaded (" +
                                 std::to_string(s.TraceCount) + " traces)");
@@ -28,10 +28,11 @@ TraceExtent extentOf(const SacHeader& h) {
 
 }  // namespace
 
-std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t i,
+std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int32_t i,
                                                              ErrorReport& errors) {
-    const SampleArray& display = s.TraceWave(i).Display;
-    const int32_t npts = s.TraceHeader(i).npts;
+    const TraceRecord& trace = s.traceNumber(i);
+    const SampleArray& display = trace.display;
+    const int32_t npts = trace.sac.npts;
     TrendRemovedCopy& kept = s.TrendRemoved;
     s.WorkTrend = nullptr;
     if (!(kept.trace == i && kept.npts == npts && kept.source.sharesWith(display) &&
@@ -48,7 +49,7 @@ std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t
                 // The fit failed before any sample changed: Display is drawn.
                 kept = {};
                 s.WorkSamples = display;
-                return s.TracePyramid(i);
+                return trace.pyramid;
             }
             kept.samples = work;
             kept.pyramid = std::make_shared<const MinMaxPyramid>(work);
@@ -57,7 +58,7 @@ std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t
     if (kept.detrended) {
         s.WorkSamples = display;
         s.WorkTrend = kept.detrended;
-        return s.TracePyramid(i);
+        return trace.pyramid;
     }
     s.WorkSamples = kept.samples;
     return kept.pyramid;
@@ -66,19 +67,16 @@ std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int16_t
 void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
     if (index < 0 || index >= kZoomButtons)
         return;
-    const int16_t cur = loadedCurrentTrace(s);
-    const SacHeader& header = s.TraceHeader(cur);
+    const int32_t cur = loadedCurrentTrace(s);
+    TraceRecord& trace = s.traceNumber(cur);
+    const SacHeader& header = trace.sac;
     const TraceExtent extent = extentOf(header);
 
     // A trace without a window gets its whole length; the window is kept even if the
     // button then fails.
-    TraceWindowRecord& window = s.TraceWindow(cur);
-    window = windowOrWholeTrace(window, extent);
-    const ZoomStep step =
-        zoomButtonStep(index, {window, s.TraceGain(cur), s.TraceZoomed(cur)}, extent);
-    window = step.view.window;
-    s.TraceGain(cur) = step.view.gain;
-    s.TraceZoomed(cur) = step.view.zoomed;
+    trace.view.window = windowOrWholeTrace(trace.view.window, extent);
+    const ZoomStep step = zoomButtonStep(index, trace.view, extent);
+    trace.view = step.view;
     if (step.redraw == ZoomRedraw::None)
         return;
 
@@ -91,8 +89,8 @@ void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
     if (step.removeTrend) {
         pyramid = trendRemovedWorkSamples(s, cur, view.errors());
     } else {
-        s.WorkSamples = s.TraceWave(cur).Display;
-        pyramid = s.TracePyramid(cur);
+        s.WorkSamples = trace.display;
+        pyramid = trace.pyramid;
     }
     if (step.redraw == ZoomRedraw::Full)
         view.drawTrace(cur, s.CurrentRow, 1, header.npts, pyramid);
@@ -102,14 +100,12 @@ void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
 
 void ResetCurrentTrace(Session& s, BrowseView& view) {
     try {
-        const int16_t cur = loadedCurrentTrace(s);
-        s.TraceZoomed(cur) = false;
-        s.TraceGain(cur) = 1.0f;
-        s.TraceWindow(cur) = {0, 0};
-        TraceWaveRecord& wave = s.TraceWave(cur);
-        s.WorkSamples = wave.Original;
-        wave.Display = wave.Original;
-        view.drawTrace(cur, s.CurrentRow, 1, s.TraceHeader(cur).npts, s.TracePyramid(cur));
+        const int32_t cur = loadedCurrentTrace(s);
+        TraceRecord& trace = s.traceNumber(cur);
+        trace.view = TraceView{};
+        s.WorkSamples = trace.original;
+        trace.display = trace.original;
+        view.drawTrace(cur, s.CurrentRow, 1, trace.sac.npts, trace.pyramid);
     } catch (const std::exception& e) {
         view.errors().failed(std::string("ResetCurrentTrace") + e.what());
     }
@@ -122,8 +118,8 @@ void ResetAllTraces(Session& s, BrowseView& view) {
     }
     BusyGuard busy(view);
     try {
-        const int16_t count = s.TraceCount;
-        const int16_t visible = visiblePlotsCount(s, count);
+        const int32_t count = s.TraceCount;
+        const int32_t visible = visiblePlotsCount(s, count);
         view.showSessionState();
         view.scrollTracesToTop();
         UnloadPlots(s, view, false);
@@ -138,16 +134,13 @@ void ResetAllTraces(Session& s, BrowseView& view) {
         s.FileRows.at(0).visible = true;
         view.showFileRows();
 
-        // Counted in 32 bits: a 16-bit counter would wrap past 32767 and never end.
         for (int32_t i = 1; i <= count; ++i) {
-            s.CurrentTrace = static_cast<int16_t>(i);
-            s.CurrentRow = static_cast<int16_t>(i - 1);
-            s.TraceZoomed(i) = false;
-            TraceWaveRecord& wave = s.TraceWave(i);
-            s.WorkSamples = wave.Original;
-            wave.Display = wave.Original;
-            s.TraceGain(i) = 1.0f;
-            s.TraceWindow(i) = {0, 0};
+            s.CurrentTrace = i;
+            s.CurrentRow = i - 1;
+            TraceRecord& trace = s.traceNumber(i);
+            trace.view = TraceView{};
+            s.WorkSamples = trace.original;
+            trace.display = trace.original;
             showTraceRowAndCreateNext(s, view, i, count);
         }
     } catch (const std::exception& e) {

@@ -12,8 +12,8 @@ inline constexpr int kZoomButtons = 6;
 
 /// Zoom button `index` pressed (0 zoom in vertically, 1 zoom out vertically, 2 shift to later
 /// times, 3 shift to earlier times, 4 zoom in horizontally, 5 zoom out horizontally) on
-/// CurrentTrace: the common first step, the button's change of TraceWindow, TraceGain and
-/// TraceZoomed, and the redraw into Pic(CurrentRow). Other indices do nothing.
+/// CurrentTrace: the common first step, the button's change of the trace's view (window, gain,
+/// zoomed), and the redraw into Pic(CurrentRow). Other indices do nothing.
 ///
 /// Has no failure handling of its own: a trace whose delta is 0, a window beyond 32 bits, or
 /// no trace loaded throws before anything is drawn; the caller logs it.
@@ -35,7 +35,7 @@ void ResetAllTraces(Session& session, BrowseView& view);
 /// pyramid that describes WorkSamples. The result is kept in Session.TrendRemoved and given
 /// again while Display(i) is unchanged. A failed fit goes to `errors` and leaves Display(i) in
 /// WorkSamples.
-std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& session, int16_t i,
+std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& session, int32_t i,
                                                              ErrorReport& errors);
 
 }  // namespace kalvo

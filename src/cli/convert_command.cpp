@@ -38,9 +38,10 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     request.decimalPoint = io.decimalPoint;
     for (int32_t i = 1; i <= session.TraceCount; ++i) {
         ConvertTrace trace;
-        trace.path = session.TracePath(i);
-        trace.header = session.TraceHeader(i);
-        trace.samples = session.TraceWave(i).Display;
+        const TraceRecord& loaded = session.traceNumber(i);
+        trace.path = loaded.path;
+        trace.header = loaded.sac;
+        trace.samples = loaded.display;
         trace.checked = traceTaken(session, chosen, i);
         request.traces.push_back(std::move(trace));
     }

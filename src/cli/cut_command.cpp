@@ -87,9 +87,10 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     request.overwrite = arguments.has("--overwrite");
     for (int32_t i = 1; i <= session.TraceCount; ++i) {
         CutTrace trace;
-        trace.path = session.TracePath(i);
-        trace.header = session.TraceHeader(i);
-        trace.startSec = session.TraceStartSec(i);
+        const TraceRecord& loaded = session.traceNumber(i);
+        trace.path = loaded.path;
+        trace.header = loaded.sac;
+        trace.startSec = loaded.startSec;
         trace.checked = traceTaken(session, chosen, i);
         request.traces.push_back(std::move(trace));
     }

@@ -57,18 +57,19 @@ bool traceTaken(const Session& session, const std::vector<bool>& chosen, int32_t
 
 std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
                                FailureReport& failures) {
-    const int32_t count = std::min<int32_t>(session.TraceCount, session.TraceHeader.size());
+    const int32_t count =
+        std::min<int32_t>(session.TraceCount, static_cast<int32_t>(session.traces.size()));
     std::vector<bool> chosen(static_cast<std::size_t>(std::max(count, 0)), only.empty());
     for (const std::string& entry : only) {
         const auto dot = entry.find('.');
         const std::string station = entry.substr(0, dot);
         const std::string component = dot == std::string::npos ? "" : entry.substr(dot + 1);
         bool found = false;
-        for (int32_t i = 1; i <= count; ++i) {
-            const SacHeader& h = session.TraceHeader(i);
+        for (int32_t at = 0; at < count; ++at) {
+            const SacHeader& h = session.traces[static_cast<std::size_t>(at)].sac;
             if (sameName(trimmedName(h.kstnm), station) &&
                 (component.empty() || sameName(trimmedName(h.kcmpnm), component))) {
-                chosen[static_cast<std::size_t>(i - 1)] = true;
+                chosen[static_cast<std::size_t>(at)] = true;
                 found = true;
             }
         }

@@ -6,7 +6,7 @@
 
 namespace kalvo {
 
-void HeadlessBrowseView::drawLoadedTrace(int16_t i) {
+void HeadlessBrowseView::drawLoadedTrace(int32_t i) {
     m_progress.update(i, m_session.TraceCount, "loading");
 }
 
@@ -17,7 +17,7 @@ void HeadlessBrowseView::finishLoad() {
         SelectTrace(0);
 }
 
-void HeadlessBrowseView::SelectTrace(int16_t row) {
+void HeadlessBrowseView::SelectTrace(int32_t row) {
     applySelection(m_session, row);
 }
 

@@ -22,11 +22,11 @@ class HeadlessBrowseView : public BrowseView, public UserNotifier {
     void repaintWindow() override {}
     void showFileRows() override {}
     void removeTraceRows() override {}
-    void layoutFirstTraceRow(int16_t, bool) override {}
-    void drawLoadedTrace(int16_t i) override;
-    void createTraceRow(int16_t) override {}
+    void layoutFirstTraceRow(int32_t, bool) override {}
+    void drawLoadedTrace(int32_t i) override;
+    void createTraceRow(int32_t) override {}
     void finishLoad() override;
-    void SelectTrace(int16_t row) override;
+    void SelectTrace(int32_t row) override;
     UserNotifier& notifier() override { return *this; }
     ErrorReport& errors() override { return m_errors; }
     void information(const std::string& text) override;

@@ -16,9 +16,10 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
 
     MergeRequest request;
     request.currentFolder = session.CurrentFolder;
-    for (int32_t i = 1; i <= session.TraceCount; ++i)
-        request.traces.push_back(
-            {session.TracePath(i), session.TraceHeader(i), session.TraceWave(i).Original});
+    for (int32_t at = 0; at < session.TraceCount; ++at) {
+        const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
+        request.traces.push_back({trace.path, trace.sac, trace.original});
+    }
     const MergeResult result = MergeFiles(request, failures);
     for (const MergedFile& file : result.written) {
         const auto name = [&](int32_t trace) {

@@ -328,12 +328,13 @@ void redrawTracePlots(std::span<TraceSurface* const> surfaces) {
 }
 
 void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, int32_t offsetSec,
-                           int16_t traceNo, Session& session,
+                           int32_t traceNo, Session& session,
                            std::shared_ptr<const MinMaxPyramid> pyramid) {
     std::optional<AmplitudeFrame> frame;
     try {
-        const SacHeader& header = session.TraceHeader(traceNo);
-        const float gain = session.TraceGain(traceNo);
+        const TraceRecord& trace = session.traceNumber(traceNo);
+        const SacHeader& header = trace.sac;
+        const float gain = trace.view.gain;
         if (!pyramid || !pyramid->describes(session.WorkSamples)) {
             pyramid = surface.cachedPyramid();
             if (!pyramid || !pyramid->describes(session.WorkSamples))

@@ -21,10 +21,10 @@ struct TracePlot {
     int32_t iBegin = 1;
     int32_t iEnd = 0;
     int32_t offsetSec = 0;
-    int16_t traceNo = 0;
-    float delta = 0.0f;        ///< TraceHeader(traceNo).delta
-    int32_t npts = 0;          ///< TraceHeader(traceNo).npts
-    float gain = 1.0f;         ///< TraceGain(traceNo)
+    int32_t traceNo = 0;
+    float delta = 0.0f;        ///< the trace's delta
+    int32_t npts = 0;          ///< the trace's npts
+    float gain = 1.0f;         ///< the trace's gain
     float timeAxisEnd = 0.0f;  ///< TimeAxisEnd
     /// The samples drawn (WorkSamples at the time: a share of the trace's buffer).
     SampleArray samples;
@@ -42,7 +42,7 @@ struct TracePlot {
 
 /// Draws one trace into its row's surface, the only routine that draws waveforms.
 ///
-/// Reads `WorkSamples`, `TraceHeader(traceNo)` (delta, npts), `TraceGain(traceNo)` and
+/// Reads `WorkSamples`, trace `traceNo`'s header (delta, npts) and view gain, and
 /// `TimeAxisEnd`; writes `PlotYMin`, `PlotYMax`, `PlotYStep`. iBegin 1 starts the view at time
 /// 0 with the trace's first sample; iEnd == npts ends it at TimeAxisEnd; other values are
 /// positions on the common time axis in this trace's sample intervals. The caller's values
@@ -59,7 +59,7 @@ struct TracePlot {
 /// cached on the surface. The drawing is recorded on the surface so that it can be drawn
 /// again when its image comes back (TraceSurface::recordedPlot()).
 void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, int32_t offsetSec,
-                           int16_t traceNo, Session& session,
+                           int32_t traceNo, Session& session,
                            std::shared_ptr<const MinMaxPyramid> pyramid = nullptr);
 
 /// The drawing itself, from a captured description, without the shared state. `frame`

@@ -21,8 +21,8 @@ enum class ConvertOption {
 
 /// One loaded trace as the convert tool sees it.
 struct ConvertTrace {
-    std::string path;     ///< TracePath(i): the file, used exactly as stored
-    SacHeader header;     ///< TraceHeader(i): npts as held in memory (doubled for spectral files)
+    std::string path;  ///< the trace's file, used exactly as stored
+    SacHeader header;  ///< the trace's header: npts as held in memory (doubled for spectral files)
     SampleArray samples;  ///< the Display samples, 1..npts
     bool checked = true;  ///< ChkFiles(i - 1): the file takes part in the batch tools
 };

@@ -13,11 +13,11 @@
 
 namespace kalvo {
 
-/// One loaded trace as the cut sees it (trace i of the trace table).
+/// One loaded trace as the cut sees it (one of the loaded traces).
 struct CutTrace {
-    std::string path;      ///< TracePath(i), used exactly as stored
-    SacHeader header;      ///< TraceHeader(i): the base of the new header (delta, npts, nzmsec)
-    int32_t startSec = 0;  ///< TraceStartSec(i): whole seconds from RefTime to its start
+    std::string path;      ///< the trace's file, used exactly as stored
+    SacHeader header;      ///< the trace's header: the base of the new header (delta, npts, nzmsec)
+    int32_t startSec = 0;  ///< the trace's startSec: whole seconds from RefTime to its start
     bool checked = true;   ///< ChkFiles(i - 1): the trace takes part
 };
 

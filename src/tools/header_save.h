@@ -16,7 +16,7 @@ using HeaderCellTexts = std::array<std::string, kSacFieldCount>;
 
 /// What "Save Header" writes: the grid's texts into one file's header.
 struct HeaderSaveRequest {
-    /// TracePath(CurrentTrace), used exactly as stored.
+    /// The current trace's file, used exactly as stored.
     std::string path;
     /// txtCell(0..132) as they read now.
     HeaderCellTexts cells;

@@ -12,8 +12,8 @@ namespace kalvo {
 
 /// One loaded trace as the merge sees it.
 struct MergeTrace {
-    std::string path;     ///< TracePath(i)
-    SacHeader header;     ///< TraceHeader(i)
+    std::string path;     ///< the trace's file
+    SacHeader header;     ///< the trace's header
     SampleArray samples;  ///< the Original samples, 1..npts
 };
 

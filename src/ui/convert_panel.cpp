@@ -31,9 +31,10 @@ ConvertRequest ConvertPanel::request() const {
     r.refTime = s.RefTime;
     r.currentFolder = s.CurrentFolder;
     r.decimalPoint = QLocale::system().decimalPoint().toStdString();
-    for (int32_t i = 1; i <= s.TraceCount; ++i)
-        r.traces.push_back(
-            {s.TracePath(i), s.TraceHeader(i), s.TraceWave(i).Display, s.isRowChecked(i - 1)});
+    for (int32_t at = 0; at < s.TraceCount; ++at) {
+        const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
+        r.traces.push_back({trace.path, trace.sac, trace.display, s.isRowChecked(at)});
+    }
     return r;
 }
 

@@ -26,9 +26,10 @@ CutRequest CutPanel::request() const {
     r.currentTrace = s.CurrentTrace;
     r.applyToAll = page.ChkApplyAllChorp()->isChecked();
     r.overwrite = page.ChkOvrWriteChorp()->isChecked();
-    for (int32_t i = 1; i <= s.TraceCount; ++i)
-        r.traces.push_back(
-            CutTrace{s.TracePath(i), s.TraceHeader(i), s.TraceStartSec(i), s.isRowChecked(i - 1)});
+    for (int32_t at = 0; at < s.TraceCount; ++at) {
+        const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
+        r.traces.push_back(CutTrace{trace.path, trace.sac, trace.startSec, s.isRowChecked(at)});
+    }
     return r;
 }
 

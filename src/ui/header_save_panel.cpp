@@ -20,7 +20,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
     const Session& s = m_window.session();
     const HeaderGrid& grid = *m_window.headerGrid();
     HeaderSaveRequest r;
-    r.path = s.TracePath(s.CurrentTrace);
+    r.path = s.traceNumber(s.CurrentTrace).path;
     r.cells = grid.cellTexts();
     r.shown = grid.shownTexts();
     return r;

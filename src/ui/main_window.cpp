@@ -220,7 +220,7 @@ void MainWindow::connectControls() {
 
     // A trace picture that receives the focus makes its trace current.
     connect(m_traceRows, &TraceRows::picFocused, this, [this](int k) {
-        guarded("SelectTrace ", [&] { SelectTrace(static_cast<int16_t>(k)); });
+        guarded("SelectTrace ", [&] { SelectTrace(static_cast<int32_t>(k)); });
     });
 }
 
@@ -286,11 +286,11 @@ void MainWindow::repaintWindow() {
     repaint();
 }
 
-void MainWindow::SelectTrace(int16_t row) {
+void MainWindow::SelectTrace(int32_t row) {
     applySelection(m_session, row);
     m_fileRows->show();
     m_traceRows->show();
-    m_headerGrid->FillHeaderGrid(m_session.TraceHeader(m_session.CurrentTrace));
+    m_headerGrid->FillHeaderGrid(m_session.traceNumber(m_session.CurrentTrace).sac);
 }
 
 bool MainWindow::moveFolderList(const QString& folder) {

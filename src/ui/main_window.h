@@ -100,8 +100,8 @@ class MainWindow : public QMainWindow {
     void repaintWindow();
 
     /// Makes row `row` the current trace: the row colours (applySelection), the rows shown
-    /// again and the header grid filled with TraceHeader(CurrentTrace).
-    void SelectTrace(int16_t row);
+    /// again and the header grid filled with the current trace's header.
+    void SelectTrace(int32_t row);
 
     /// Moves the folder list to `folder`; when that changes its folder, raises the folder
     /// change. False (nothing changes) when the folder cannot be opened. The tools that end

@@ -18,8 +18,10 @@ MergeRequest MergePanel::request() const {
     const Session& s = m_window.session();
     MergeRequest r;
     r.currentFolder = s.CurrentFolder;
-    for (int32_t i = 1; i <= s.TraceCount; ++i)
-        r.traces.push_back({s.TracePath(i), s.TraceHeader(i), s.TraceWave(i).Original});
+    for (int32_t at = 0; at < s.TraceCount; ++at) {
+        const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
+        r.traces.push_back({trace.path, trace.sac, trace.original});
+    }
     return r;
 }
 

@@ -483,7 +483,7 @@ void TraceRows::resizeFirstRow() {
     first.pic->setGeometry(first.chk->width(), first.pic->y(), width, first.pic->height());
 }
 
-void TraceRows::layoutFirstRow(int16_t visibleRows, bool atLoading) {
+void TraceRows::layoutFirstRow(int32_t visibleRows, bool atLoading) {
     d->loading = atLoading;
     Private::Widgets& first = d->pool.front();
     first.pic->clear();
@@ -495,13 +495,13 @@ void TraceRows::layoutFirstRow(int16_t visibleRows, bool atLoading) {
     first.pic->setGeometry(first.chk->width(), first.pic->y(), width, height);
     first.chk->setGeometry(first.chk->x(), first.chk->y(), first.chk->width(), height);
     const int64_t virtualHeight =
-        static_cast<int64_t>(std::max<int16_t>(d->session.TraceCount, 0)) *
+        static_cast<int64_t>(std::max<int32_t>(d->session.TraceCount, 0)) *
         static_cast<int64_t>(first.pic->scaleHeight());
     d->viewport.setViewPortHeight(
         static_cast<int>(std::min<int64_t>(virtualHeight, std::numeric_limits<int>::max())));
 }
 
-void TraceRows::createRow(int16_t k) {
+void TraceRows::createRow(int32_t k) {
     if (k < 1)
         throw std::out_of_range("trace row " + std::to_string(k) + " is permanent");
     // A row that exists already (rows left from an earlier load) is made again.
@@ -526,11 +526,11 @@ void TraceRows::createRow(int16_t k) {
     d->followView(above, this);
 }
 
-void TraceRows::drawLoadedTrace(int16_t i) {
+void TraceRows::drawLoadedTrace(int32_t i) {
     Session& s = d->session;
     const size_t row = static_cast<size_t>(i - 1);
-    drawRow(s.CurrentTrace, static_cast<int16_t>(row), 1, s.TraceHeader(i).npts, s.TracePyramid(i),
-            false);
+    const TraceRecord& trace = s.traceNumber(i);
+    drawRow(s.CurrentTrace, i - 1, 1, trace.sac.npts, trace.pyramid, false);
     // The rows below this one are off screen: the rows waiting for their pictures are painted
     // now rather than at the end of the load.
     if (d->drawingRows && !d->rowsToPaint.empty() && row < d->rows.size() &&
@@ -538,14 +538,14 @@ void TraceRows::drawLoadedTrace(int16_t i) {
         paintQueuedRows();
 }
 
-void TraceRows::drawTrace(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
+void TraceRows::drawTrace(int32_t traceNo, int32_t k, int32_t iBegin, int32_t iEnd,
                           std::shared_ptr<const MinMaxPyramid> pyramid) {
     // A redraw of a row that is not on screen waits for the row's next paint: "Zoom All" over
     // many rows costs the rows the user sees.
     drawRow(traceNo, k, iBegin, iEnd, std::move(pyramid), true);
 }
 
-void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd,
+void TraceRows::drawRow(int32_t traceNo, int32_t k, int32_t iBegin, int32_t iEnd,
                         std::shared_ptr<const MinMaxPyramid> pyramid, bool deferOffScreen) {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
@@ -579,7 +579,7 @@ void TraceRows::drawRow(int16_t traceNo, int16_t k, int32_t iBegin, int32_t iEnd
         } else {
             pic->setPaintingDeferred(released);
         }
-        PlotWaveFormDataArray(iBegin, iEnd, *pic, s.TraceStartSec(traceNo), traceNo, s,
+        PlotWaveFormDataArray(iBegin, iEnd, *pic, s.traceNumber(traceNo).startSec, traceNo, s,
                               std::move(pyramid));
     }
     d->sync(row);

@@ -36,7 +36,7 @@ void WindowBrowseView::showSessionState() {
         info->repaint();
 }
 
-void WindowBrowseView::showLoadProgress(int16_t i, int16_t count) {
+void WindowBrowseView::showLoadProgress(int32_t i, int32_t count) {
     (void)count;
     // The first traces' texts are painted one by one; after them the status text is painted
     // at most once a frame, and after half a second the whole window repaints every tenth of
@@ -77,15 +77,15 @@ void WindowBrowseView::removeTraceRows() {
     m_window.traceRows()->removeRows();
 }
 
-void WindowBrowseView::layoutFirstTraceRow(int16_t visibleRows, bool atLoading) {
+void WindowBrowseView::layoutFirstTraceRow(int32_t visibleRows, bool atLoading) {
     m_window.traceRows()->layoutFirstRow(visibleRows, atLoading);
 }
 
-void WindowBrowseView::drawLoadedTrace(int16_t i) {
+void WindowBrowseView::drawLoadedTrace(int32_t i) {
     m_window.traceRows()->drawLoadedTrace(i);
 }
 
-void WindowBrowseView::createTraceRow(int16_t k) {
+void WindowBrowseView::createTraceRow(int32_t k) {
     m_window.traceRows()->createRow(k);
 }
 
@@ -96,16 +96,16 @@ void WindowBrowseView::finishLoad() {
         m_window.SelectTrace(0);
 }
 
-void WindowBrowseView::SelectTrace(int16_t row) {
+void WindowBrowseView::SelectTrace(int32_t row) {
     m_window.SelectTrace(row);
 }
 
-void WindowBrowseView::drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+void WindowBrowseView::drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
                                  std::shared_ptr<const MinMaxPyramid> pyramid) {
     m_window.traceRows()->drawTrace(traceNo, row, iBegin, iEnd, std::move(pyramid));
 }
 
-void WindowBrowseView::setPictureVerticalScale(int16_t row, double top, double height) {
+void WindowBrowseView::setPictureVerticalScale(int32_t row, double top, double height) {
     m_window.traceRows()->setPictureVerticalScale(row, top, height);
 }
 
@@ -117,7 +117,7 @@ void WindowBrowseView::endDrawingRows() {
     m_window.traceRows()->endDrawingRows();
 }
 
-void WindowBrowseView::showSelection(int16_t row) {
+void WindowBrowseView::showSelection(int32_t row) {
     m_window.traceRows()->showSelection(row);
 }
 
@@ -153,15 +153,15 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
     TraceRows* rows = window.traceRows();
     QObject::connect(rows, &TraceRows::picPressed, w, [w, v](int k, int button, double x) {
         guarded("Pic_MouseDown ",
-                [&] { Pic_MouseDown(w->session(), *v, static_cast<int16_t>(k), button, x); });
+                [&] { Pic_MouseDown(w->session(), *v, static_cast<int32_t>(k), button, x); });
     });
     QObject::connect(rows, &TraceRows::picMoved, w, [w, v](int k, int button, double x) {
         guarded("Pic_MouseMove ",
-                [&] { Pic_MouseMove(w->session(), *v, static_cast<int16_t>(k), button, x); });
+                [&] { Pic_MouseMove(w->session(), *v, static_cast<int32_t>(k), button, x); });
     });
     QObject::connect(rows, &TraceRows::picReleased, w, [w, v](int k, int button) {
         guarded("Pic_MouseUp ",
-                [&] { Pic_MouseUp(w->session(), *v, static_cast<int16_t>(k), button); });
+                [&] { Pic_MouseUp(w->session(), *v, static_cast<int32_t>(k), button); });
     });
     const auto act = [zoom, reset, resetAll](int action) {
         const auto a = static_cast<TraceAction>(action);
@@ -181,7 +181,7 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
         if (TraceSurface* pic = rows->Pic(k); pic && !pic->hasFocus())
             pic->setFocus(Qt::MouseFocusReason);
         if (w->session().CurrentRow != k)
-            guarded("SelectTrace ", [&] { w->SelectTrace(static_cast<int16_t>(k)); });
+            guarded("SelectTrace ", [&] { w->SelectTrace(static_cast<int32_t>(k)); });
         act(action);
     });
 }
@@ -199,11 +199,11 @@ void installBrowseView(MainWindow& window) {
 
     QObject::connect(window.fileRows(), &FileRows::chkFilesReleased, &window, [w, view](int k) {
         guarded("ChkFiles_MouseUp ",
-                [&] { ChkFilesReleased(w->session(), *view, static_cast<int16_t>(k)); });
+                [&] { ChkFilesReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
     QObject::connect(window.fileRows(), &FileRows::lblStnClicked, &window, [w](int k) {
         guarded("LblSTN_Click ", [&] {
-            const auto row = static_cast<int16_t>(k);
+            const auto row = static_cast<int32_t>(k);
             w->SelectTrace(row);
             ScrollViewport* traces = w->traceViewport();
             traces->setCurrentPosV(
@@ -212,7 +212,7 @@ void installBrowseView(MainWindow& window) {
     });
     QObject::connect(window.traceRows(), &TraceRows::chkStnReleased, &window, [w, view](int k) {
         guarded("ChkSTN_MouseUp ",
-                [&] { ChkSTNReleased(w->session(), *view, static_cast<int16_t>(k)); });
+                [&] { ChkSTNReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
     installTraceDisplay(window, *view);
 }

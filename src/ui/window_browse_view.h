@@ -20,20 +20,20 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     void setBusy(bool busy) override;
     void showSessionState() override;
     void repaintWindow() override;
-    void showLoadProgress(int16_t i, int16_t count) override;
+    void showLoadProgress(int32_t i, int32_t count) override;
     void showFileRows() override;
     void removeTraceRows() override;
-    void layoutFirstTraceRow(int16_t visibleRows, bool atLoading) override;
-    void drawLoadedTrace(int16_t i) override;
-    void createTraceRow(int16_t k) override;
+    void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) override;
+    void drawLoadedTrace(int32_t i) override;
+    void createTraceRow(int32_t k) override;
     void finishLoad() override;
-    void SelectTrace(int16_t row) override;
-    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+    void SelectTrace(int32_t row) override;
+    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const MinMaxPyramid> pyramid) override;
     void beginDrawingRows() override;
     void endDrawingRows() override;
-    void setPictureVerticalScale(int16_t row, double top, double height) override;
-    void showSelection(int16_t row) override;
+    void setPictureVerticalScale(int32_t row, double top, double height) override;
+    void showSelection(int32_t row) override;
     void scrollTracesToTop() override;
     UserNotifier& notifier() override { return *this; }
     /// The window writes every failure of the scan and the load to the error log.

@@ -60,14 +60,14 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     ASSERT_EQ(s.TraceCount, 6);
     EXPECT_EQ(s.LblRefTime1, alone.s.LblRefTime1);
     EXPECT_EQ(s.TimeAxisEnd, alone.s.TimeAxisEnd);
-    EXPECT_EQ(s.TraceStartSec(1), alone.s.TraceStartSec(1));
-    EXPECT_EQ(s.TraceStartSec(6), alone.s.TraceStartSec(2));
-    EXPECT_EQ(s.TraceWave(1).Original.size(), 600);
-    EXPECT_EQ(s.TraceWave(6).Original.size(), 900);
+    EXPECT_EQ(s.traces.at(0).startSec, alone.s.traces.at(0).startSec);
+    EXPECT_EQ(s.traces.at(5).startSec, alone.s.traces.at(1).startSec);
+    EXPECT_EQ(s.traces.at(0).original.size(), 600);
+    EXPECT_EQ(s.traces.at(5).original.size(), 900);
     // The bad ones: listed, their headers read, a blank row each.
     for (int32_t i = 2; i <= 5; ++i) {
-        EXPECT_TRUE(s.TraceWave(i).Original.empty()) << i;
-        EXPECT_EQ(s.TraceHeader(i).npts, 3) << i;
+        EXPECT_TRUE(s.traceNumber(i).original.empty()) << i;
+        EXPECT_EQ(s.traceNumber(i).sac.npts, 3) << i;
     }
     EXPECT_EQ(b.view.drawnSampleCounts, (std::vector<int32_t>{600, 0, 0, 0, 0, 900}));
     EXPECT_EQ(s.LblInfo, "Refferance time= " + alone.s.LblRefTime1);
@@ -87,16 +87,16 @@ TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
     struct ScaleView : RecordingView {
         using RecordingView::RecordingView;
         double height = 0.0;
-        void setPictureVerticalScale(int16_t, double, double h) override { height = h; }
+        void setPictureVerticalScale(int32_t, double, double h) override { height = h; }
     };
     Session s;
     ScaleView view(s);
     s.TraceCount = 1;
-    s.ResizeTraceTable(1);
+    s.resetTraces(1);
     s.TxtCut = {"0", "0", "0"};
-    s.TraceHeader(1).delta = 0.01f;
-    s.TraceHeader(1).npts = 3;
-    s.TraceWave(1).Display = SampleArray::fromValues(std::vector<float>{-3.4e38f, 0.0f, 3.4e38f});
+    s.traces.at(0).sac.delta = 0.01f;
+    s.traces.at(0).sac.npts = 3;
+    s.traces.at(0).display = SampleArray::fromValues(std::vector<float>{-3.4e38f, 0.0f, 3.4e38f});
     Pic_MouseDown(s, view, 0, 2, 0.0);
     EXPECT_DOUBLE_EQ(view.height, 2.0 * static_cast<double>(3.4e38f));
 }

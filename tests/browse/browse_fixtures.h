@@ -113,21 +113,21 @@ class RecordingView : public BrowseView, public UserNotifier {
     void repaintWindow() override { calls.push_back("repaint"); }
     void showFileRows() override { calls.push_back("file rows"); }
     void removeTraceRows() override { calls.push_back("remove trace rows"); }
-    void layoutFirstTraceRow(int16_t visibleRows, bool atLoading) override {
+    void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) override {
         calls.push_back("layout " + std::to_string(visibleRows) + (atLoading ? " load" : " reset"));
     }
-    void drawLoadedTrace(int16_t i) override {
+    void drawLoadedTrace(int32_t i) override {
         calls.push_back("draw " + std::to_string(i) + " row " +
                         std::to_string(m_session.CurrentRow) + " trace " +
                         std::to_string(m_session.CurrentTrace));
         drawnSampleCounts.push_back(m_session.WorkSamples.size());
     }
-    void createTraceRow(int16_t k) override { calls.push_back("create " + std::to_string(k)); }
+    void createTraceRow(int32_t k) override { calls.push_back("create " + std::to_string(k)); }
     void finishLoad() override {
         calls.push_back("finish");
         SelectTrace(0);
     }
-    void SelectTrace(int16_t row) override {
+    void SelectTrace(int32_t row) override {
         calls.push_back("select " + std::to_string(row));
         applySelection(m_session, row);
     }

@@ -81,7 +81,7 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
     EXPECT_EQ(s.CurrentFolder, (dir.path() / "data ").string() + "/");
     ASSERT_EQ(s.TraceCount, 1);
     EXPECT_EQ(s.FileRows[0].stationText, "BLAN BHZ");
-    EXPECT_EQ(s.TracePath(1), (dir.path() / "data " / "a.sac").string());
+    EXPECT_EQ(s.traces.at(0).path, (dir.path() / "data " / "a.sac").string());
     EXPECT_EQ(fileBytes((dir.path() / "data" / "big.sac").string()), untouched);
 }
 
@@ -154,7 +154,8 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         EXPECT_FALSE(s.FileRows[0].visible);
         EXPECT_EQ(s.TraceRows.size(), 1u);
         EXPECT_FALSE(s.TraceRows[0].visible);
-        EXPECT_EQ(s.TraceHeader.size(), 2) << "the arrays keep the previous folder's traces";
+        EXPECT_EQ(static_cast<int32_t>(s.traces.size()), 2)
+            << "the arrays keep the previous folder's traces";
         EXPECT_EQ(f.view.busyDepth, 0);
         for (const std::string& call : f.view.calls)
             EXPECT_FALSE(startsWith(call, "layout") || startsWith(call, "draw")) << call;
@@ -195,7 +196,7 @@ TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
     EXPECT_EQ(s.TraceRows.size(), 1u);
     for (const std::string& call : f.view.calls)
         EXPECT_FALSE(startsWith(call, "create")) << call;
-    EXPECT_EQ(s.TraceHeader.size(), 1);
+    EXPECT_EQ(static_cast<int32_t>(s.traces.size()), 1);
 }
 
 TEST(FolderChange, BigEndianFilesAreConvertedInPlace) {
@@ -221,8 +222,8 @@ TEST(FolderChange, BigEndianFilesAreConvertedInPlace) {
     EXPECT_EQ(fileBytes(f.dir.file("b.sac")), big.bytes(false));
     EXPECT_EQ(fileBytes(f.dir.file("c.sac")), wildBefore);
     EXPECT_EQ(entriesOf(f.dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));
-    EXPECT_EQ(s.TraceWave(2).Original.size(), 8);
-    EXPECT_EQ(s.TraceWave(2).Original(8), 8.0f);
+    EXPECT_EQ(s.traces.at(1).original.size(), 8);
+    EXPECT_EQ(s.traces.at(1).original(8), 8.0f);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -236,7 +237,7 @@ TEST(FolderChange, StationAndComponentNamesAreCleanedInTheFile) {
     TinySac clean = dirty;
     clean.station("AB", "Z");
     EXPECT_EQ(fileBytes(f.dir.file("a.sac")), clean.bytes());
-    EXPECT_EQ(f.session.TraceHeader(1).kstnm.str(), "AB      ");
+    EXPECT_EQ(f.session.traces.at(0).sac.kstnm.str(), "AB      ");
 }
 
 TEST(FolderChange, TheRootFolderGetsADoubleSeparator) {
@@ -274,11 +275,11 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         FolderChange(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 3) << "the big-endian file is shown from memory";
         EXPECT_EQ(s.FileRows[0].stationText, "ST   BHZ");
-        EXPECT_EQ(s.TraceWave(1).Original.size(), 4);
-        EXPECT_EQ(s.TraceWave(2).Original.size(), 6);
-        EXPECT_EQ(s.TraceWave(3).Original.size(), 3);
-        EXPECT_EQ(s.TraceWave(3).Original(3), 3.0f);
-        EXPECT_EQ(s.TraceHeader(2).nvhdr, 6);
+        EXPECT_EQ(s.traces.at(0).original.size(), 4);
+        EXPECT_EQ(s.traces.at(1).original.size(), 6);
+        EXPECT_EQ(s.traces.at(2).original.size(), 3);
+        EXPECT_EQ(s.traces.at(2).original(3), 3.0f);
+        EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
         EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
         EXPECT_EQ(view.busyDepth, 0);
     }));
@@ -294,31 +295,6 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
     EXPECT_EQ(scanLines, 2) << "the station name that could not be written back, and the "
                                "big-endian file left as it is";
     EXPECT_EQ(readerLines, 1) << "the header version that could not be written back";
-}
-
-TEST(FolderChange, TheCountOverflowEndsTheScan) {
-    TempDir dir;
-    LogCapture log;
-    TinySac().write(dir.file("f00000"));
-    // 32768 names for one small file: hard links cost no space.
-    for (int i = 1; i <= 32767; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%05d", i);
-        ASSERT_EQ(link(dir.file("f00000").c_str(), dir.file(name).c_str()), 0);
-    }
-    Session s = freshSession();
-    RecordingView view(s);
-    FolderChange(s, view, dir.path().string());
-    EXPECT_EQ(s.TraceCount, 32767);
-    EXPECT_EQ(s.FileRows.size(), 32767u);
-    EXPECT_FALSE(s.ToolsEnabled);
-    EXPECT_EQ(s.SelectedTab, 1);
-    EXPECT_EQ(view.busyDepth, 0);
-    for (const std::string& call : view.calls)
-        EXPECT_FALSE(startsWith(call, "layout")) << "nothing is loaded";
-    const auto messages = log.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(startsWith(messages[0], "BuiltFileListGrid Overflow")) << messages[0];
 }
 
 // The window's row handlers on a loaded folder of three traces.

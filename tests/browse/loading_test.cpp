@@ -63,8 +63,8 @@ TEST(TypedNumber, ReadsTheLongestLeadingNumber) {
 TEST(VisiblePlotsCount, ReplacesCountsOutsideOneToN) {
     const struct {
         const char* typed;
-        int16_t n;
-        int16_t v;
+        int32_t n;
+        int32_t v;
         const char* textAfter;
     } cases[] = {
         {"9", 20, 9, "9"},
@@ -94,28 +94,27 @@ TEST(VisiblePlotsCount, ReplacesCountsOutsideOneToN) {
 
 TEST(TraceTable, ResizeDiscardsEveryPreviousValue) {
     Session s;
-    s.ResizeTraceTable(2);
-    s.TracePath(2) = "/x";
-    s.TraceHeader(1).npts = 7;
-    s.TraceWave(1).Original = SampleArray::fromValues(std::vector<float>{1, 2});
-    s.TraceStartSec(2) = 5;
-    s.TraceGain(1) = 2;
-    s.TraceZoomed(2) = true;
-    s.TraceWindow(1) = {3, 4};
-    s.ResizeTraceTable(3);
-    EXPECT_EQ(s.TracePath.size(), 3);
-    EXPECT_EQ(s.TraceWindow.size(), 3);
+    s.resetTraces(2);
+    s.traces.at(1).path = "/x";
+    s.traces.at(0).sac.npts = 7;
+    s.traces.at(0).original = SampleArray::fromValues(std::vector<float>{1, 2});
+    s.traces.at(1).startSec = 5;
+    s.traces.at(0).view.gain = 2;
+    s.traces.at(1).view.zoomed = true;
+    s.traces.at(0).view.window = {3, 4};
+    s.resetTraces(3);
+    EXPECT_EQ(s.traces.size(), 3u);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(s.TracePath(i), "");
-        EXPECT_EQ(s.TraceHeader(i), SacHeader{});
-        EXPECT_TRUE(s.TraceWave(i).Original.empty());
-        EXPECT_EQ(s.TraceStartSec(i), 0);
-        EXPECT_EQ(s.TraceGain(i), 0.0f);
-        EXPECT_FALSE(s.TraceZoomed(i));
-        EXPECT_EQ(s.TraceWindow(i).WinEnd, 0);
+        EXPECT_EQ(s.traceNumber(i).path, "");
+        EXPECT_EQ(s.traceNumber(i).sac, SacHeader{});
+        EXPECT_TRUE(s.traceNumber(i).original.empty());
+        EXPECT_EQ(s.traceNumber(i).startSec, 0);
+        EXPECT_EQ(s.traceNumber(i).view.gain, 1.0f) << "a fresh view";
+        EXPECT_FALSE(s.traceNumber(i).view.zoomed);
+        EXPECT_EQ(s.traceNumber(i).view.window.WinEnd, 0);
     }
-    EXPECT_THROW(s.TraceGain(4), std::out_of_range);
-    EXPECT_THROW(s.TraceGain(0), std::out_of_range);
+    EXPECT_THROW(s.traceNumber(4), std::out_of_range);
+    EXPECT_THROW(s.traceNumber(0), std::out_of_range);
 
     s.FileRows.resize(2);
     s.FileRows[1].checked = true;
@@ -183,9 +182,9 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
         TempDir dir;
         LogCapture log;
         Session s;
-        const int16_t n = static_cast<int16_t>(c.traces.size());
-        s.ResizeTraceTable(n);
-        for (int16_t i = 1; i <= n; ++i) {
+        const int32_t n = static_cast<int32_t>(c.traces.size());
+        s.resetTraces(n);
+        for (int32_t i = 1; i <= n; ++i) {
             const AxisTrace& t = c.traces[static_cast<size_t>(i - 1)];
             TinySac sac;
             sac.header.nzjday = t.jday;
@@ -193,17 +192,17 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
             sac.header.nzmsec = t.msec;
             sac.header.delta = t.delta;
             sac.samples.clear();
-            s.TracePath(i) = dir.file("t" + std::to_string(i));
-            sac.write(s.TracePath(i), false, t.npts);
+            s.traceNumber(i).path = dir.file("t" + std::to_string(i));
+            sac.write(s.traceNumber(i).path, false, t.npts);
         }
         AdjustBeginningTimeN(s, n, testing::errorLog());
         EXPECT_EQ(s.LblRefTime1, c.refTime);
         EXPECT_EQ(s.RefTime.format(kDisplayPattern), c.refTime);
-        for (int16_t i = 1; i <= n; ++i)
-            EXPECT_EQ(s.TraceStartSec(i), c.offsets[static_cast<size_t>(i - 1)]) << i;
+        for (int32_t i = 1; i <= n; ++i)
+            EXPECT_EQ(s.traceNumber(i).startSec, c.offsets[static_cast<size_t>(i - 1)]) << i;
         EXPECT_EQ(s.TimeAxisEnd, c.timeAxisEnd);
-        EXPECT_EQ(s.TraceHeader(1).npts, c.traces[0].npts);
-        EXPECT_EQ(s.TraceHeader(1).nzmsec, 0) << "nzmsec is not read here";
+        EXPECT_EQ(s.traces.at(0).sac.npts, c.traces[0].npts);
+        EXPECT_EQ(s.traces.at(0).sac.nzmsec, 0) << "nzmsec is not read here";
         EXPECT_TRUE(log.lines().empty());
     }
 }
@@ -219,17 +218,17 @@ TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         TempDir dir;
         LogCapture log;
         Session s;
-        s.ResizeTraceTable(2);
-        s.TracePath(1) = dir.file("a");
-        s.TracePath(2) = dir.file("b");
-        TinySac().write(s.TracePath(1));
+        s.resetTraces(2);
+        s.traces.at(0).path = dir.file("a");
+        s.traces.at(1).path = dir.file("b");
+        TinySac().write(s.traces.at(0).path);
         if (!c.missing)
-            TinySac().start(c.hour, 0, 0).write(s.TracePath(2));
+            TinySac().start(c.hour, 0, 0).write(s.traces.at(1).path);
         EXPECT_EQ(AdjustBeginningTimeN(s, 2, testing::errorLog()),
                   (std::vector<bool>{true, false}));
-        EXPECT_EQ(s.TraceHeader(1).nzhour, 12) << "the first file's fields were read";
-        EXPECT_EQ(s.TraceStartSec(1), 37);
-        EXPECT_EQ(s.TraceStartSec(2), 0);
+        EXPECT_EQ(s.traces.at(0).sac.nzhour, 12) << "the first file's fields were read";
+        EXPECT_EQ(s.traces.at(0).startSec, 37);
+        EXPECT_EQ(s.traces.at(1).startSec, 0);
         EXPECT_EQ(s.TimeAxisEnd, 52.0f);
         EXPECT_EQ(s.LblRefTime1, "2020.04.09 12:05:00");
         const auto messages = log.messages();
@@ -247,10 +246,10 @@ TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
     s.RefTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
     s.LblRefTime1 = "previous";
     s.TimeAxisEnd = 99;
-    s.ResizeTraceTable(2);
-    s.TracePath(1) = dir.file("a");
-    s.TracePath(2) = dir.file("b");
-    TinySac().start(24, 0, 0).write(s.TracePath(2));
+    s.resetTraces(2);
+    s.traces.at(0).path = dir.file("a");
+    s.traces.at(1).path = dir.file("b");
+    TinySac().start(24, 0, 0).write(s.traces.at(1).path);
     EXPECT_EQ(AdjustBeginningTimeN(s, 2, testing::errorLog()), (std::vector<bool>{false, false}));
     EXPECT_EQ(s.TimeAxisEnd, 0.0f);
     EXPECT_EQ(s.LblRefTime1, "previous");
@@ -299,21 +298,21 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
                                   "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
                                   "Refferance time= 2020.04.09 12:05:00"}));
     ASSERT_EQ(s.TraceCount, 3);
-    EXPECT_EQ(s.TracePath(2), f.dir.path().string() + "/b.sac");
-    EXPECT_FLOAT_EQ(s.TraceHeader(1).e, 10.25f);  // 0.01 x 1000 + 0 + 250 / 1000
-    EXPECT_EQ(s.TraceHeader(2).e, 7.5f);
-    EXPECT_FLOAT_EQ(s.TraceHeader(3).e, 2.04f);
-    EXPECT_EQ(s.TraceHeader(2).npts, 10);
+    EXPECT_EQ(s.traces.at(1).path, f.dir.path().string() + "/b.sac");
+    EXPECT_FLOAT_EQ(s.traces.at(0).sac.e, 10.25f);  // 0.01 x 1000 + 0 + 250 / 1000
+    EXPECT_EQ(s.traces.at(1).sac.e, 7.5f);
+    EXPECT_FLOAT_EQ(s.traces.at(2).sac.e, 2.04f);
+    EXPECT_EQ(s.traces.at(1).sac.npts, 10);
     EXPECT_EQ(fileBytes(f.dir.file("a.sac")), bytesBefore) << "e is changed in memory only";
-    EXPECT_EQ(s.TraceStartSec(2), 70);
+    EXPECT_EQ(s.traces.at(1).startSec, 70);
     for (int i = 1; i <= 3; ++i) {
-        const TraceWaveRecord& w = s.TraceWave(i);
-        EXPECT_EQ(w.Original.size(), s.TraceHeader(i).npts);
-        EXPECT_TRUE(w.Original.sharesWith(w.Display)) << "Display shares the samples read";
-        EXPECT_EQ(s.TraceGain(i), 1.0f);
-        EXPECT_FALSE(s.TraceZoomed(i));
+        const TraceRecord& t = s.traceNumber(i);
+        EXPECT_EQ(t.original.size(), t.sac.npts);
+        EXPECT_TRUE(t.original.sharesWith(t.display)) << "Display shares the samples read";
+        EXPECT_EQ(t.view.gain, 1.0f);
+        EXPECT_FALSE(t.view.zoomed);
     }
-    EXPECT_EQ(valuesOf(s.TraceWave(3).Display), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(valuesOf(s.traces.at(2).display), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(f.view.drawnSampleCounts, (std::vector<int32_t>{1000, 10, 4}));
     ASSERT_EQ(s.TraceRows.size(), 3u);
     EXPECT_EQ(s.TraceRows[0].caption, "STA  BHZ");
@@ -345,11 +344,11 @@ TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
     EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2007.12.31 23:59:00");
     const int32_t npts[] = {412, 824, 824, 50668};
     const int32_t offsets[] = {59, 64, 70, 78};
-    for (int16_t i = 1; i <= 4; ++i) {
+    for (int32_t i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(s.TracePath(i), f.dir.file(names[static_cast<size_t>(i - 1)]));
-        EXPECT_EQ(s.TraceStartSec(i), offsets[i - 1]);
-        EXPECT_EQ(s.TraceWave(i).Original.size(), npts[i - 1]);
+        EXPECT_EQ(s.traceNumber(i).path, f.dir.file(names[static_cast<size_t>(i - 1)]));
+        EXPECT_EQ(s.traceNumber(i).startSec, offsets[i - 1]);
+        EXPECT_EQ(s.traceNumber(i).original.size(), npts[i - 1]);
         EXPECT_EQ(s.TraceRows[static_cast<size_t>(i - 1)].caption, "BGLD EHE");
     }
     EXPECT_TRUE(log.lines().empty());
@@ -374,12 +373,12 @@ TEST(ReadIntoMEM, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
         Session& s = f.session;
         const int bad = firstFails ? 1 : 2;
         ASSERT_EQ(s.TraceCount, 3);
-        EXPECT_EQ(s.TraceHeader(bad).kstnm.str(), "BAD     ");
-        EXPECT_EQ(s.TraceHeader(bad).npts, 1000);
-        EXPECT_TRUE(s.TraceWave(bad).Original.empty());
-        EXPECT_TRUE(s.TraceWave(bad).Display.empty());
-        EXPECT_EQ(s.TraceWave(3).Original.size(), 5);
-        EXPECT_EQ(s.TraceHeader(3).kstnm.str(), "CCC     ");
+        EXPECT_EQ(s.traceNumber(bad).sac.kstnm.str(), "BAD     ");
+        EXPECT_EQ(s.traceNumber(bad).sac.npts, 1000);
+        EXPECT_TRUE(s.traceNumber(bad).original.empty());
+        EXPECT_TRUE(s.traceNumber(bad).display.empty());
+        EXPECT_EQ(s.traces.at(2).original.size(), 5);
+        EXPECT_EQ(s.traces.at(2).sac.kstnm.str(), "CCC     ");
         const std::vector<int32_t> drawn =
             firstFails ? std::vector<int32_t>{0, 3, 5} : std::vector<int32_t>{3, 0, 5};
         EXPECT_EQ(f.view.drawnSampleCounts, drawn);
@@ -401,9 +400,10 @@ TEST(ReadIntoMEM, LoadingTheSameFolderTwiceGivesTheSameTable) {
     const Session& second = f.session;
     ASSERT_EQ(second.TraceCount, 2);
     for (int i = 1; i <= 2; ++i) {
-        EXPECT_EQ(second.TraceHeader(i), first.TraceHeader(i));
-        EXPECT_EQ(valuesOf(second.TraceWave(i).Original), valuesOf(first.TraceWave(i).Original));
-        EXPECT_EQ(second.TraceStartSec(i), first.TraceStartSec(i));
+        EXPECT_EQ(second.traceNumber(i).sac, first.traceNumber(i).sac);
+        EXPECT_EQ(valuesOf(second.traceNumber(i).original),
+                  valuesOf(first.traceNumber(i).original));
+        EXPECT_EQ(second.traceNumber(i).startSec, first.traceNumber(i).startSec);
     }
     EXPECT_EQ(second.TimeAxisEnd, first.TimeAxisEnd);
     EXPECT_EQ(second.TraceRows.size(), 2u);
@@ -439,7 +439,7 @@ TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
 class FailingDrawView : public RecordingView {
   public:
     using RecordingView::RecordingView;
-    void drawLoadedTrace(int16_t i) override {
+    void drawLoadedTrace(int32_t i) override {
         RecordingView::drawLoadedTrace(i);
         if (i == 2)
             throw std::runtime_error("drawing failed");

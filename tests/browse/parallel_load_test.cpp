@@ -1,5 +1,5 @@
 // A load that reads its files on worker threads gives exactly what a load on one thread
-// gives: the same trace table, the same log lines in the same order, the same calls on the
+// gives: the same traces, the same log lines in the same order, the same calls on the
 // view and the same bytes in every file afterwards. Run under the thread sanitizer too.
 
 #include <gtest/gtest.h>
@@ -54,16 +54,17 @@ std::vector<std::string> describeTable(const Session& s) {
                   std::to_string(s.CurrentTrace) + " ref " + s.RefTime.format(kDisplayPattern) +
                   " end " + std::to_string(s.TimeAxisEnd) + " label " + s.LblRefTime1 + " status " +
                   s.LblInfo + " work " + std::to_string(s.WorkSamples.size()));
-    for (int32_t i = 1; i <= s.TraceHeader.size(); ++i) {
+    for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
         std::array<std::byte, kSacHeaderBytes> header{};
-        encodeSacHeader(s.TraceHeader(i), header);
-        const SampleArray& original = s.TraceWave(i).Original;
-        const SampleArray& display = s.TraceWave(i).Display;
-        const auto& pyramid = s.TracePyramid(i);
+        encodeSacHeader(s.traceNumber(i).sac, header);
+        const SampleArray& original = s.traceNumber(i).original;
+        const SampleArray& display = s.traceNumber(i).display;
+        const auto& pyramid = s.traceNumber(i).pyramid;
         std::string text =
-            s.TracePath(i) + " start " + std::to_string(s.TraceStartSec(i)) + " gain " +
-            std::to_string(s.TraceGain(i)) + " header " + bytesText(header.data(), header.size()) +
-            " samples " + bytesText(original.values().data(), original.values().size_bytes()) +
+            s.traceNumber(i).path + " start " + std::to_string(s.traceNumber(i).startSec) +
+            " gain " + std::to_string(s.traceNumber(i).view.gain) + " header " +
+            bytesText(header.data(), header.size()) + " samples " +
+            bytesText(original.values().data(), original.values().size_bytes()) +
             " display equal " +
             std::to_string(display.values().size() == original.values().size() &&
                            (original.values().empty() ||

@@ -79,7 +79,7 @@ struct ShownTrace {
 };
 
 struct Shown {
-    int16_t traceCount = 0;
+    int32_t traceCount = 0;
     std::string refTime;
     float timeAxisEnd = 0.0f;
     std::vector<ShownTrace> traces;
@@ -102,15 +102,15 @@ Shown browse(const std::string& folder) {
     shown.traceCount = s.TraceCount;
     shown.refTime = s.LblRefTime1;
     shown.timeAxisEnd = s.TimeAxisEnd;
-    for (int32_t i = 1; i <= s.TraceHeader.size(); ++i) {
+    for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
         ShownTrace t;
-        t.name = fs::path(s.TracePath(i)).filename().string();
+        t.name = fs::path(s.traceNumber(i).path).filename().string();
         t.stationText = s.FileRows.at(static_cast<size_t>(i - 1)).stationText;
         t.header.resize(kSacHeaderBytes);
-        encodeSacHeader(s.TraceHeader(i), std::span<std::byte, kSacHeaderBytes>(t.header));
-        for (const float v : s.TraceWave(i).Original.values())
+        encodeSacHeader(s.traceNumber(i).sac, std::span<std::byte, kSacHeaderBytes>(t.header));
+        for (const float v : s.traceNumber(i).original.values())
             t.sampleBits.push_back(std::bit_cast<uint32_t>(v));
-        t.startSec = s.TraceStartSec(i);
+        t.startSec = s.traceNumber(i).startSec;
         shown.traces.push_back(t);
     }
     return shown;
@@ -169,14 +169,14 @@ TEST(ProtectedFiles, ReadOnlyFilesAreNeverRewrittenWhoeverBrowses) {
         FolderChange(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 2);
         EXPECT_EQ(s.FileRows[0].stationText, "BIG  BHN");
-        EXPECT_EQ(s.TraceWave(1).Original.size(), 20);
-        EXPECT_EQ(s.TraceWave(1).Original(20), 20.0f);
-        EXPECT_EQ(s.TraceStartSec(1), 40);
+        EXPECT_EQ(s.traces.at(0).original.size(), 20);
+        EXPECT_EQ(s.traces.at(0).original(20), 20.0f);
+        EXPECT_EQ(s.traces.at(0).startSec, 40);
         EXPECT_EQ(s.FileRows[1].stationText, "KLV  Z  ");
-        EXPECT_EQ(s.TraceHeader(2).nvhdr, 6);
-        EXPECT_EQ(s.TraceHeader(2).b, 0.0f);
-        EXPECT_EQ(s.TraceHeader(2).kstnm.str(), "KLV     ");
-        EXPECT_EQ(s.TraceHeader(2).kcmpnm.str(), "Z       ");
+        EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
+        EXPECT_EQ(s.traces.at(1).sac.b, 0.0f);
+        EXPECT_EQ(s.traces.at(1).sac.kstnm.str(), "KLV     ");
+        EXPECT_EQ(s.traces.at(1).sac.kcmpnm.str(), "Z       ");
         EXPECT_EQ(changedFiles(dir.path(), before), Names{});
         EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"big.sac", "little.sac"}));
     };
@@ -213,7 +213,7 @@ TEST(ProtectedFiles, AFileWritableOnlyByItsOwnerIsConvertedOnlyByThem) {
         RecordingView view(s);
         FolderChange(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 1);
-        EXPECT_EQ(s.TraceWave(1).Original(3), 3.0f);
+        EXPECT_EQ(s.traces.at(0).original(3), 3.0f);
     }));
     EXPECT_EQ(fileBytes(dir.file("big.sac")), big.bytes(!madeByRoot ? false : true));
     EXPECT_EQ(countStarting(log.messages(), "BuiltFileListGrid", "not writable by this user"),
@@ -235,8 +235,8 @@ TEST(ProtectedFiles, ABigEndianFileInAFolderThatTakesNoNewFileIsShownFromMemory)
         RecordingView view(s);
         FolderChange(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 1);
-        EXPECT_EQ(s.TraceWave(1).Original.size(), 7);
-        EXPECT_EQ(s.TraceWave(1).Original(7), 7.0f);
+        EXPECT_EQ(s.traces.at(0).original.size(), 7);
+        EXPECT_EQ(s.traces.at(0).original(7), 7.0f);
     }));
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
     const auto messages = log.messages();
@@ -302,11 +302,11 @@ TEST(ProtectedFiles, LinkedFilesAreReadButNeverRewritten) {
         FolderChange(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 2);
         EXPECT_EQ(s.FileRows[0].stationText, "FAR  BHE");
-        EXPECT_EQ(s.TraceWave(1).Original.size(), 30);
-        EXPECT_EQ(s.TraceWave(1).Original(30), 30.0f);
+        EXPECT_EQ(s.traces.at(0).original.size(), 30);
+        EXPECT_EQ(s.traces.at(0).original(30), 30.0f);
         EXPECT_EQ(s.FileRows[1].stationText, "KLV  Z  ");
-        EXPECT_EQ(s.TraceWave(2).Original.size(), 50);
-        EXPECT_EQ(s.TraceHeader(2).nvhdr, 6);
+        EXPECT_EQ(s.traces.at(1).original.size(), 50);
+        EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
         EXPECT_EQ(changedFiles(elsewhere.path(), before), Names{});
         EXPECT_TRUE(fs::is_symlink(dir.path() / "a_link"));
         EXPECT_TRUE(fs::is_symlink(dir.path() / "b_link"));
@@ -334,10 +334,10 @@ TEST(ProtectedFiles, ABigEndianFileThatHoldsMoreThanItDeclaresIsShownFromMemory)
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
     EXPECT_EQ(entriesOf(dir.path()).size(), 3u);
     ASSERT_EQ(s.TraceCount, 3);
-    EXPECT_EQ(s.TraceWave(1).Original.size(), 1);
-    EXPECT_EQ(s.TraceWave(1).Original(1), 1.0f);
-    EXPECT_TRUE(s.TraceWave(2).Original.empty());
-    EXPECT_TRUE(s.TraceWave(3).Original.empty());
+    EXPECT_EQ(s.traces.at(0).original.size(), 1);
+    EXPECT_EQ(s.traces.at(0).original(1), 1.0f);
+    EXPECT_TRUE(s.traces.at(1).original.empty());
+    EXPECT_TRUE(s.traces.at(2).original.empty());
     const auto messages = log.messages();
     EXPECT_EQ(countStarting(messages,
                             "BuiltFileListGrid \"" + dir.file("a_declares_1.sac") +

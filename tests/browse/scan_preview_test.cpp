@@ -13,7 +13,7 @@ using testing::TempDir;
 using testing::TinySac;
 
 // The header grid of the command line shows headerAsLoaded(file header); the window shows
-// what the load put into TraceHeader. They must be the same header.
+// what the load put into the trace's header. They must be the same header.
 TEST(ScanPreviewTest, HeaderAsLoadedIsWhatTheLoadHolds) {
     TempDir dir;
     TinySac corrected;  // names cleaned, nvhdr 5 raised, b 12.5 set to 0 for iztype 9, e recomputed
@@ -43,9 +43,9 @@ TEST(ScanPreviewTest, HeaderAsLoadedIsWhatTheLoadHolds) {
     testing::RecordingView view(session);
     FolderChange(session, view, dir.path().string());
     ASSERT_EQ(session.TraceCount, 3);
-    for (int16_t i = 1; i <= 3; ++i) {
+    for (int32_t i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(headerAsLoaded(stored[static_cast<size_t>(i - 1)]), session.TraceHeader(i));
+        EXPECT_EQ(headerAsLoaded(stored[static_cast<size_t>(i - 1)]), session.traceNumber(i).sac);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "browse/browse_fixtures.h"
@@ -19,14 +18,15 @@ namespace kalvo {
 namespace {
 
 constexpr int kRight = 2;
-constexpr int16_t kMost = std::numeric_limits<int16_t>::max();
+// Beyond the 16-bit counts of old: every file of a large folder lists, loads and draws.
+constexpr int32_t kMost = 40000;
 
 class CountingView : public testing::RecordingView {
   public:
     using RecordingView::RecordingView;
     int drawn = 0;
-    int16_t lastDrawn = 0;
-    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+    int32_t lastDrawn = 0;
+    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const MinMaxPyramid> pyramid) override {
         (void)row, (void)iBegin, (void)iEnd, (void)pyramid;
         ++drawn;
@@ -34,7 +34,7 @@ class CountingView : public testing::RecordingView {
     }
 };
 
-TEST(TraceCount, ThirtyTwoThousandSevenHundredSixtySevenTraces) {
+TEST(TraceCount, FortyThousandTraces) {
     testing::TempDir dir;
     testing::LogCapture log;
     testing::TinySac().length(8).write(dir.file("f00000"));
@@ -48,10 +48,12 @@ TEST(TraceCount, ThirtyTwoThousandSevenHundredSixtySevenTraces) {
     CountingView view(s);
     FolderChange(s, view, dir.path().string());
     ASSERT_EQ(s.TraceCount, kMost);
+    EXPECT_EQ(s.FileRows.size(), static_cast<size_t>(kMost));
+    EXPECT_EQ(s.SelectedTab, 2) << "the \"Files\" page";
     EXPECT_TRUE(s.ToolsEnabled);
-    EXPECT_EQ(s.TraceHeader.size(), kMost);
-    EXPECT_EQ(s.TraceWave(kMost).Original.size(), 8);
-    EXPECT_EQ(s.TraceStartSec(kMost), 37);
+    EXPECT_EQ(static_cast<int32_t>(s.traces.size()), kMost);
+    EXPECT_EQ(s.traceNumber(kMost).original.size(), 8);
+    EXPECT_EQ(s.traceNumber(kMost).startSec, 37);
     EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
     EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();

@@ -24,7 +24,7 @@ class DisplayView : public testing::RecordingView {
   public:
     using RecordingView::RecordingView;
     struct Drawing {
-        int16_t traceNo, row;
+        int32_t traceNo, row;
         int32_t iBegin, iEnd;
         SampleArray samples;
         std::shared_ptr<const DetrendedSamples> trend;
@@ -34,7 +34,7 @@ class DisplayView : public testing::RecordingView {
         }
     };
     std::vector<Drawing> drawings;
-    void drawTrace(int16_t traceNo, int16_t row, int32_t iBegin, int32_t iEnd,
+    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
                    std::shared_ptr<const MinMaxPyramid> pyramid) override {
         (void)pyramid;
         drawings.push_back(
@@ -53,22 +53,22 @@ struct Loaded {
     DisplayView view{s};
     explicit Loaded(std::vector<float> deltas, int seconds = 600) {
         view.setCurrent(s);
-        s.TraceCount = static_cast<int16_t>(deltas.size());
-        s.ResizeTraceTable(s.TraceCount);
+        s.TraceCount = static_cast<int32_t>(deltas.size());
+        s.resetTraces(s.TraceCount);
         s.TxtCut = {"0", "0", "0"};
         s.TraceRows.resize(deltas.size());
         s.FileRows.resize(deltas.size());
-        for (int16_t i = 1; i <= s.TraceCount; ++i) {
-            SacHeader& h = s.TraceHeader(i);
+        for (int32_t i = 1; i <= s.TraceCount; ++i) {
+            SacHeader& h = s.traceNumber(i).sac;
             h.delta = deltas[static_cast<size_t>(i - 1)];
             h.npts = static_cast<int32_t>(seconds / h.delta + 0.5);
             h.e = static_cast<float>(seconds);
             std::vector<float> values(static_cast<size_t>(h.npts));
             for (size_t j = 0; j < values.size(); ++j)
                 values[j] = static_cast<float>(j % 7) + 0.25f * static_cast<float>(j);
-            s.TraceWave(i).Original = SampleArray::fromValues(values);
-            s.TraceWave(i).Display = s.TraceWave(i).Original;
-            s.TraceGain(i) = 1.0f;
+            s.traceNumber(i).original = SampleArray::fromValues(values);
+            s.traceNumber(i).display = s.traceNumber(i).original;
+            s.traceNumber(i).view.gain = 1.0f;
         }
         s.CurrentTrace = 1;
     }
@@ -79,25 +79,25 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     Session& s = t.s;
     Pic_MouseDown(s, t.view, 0, kRight, 12.3);
     EXPECT_TRUE(s.Selecting);
-    EXPECT_EQ(s.TraceWindow(1).WinStart, 12);
+    EXPECT_EQ(s.traces.at(0).view.window.WinStart, 12);
     EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
     EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "0", "-12"}));
     // The vertical frame is the trace's own minimum and maximum.
     EXPECT_EQ(s.PlotYMin,
-              MinOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts, testing::errorLog()));
+              MinOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog()));
     EXPECT_EQ(s.PlotYMax,
-              MaxOfArray(s.TraceWave(1).Display, 1, s.TraceHeader(1).npts, testing::errorLog()));
+              MaxOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog()));
 
     Pic_MouseMove(s, t.view, 0, kRight, 20.6);
-    EXPECT_EQ(s.TraceWindow(1).WinEnd, 21);
-    EXPECT_TRUE(s.TraceZoomed(1));
+    EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 21);
+    EXPECT_TRUE(s.traces.at(0).view.zoomed);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.left + s.TraceRows[0].selection.width, 20.6);
     EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "21", "9.000"}));
     EXPECT_TRUE(t.view.drawings.empty());
 
     // Left of the start the band stays 1 s wide.
     Pic_MouseMove(s, t.view, 0, kRight, 4.0);
-    EXPECT_EQ(s.TraceWindow(1).WinEnd, 13);
+    EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 13);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.width, 1.0);
 
     Pic_MouseUp(s, t.view, 0, kRight);
@@ -126,11 +126,11 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     EXPECT_EQ(t.view.drawings[1].row, 1);
     EXPECT_EQ(t.view.drawings[1].iBegin, 600);
     EXPECT_EQ(t.view.drawings[1].iEnd, 1050);
-    EXPECT_TRUE(s.TraceZoomed(1));
-    EXPECT_TRUE(s.TraceZoomed(2));
+    EXPECT_TRUE(s.traces.at(0).view.zoomed);
+    EXPECT_TRUE(s.traces.at(1).view.zoomed);
     // Only the dragged trace's window changes.
-    EXPECT_EQ(s.TraceWindow(1).WinStart, 0);
-    EXPECT_EQ(s.TraceWindow(1).WinEnd, 0);
+    EXPECT_EQ(s.traces.at(0).view.window.WinStart, 0);
+    EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 0);
     EXPECT_EQ(s.CurrentTrace, 2);
     EXPECT_EQ(s.CurrentRow, 1);
 }
@@ -138,7 +138,7 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
 TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
     Loaded t({0.01f});
     Session& s = t.s;
-    s.TraceWindow(1) = {0, 30};
+    s.traces.at(0).view.window = {0, 30};
     Pic_MouseDown(s, t.view, 0, kLeft, 40.0);
     Pic_MouseUp(s, t.view, 0, kLeft);
     EXPECT_FALSE(s.Selecting);
@@ -160,7 +160,7 @@ TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {
     Session& s = t.s;
     EXPECT_THROW(Pic_MouseDown(s, t.view, 3, kRight, 1.0), std::out_of_range);
     Pic_MouseDown(s, t.view, 0, kRight, 1.0);
-    s.TraceHeader(1).delta = 0.0f;
+    s.traces.at(0).sac.delta = 0.0f;
     EXPECT_THROW(Pic_MouseUp(s, t.view, 0, kRight), std::domain_error);
     EXPECT_EQ(t.view.busyDepth, 0);
     EXPECT_TRUE(t.view.drawings.empty());
@@ -172,13 +172,13 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     s.CurrentTrace = 2;
     s.CurrentRow = 1;
     CmPicZOOM_Click(s, t.view, 4);
-    EXPECT_EQ(s.TraceWindow(2).WinStart, 450);
-    EXPECT_EQ(s.TraceWindow(2).WinEnd, 3150);
+    EXPECT_EQ(s.traces.at(1).view.window.WinStart, 450);
+    EXPECT_EQ(s.traces.at(1).view.window.WinEnd, 3150);
     ASSERT_EQ(t.view.drawings.size(), 1u);
     EXPECT_EQ(t.view.drawings[0].row, 1);
     EXPECT_EQ(t.view.drawings[0].iBegin, 45000);
     EXPECT_EQ(t.view.drawings[0].iEnd, 315000);
-    EXPECT_TRUE(t.view.drawings[0].samples.sharesWith(s.TraceWave(2).Display));
+    EXPECT_TRUE(t.view.drawings[0].samples.sharesWith(s.traces.at(1).display));
     CmPicZOOM_Click(s, t.view, 6);
     EXPECT_EQ(t.view.drawings.size(), 1u);
     // Nothing loaded: the handler's caller logs what is thrown.
@@ -189,17 +189,17 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
 TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     Loaded t({0.01f}, 600);
     Session& s = t.s;
-    const SampleArray display = s.TraceWave(1).Display;
+    const SampleArray display = s.traces.at(0).display;
     CmPicZOOM_Click(s, t.view, 0);
     CmPicZOOM_Click(s, t.view, 0);
-    EXPECT_EQ(s.TraceGain(1), 2.0f);
+    EXPECT_EQ(s.traces.at(0).view.gain, 2.0f);
     ASSERT_EQ(t.view.drawings.size(), 2u);
     // Not zoomed: drawn in full, from samples whose least-squares line was removed.
     EXPECT_EQ(t.view.drawings[1].iBegin, 1);
-    EXPECT_EQ(t.view.drawings[1].iEnd, s.TraceHeader(1).npts);
+    EXPECT_EQ(t.view.drawings[1].iEnd, s.traces.at(0).sac.npts);
     SampleArray expected = display;
     float intercept = 0.0f;
-    Remove_DC(expected, s.TraceHeader(1).npts, intercept, testing::errorLog());
+    Remove_DC(expected, s.traces.at(0).sac.npts, intercept, testing::errorLog());
     const DisplayView::Drawing& drawn = t.view.drawings[1];
     ASSERT_EQ(drawn.samples.size(), expected.size());
     for (int32_t i = 1; i <= expected.size(); ++i)
@@ -208,8 +208,8 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     // for that drawing only.
     EXPECT_EQ(drawn.trend, t.view.drawings[0].trend);
     EXPECT_EQ(s.WorkTrend, nullptr);
-    EXPECT_TRUE(s.TraceWave(1).Display.sharesWith(display));
-    EXPECT_EQ(s.TraceWave(1).Display(1000), display(1000));
+    EXPECT_TRUE(s.traces.at(0).display.sharesWith(display));
+    EXPECT_EQ(s.traces.at(0).display(1000), display(1000));
     // Zoom out draws Display again.
     CmPicZOOM_Click(s, t.view, 1);
     EXPECT_TRUE(t.view.drawings.back().samples.sharesWith(display));
@@ -221,23 +221,23 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     Session& s = t.s;
     s.FileRows[0].stationText = "AAA  Z  ";
     s.FileRows[1].stationText = "BBB  Z  ";
-    for (int16_t i = 1; i <= 2; ++i) {
+    for (int32_t i = 1; i <= 2; ++i) {
         s.CurrentTrace = i;
-        s.CurrentRow = static_cast<int16_t>(i - 1);
+        s.CurrentRow = static_cast<int32_t>(i - 1);
         CmPicZOOM_Click(s, t.view, 4);
         CmPicZOOM_Click(s, t.view, 0);
     }
     ResetCurrentTrace(s, t.view);
-    EXPECT_FALSE(s.TraceZoomed(2));
-    EXPECT_EQ(s.TraceGain(2), 1.0f);
-    EXPECT_EQ(s.TraceWindow(2).WinEnd, 0);
-    EXPECT_EQ(t.view.drawings.back().iEnd, s.TraceHeader(2).npts);
-    EXPECT_TRUE(s.TraceZoomed(1));
+    EXPECT_FALSE(s.traces.at(1).view.zoomed);
+    EXPECT_EQ(s.traces.at(1).view.gain, 1.0f);
+    EXPECT_EQ(s.traces.at(1).view.window.WinEnd, 0);
+    EXPECT_EQ(t.view.drawings.back().iEnd, s.traces.at(1).sac.npts);
+    EXPECT_TRUE(s.traces.at(0).view.zoomed);
 
     t.view.calls.clear();
     ResetAllTraces(s, t.view);
-    EXPECT_FALSE(s.TraceZoomed(1));
-    EXPECT_EQ(s.TraceGain(1), 1.0f);
+    EXPECT_FALSE(s.traces.at(0).view.zoomed);
+    EXPECT_EQ(s.traces.at(0).view.gain, 1.0f);
     EXPECT_EQ(s.CurrentTrace, 1);
     EXPECT_EQ(s.TraceRows.size(), 2u);
     EXPECT_EQ(s.TraceRows[1].caption, "BBB  Z  ");

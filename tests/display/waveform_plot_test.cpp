@@ -29,12 +29,10 @@ std::vector<float> sineSamples(int n) {
 class PlotFixture : public ::testing::Test {
   protected:
     void load(std::vector<float> values, float delta, int32_t npts, float timeAxisEnd) {
-        session.TraceHeader.redim(1);
-        session.TraceGain.redim(1);
-        session.TraceStartSec.redim(1);
-        session.TraceHeader(1).delta = delta;
-        session.TraceHeader(1).npts = npts;
-        session.TraceGain(1) = 1.0f;
+        session.resetTraces(1);
+        session.traces.at(0).sac.delta = delta;
+        session.traces.at(0).sac.npts = npts;
+        session.traces.at(0).view.gain = 1.0f;
         session.TimeAxisEnd = timeAxisEnd;
         session.WorkSamples = SampleArray::fromValues(values);
         surface.resize(400, 80);
@@ -150,7 +148,7 @@ TEST_F(PlotFixture, GainScalesTheWaveformButNotTheFrame) {
     load(sine(6000), 0.01f, 6000, 70.0f);
     plot(1, 6000);
     const int normal = count(kBlack);
-    session.TraceGain(1) = 4.0f;
+    session.traces.at(0).view.gain = 4.0f;
     plot(1, 6000);
     EXPECT_FLOAT_EQ(session.PlotYMax, 120.0f);
     EXPECT_GT(count(kBlack), normal);  // steeper, clipped at the frame
@@ -169,7 +167,7 @@ TEST_F(PlotFixture, InvalidIntervalFailsBeforeClearing) {
     load(sine(6000), 0.01f, 6000, 60.0f);
     plot(1, 6000);
     const QImage before = surface.image().copy();
-    session.TraceHeader(1).delta = 0.0f;
+    session.traces.at(0).sac.delta = 0.0f;
     plot(100, 500);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArrayInvalid sampling interval", 0), 0u)
@@ -260,9 +258,7 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
         {ramp, 30000, 2500, 9000, 0.5f, true},
     };
     Session session;
-    session.TraceHeader.redim(1);
-    session.TraceGain.redim(1);
-    session.TraceStartSec.redim(1);
+    session.resetTraces(1);
     session.TimeAxisEnd = 320.0f;
     std::vector<std::unique_ptr<TraceSurface>> single, together;
     std::vector<std::string> singleLog, togetherLog;
@@ -273,9 +269,9 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
             surfaces.push_back(std::make_unique<TraceSurface>());
             TraceSurface& pic = *surfaces.back();
             pic.resize(700, 90);
-            session.TraceHeader(1).delta = 0.01f;
-            session.TraceHeader(1).npts = r.npts;
-            session.TraceGain(1) = r.gain;
+            session.traces.at(0).sac.delta = 0.01f;
+            session.traces.at(0).sac.npts = r.npts;
+            session.traces.at(0).view.gain = r.gain;
             session.WorkSamples = SampleArray::fromValues(r.values);
             std::optional<DetrendedSamples> line;
             if (r.detrend) {

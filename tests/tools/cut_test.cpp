@@ -176,7 +176,7 @@ TEST(SaveCorpedData, StartTimeAndNameFollowTheRangeStart) {
     }
 }
 
-// Which samples a range copies: (range - TraceStartSec + nzmsec / 1000) / delta rounded half
+// Which samples a range copies: (range - startSec + nzmsec / 1000) / delta rounded half
 // to even, never index 0, never beyond the last sample.
 TEST(SaveCorpedData, SampleIndicesOfTheRange) {
     struct Case {

@@ -58,8 +58,8 @@ void keepOnlyStation(MainWindow& window, const std::string& station) {
     window.leftTabs()->setSelectedTab(2);
     settle();
     const Session& s = window.session();
-    for (int16_t i = 1; i <= s.TraceCount; ++i)
-        if (s.TraceHeader(i).kstnm.str().rfind(station, 0) != 0)
+    for (int32_t i = 1; i <= s.TraceCount; ++i)
+        if (s.traceNumber(i).sac.kstnm.str().rfind(station, 0) != 0)
             click(window.fileRows()->ChkFiles(i - 1));
 }
 

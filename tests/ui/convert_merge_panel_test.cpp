@@ -55,7 +55,7 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
     // Trace 1 is current after the load: the first file by name.
     ASSERT_EQ(window->session().CurrentTrace, 1);
     const std::string first = *demoFiles.begin();
-    ASSERT_EQ(window->session().TracePath(1), (demo.path() / first).string());
+    ASSERT_EQ(window->session().traces.at(0).path, (demo.path() / first).string());
     ASSERT_TRUE(page().ConvertOption(1)->isChecked());
     click(page().CmdConvert());
 
@@ -92,7 +92,7 @@ TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
     std::set<std::string> expected;
     for (const std::string& file : demoFiles)
         expected.insert(file + ".ux");
-    expected.erase(fs::path(window->session().TracePath(2)).filename().string() + ".ux");
+    expected.erase(fs::path(window->session().traces.at(1).path).filename().string() + ".ux");
     EXPECT_EQ(entriesOf(ux), expected);
     for (const std::string& name : entriesOf(ux))
         EXPECT_EQ(TestSacOrNot((ux / name).string(), testing::errorLog()), kMotorola) << name;
@@ -112,8 +112,8 @@ TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
     const Session& s = window->session();
     EXPECT_EQ(s.CurrentFolder, (demo.path() / "Merge").string() + "/");
     ASSERT_EQ(s.TraceCount, 1);
-    EXPECT_EQ(s.TraceHeader(1).npts, result.written[0].npts);
-    EXPECT_EQ(s.TraceHeader(1).kstnm.str(), "KLV5    ");
+    EXPECT_EQ(s.traces.at(0).sac.npts, result.written[0].npts);
+    EXPECT_EQ(s.traces.at(0).sac.kstnm.str(), "KLV5    ");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(log.lines().empty());
 

@@ -85,7 +85,7 @@ TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
 
 TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     const Session& s = window->session();
-    const int16_t count = s.TraceCount;
+    const int32_t count = s.TraceCount;
     // 40 s to 70 s after the reference time: the traces that start later are skipped.
     type(page().TxtCut(0), "40");
     type(page().TxtCut(1), "70");
@@ -93,7 +93,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     const std::string refTime = s.LblRefTime1;
     std::map<std::string, int32_t> startSec;
     for (int i = 1; i <= count; ++i)
-        startSec[s.TracePath(i)] = s.TraceStartSec(i);
+        startSec[s.traceNumber(i).path] = s.traceNumber(i).startSec;
     click(page().cmChorp());
 
     const CutResult& result = window->cutPanel()->lastResult();
@@ -120,7 +120,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     // The folder change scanned and loaded the cut folder.
     EXPECT_EQ(s.CurrentFolder, (demo.path() / "cut01").string() + "/");
     EXPECT_EQ(s.TraceCount, static_cast<int>(result.written.size()));
-    EXPECT_EQ(s.TracePath(1), result.written.front());
+    EXPECT_EQ(s.traces.at(0).path, result.written.front());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // A second cut with "View New Trace(s)" unchecked stays in the folder and lists cut01.
@@ -144,7 +144,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
 TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     const Session& s = window->session();
     const std::string folder = s.CurrentFolder;
-    const std::string first = s.TracePath(1);
+    const std::string first = s.traces.at(0).path;
     const auto size = fs::file_size(first);
     type(page().TxtCut(0), "130");
     type(page().TxtCut(1), "140");
@@ -160,7 +160,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
 
     // A file gone since the load stops the run with one line; the folder stays open.
     click(page().ChkOvrWriteChorp());
-    fs::remove(s.TracePath(2));
+    fs::remove(s.traces.at(1).path);
     const std::size_t linesBefore = log.lines().size();
     click(page().cmChorp());
     EXPECT_FALSE(window->cutPanel()->lastResult().ok());
@@ -171,7 +171,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
 }
 
 TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
-    const std::string path = window->session().TracePath(window->session().CurrentTrace);
+    const std::string path = window->session().traceNumber(window->session().CurrentTrace).path;
     const std::vector<unsigned char> before = readAll(path);
     window->leftTabs()->setSelectedTab(3);
     settle();

@@ -156,9 +156,9 @@ TEST_F(FolderLoadWindowTest, TheTimeAxisAndTheStatusTexts) {
     PaintedTexts status(window->toolStrip()->LblInfo());
     open(dir.path());
     EXPECT_EQ(window->utilsPage()->LblRefTime(1)->text(), "2020.04.09 12:05:00");
-    EXPECT_EQ(session().TraceStartSec(1), 37);
-    EXPECT_EQ(session().TraceStartSec(2), 70);
-    EXPECT_EQ(session().TraceStartSec(3), 120);
+    EXPECT_EQ(session().traces.at(0).startSec, 37);
+    EXPECT_EQ(session().traces.at(1).startSec, 70);
+    EXPECT_EQ(session().traces.at(2).startSec, 120);
     EXPECT_EQ(session().TimeAxisEnd, 675.0f);
     EXPECT_EQ(status.texts,
               (std::vector<QString>{"Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
@@ -189,7 +189,7 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     EXPECT_EQ(fileBytes(path("b.sac")), cleaned.bytes(false));
     EXPECT_EQ(fileBytes(path("c.sac")), wildBefore);
     EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));
-    EXPECT_EQ(session().TraceWave(2).Display.size(), 70);
+    EXPECT_EQ(session().traces.at(1).display.size(), 70);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -400,16 +400,16 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     const QImage lazy = pic->image().copy();
 
     // The same trace drawn directly into the same surface, as a near row is at load.
-    const int16_t trace = k + 1;
+    const int32_t trace = k + 1;
     Session& s = session();
     const SampleArray work = s.WorkSamples;
-    const int16_t current = s.CurrentTrace;
+    const int32_t current = s.CurrentTrace;
     const float yMin = s.PlotYMin, yMax = s.PlotYMax, yStep = s.PlotYStep;
-    s.WorkSamples = s.TraceWave(trace).Original;
+    s.WorkSamples = s.traceNumber(trace).original;
     s.CurrentTrace = trace;
     pic->setForeColor(colourOf(plot->waveColour));
-    PlotWaveFormDataArray(1, s.TraceHeader(trace).npts, *pic, s.TraceStartSec(trace), trace, s,
-                          s.TracePyramid(trace));
+    PlotWaveFormDataArray(1, s.traceNumber(trace).sac.npts, *pic, s.traceNumber(trace).startSec,
+                          trace, s, s.traceNumber(trace).pyramid);
     EXPECT_TRUE(pic->image() == lazy) << "the lazily painted row matches a direct drawing";
     EXPECT_EQ(pic->scaleLeft(), left);
     EXPECT_EQ(pic->scaleTop(), top);

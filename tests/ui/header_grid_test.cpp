@@ -89,14 +89,14 @@ TEST_F(HeaderGridTest, SpectralFileShowsItsOwnSampleCount) {
 TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     Session& s = window->session();
     s.TraceCount = 2;
-    s.ResizeTraceTable(2);
+    s.resetTraces(2);
     SacHeader first = timeSeriesHeader();
     first.kstnm.assign("AAA");
     SacHeader second = timeSeriesHeader();
     second.kstnm.assign("BBB");
     second.evla = 40.5f;
-    s.TraceHeader(1) = first;
-    s.TraceHeader(2) = second;
+    s.traces.at(0).sac = first;
+    s.traces.at(1).sac = second;
     s.FileRows.resize(2);
     s.TraceRows.resize(2);
     s.FileRows[0].checked = s.TraceRows[0].checked = true;

@@ -62,7 +62,7 @@ TEST_F(RowsOnDemandTest, OnlyRowsNearTheViewHaveWidgets) {
     EXPECT_LE(files().widgetCount(), 200);
     EXPECT_FALSE(files().LblSTN(kTraces - 1)->isHidden());
     EXPECT_EQ(files().LblPath(kTraces - 1)->text().toStdString(),
-              window->session().TracePath(kTraces));
+              window->session().traceNumber(kTraces).path);
 }
 
 TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {

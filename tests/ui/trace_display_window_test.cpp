@@ -44,7 +44,7 @@ class TraceDisplayWindowTest : public WindowTest {
         }
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         settle();
-        ASSERT_EQ(s().TraceCount, static_cast<int16_t>(deltas.size()));
+        ASSERT_EQ(s().TraceCount, static_cast<int32_t>(deltas.size()));
     }
     Session& s() { return window->session(); }
     TraceRows& rows() { return *window->traceRows(); }
@@ -85,9 +85,9 @@ TEST_F(TraceDisplayWindowTest, ZoomShiftAndResetTheCurrentTrace) {
     load({0.01f}, 3600);
     // The first horizontal zoom in starts from the whole trace, 0 .. 3600 s.
     press(4);
-    EXPECT_EQ(s().TraceWindow(1).WinStart, 450);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, 3150);
-    EXPECT_TRUE(s().TraceZoomed(1));
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 3150);
+    EXPECT_TRUE(s().traces.at(0).view.zoomed);
     EXPECT_EQ(plot(0)->iBegin, 45000);
     EXPECT_EQ(plot(0)->iEnd, 315000);
     // The row's time axis now starts near 450 s.
@@ -95,42 +95,42 @@ TEST_F(TraceDisplayWindowTest, ZoomShiftAndResetTheCurrentTrace) {
     EXPECT_NEAR(pic(0)->scaleRight(), 3150.0, 0.01);
 
     press(5);
-    EXPECT_EQ(s().TraceWindow(1).WinStart, -225);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, 3825);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -225);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 3825);
     EXPECT_EQ(pic(0)->scaleLeft(), 0.0);  // drawn from time 0
 
     press(2);  // the end lies beyond the last sample: no shift to later times
-    EXPECT_EQ(s().TraceWindow(1).WinStart, -225);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -225);
     press(3);  // starts before 1 s: no shift to earlier times either
-    EXPECT_EQ(s().TraceWindow(1).WinStart, -225);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -225);
     press(4);  // -225 + 506.25, 3825 - 506.25
-    EXPECT_EQ(s().TraceWindow(1).WinStart, 281);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, 3319);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 281);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 3319);
     press(3);  // both less 379.75
-    EXPECT_EQ(s().TraceWindow(1).WinStart, -99);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, 2939);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -99);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 2939);
 
     // Vertical zoom: gain 1.5 and 2, drawn through the window, Display as read.
-    const SampleArray display = s().TraceWave(1).Display;
+    const SampleArray display = s().traces.at(0).display;
     press(0);
     press(0);
-    EXPECT_EQ(s().TraceGain(1), 2.0f);
+    EXPECT_EQ(s().traces.at(0).view.gain, 2.0f);
     EXPECT_EQ(plot(0)->iBegin, -9900);
     ASSERT_NE(plot(0)->detrended, nullptr);  // drawn less the line, Display not copied
     EXPECT_NEAR(plot(0)->detrended->line.less(plot(0)->samples(1000), 1000), 0.0f, 0.5f);
-    EXPECT_EQ(s().TraceWave(1).Display(1000), 1000.0f);
+    EXPECT_EQ(s().traces.at(0).display(1000), 1000.0f);
     for (int i = 0; i < 4; ++i)
         press(1);
-    EXPECT_EQ(s().TraceGain(1), 0.5f);
+    EXPECT_EQ(s().traces.at(0).view.gain, 0.5f);
     EXPECT_TRUE(plot(0)->samples.sharesWith(display));
     EXPECT_EQ(plot(0)->detrended, nullptr);
 
     window->toolStrip()->CmdReset(0)->click();
     settle();
-    EXPECT_FALSE(s().TraceZoomed(1));
-    EXPECT_EQ(s().TraceGain(1), 1.0f);
-    EXPECT_EQ(s().TraceWindow(1).WinStart, 0);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, 0);
+    EXPECT_FALSE(s().traces.at(0).view.zoomed);
+    EXPECT_EQ(s().traces.at(0).view.gain, 1.0f);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 0);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 0);
     EXPECT_EQ(plot(0)->iBegin, 1);
     EXPECT_EQ(plot(0)->iEnd, 360000);
     EXPECT_TRUE(log.lines().empty());
@@ -145,8 +145,8 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
     EXPECT_TRUE(bandWhileDragging);
     EXPECT_GT(bandWidthWhileDragging, 20);
     EXPECT_FALSE(rows().wavSel(0)->isVisible());
-    EXPECT_EQ(s().TraceWindow(1).WinStart, from);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, to);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, from);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, to);
     EXPECT_EQ(window->utilsPage()->TxtCut(0)->text(), QString::number(from) + ".000");
     EXPECT_EQ(window->utilsPage()->TxtCut(1)->text(), QString::number(to));
     EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), QString::number(to - from) + ".000");
@@ -159,15 +159,15 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
                       QPoint(8, window->toolStrip()->ChkZoomAll()->height() / 2));
     ASSERT_TRUE(s().ChkZoomAll);
     rightDrag(1, 12.0, 21.0);
-    const int32_t a = s().TraceWindow(2).WinStart;
-    const int32_t b = s().TraceWindow(2).WinEnd;
+    const int32_t a = s().traces.at(1).view.window.WinStart;
+    const int32_t b = s().traces.at(1).view.window.WinEnd;
     EXPECT_EQ(plot(0)->iBegin, a * 100);
     EXPECT_EQ(plot(0)->iEnd, b * 100);
     EXPECT_EQ(plot(1)->iBegin, a * 50);
     EXPECT_EQ(plot(1)->iEnd, b * 50);
     EXPECT_NEAR(pic(0)->scaleLeft(), pic(1)->scaleLeft(), 1e-3);
     EXPECT_NEAR(pic(0)->scaleRight(), pic(1)->scaleRight(), 1e-3);
-    EXPECT_TRUE(s().TraceZoomed(1));
+    EXPECT_TRUE(s().traces.at(0).view.zoomed);
     EXPECT_EQ(s().CurrentTrace, 2);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -184,10 +184,10 @@ TEST_F(TraceDisplayWindowTest, ResetAllMakesTheRowsAgain) {
     window->toolStrip()->CmdReset(1)->click();
     settle();
     EXPECT_EQ(rows().rowCount(), 3);
-    for (int16_t i = 1; i <= 3; ++i) {
+    for (int32_t i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(s().TraceZoomed(i));
-        EXPECT_EQ(s().TraceGain(i), 1.0f);
+        EXPECT_FALSE(s().traceNumber(i).view.zoomed);
+        EXPECT_EQ(s().traceNumber(i).view.gain, 1.0f);
         EXPECT_EQ(plot(i - 1)->iBegin, 1);
         EXPECT_EQ(pic(i - 1)->cursor().shape(), Qt::CrossCursor);
     }
@@ -209,31 +209,31 @@ TEST_F(TraceDisplayWindowTest, TheWheelAndTheKeysDoWhatTheButtonsDo) {
     };
     wheel(1, {0, 120}, Qt::NoModifier);
     EXPECT_EQ(s().CurrentTrace, 2);
-    EXPECT_EQ(s().TraceWindow(2).WinStart, 450);
+    EXPECT_EQ(s().traces.at(1).view.window.WinStart, 450);
     wheel(1, {0, -120}, Qt::ShiftModifier);
-    EXPECT_EQ(s().TraceWindow(2).WinStart, 450 + 338);
+    EXPECT_EQ(s().traces.at(1).view.window.WinStart, 450 + 338);
     wheel(1, {0, 120}, Qt::ControlModifier);
-    EXPECT_EQ(s().TraceGain(2), 1.5f);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, 0);  // the other trace untouched
+    EXPECT_EQ(s().traces.at(1).view.gain, 1.5f);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 0);  // the other trace untouched
 
     pic(0)->setFocus();
     settle();
     ASSERT_EQ(s().CurrentTrace, 1);
     QTest::keyClick(pic(0), Qt::Key_Up);
-    EXPECT_EQ(s().TraceWindow(1).WinStart, 450);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450);
     QTest::keyClick(pic(0), Qt::Key_Right);
-    EXPECT_EQ(s().TraceWindow(1).WinStart, 450 + 338);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450 + 338);
     QTest::keyClick(pic(0), Qt::Key_Left);
-    EXPECT_EQ(s().TraceWindow(1).WinStart, 450 + 338 - 338);
+    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450 + 338 - 338);
     QTest::keyClick(pic(0), Qt::Key_Plus);
-    EXPECT_EQ(s().TraceGain(1), 1.5f);
+    EXPECT_EQ(s().traces.at(0).view.gain, 1.5f);
     QTest::keyClick(pic(0), Qt::Key_Home);
-    EXPECT_EQ(s().TraceWindow(1).WinEnd, 0);
-    EXPECT_EQ(s().TraceGain(1), 1.0f);
-    EXPECT_EQ(s().TraceGain(2), 1.5f);
+    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 0);
+    EXPECT_EQ(s().traces.at(0).view.gain, 1.0f);
+    EXPECT_EQ(s().traces.at(1).view.gain, 1.5f);
     QTest::keyClick(pic(0), Qt::Key_Home, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(s().TraceGain(2), 1.0f);
+    EXPECT_EQ(s().traces.at(1).view.gain, 1.0f);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -249,10 +249,10 @@ TEST_F(TraceDisplayWindowTest, FailuresAreOneLogLineAndThePictureStays) {
 
     load({0.01f}, 60);
     const std::shared_ptr<const TracePlot> before = plot(0);
-    s().TraceWindow(1) = {-2000000000, 2000000000};
+    s().traces.at(0).view.window = {-2000000000, 2000000000};
     press(5);
-    s().TraceWindow(1) = {0, 0};
-    s().TraceHeader(1).delta = 0.0f;
+    s().traces.at(0).view.window = {0, 0};
+    s().traces.at(0).sac.delta = 0.0f;
     press(4);
     rightDrag(0, 10.0, 20.0);
     const std::vector<std::string> messages = log.messages();

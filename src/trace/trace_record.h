@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sac/sac_header.h"
+#include "sac/sample_array.h"
+#include "signal/minmax_pyramid.h"
+#include "trace/trace_view.h"
+
+namespace kalvo {
+
+/// A moment to the nanosecond, counted from 1970-01-01 00:00:00 UTC without leap seconds.
+struct TraceTime {
+    int64_t nanoseconds = 0;
+    friend auto operator<=>(const TraceTime&, const TraceTime&) = default;
+};
+
+/// What any recording format says of a trace, whatever its own header looks like: the stream
+/// it belongs to, when its first sample was taken, and how its samples are spaced.
+struct TraceMeta {
+    std::string network;
+    std::string station;
+    std::string location;
+    std::string channel;
+    /// Time of the first sample; empty when the format's header gives no valid date.
+    std::optional<TraceTime> start;
+    double delta = 0.0;  ///< sample interval, seconds
+    int64_t count = 0;   ///< number of samples
+};
+
+/// The neutral metadata of a SAC header: knetwk, kstnm, khole and kcmpnm with their trailing
+/// blanks removed ("-12345" undefined becomes empty), the reference time nzyear..nzmsec plus b,
+/// delta and npts.
+TraceMeta sacTraceMeta(const SacHeader& header);
+
+/// One trace of the loaded set, index 0 for the first file listed.
+struct TraceRecord {
+    std::string path;  ///< the file, exactly as listed
+    TraceMeta meta;
+    SacHeader sac;         ///< the file's own header, with the corrections of the load
+    SampleArray original;  ///< the samples as read
+    SampleArray display;   ///< the samples drawn: a copy of `original`, sharing its buffer
+                           ///< until one of them changes
+    int32_t startSec = 0;  ///< whole seconds from the common reference time to its start
+    /// Min/max pyramid of the samples as loaded (null when nothing was read); the drawing uses
+    /// it only while it describes the samples drawn.
+    std::shared_ptr<const MinMaxPyramid> pyramid;
+    TraceView view;
+};
+
+}  // namespace kalvo

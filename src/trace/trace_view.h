@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kalvo {
+
+/// Selection or zoom window in whole seconds on the trace's time axis; (0, 0) means none.
+struct TraceWindowRecord {
+    int32_t WinStart = 0;
+    int32_t WinEnd = 0;
+};
+
+/// How one trace is shown: its window on the common time axis, its gain, and whether it is
+/// drawn through its window (zoomed) or in full.
+struct TraceView {
+    TraceWindowRecord window;
+    float gain = 1.0f;
+    bool zoomed = false;
+};
+
+}  // namespace kalvo
