@@ -1,6 +1,7 @@
-// kalvo: the seismic data viewer. `kalvo [FOLDER]` opens the window (on FOLDER when given);
-// `kalvo --snapshot FILE.png [FOLDER] [--size WxH]` renders the window into a PNG and exits;
-// `kalvo SUBCOMMAND ...` runs one of the file tools without a window (see kalvo --help).
+// kalvo-window: the window of the seismic data viewer, which the kalvo program starts for
+// everything that is not one of its subcommands. `kalvo [FOLDER]` opens the window (on FOLDER
+// when given); `kalvo --snapshot FILE.png [FOLDER] [--size WxH]` renders the window into a PNG
+// and exits. Subcommands given to this program directly run here as well, with Qt loaded.
 
 #include <unistd.h>
 #include <QApplication>
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         // The regional decimal separator as the window's tools take it (QtCore, no display).
         kalvo::cli::CommandIo io{std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
-                                 QLocale::system().decimalPoint().toStdString()};
+                                 [] { return QLocale::system().decimalPoint().toStdString(); }};
         const int status = kalvo::cli::runSubcommand(arguments, io);
         std::cout.flush();
         return status;

@@ -34,9 +34,13 @@ struct CommandIo {
     std::ostream& err;
     /// Whether `err` is a terminal (progress is shown only there).
     bool errIsTerminal = false;
-    /// The decimal separator of the regional settings, for numbers written to text files.
-    /// The program takes it where the window takes it, so both write the same bytes.
-    std::string decimalPoint = ".";
+    /// Finds the decimal separator of the regional settings, for numbers written to text
+    /// files; the program takes it where the window takes it, so both write the same bytes.
+    /// Asked only by the commands that write such numbers (finding it may load a library);
+    /// none means ".".
+    std::string (*findDecimalPoint)() = nullptr;
+
+    std::string decimalPoint() const { return findDecimalPoint ? findDecimalPoint() : "."; }
 };
 
 enum class OptionKind {

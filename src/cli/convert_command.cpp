@@ -35,7 +35,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     request.headerInfo = true;
     request.refTime = session.RefTime;
     request.currentFolder = session.CurrentFolder;
-    request.decimalPoint = io.decimalPoint;
+    request.decimalPoint = io.decimalPoint();
     for (int32_t i = 1; i <= session.TraceCount; ++i) {
         ConvertTrace trace;
         const TraceRecord& loaded = session.traceNumber(i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -147,6 +148,26 @@ TEST_F(CliToolsTest, ConvertWritesTextOrBigEndianFiles) {
     EXPECT_EQ(json.at("[0].byte_order"), "str:MOTOROLA");
     EXPECT_EQ(json.at("[1].byte_order"), "str:INTEL");
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CliToolsTest, TextExportTakesTheDecimalSeparatorOfTheRegionalSettingsAsTheWindowDoes) {
+    // Where the window is built, the program asks the module that asks Qt, as the window's
+    // convert panel does: Finnish settings give "," whether or not the system has that locale.
+    if (!fs::exists(fs::path(testing::kalvoProgram()).parent_path() / "libkalvo-regional.so"))
+        GTEST_SKIP() << "built without the window";
+    const std::string cases = folder("cases");
+    writeTwoTraces(cases);
+    const char* before = std::getenv("LC_ALL");
+    const std::string saved = before ? before : "";
+    ::setenv("LC_ALL", "fi_FI.UTF-8", 1);
+    const KalvoRun text = runKalvo({"convert", cases, "--to", "text", "--only", "STA"});
+    if (before)
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    EXPECT_EQ(text.status, 0) << text.err;
+    const std::vector<unsigned char> bytes = testing::readAll(cases + "/202004091205txt/A.SAC.txt");
+    EXPECT_EQ(linesOf(std::string(bytes.begin(), bytes.end()))[5], "Sampling Interval    : 0,01\r");
 }
 
 TEST_F(CliToolsTest, MergeJoinsOverlappingPiecesAndSaysSo) {
