@@ -18,6 +18,7 @@
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
+#include "signal/number_text.h"
 
 namespace kalvo {
 
@@ -45,69 +46,8 @@ int64_t lengthSeconds(float delta, int32_t npts) {
 
 }  // namespace
 
-std::string Str(int64_t x) {
-    std::string text = x < 0 ? std::string() : std::string(1, ' ');
-    text += std::to_string(x);
-    return text;
-}
-
 std::string loadingStatusText(int32_t i, int32_t count) {
     return "Please wait loading... " + Str(i) + "/" + Str(count);
-}
-
-double typedNumber(std::string_view text) {
-    size_t p = 0;
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
-        ++p;
-    std::string number;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        if (text[p] == '-')
-            number += '-';
-        ++p;
-    }
-    auto isDigit = [&](size_t at) {
-        return at < text.size() && text[at] >= '0' && text[at] <= '9';
-    };
-    bool anyDigit = false;
-    while (isDigit(p)) {
-        number += text[p++];
-        anyDigit = true;
-    }
-    if (p < text.size() && text[p] == '.') {
-        ++p;
-        std::string fraction;
-        while (isDigit(p))
-            fraction += text[p++];
-        if (!fraction.empty()) {
-            number += (anyDigit ? "." : "0.") + fraction;
-            anyDigit = true;
-        }
-    }
-    if (!anyDigit)
-        return 0.0;
-    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-        size_t q = p + 1;
-        std::string exponent = "e";
-        if (q < text.size() && (text[q] == '+' || text[q] == '-'))
-            exponent += text[q++];
-        if (isDigit(q)) {
-            while (isDigit(q))
-                exponent += text[q++];
-            number += exponent;
-        }
-    }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-        // Too large (or too small) for a double: as far in that direction as a number goes.
-        const bool tiny = number.find("e-") != std::string::npos;
-        if (tiny)
-            return 0.0;
-        return number.front() == '-' ? -std::numeric_limits<double>::infinity()
-                                     : std::numeric_limits<double>::infinity();
-    }
-    return error == std::errc{} ? value : 0.0;
 }
 
 int32_t visiblePlotsCount(Session& session, int32_t N) {

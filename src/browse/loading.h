@@ -37,11 +37,4 @@ int32_t visiblePlotsCount(Session& session, int32_t N);
 /// Str(count).
 std::string loadingStatusText(int32_t i, int32_t count);
 
-/// Str(x): the decimal text of x with one leading blank when x is not negative.
-std::string Str(int64_t x);
-
-/// A typed number read leniently: leading blanks skipped, the longest leading number with "."
-/// as decimal point, otherwise 0.
-double typedNumber(std::string_view text);
-
 }  // namespace kalvo

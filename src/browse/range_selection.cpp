@@ -7,7 +7,7 @@
 #include "browse/busy_guard.h"
 #include "browse/view_state.h"
 #include "signal/statistics.h"
-#include "tools/cut_texts.h"
+#include "trace/selection_texts.h"
 
 namespace kalvo {
 

@@ -6,7 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "tools/cut.h"
-#include "tools/cut_texts.h"
+#include "trace/selection_texts.h"
 
 namespace kalvo::cli {
 

@@ -4,7 +4,7 @@
 #include "browse/scan_preview.h"
 #include "cli/command_line.h"
 #include "cli/json_writer.h"
-#include "tools/header_grid_model.h"
+#include "signal/number_text.h"
 
 namespace kalvo::cli {
 

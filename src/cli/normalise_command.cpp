@@ -7,7 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/headless_view.h"
 #include "cli/progress.h"
-#include "tools/header_grid_model.h"
+#include "signal/number_text.h"
 
 namespace kalvo::cli {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <utility>
 
-#include "browse/loading.h"
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "signal/number_text.h"
 #include "signal/sample_statistics.h"
 #include "tools/in_place.h"
 

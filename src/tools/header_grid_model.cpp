@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "signal/number_text.h"
+
 namespace kalvo {
 
 namespace {
@@ -19,24 +21,6 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 }  // namespace
-
-std::string generalNumberText(float value) {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-Infinity" : "Infinity";
-    if (value == 0.0f)
-        return "0";
-    // Formatting the float itself (not its double widening) keeps 0.01f at "0.01".
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 7);
-    std::string text(buffer.data(), result.ptr);
-    for (char& c : text)
-        if (c == 'e')
-            c = 'E';
-    return text;
-}
 
 HeaderGridContents headerGridContents(const SacHeader& header) {
     HeaderGridContents contents;

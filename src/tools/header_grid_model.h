@@ -30,11 +30,6 @@ struct HeaderGridContents {
     std::string caption;  ///< kstnm and kcmpnm with their blanks, before "NO VALUE" replaces them
 };
 
-/// A real in general number format: up to 7 significant digits, no trailing zeros, "." as the
-/// decimal point, exponent form ("1.5E+07", "1E-05") below 1E-4 and from 1E+7 on in magnitude.
-/// -12345.0 gives "-12345", 0.01f gives "0.01"; a negative zero gives "0".
-std::string generalNumberText(float value);
-
 /// The cell texts and the panel caption for `header` (FillHeaderGrid without widgets). The npts
 /// cell of a spectral header (iftype 2 or 3) shows half the in-memory count, the file's count.
 HeaderGridContents headerGridContents(const SacHeader& header);

@@ -18,7 +18,7 @@
 #include "controls/tab_strip.h"
 #include "controls/twips.h"
 #include "controls/viewport_instances.h"
-#include "tools/cut_texts.h"
+#include "trace/selection_texts.h"
 #include "ui/about_window.h"
 #include "ui/artwork.h"
 #include "ui/convert_panel.h"

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "browse/folder_scan.h"
@@ -33,31 +32,9 @@ Session freshSession() {
     return s;
 }
 
-TEST(Str, LeadingBlankForNonNegativeNumbers) {
-    EXPECT_EQ(Str(0), " 0");
-    EXPECT_EQ(Str(12), " 12");
-    EXPECT_EQ(Str(-3), "-3");
+TEST(LoadingStatusText, CountsWithLeadingBlanks) {
     EXPECT_EQ(loadingStatusText(3, 10), "Please wait loading...  3/ 10");
     EXPECT_EQ(loadingStatusText(5, 12), "Please wait loading...  5/ 12");
-}
-
-TEST(TypedNumber, ReadsTheLongestLeadingNumber) {
-    const struct {
-        const char* text;
-        double value;
-    } cases[] = {
-        {"", 0},      {"abc", 0},  {"  12", 12},    {"2.5", 2.5},  {"-4", -4},
-        {"+7", 7},    {".5", 0.5}, {"5.", 5},       {"12abc", 12}, {"1e3", 1000},
-        {"1e", 1},    {"1e+", 1},  {"3.5x2", 3.5},  {"- 3", 0},    {"1,5", 1},
-        {"\t 9 ", 9}, {"0x10", 0}, {"-.25", -0.25}, {".", 0},      {"1.2.3", 1.2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_DOUBLE_EQ(typedNumber(c.text), c.value);
-    }
-    EXPECT_EQ(typedNumber("1e999"), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(typedNumber("-1e999"), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(typedNumber("1e-999"), 0.0);
 }
 
 TEST(VisiblePlotsCount, ReplacesCountsOutsideOneToN) {

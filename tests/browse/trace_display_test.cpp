@@ -11,7 +11,7 @@
 #include "browse/zoom_reset.h"
 #include "signal/statistics.h"
 #include "support/test_support.h"
-#include "tools/cut_texts.h"
+#include "trace/selection_texts.h"
 
 namespace kalvo {
 namespace {

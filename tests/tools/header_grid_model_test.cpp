@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "tools/header_fixtures.h"
 
 namespace kalvo {
@@ -11,42 +9,6 @@ namespace {
 
 using testing::timeSeriesHeader;
 using testing::undefinedHeader;
-
-struct NumberCase {
-    float value;
-    const char* text;
-};
-
-TEST(GeneralNumberText, SevenSignificantDigitsWithoutTrailingZeros) {
-    const NumberCase cases[] = {
-        {0.01f, "0.01"},
-        {40.5f, "40.5"},
-        {-12345.0f, "-12345"},
-        {100.0f, "100"},
-        {0.0f, "0"},
-        {-0.0f, "0"},
-        {1.0f / 3.0f, "0.3333333"},
-        {3.14159265f, "3.141593"},
-        {1234567.0f, "1234567"},
-        {-0.25f, "-0.25"},
-        {359.99f, "359.99"},
-        {0.0001f, "0.0001"},
-        {0.00001f, "1E-05"},
-        {12345678.0f, "1.234568E+07"},
-        {1.5e7f, "1.5E+07"},
-        {std::numeric_limits<float>::max(), "3.402823E+38"},
-    };
-    for (const NumberCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(generalNumberText(c.value), c.text);
-    }
-}
-
-TEST(GeneralNumberText, NonFiniteValuesHaveWords) {
-    EXPECT_EQ(generalNumberText(std::numeric_limits<float>::infinity()), "Infinity");
-    EXPECT_EQ(generalNumberText(-std::numeric_limits<float>::infinity()), "-Infinity");
-    EXPECT_EQ(generalNumberText(std::numeric_limits<float>::quiet_NaN()), "NaN");
-}
 
 TEST(HeaderGridContents, ShowsEveryKindOfField) {
     SacHeader header = timeSeriesHeader();

@@ -1,4 +1,4 @@
-#include "tools/cut_texts.h"
+#include "trace/selection_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -80,30 +80,6 @@ TEST(CutTexts, ANumberBeyondTheRangeOfADoubleFailsAndKeepsTheTexts) {
     EXPECT_THROW(cutTextChanged(texts, kCutEnd), std::overflow_error);
     EXPECT_EQ(texts, (CutTexts{"1e999", "20", "0"}));
     EXPECT_THROW(secondsText(std::numeric_limits<double>::infinity()), std::overflow_error);
-}
-
-TEST(CutTexts, NumberTexts) {
-    struct Case {
-        double value;
-        const char* plain;
-        const char* seconds;
-    };
-    const Case cases[] = {
-        {12, "12", "12.000"},
-        {-12, "-12", "-12.000"},
-        {1.5, "1.5", "1.500"},
-        {0, "0", "0.000"},
-        {-0.0, "0", "0.000"},
-        {86400, "86400", "86400.000"},
-        {123456.789, "123456.789", "123456.789"},
-        {1e15, "1E+15", "1000000000000000.000"},
-        {0.00001, "1E-05", "0.000"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.plain);
-        EXPECT_EQ(plainNumberText(c.value), c.plain);
-        EXPECT_EQ(secondsText(c.value), c.seconds);
-    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "signal/number_text.h"
+
 namespace kalvo {
 
 /// The texts of the three "Cut and Save" boxes TxtCut(0..2): the start, the end and the length
@@ -26,16 +28,6 @@ inline constexpr int kCutLength = 2;  ///< TxtCut(2), "Total Selection (sec)"
 /// The number in a box: leading blanks skipped, the longest leading number with "." as the
 /// decimal point, otherwise 0 (the lenient reading of every typed number).
 double cutTextValue(std::string_view text);
-
-/// `seconds` with three decimals, as the mouse writes it: 12 gives "12.000", -12 "-12.000".
-/// Throws std::overflow_error for a value that is not a finite number.
-std::string secondsText(double seconds);
-
-/// The shortest decimal text of `value`: no leading blank, no trailing zeros, "." as the
-/// decimal point, a minus sign when negative (12 "12", -12 "-12", 1.5 "1.5"). At most 15
-/// significant digits, so 0.1 + 0.2 gives "0.3"; exponent form ("1E+15") from 1E+15 on and
-/// below 1E-4 in magnitude. Throws std::overflow_error for a value that is not finite.
-std::string plainNumberText(double value);
 
 /// Runs the rules for box `box` (0..2) whose text has just changed, for example because the
 /// user typed into it: box 2 sets box 1, boxes 0 and 1 set box 2, each new text again a

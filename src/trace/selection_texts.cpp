@@ -1,10 +1,10 @@
-#include "tools/cut_texts.h"
+#include "trace/selection_texts.h"
 
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
-#include "browse/loading.h"
+#include "signal/number_text.h"
 
 namespace kalvo {
 
@@ -14,41 +14,10 @@ namespace {
 // steps (the worked example takes four), so this only stops texts that keep changing.
 constexpr int kMaxCascadeSteps = 64;
 
-void requireFinite(double value, const char* what) {
-    if (!std::isfinite(value))
-        throw std::overflow_error(std::string("Overflow: ") + what + " is not a finite number");
-}
-
 }  // namespace
 
 double cutTextValue(std::string_view text) {
     return typedNumber(text);
-}
-
-std::string secondsText(double seconds) {
-    requireFinite(seconds, "the selection's seconds");
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 3);
-    std::string text(buffer, result.ptr);
-    if (text == "-0.000")
-        text = "0.000";
-    return text;
-}
-
-std::string plainNumberText(double value) {
-    requireFinite(value, "the selection's seconds");
-    if (value == 0.0)
-        return "0";
-    // General form with 15 significant digits drops the trailing zeros itself and switches
-    // to the exponent form below 1E-4 and from 1E+15 on.
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    std::string text(buffer, result.ptr);
-    if (const size_t e = text.find('e'); e != std::string::npos)
-        text[e] = 'E';
-    return text;
 }
 
 namespace {
