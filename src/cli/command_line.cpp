@@ -143,6 +143,34 @@ Example:
   kalvo merge /data/event1
 )";
 
+constexpr std::string_view kPicksHelp = R"(Usage: kalvo picks FOLDER [--json]
+       kalvo picks FILE [FILE ...] --set NAME=VALUE [NAME=VALUE ...]
+
+Lists every time marker of the SAC files of FOLDER: the origin o, the first arrival a,
+the picks t0 .. t9 and the end f that a header defines, with their labels (ko, ka,
+kt0 .. kt9, kf). One line per marker: path, network, station, location, channel, field,
+label, the time (ISO 8601 UTC with milliseconds) and the seconds after the file's
+reference time. Nothing is written.
+
+With --set, saves markers into each FILE: NAME is a marker field (o, a, t0 .. t9, f) with
+a time in seconds after the file's reference time (a=12.345) or as an ISO UTC time
+(t1=2024-04-09T10:04:12.345), or a label field (ko, ka, kt0 .. kt9, kf) with a text of at
+most 8 characters (ka=P); an empty value or NO VALUE makes the field undefined. Only the
+bytes of those fields change, with the file locked. A file that cannot be saved
+(write-protected, a link, big-endian, not SAC) gets an error line and keeps every byte;
+the other files are still saved.
+
+Options:
+  --json              one JSON array with one object per marker: path, network, station,
+                      location, channel, field, label (null when undefined), time, seconds
+  --set NAME=VALUE    the marker fields to save
+  --help              this text
+
+Examples:
+  kalvo picks /data/event1 --json
+  kalvo picks /data/event1/KLV1.HHZ /data/event1/KLV2.HHZ --set a=12.345 ka=P
+)";
+
 }  // namespace
 
 const std::vector<Subcommand>& subcommands() {
@@ -180,6 +208,11 @@ const std::vector<Subcommand>& subcommands() {
          kHeaderHelp,
          {{"--json", OptionKind::Flag}, {"--set", OptionKind::Pairs}},
          runHeader},
+        {"picks",
+         "the phase picks and time markers of a folder, or save some",
+         kPicksHelp,
+         {{"--json", OptionKind::Flag}, {"--set", OptionKind::Pairs}},
+         runPicks},
     };
     return all;
 }
@@ -432,28 +465,7 @@ std::vector<std::string> fileArguments(const Arguments& arguments) {
 }
 
 std::optional<std::string> isoStartTime(const SacHeader& header, ErrorReport& errors) {
-    try {
-        const DateTime reference = headerReferenceTime(header, errors);
-        const double offset = static_cast<double>(header.b) * 1000.0;
-        if (!std::isfinite(offset) || std::fabs(offset) > 1e15)
-            return std::nullopt;
-        const int64_t milliseconds =
-            reference.secondsSinceEpoch() * 1000 + header.nzmsec + roundHalfEven(offset);
-        // Whole seconds rounded down, so that a time before the epoch keeps 0..999 ms.
-        int64_t seconds = milliseconds / 1000;
-        int64_t rest = milliseconds % 1000;
-        if (rest < 0) {
-            rest += 1000;
-            --seconds;
-        }
-        const DateTimeParts p = DateTime::fromSeconds(seconds).parts();
-        char text[48];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month,
-                      p.day, p.hour, p.minute, p.second, static_cast<int>(rest));
-        return std::string(text);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return isoTimeAfterReference(header, header.b, errors);
 }
 
 int runSubcommand(std::span<const std::string> arguments, CommandIo& io) {

@@ -121,10 +121,7 @@ std::string quotedName(const SacText8& name);
 /// A time given as ISO 8601, "2024-04-09T10:04:12.5" (a blank for the "T", seconds and their
 /// fraction optional, a final "Z" allowed): the whole seconds and the fraction of a second.
 /// Throws UsageError naming `what`.
-struct GivenTime {
-    DateTime whole;
-    double fraction = 0.0;
-};
+using GivenTime = UtcTime;
 GivenTime parseIsoTime(std::string_view text, std::string_view what);
 
 /// A text made safe for a terminal: control characters, DEL and bytes that are not UTF-8 as
@@ -156,5 +153,6 @@ int runHeader(const Arguments& arguments, CommandIo& io);
 int runCut(const Arguments& arguments, CommandIo& io);
 int runConvert(const Arguments& arguments, CommandIo& io);
 int runMerge(const Arguments& arguments, CommandIo& io);
+int runPicks(const Arguments& arguments, CommandIo& io);
 
 }  // namespace kalvo::cli

@@ -205,6 +205,24 @@ int64_t BinaryFile::size() const {
     return static_cast<int64_t>(st.st_size);
 }
 
+void BinaryFile::lockForRewrite(int waitMilliseconds) {
+    if (m_fd < 0)
+        throw FileError("lock", m_path, EBADF);
+    constexpr int kStep = 10;
+    for (int waited = 0;; waited += kStep) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
+            return;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            throw FileError("lock", m_path, errno);
+        if (waited >= waitMilliseconds)
+            throw FileError("lock", m_path, "another program is rewriting it");
+        ::usleep(kStep * 1000);
+    }
+}
+
 std::size_t BinaryFile::readUpTo(int64_t position, std::span<std::byte> out) {
     if (m_fd < 0)
         throw FileError("read", m_path, EBADF);

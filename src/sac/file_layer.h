@@ -84,6 +84,12 @@ class BinaryFile {
     /// Reads up to out.size() bytes; fewer only where the file ends. Gives the count read.
     std::size_t readUpTo(int64_t position, std::span<std::byte> out);
 
+    /// Takes the write lock on the whole file that every Kalvo rewrite of a file holds for its
+    /// whole read-modify-write, waiting up to `waitMilliseconds` for another holder to finish.
+    /// The lock dies with the descriptor (and with the process). Throws FileError when another
+    /// rewrite still holds it.
+    void lockForRewrite(int waitMilliseconds = 2000);
+
     /// Flushes written data to the disk (used before an atomic rename).
     void sync();
     /// Ends the access; throws FileError when the system reports a failure on close.

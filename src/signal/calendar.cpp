@@ -213,6 +213,34 @@ std::pair<DateTime, int32_t> splitStartTime(const DateTime& base, double seconds
     return {base.addSeconds(wholeSeconds), static_cast<int32_t>(milliseconds)};
 }
 
+double secondsAfterReference(const SacHeader& header, const UtcTime& time, ErrorReport& errors) {
+    const DateTime reference = headerReferenceTime(header, errors);
+    return static_cast<double>(time.whole.secondsSince(reference)) + time.fraction -
+           header.nzmsec / 1000.0;
+}
+
+std::optional<std::string> isoTimeAfterReference(const SacHeader& header, double seconds,
+                                                 ErrorReport& errors) {
+    try {
+        const DateTime reference = headerReferenceTime(header, errors);
+        const double offset = seconds * 1000.0;
+        if (!std::isfinite(offset) || std::fabs(offset) > 1e15)
+            return std::nullopt;
+        const int64_t milliseconds =
+            reference.secondsSinceEpoch() * 1000 + header.nzmsec + roundHalfEven(offset);
+        // Whole seconds rounded down, so that a time before the epoch keeps 0..999 ms.
+        const int64_t whole = floorDiv(milliseconds, 1000);
+        const int64_t rest = milliseconds - whole * 1000;
+        const DateTimeParts p = DateTime::fromSeconds(whole).parts();
+        char text[48];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month,
+                      p.day, p.hour, p.minute, p.second, static_cast<int>(rest));
+        return std::string(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 int64_t roundHalfEven(double value) {
     // 2^63 and beyond, and NaN, have no 64-bit integer.
     if (!(std::fabs(value) < 9.2233720368547758e18)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,23 @@ void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t mi
 /// Splits a start time in seconds (with a fraction) after `base` into a date-time value and
 /// milliseconds: whole seconds rounded down, milliseconds = fraction x 1000 rounded half to even.
 std::pair<DateTime, int32_t> splitStartTime(const DateTime& base, double seconds);
+
+/// A moment in UTC: whole seconds and the fraction of the next second (0 <= fraction < 1).
+struct UtcTime {
+    DateTime whole;
+    double fraction = 0.0;
+};
+
+/// Seconds from a header's reference time (nzyear .. nzmsec) to `time`. Throws
+/// std::invalid_argument for an invalid reference date; a failure of JULIEN goes to `errors`.
+double secondsAfterReference(const SacHeader& header, const UtcTime& time, ErrorReport& errors);
+
+/// The time `seconds` after a header's reference time (nzmsec included) in ISO 8601 UTC,
+/// rounded to the millisecond: "2024-04-09T10:04:12.345". None when the header's date is not a
+/// valid date or the time is not finite or out of reach; what JULIEN finds wrong goes to
+/// `errors`.
+std::optional<std::string> isoTimeAfterReference(const SacHeader& header, double seconds,
+                                                 ErrorReport& errors);
 
 /// Round to nearest, halves to the even neighbour: the rounding of every real-to-integer
 /// conversion in Kalvo.

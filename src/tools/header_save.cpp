@@ -37,25 +37,6 @@ float toSingle(double value) {
     return static_cast<float>(value);
 }
 
-/// Why a file of `size` bytes with this header may not take a header save, or empty: the
-/// conditions of mayRewriteInPlace that the opened file's bytes decide, and little-endian words
-/// (the save writes little-endian numbers).
-std::string whyNotSavable(std::span<const std::byte, kSacHeaderBytes> raw, int64_t size) {
-    if (storedBigEndian(raw))
-        return "stored big-endian";
-    const SacHeader header = decodeStoredHeader(raw, false);
-    if (!plausibleDelta(header.delta))
-        return "not a SAC file the reader accepts: delta is not a sampling interval";
-    const int64_t count = sacValueCount(header.npts, header.iftype);
-    if (count < 1 || count > INT32_MAX)
-        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
-               " values";
-    if (size < kSacHeaderBytes + 4 * count)
-        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
-               " values, but holds only " + std::to_string(size) + " bytes";
-    return {};
-}
-
 class CellFailure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -103,6 +84,22 @@ void encodeCell(const SacField& field, int k, const std::string& text,
 }
 
 }  // namespace
+
+std::string whyHeaderNotPatchable(std::span<const std::byte, kSacHeaderBytes> raw, int64_t size) {
+    if (storedBigEndian(raw))
+        return "stored big-endian";
+    const SacHeader header = decodeStoredHeader(raw, false);
+    if (!plausibleDelta(header.delta))
+        return "not a SAC file the reader accepts: delta is not a sampling interval";
+    const int64_t count = sacValueCount(header.npts, header.iftype);
+    if (count < 1 || count > INT32_MAX)
+        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
+               " values";
+    if (size < kSacHeaderBytes + 4 * count)
+        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
+               " values, but holds only " + std::to_string(size) + " bytes";
+    return {};
+}
 
 double cellNumber(std::string_view text) {
     std::size_t p = 0;
@@ -191,7 +188,7 @@ HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& er
         if (file.readUpTo(1, bytes) < bytes.size())
             throw std::runtime_error("not rewritten in place: \"" + request.path +
                                      "\": not a SAC file: shorter than a SAC header");
-        if (std::string why = whyNotSavable(bytes, size); !why.empty())
+        if (std::string why = whyHeaderNotPatchable(bytes, size); !why.empty())
             throw std::runtime_error("not rewritten in place: \"" + request.path + "\": " + why);
         const auto& fields = sacFields();
         try {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +55,11 @@ struct HeaderSaveResult {
 /// outside the 32-bit range stops the save at that field: the fields before it stay written.
 /// Either way one line "SaveSACHeader" + why goes to `errors` and nothing is thrown.
 HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& errors);
+
+/// Why a file of `size` bytes whose header bytes are `raw` may not have its header patched in
+/// place, or empty: the conditions of mayRewriteInPlace that the opened file's bytes decide,
+/// and little-endian words (a patch writes little-endian numbers).
+std::string whyHeaderNotPatchable(std::span<const std::byte, kSacHeaderBytes> raw, int64_t size);
 
 /// The cells as the grid shows them after a save: `cells` with "NO VALUE" in the filled ones.
 HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveResult& result);

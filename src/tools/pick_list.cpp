@@ -1,0 +1,79 @@
+#include "tools/pick_list.h"
+
+#include <charconv>
+
+#include "signal/calendar.h"
+
+namespace kalvo {
+
+namespace {
+
+std::string definedText(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    if (last == std::string_view::npos || text.substr(0, last + 1) == kUndefinedTrimmed)
+        return {};
+    return std::string(text.substr(0, last + 1));
+}
+
+std::string csvCell(const std::string& text, char separator) {
+    if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+std::vector<PickRow> pickRows(const std::string& path, const SacHeader& header,
+                              const std::vector<TraceMarker>& markers, ErrorReport& errors) {
+    std::vector<PickRow> rows;
+    for (const TraceMarker& marker : markers) {
+        PickRow row;
+        row.path = path;
+        row.network = definedText(header.knetwk.view());
+        row.station = definedText(header.kstnm.view());
+        row.location = definedText(header.khole.view());
+        row.channel = definedText(header.kcmpnm.view());
+        row.field = marker.definition().name;
+        row.label = marker.label;
+        row.time = isoTimeAfterReference(header, marker.seconds, errors);
+        row.seconds = marker.seconds;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string markerSecondsText(double seconds) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(seconds));
+    return std::string(buffer, result.ptr);
+}
+
+std::vector<std::string> picksCsvLines(const std::vector<PickRow>& rows,
+                                       std::string_view decimalPoint) {
+    const char separator = decimalPoint == "," ? ';' : ',';
+    const std::string sep(1, separator);
+    std::vector<std::string> lines;
+    lines.push_back("file" + sep + "network" + sep + "station" + sep + "location" + sep +
+                    "channel" + sep + "field" + sep + "label" + sep + "time" + sep + "seconds");
+    for (const PickRow& row : rows) {
+        std::string seconds = markerSecondsText(row.seconds);
+        if (const auto point = seconds.find('.'); point != std::string::npos)
+            seconds.replace(point, 1, decimalPoint);
+        std::string line;
+        for (const std::string* cell :
+             {&row.path, &row.network, &row.station, &row.location, &row.channel, &row.field})
+            line += csvCell(*cell, separator) + sep;
+        line += csvCell(row.label.value_or(""), separator) + sep;
+        line += row.time.value_or("") + sep + csvCell(seconds, separator);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace kalvo
