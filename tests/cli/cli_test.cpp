@@ -304,6 +304,15 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAPointerToHelpAndStatusTwo) {
         {"convert", cases, "--to", "sun"},
         {"convert", cases, "--to", "text", "--overwrite"},
         {"merge", cases, "--only", "STA"},
+        {"picks"},
+        {"picks", cases + "/A.SAC"},
+        {"picks", cases, "--json", "--set", "a=1"},
+        {"picks", "--set", "a=1"},
+        {"picks", cases + "/A.SAC", "--set", "b=1"},
+        {"picks", cases + "/A.SAC", "--set", "a=12s"},
+        {"picks", cases + "/A.SAC", "--set", "a=1e39"},
+        {"picks", cases + "/A.SAC", "--set", "t1=2024-04-31T10:00:00"},
+        {"picks", cases + "/A.SAC", "--set", "ka=NINECHARS"},
     };
     for (const auto& command : commands) {
         const KalvoRun run = runKalvo(command);
