@@ -3,17 +3,11 @@
 #include <charconv>
 
 #include "signal/calendar.h"
+#include "trace/trace_record.h"
 
 namespace kalvo {
 
 namespace {
-
-std::string definedText(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    if (last == std::string_view::npos || text.substr(0, last + 1) == kUndefinedTrimmed)
-        return {};
-    return std::string(text.substr(0, last + 1));
-}
 
 std::string csvCell(const std::string& text, char separator) {
     if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos)
@@ -32,13 +26,14 @@ std::string csvCell(const std::string& text, char separator) {
 std::vector<PickRow> pickRows(const std::string& path, const SacHeader& header,
                               const std::vector<TraceMarker>& markers, ErrorReport& errors) {
     std::vector<PickRow> rows;
+    const TraceMeta meta = sacTraceMeta(header);
     for (const TraceMarker& marker : markers) {
         PickRow row;
         row.path = path;
-        row.network = definedText(header.knetwk.view());
-        row.station = definedText(header.kstnm.view());
-        row.location = definedText(header.khole.view());
-        row.channel = definedText(header.kcmpnm.view());
+        row.network = meta.network;
+        row.station = meta.station;
+        row.location = meta.location;
+        row.channel = meta.channel;
         row.field = marker.definition().name;
         row.label = marker.label;
         row.time = isoTimeAfterReference(header, marker.seconds, errors);

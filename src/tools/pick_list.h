@@ -14,7 +14,7 @@ namespace kalvo {
 /// One marker of one file as the pick lists show it.
 struct PickRow {
     std::string path;
-    /// knetwk, kstnm, khole and kcmpnm without trailing blanks; empty when undefined.
+    /// The stream codes of sacTraceMeta: knetwk, kstnm, khole and kcmpnm, empty when undefined.
     std::string network, station, location, channel;
     std::string field;                 ///< "a", "t0", ...
     std::optional<std::string> label;  ///< the label, if defined
