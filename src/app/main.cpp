@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QLocale>
@@ -19,12 +20,16 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/plot_command.h"
+#include "display/picture_painter.h"
 #include "ui/folder_list.h"
 #include "ui/main_window.h"
 
@@ -152,6 +157,14 @@ int main(int argc, char** argv) {
     // A subcommand runs without the window system: nothing of Qt is started for it.
     if (argc >= 2 && kalvo::cli::isSubcommand(argv[1])) {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
+        // Pictures are drawn on the offscreen platform: `kalvo plot` needs no display.
+        std::unique_ptr<QGuiApplication> drawing;
+        if (std::string_view(argv[1]) == "plot") {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            drawing = std::make_unique<QGuiApplication>(argc, argv);
+            kalvo::cli::setPictureWriter(
+                static_cast<kalvo::cli::PictureWriter>(&kalvo::writePictureFile));
+        }
         // The regional decimal separator as the window's tools take it (QtCore, no display).
         kalvo::cli::CommandIo io{std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
                                  [] { return QLocale::system().decimalPoint().toStdString(); }};

@@ -128,6 +128,36 @@ Example:
   kalvo convert /data/event1 --to text --only KLV1.HHZ KLV2.HHZ
 )";
 
+constexpr std::string_view kPlotHelp =
+    R"(Usage: kalvo plot FOLDER -o FILE.png|.svg|.pdf [--size WxH] [--from SEC --to SEC]
+                  [--start TIME --end TIME] [--only NAME ...] [--utc] [--title TEXT]
+       kalvo plot FOLDER ... -o DIR/ [options]
+
+Draws the traces of FOLDER into a picture: one row per trace in the list order, each with
+its channel code (NET.STA.LOC.CHA), its time axis, the range of its amplitudes and its
+time markers; every pixel column shows the range of the samples in it. The folder is only
+read: nothing is converted, renamed or corrected on disk (big-endian files are shown from
+memory). FILE is written under a temporary name and takes its name only when complete; an
+existing file is replaced only when it is a picture of that format that may be rewritten.
+With several folders and -o DIR/ (the name ends in "/"), each folder gets its own picture
+DIR/<folder name>.png. No display is needed.
+
+Options:
+  -o FILE | DIR/            the picture (.png, .svg or .pdf), or a folder for one PNG a folder
+  --size WxH                the picture's size in pixels (default 1920 wide, 72 a row)
+  --from SEC, --to SEC      the time window in seconds after the reference time (the
+                            earliest start, seconds set to 0); default: all of every trace
+  --start TIME, --end TIME  the time window as ISO 8601 times
+  --only NAME ...           only these traces: STATION.COMPONENT or STATION
+  --utc                     label the time axis with UTC date and time (default: seconds)
+  --title TEXT              a title line above the rows
+  --help                    this text
+
+Examples:
+  kalvo plot /data/event1 -o event1.png --utc --title "Event 1"
+  kalvo plot /data/events/*/ -o figures/
+)";
+
 constexpr std::string_view kMergeHelp = R"(Usage: kalvo merge FOLDER
 
 Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
@@ -203,6 +233,19 @@ const std::vector<Subcommand>& subcommands() {
           {"--only", OptionKind::List}},
          runConvert},
         {"merge", "join overlapping pieces of one station and component", kMergeHelp, {}, runMerge},
+        {"plot",
+         "draw the traces of folders into PNG, SVG or PDF pictures (read-only)",
+         kPlotHelp,
+         {{"-o", OptionKind::Value},
+          {"--size", OptionKind::Value},
+          {"--from", OptionKind::Value},
+          {"--to", OptionKind::Value},
+          {"--start", OptionKind::Value},
+          {"--end", OptionKind::Value},
+          {"--only", OptionKind::List},
+          {"--utc", OptionKind::Flag},
+          {"--title", OptionKind::Value}},
+         runPlot},
         {"header",
          "the 133 header fields of files, or save changed ones into them",
          kHeaderHelp,

@@ -151,6 +151,7 @@ int runList(const Arguments& arguments, CommandIo& io);
 int runNormalise(const Arguments& arguments, CommandIo& io);
 int runHeader(const Arguments& arguments, CommandIo& io);
 int runCut(const Arguments& arguments, CommandIo& io);
+int runPlot(const Arguments& arguments, CommandIo& io);
 int runConvert(const Arguments& arguments, CommandIo& io);
 int runMerge(const Arguments& arguments, CommandIo& io);
 int runPicks(const Arguments& arguments, CommandIo& io);

@@ -55,28 +55,37 @@ bool traceTaken(const Session& session, const std::vector<bool>& chosen, int32_t
     return session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
 }
 
-std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
+std::vector<bool> chooseTraces(std::span<const SacHeader> headers,
+                               const std::vector<std::string>& only, const std::string& folder,
                                FailureReport& failures) {
-    const int32_t count =
-        std::min<int32_t>(session.TraceCount, static_cast<int32_t>(session.traces.size()));
-    std::vector<bool> chosen(static_cast<std::size_t>(std::max(count, 0)), only.empty());
+    std::vector<bool> chosen(headers.size(), only.empty());
     for (const std::string& entry : only) {
         const auto dot = entry.find('.');
         const std::string station = entry.substr(0, dot);
         const std::string component = dot == std::string::npos ? "" : entry.substr(dot + 1);
         bool found = false;
-        for (int32_t at = 0; at < count; ++at) {
-            const SacHeader& h = session.traces[static_cast<std::size_t>(at)].sac;
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            const SacHeader& h = headers[i];
             if (sameName(trimmedName(h.kstnm), station) &&
                 (component.empty() || sameName(trimmedName(h.kcmpnm), component))) {
-                chosen[static_cast<std::size_t>(at)] = true;
+                chosen[i] = true;
                 found = true;
             }
         }
         if (!found)
-            failures.fail("--only " + entry + ": no such trace in " + session.CurrentFolder);
+            failures.fail("--only " + entry + ": no such trace in " + folder);
     }
     return chosen;
+}
+
+std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
+                               FailureReport& failures) {
+    const int32_t count =
+        std::min<int32_t>(session.TraceCount, static_cast<int32_t>(session.traces.size()));
+    std::vector<SacHeader> headers;
+    for (int32_t at = 0; at < count; ++at)
+        headers.push_back(session.traces[static_cast<std::size_t>(at)].sac);
+    return chooseTraces(headers, only, session.CurrentFolder, failures);
 }
 
 }  // namespace kalvo::cli

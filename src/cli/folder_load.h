@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
 /// (and component, when given as STATION.COMPONENT) equals an entry, in ASCII letters of either
 /// case. chosen[i - 1] is trace i. An entry that names no trace is a failure line.
 std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
+                               FailureReport& failures);
+
+/// The same choice over headers (chosen[i] is headers[i]); `folder` names the folder in the
+/// failure lines.
+std::vector<bool> chooseTraces(std::span<const SacHeader> headers,
+                               const std::vector<std::string>& only, const std::string& folder,
                                FailureReport& failures);
 
 /// The --only entries, their form checked before anything runs. Throws UsageError.

@@ -1,0 +1,294 @@
+#include "cli/plot_command.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <regex>
+
+#include "browse/scan_preview.h"
+#include "cli/command_line.h"
+#include "cli/folder_load.h"
+#include "sac/sac_reader.h"
+#include "signal/calendar.h"
+
+namespace kalvo::cli {
+
+namespace {
+
+PictureWriter g_pictureWriter = nullptr;
+
+constexpr int kDefaultWidth = 1920;
+constexpr int kDefaultRowHeight = 72;
+
+struct PlotOptions {
+    std::vector<std::string> folders;
+    std::string output;
+    bool outputIsFolder = false;
+    std::optional<std::pair<int, int>> size;
+    std::optional<double> fromSeconds;
+    std::optional<double> toSeconds;
+    std::optional<GivenTime> start;
+    std::optional<GivenTime> end;
+    std::vector<std::string> only;
+    TimeAxisForm axis = TimeAxisForm::SecondsAfterReference;
+    std::string title;
+};
+
+std::pair<int, int> parseSize(const std::string& text) {
+    static const std::regex pattern("^([0-9]{1,5})[xX]([0-9]{1,5})$");
+    std::smatch match;
+    if (!std::regex_match(text, match, pattern))
+        throw UsageError("--size " + printable(text) + ": expected WIDTHxHEIGHT in pixels");
+    const int width = std::stoi(match[1]);
+    const int height = std::stoi(match[2]);
+    if (width < 16 || height < 16)
+        throw UsageError("--size " + text + ": at least 16x16 pixels");
+    if (int64_t{width} * height * 4 > INT32_MAX)
+        throw UsageError("--size " + text + ": too large (at most 2^31 bytes of picture)");
+    return {width, height};
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+PlotOptions readOptions(const Arguments& arguments) {
+    PlotOptions options;
+    options.folders = arguments.positional;
+    if (options.folders.empty())
+        throw UsageError("missing FOLDER");
+    for (const std::string& folder : options.folders)
+        if (!isFolder(folder))
+            throw UsageError(printable(folder) + ": not a folder");
+    const std::string* output = arguments.value("-o");
+    if (!output)
+        throw UsageError("missing -o FILE.png|.svg|.pdf (or -o FOLDER/ for several folders)");
+    options.output = *output;
+    options.outputIsFolder = !options.output.empty() && options.output.back() == '/';
+    if (!options.outputIsFolder && !pictureFormatOf(options.output))
+        throw UsageError("-o " + printable(options.output) +
+                         ": the name must end in .png, .svg or .pdf (or in / for a folder)");
+    if (!options.outputIsFolder && options.folders.size() > 1)
+        throw UsageError("several folders need -o FOLDER/ (one picture each)");
+    if (const std::string* size = arguments.value("--size"))
+        options.size = parseSize(*size);
+
+    const std::string* from = arguments.value("--from");
+    const std::string* to = arguments.value("--to");
+    const std::string* start = arguments.value("--start");
+    const std::string* end = arguments.value("--end");
+    if ((from || to) && (start || end))
+        throw UsageError("give the window as --from/--to or as --start/--end, not both");
+    if (from || to) {
+        if (!from || !to)
+            throw UsageError(from ? "--from needs --to" : "--to needs --from");
+        options.fromSeconds = parseNumber(*from, "--from");
+        options.toSeconds = parseNumber(*to, "--to");
+        if (!(*options.toSeconds > *options.fromSeconds))
+            throw UsageError("--to must lie after --from");
+    } else if (start || end) {
+        if (!start || !end)
+            throw UsageError(start ? "--start needs --end" : "--end needs --start");
+        options.start = parseIsoTime(*start, "--start");
+        options.end = parseIsoTime(*end, "--end");
+        const double length =
+            static_cast<double>(options.end->whole.secondsSince(options.start->whole)) +
+            options.end->fraction - options.start->fraction;
+        if (!(length > 0.0))
+            throw UsageError("--end must lie after --start");
+    }
+    options.only = onlyArgument(arguments);
+    if (arguments.has("--utc"))
+        options.axis = TimeAxisForm::Utc;
+    if (const std::string* title = arguments.value("--title"))
+        options.title = *title;
+    return options;
+}
+
+std::string rowLabel(const SacHeader& header) {
+    std::string label;
+    const std::string network = trimmedName(header.knetwk);
+    const std::string location = trimmedName(header.khole);
+    label = (network == "-12345" ? "" : network) + "." + trimmedName(header.kstnm) + "." +
+            (location == "-12345" ? "" : location) + "." + trimmedName(header.kcmpnm);
+    return label;
+}
+
+struct ReadTrace {
+    std::string path;
+    SacHeader header;
+    SampleArray samples;
+    DateTime reference;
+    int32_t milliseconds = 0;
+};
+
+// The traces of a folder as the window lists them, read without any change to a file: the
+// scan's tests and the reader's corrections in memory only, big-endian files swapped in
+// memory.
+std::vector<ReadTrace> readFolder(const std::string& folder, FailureReport& failures,
+                                  std::string& shownFolder) {
+    const FolderPreview preview = previewFolderScan(folder, failures);
+    shownFolder = preview.CurrentFolder;
+    std::vector<ReadTrace> traces;
+    for (const FilePreview& file : preview.files) {
+        if (!file.listed)
+            continue;
+        SacRead read = readSacFile(file.path, false);
+        if (!read.failure.empty()) {
+            failures.fail(printable(file.path) + ": " + read.failure);
+            continue;
+        }
+        if (!read.notice.empty())
+            continue;
+        ReadTrace trace;
+        trace.path = file.path;
+        trace.header = headerAsLoaded(read.header);
+        trace.header.kstnm = file.station;
+        trace.header.kcmpnm = file.component;
+        try {
+            trace.reference = headerReferenceTime(read.header, failures);
+        } catch (const std::exception& e) {
+            failures.fail(printable(file.path) + ": " + e.what());
+            continue;
+        }
+        trace.milliseconds = read.header.nzmsec;
+        trace.samples = std::move(read.samples);
+        traces.push_back(std::move(trace));
+    }
+    return traces;
+}
+
+// Time of sample 0 after `reference`: the trace's reference time + nzmsec + b.
+double startAfter(const ReadTrace& trace, const DateTime& reference) {
+    return static_cast<double>(trace.reference.secondsSince(reference)) +
+           trace.milliseconds / 1000.0 + static_cast<double>(trace.header.b);
+}
+
+int plotFolder(const std::string& folder, const std::string& outputPath, PictureFormat format,
+               const PlotOptions& options, CommandIo& io) {
+    FailureReport failures(io);
+    std::string shownFolder;
+    std::vector<ReadTrace> traces = readFolder(folder, failures, shownFolder);
+    if (traces.empty()) {
+        failures.fail("no trace to plot in " + printable(shownFolder));
+        return kExitFileFailed;
+    }
+    std::vector<SacHeader> headers;
+    for (const ReadTrace& trace : traces)
+        headers.push_back(trace.header);
+    const std::vector<bool> chosen = chooseTraces(headers, options.only, shownFolder, failures);
+
+    // The reference time is the minute of the earliest start, as on the window's axis.
+    std::optional<DateTime> earliest;
+    for (size_t i = 0; i < traces.size(); ++i)
+        if (chosen[i] && (!earliest || traces[i].reference < *earliest))
+            earliest = traces[i].reference;
+    if (!earliest) {
+        failures.fail("no trace to plot in " + printable(shownFolder));
+        return kExitFileFailed;
+    }
+
+    PictureContent content;
+    content.reference = earliest->startOfMinute();
+    content.axis = options.axis;
+    content.title = options.title;
+    double first = INFINITY;
+    double last = -INFINITY;
+    for (size_t i = 0; i < traces.size(); ++i) {
+        if (!chosen[i])
+            continue;
+        ReadTrace& trace = traces[i];
+        PictureRow row;
+        row.label = rowLabel(trace.header);
+        row.startSeconds = startAfter(trace, content.reference);
+        row.delta = trace.header.delta;
+        row.samples = std::move(trace.samples);
+        first = std::min(first, row.startSeconds);
+        last = std::max(last,
+                        row.startSeconds +
+                            static_cast<double>(std::max(row.samples.size() - 1, 0)) * row.delta);
+        content.rows.push_back(std::move(row));
+    }
+    if (options.fromSeconds) {
+        content.from = *options.fromSeconds;
+        content.to = *options.toSeconds;
+    } else if (options.start) {
+        content.from = static_cast<double>(options.start->whole.secondsSince(content.reference)) +
+                       options.start->fraction;
+        content.to = static_cast<double>(options.end->whole.secondsSince(content.reference)) +
+                     options.end->fraction;
+    } else {
+        content.from = first;
+        content.to = last > first ? last : first + 1.0;
+    }
+
+    const auto [width, height] =
+        options.size
+            ? *options.size
+            : std::pair{
+                  kDefaultWidth,
+                  std::max(400, 16 + (options.title.empty() ? 0 : 30) +
+                                    kDefaultRowHeight * static_cast<int>(content.rows.size()))};
+    try {
+        g_pictureWriter(outputPath, format, width, height, content);
+    } catch (const std::exception& e) {
+        failures.fail(printable(outputPath) + ": " + e.what());
+        return kExitFileFailed;
+    }
+    io.out << printable(outputPath) << '\n';
+    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+}
+
+std::string folderName(const std::string& folder) {
+    std::filesystem::path path(folder);
+    while (path.has_relative_path() && path.filename().empty())
+        path = path.parent_path();
+    std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        name = std::filesystem::weakly_canonical(folder).filename().string();
+    return name.empty() ? "root" : name;
+}
+
+}  // namespace
+
+void setPictureWriter(PictureWriter writer) {
+    g_pictureWriter = writer;
+}
+
+int runPlot(const Arguments& arguments, CommandIo& io) {
+    const PlotOptions options = readOptions(arguments);
+    if (!g_pictureWriter) {
+        io.err << "kalvo plot: this build draws no pictures (it was built without Qt)\n";
+        return kExitUsage;
+    }
+    if (!options.outputIsFolder)
+        return plotFolder(options.folders.front(), options.output, *pictureFormatOf(options.output),
+                          options, io);
+
+    if (!isFolder(options.output)) {
+        FailureReport failures(io);
+        failures.fail(printable(options.output) + ": not a folder");
+        return kExitFileFailed;
+    }
+    int status = kExitDone;
+    std::vector<std::string> names;
+    for (const std::string& folder : options.folders) {
+        std::string name = folderName(folder);
+        // Two folders of one name get distinct pictures.
+        std::string unique = name;
+        for (int n = 2; std::find(names.begin(), names.end(), unique) != names.end(); ++n)
+            unique = name + "-" + std::to_string(n);
+        names.push_back(unique);
+        const int folderStatus =
+            plotFolder(folder, options.output + unique + ".png", PictureFormat::Png, options, io);
+        status = std::max(status, folderStatus);
+    }
+    return status;
+}
+
+}  // namespace kalvo::cli
