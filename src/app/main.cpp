@@ -30,6 +30,7 @@
 #include "cli/command_line.h"
 #include "cli/plot_command.h"
 #include "display/picture_painter.h"
+#include "sac/error_log.h"
 #include "ui/folder_list.h"
 #include "ui/main_window.h"
 
@@ -160,6 +161,11 @@ int main(int argc, char** argv) {
         // Pictures are drawn on the offscreen platform: `kalvo plot` needs no display.
         std::unique_ptr<QGuiApplication> drawing;
         if (std::string_view(argv[1]) == "plot") {
+            // Qt's own notices (a missing runtime folder, fonts) go to the error log, not to
+            // the terminal of a script.
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                kalvo::LogError("Qt " + text.toStdString());
+            });
             qputenv("QT_QPA_PLATFORM", "offscreen");
             drawing = std::make_unique<QGuiApplication>(argc, argv);
             kalvo::cli::setPictureWriter(

@@ -205,11 +205,13 @@ void paintPicture(QPainter& painter, QSize size, const PictureContent& content) 
                 paintPixelSegments(painter, drawing.waveform.segments, kWaveColour);
                 painter.restore();
             } else {
-                // Vector pictures get the same segments as one path, in picture pixels.
+                // Vector pictures get the same segments as one path, in picture pixels through
+                // the pixels' centres (where the raster painter sets them).
                 QPainterPath path;
+                const QPointF origin(area.left() + 0.5, area.top() + 0.5);
                 for (const PixelSegment& s : drawing.waveform.segments) {
-                    path.moveTo(area.left() + s.x1, area.top() + s.y1);
-                    path.lineTo(area.left() + s.x2, area.top() + s.y2);
+                    path.moveTo(origin + QPointF(s.x1, s.y1));
+                    path.lineTo(origin + QPointF(s.x2, s.y2));
                 }
                 QPen pen(kWaveColour);
                 pen.setCosmetic(true);

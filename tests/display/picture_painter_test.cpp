@@ -231,7 +231,8 @@ TEST(PicturePainter, SvgPathsHoldTheColumnsOfThePicture) {
         std::vector<QPointF> points;
         for (auto p = point.globalMatch(d); p.hasNext();) {
             const auto m = p.next();
-            points.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+            // The path runs through the centres of the pixels it sets.
+            points.emplace_back(m.captured(1).toDouble() - 0.5, m.captured(2).toDouble() - 0.5);
         }
         for (size_t i = 0; i + 1 < points.size(); i += 2) {
             const QPointF a = points[i];
