@@ -46,6 +46,16 @@ std::string regionalDecimalPoint() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+#ifdef KALVO_WINDOW_PROGRAM
+    // Pictures are drawn with Qt: `kalvo plot` is run by the window's program, which draws
+    // them on its offscreen platform without a display.
+    if (!arguments.empty() && arguments.front() == "plot") {
+        const std::string window = (kalvo::programFolder() / KALVO_WINDOW_PROGRAM).string();
+        ::execv(window.c_str(), argv);
+        std::cerr << "kalvo plot: cannot start " << window << ": " << std::strerror(errno) << '\n';
+        return kalvo::cli::kExitUsage;
+    }
+#endif
     if (!arguments.empty() && kalvo::cli::isSubcommand(arguments.front())) {
         kalvo::cli::CommandIo io{std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
                                  regionalDecimalPoint};
