@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvo {
 
@@ -19,6 +21,19 @@ class ErrorReport {
 class ErrorLogReport final : public ErrorReport {
   public:
     void failed(std::string_view line) override;
+};
+
+/// Keeps every line in order, to be handed on later (by a reader that runs on a worker thread).
+class ErrorLines final : public ErrorReport {
+  public:
+    void failed(std::string_view line) override { lines.emplace_back(line); }
+    /// Hands every line to `to`, in order, and forgets them.
+    void handTo(ErrorReport& to) {
+        for (const std::string& line : lines)
+            to.failed(line);
+        lines.clear();
+    }
+    std::vector<std::string> lines;
 };
 
 }  // namespace kalvo

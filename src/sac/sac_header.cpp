@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "sac/byte_swap.h"
 
@@ -152,6 +153,25 @@ std::string sacUndefinedText(const SacField& field) {
         default:
             return std::string(kUndefinedTrimmed);
     }
+}
+
+SacHeader undefinedSacHeader() {
+    SacHeader header;
+    for (const SacField& field : sacFields()) {
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(header.*member)>;
+                if constexpr (std::is_same_v<Value, float>) {
+                    header.*member = kUndefinedReal;
+                } else if constexpr (std::is_same_v<Value, int32_t>) {
+                    header.*member = kUndefinedInteger;
+                } else {
+                    (header.*member).assign(kUndefinedTrimmed);
+                }
+            },
+            field.member);
+    }
+    return header;
 }
 
 SacHeader decodeSacHeader(std::span<const std::byte, kSacHeaderBytes> bytes) {

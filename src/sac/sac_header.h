@@ -297,6 +297,9 @@ int sacFieldIndex(std::string_view name);
 /// The undefined value of a field as text: "-12345" for numbers, "-12345" blank padded for texts.
 std::string sacUndefinedText(const SacField& field);
 
+/// A header with every number undefined (-12345) and every text "-12345" blank padded.
+SacHeader undefinedSacHeader();
+
 /// Maps 632 little-endian header bytes to a header, field by field.
 SacHeader decodeSacHeader(std::span<const std::byte, kSacHeaderBytes> bytes);
 /// Maps a header to its 632 little-endian bytes.

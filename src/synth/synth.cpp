@@ -246,25 +246,6 @@ float shiftedPick(float pick, double shift, double end) {
 
 }  // namespace
 
-SacHeader undefinedHeader() {
-    SacHeader header;
-    for (const SacField& field : sacFields()) {
-        std::visit(
-            [&](auto member) {
-                using Value = std::remove_reference_t<decltype(header.*member)>;
-                if constexpr (std::is_same_v<Value, float>) {
-                    header.*member = kUndefinedReal;
-                } else if constexpr (std::is_same_v<Value, int32_t>) {
-                    header.*member = kUndefinedInteger;
-                } else {
-                    (header.*member).assign(kUndefinedTrimmed);
-                }
-            },
-            field.member);
-    }
-    return header;
-}
-
 int32_t sampleCount(const SynthTrace& trace) {
     if (!(trace.delta > 0.0) || !std::isfinite(trace.delta)) {
         throw std::invalid_argument("delta must be a positive number of seconds");
@@ -315,7 +296,7 @@ SynthRecording generate(const SynthTrace& trace) {
 
     SynthRecording recording;
     SacHeader& h = recording.header;
-    h = undefinedHeader();
+    h = undefinedSacHeader();
     h.delta = static_cast<float>(trace.delta);
     h.b = 0.0f;
     h.e = static_cast<float>((npts - 1) * trace.delta);
@@ -440,7 +421,7 @@ std::vector<std::string> writeDemoFolder(const std::string& folder) {
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
 
     // A local earthquake on 9 April 2024 (day 100) at 10:04:37.500, 8 km deep.
-    SacHeader originHeader = undefinedHeader();
+    SacHeader originHeader = undefinedSacHeader();
     originHeader.nzyear = 2024;
     originHeader.nzjday = 100;
     originHeader.nzhour = 10;

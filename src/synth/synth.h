@@ -70,9 +70,6 @@ struct SynthRecording {
     std::vector<float> samples;
 };
 
-/// A header with every field undefined: -12345 for numbers, "-12345" blank padded for texts.
-SacHeader undefinedHeader();
-
 /// Sample count of a description: npts, or duration / delta rounded. Throws
 /// std::invalid_argument for a description that cannot be generated.
 int32_t sampleCount(const SynthTrace& trace);

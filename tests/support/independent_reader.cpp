@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,23 @@ std::string text(const std::vector<unsigned char>& bytes, std::size_t offset, st
 
 bool independentReaderAvailable() {
     return run("command -v sac2mseed") && run("command -v mseed2sac");
+}
+
+bool mseed2sacAvailable() {
+    return run("command -v mseed2sac");
+}
+
+std::vector<fs::path> mseed2sac(const fs::path& mseedFile, const fs::path& into) {
+    std::vector<fs::path> written;
+    if (!mseed2sacAvailable())
+        return written;
+    // mseed2sac writes into its working folder; it fails for files it writes nothing for.
+    run("cd " + quoted(into.string()) + " && mseed2sac -f 3 " + quoted(fs::absolute(mseedFile)));
+    for (const auto& entry : fs::directory_iterator(into))
+        if (entry.path().extension() == ".SAC")
+            written.push_back(entry.path());
+    std::sort(written.begin(), written.end());
+    return written;
 }
 
 std::optional<IndependentRead> readIndependently(const fs::path& sacFile) {

@@ -106,6 +106,10 @@ fs::path realDataDir() {
     return fs::path(KALVO_REALDATA_DIR);
 }
 
+fs::path mseedDataDir() {
+    return fs::path(KALVO_MSEEDDATA_DIR);
+}
+
 bool copyFixtures(const fs::path& from, const std::vector<std::string>& names, const fs::path& to) {
     bool all = true;
     for (const std::string& name : names) {

@@ -57,6 +57,8 @@ std::set<std::string> entriesOf(const std::filesystem::path& folder);
 /// kinds, and one recording in four pieces.
 std::filesystem::path sacDataDir();
 std::filesystem::path realDataDir();
+/// Folder of the real miniSEED files written by data loggers and other programs (read-only).
+std::filesystem::path mseedDataDir();
 
 /// Copies the named files of `from` into `to`, writable. A missing file is a test failure that
 /// names it; returns false then.

@@ -1,0 +1,394 @@
+#include "mseed/mseed_reader.h"
+
+#include <libmseed.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <tuple>
+
+#include "mseed/mseed_library.h"
+#include "sac/file_layer.h"
+
+namespace kalvo {
+
+namespace {
+
+/// The fixed header of a data record: 48 bytes.
+constexpr int64_t kFixedHeaderBytes = 48;
+
+/// What the trace list does not keep of a segment: the facts of its first record (plain data,
+/// allocated with malloc: the trace list frees it).
+struct SegmentFacts {
+    char quality = 'D';
+    int8_t encoding = 0;
+    int32_t recordLength = 0;
+    bool bigEndian = true;
+};
+
+std::string encodingName(int8_t encoding) {
+    switch (encoding) {
+        case DE_ASCII:
+            return "ASCII";
+        case DE_INT16:
+            return "INT16";
+        case DE_INT32:
+            return "INT32";
+        case DE_FLOAT32:
+            return "FLOAT32";
+        case DE_FLOAT64:
+            return "FLOAT64";
+        case DE_STEIM1:
+            return "STEIM1";
+        case DE_STEIM2:
+            return "STEIM2";
+        case DE_GEOSCOPE24:
+            return "GEOSCOPE24";
+        case DE_GEOSCOPE163:
+            return "GEOSCOPE16_3";
+        case DE_GEOSCOPE164:
+            return "GEOSCOPE16_4";
+        case DE_CDSN:
+            return "CDSN";
+        case DE_SRO:
+            return "SRO";
+        case DE_DWWSSN:
+            return "DWWSSN";
+        default:
+            return "ENCODING" + std::to_string(encoding);
+    }
+}
+
+/// The decoded samples of a record turned into 32-bit floats in their own buffer, as mseed2sac
+/// converts them (a plain conversion of each value). Every record of a trace list then has one
+/// sample type, so records of one channel in different encodings still join.
+void samplesToFloat(MSRecord& msr) {
+    if (msr.numsamples <= 0 || !msr.datasamples)
+        return;
+    if (msr.sampletype == 'i') {
+        // Same width: converted in place.
+        auto* values = static_cast<int32_t*>(msr.datasamples);
+        auto* out = static_cast<float*>(msr.datasamples);
+        for (int64_t i = 0; i < msr.numsamples; ++i) {
+            int32_t v;
+            std::memcpy(&v, values + i, sizeof v);
+            const float f = static_cast<float>(v);
+            std::memcpy(out + i, &f, sizeof f);
+        }
+    } else if (msr.sampletype == 'd') {
+        // Narrower: each float is written at or before the double it comes from.
+        auto* bytes = static_cast<unsigned char*>(msr.datasamples);
+        for (int64_t i = 0; i < msr.numsamples; ++i) {
+            double v;
+            std::memcpy(&v, bytes + i * 8, sizeof v);
+            const float f = static_cast<float>(v);
+            std::memcpy(bytes + i * 4, &f, sizeof f);
+        }
+    }
+    msr.sampletype = 'f';
+}
+
+std::string trimmed(const char* text) {
+    std::string s(text);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+/// Floor division of microseconds into whole units.
+int64_t floorDiv(int64_t value, int64_t unit) {
+    int64_t q = value / unit;
+    if (value % unit != 0 && value < 0)
+        --q;
+    return q;
+}
+
+class Reader {
+  public:
+    Reader(std::vector<std::byte>& bytes, const std::string& name, bool withSamples,
+           ErrorReport& errors)
+        : m_bytes(bytes), m_name(name), m_withSamples(withSamples), m_errors(errors) {}
+
+    ~Reader() {
+        if (m_msr)
+            msr_free(&m_msr);
+        if (m_list)
+            mstl_free(&m_list, 1);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    MseedFile read() {
+        MseedFile file;
+        m_list = mstl_init(nullptr);
+        if (!m_list) {
+            report("could not start a trace list");
+            return file;
+        }
+        const int64_t size = static_cast<int64_t>(m_bytes.size());
+        int64_t offset = 0;
+        int64_t junkStart = -1;
+        // Bytes that are no record are reported once a record shows that the file is miniSEED.
+        const auto flushJunk = [&](int64_t end, bool recordFollows) {
+            if (junkStart >= 0 && (recordFollows || m_recordNumber > 0))
+                report("bytes " + std::to_string(junkStart) + " to " + std::to_string(end - 1) +
+                       " are not a miniSEED record, skipped");
+            junkStart = -1;
+        };
+        while (offset < size) {
+            const int64_t remaining = size - offset;
+            const int64_t window = std::min<int64_t>(remaining, MAXRECLEN);
+            const int detected = remaining >= kFixedHeaderBytes
+                                     ? ms_detect(at(offset), static_cast<int>(window))
+                                     : -1;
+            if (detected < 0) {
+                // The next record may start at any byte (a writer may have left a few bytes
+                // behind a record).
+                if (junkStart < 0)
+                    junkStart = offset;
+                ++offset;
+                continue;
+            }
+            flushJunk(offset, true);
+            offset += readRecord(offset, window, detected);
+        }
+        flushJunk(size, false);
+        collect(file);
+        if (file.traces.empty()) {
+            if (m_others > 0)
+                report("holds no waveform data (" + std::to_string(m_others) +
+                       " records of text or without samples), left out");
+            else if (m_waveform == 0 && m_failed == 0)
+                report("is not miniSEED (no data record found), left out");
+            else
+                report("holds no record that could be decoded, left out");
+        }
+        file.records = m_waveform;
+        return file;
+    }
+
+  private:
+    char* at(int64_t offset) { return reinterpret_cast<char*>(m_bytes.data() + offset); }
+
+    /// Reads the record at `offset` (libmseed detected it, its length `detected` or 0 when it
+    /// could not tell); gives the bytes to go on behind it.
+    int64_t readRecord(int64_t offset, int64_t window, int detected) {
+        ++m_recordNumber;
+        const std::string where =
+            "record " + std::to_string(m_recordNumber) + " at byte " + std::to_string(offset);
+        // A record whose length libmseed cannot tell (no blockette 1000, no record behind it)
+        // is taken to end with the file, as libmseed's own file reader takes the last record.
+        const int reclen = detected > 0 ? detected : static_cast<int>(window);
+        if (reclen > window) {
+            report(where + " is cut short (" + std::to_string(window) + " of " +
+                   std::to_string(reclen) + " bytes), skipped");
+            ++m_failed;
+            return window;
+        }
+        LibmseedMessages messages;
+        const int status = msr_parse(at(offset), static_cast<int>(window), &m_msr, reclen,
+                                     m_withSamples ? 1 : 0, 0);
+        if (status != MS_NOERROR) {
+            std::string why = status > 0 ? "is cut short" : ms_errorstr(status);
+            for (const std::string& m : messages.take())
+                why += "; " + m;
+            report(where + " " + why + ", skipped");
+            ++m_failed;
+            return detected > 0 ? detected : std::min<int64_t>(window, MINRECLEN);
+        }
+        MSRecord& msr = *m_msr;
+        for (const std::string& m : messages.take())
+            report(where + ": " + m);
+        const int64_t length = msr.reclen > 0 ? msr.reclen : reclen;
+        if (msr.encoding == DE_ASCII || msr.samplecnt <= 0 || !(msr_samprate(&msr) > 0.0)) {
+            ++m_others;
+            return length;
+        }
+        if (m_withSamples) {
+            if (msr.numsamples != msr.samplecnt) {
+                report(where + " decoded " + std::to_string(msr.numsamples) + " of its " +
+                       std::to_string(msr.samplecnt) + " samples, skipped");
+                ++m_failed;
+                return length;
+            }
+            samplesToFloat(msr);
+        }
+        MSTraceSeg* segment = mstl_addmsr(m_list, &msr, 0, 1, -1.0, -1.0);
+        if (!segment) {
+            std::string why = "could not be added to its trace";
+            for (const std::string& m : messages.take())
+                why += "; " + m;
+            report(where + " " + why + ", skipped");
+            ++m_failed;
+            return length;
+        }
+        if (!segment->prvtptr) {
+            // The trace list frees what a segment points to (with free) when it joins two.
+            auto* facts = static_cast<SegmentFacts*>(std::malloc(sizeof(SegmentFacts)));
+            if (facts) {
+                *facts =
+                    SegmentFacts{msr.dataquality, msr.encoding, msr.reclen, msr.byteorder != 0};
+                segment->prvtptr = facts;
+            }
+        }
+        ++m_waveform;
+        return length;
+    }
+
+    void collect(MseedFile& file) {
+        for (MSTraceID* id = m_list->traces; id; id = id->next) {
+            for (MSTraceSeg* seg = id->first; seg; seg = seg->next) {
+                if (seg->samplecnt <= 0)
+                    continue;
+                MseedTrace t;
+                t.network = trimmed(id->network);
+                t.station = trimmed(id->station);
+                t.location = trimmed(id->location);
+                t.channel = trimmed(id->channel);
+                t.startMicroseconds = seg->starttime;
+                t.endMicroseconds = seg->endtime;
+                t.sampleRate = seg->samprate;
+                t.sampleCount = seg->samplecnt;
+                if (const auto* facts = static_cast<const SegmentFacts*>(seg->prvtptr)) {
+                    t.quality = facts->quality;
+                    t.encoding = encodingName(facts->encoding);
+                    t.recordLength = facts->recordLength;
+                    t.bigEndian = facts->bigEndian;
+                }
+                if (m_withSamples && seg->numsamples > 0 && seg->datasamples &&
+                    seg->sampletype == 'f' && seg->numsamples <= INT32_MAX) {
+                    t.samples = SampleArray::fromValues(
+                        std::span<const float>(static_cast<const float*>(seg->datasamples),
+                                               static_cast<std::size_t>(seg->numsamples)));
+                }
+                file.traces.push_back(std::move(t));
+            }
+        }
+        std::stable_sort(
+            file.traces.begin(), file.traces.end(), [](const MseedTrace& a, const MseedTrace& b) {
+                return std::tie(a.network, a.station, a.location, a.channel, a.startMicroseconds) <
+                       std::tie(b.network, b.station, b.location, b.channel, b.startMicroseconds);
+            });
+    }
+
+    void report(const std::string& what) {
+        m_errors.failed(std::string(kReadMseedPrefix) + m_name + " " + what);
+    }
+
+    /// libmseed parses records in place, from writable memory.
+    std::vector<std::byte>& m_bytes;
+    const std::string& m_name;
+    bool m_withSamples;
+    ErrorReport& m_errors;
+    MSTraceList* m_list = nullptr;
+    MSRecord* m_msr = nullptr;
+    int32_t m_recordNumber = 0;
+    int32_t m_waveform = 0;
+    int32_t m_others = 0;
+    int32_t m_failed = 0;
+};
+
+}  // namespace
+
+std::string MseedTrace::label() const {
+    return network + "." + station + "." + location + "." + channel;
+}
+
+bool looksLikeMseed(std::span<const std::byte> head) {
+    if (static_cast<int64_t>(head.size()) < kFixedHeaderBytes)
+        return false;
+    prepareLibmseed();
+    std::vector<char> copy(head.size());
+    std::memcpy(copy.data(), head.data(), head.size());
+    LibmseedMessages quiet;
+    return ms_detect(copy.data(),
+                     static_cast<int>(std::min<std::size_t>(copy.size(), MAXRECLEN))) >= 0;
+}
+
+bool isMseedFile(const std::string& path) {
+    try {
+        BinaryFile file = BinaryFile::openRead(path);
+        std::vector<std::byte> head(4096);
+        head.resize(file.readUpTo(1, head));
+        return looksLikeMseed(head);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+MseedFile parseMseed(std::vector<std::byte> bytes, const std::string& name, bool withSamples,
+                     ErrorReport& errors) {
+    prepareLibmseed();
+    try {
+        Reader reader(bytes, name, withSamples, errors);
+        return reader.read();
+    } catch (const std::exception& e) {
+        errors.failed(std::string(kReadMseedPrefix) + name + " " + e.what());
+        return {};
+    }
+}
+
+MseedFile readMseedFile(const std::string& path, bool withSamples, ErrorReport& errors) {
+    std::vector<std::byte> bytes;
+    try {
+        BinaryFile file = BinaryFile::openRead(path);
+        bytes.resize(static_cast<std::size_t>(file.size()));
+        bytes.resize(file.readUpTo(1, bytes));
+    } catch (const std::exception& e) {
+        errors.failed(std::string(kReadMseedPrefix) + path + " " + e.what());
+        return {};
+    }
+    return parseMseed(std::move(bytes), path, withSamples, errors);
+}
+
+SacHeader mseedSacHeader(const MseedTrace& trace) {
+    SacHeader h = undefinedSacHeader();
+    // The reference time is the first sample's time to the millisecond; b keeps the rest.
+    const int64_t reference = floorDiv(trace.startMicroseconds, 1000) * 1000;
+    BTime bt{};
+    ms_hptime2btime(reference, &bt);
+    h.nzyear = bt.year;
+    h.nzjday = bt.day;
+    h.nzhour = bt.hour;
+    h.nzmin = bt.min;
+    h.nzsec = bt.sec;
+    h.nzmsec = bt.fract / 10;
+    h.delta = trace.sampleRate > 0.0 ? static_cast<float>(1.0 / trace.sampleRate) : kUndefinedReal;
+    h.b = static_cast<float>(static_cast<double>(trace.startMicroseconds - reference) / 1e6);
+    h.e = static_cast<float>(static_cast<double>(trace.endMicroseconds - reference) / 1e6);
+    h.npts = static_cast<int32_t>(std::min<int64_t>(trace.sampleCount, INT32_MAX));
+    h.iftype = SacFileType::ITIME;
+    h.leven = 1;
+    h.nvhdr = kSacHeaderVersion;
+    h.knetwk.assign(trace.network.empty() ? std::string("XX") : trace.network);
+    if (!trace.station.empty())
+        h.kstnm.assign(trace.station);
+    if (!trace.location.empty())
+        h.khole.assign(trace.location);
+    if (!trace.channel.empty())
+        h.kcmpnm.assign(trace.channel);
+    return h;
+}
+
+std::string mseedSacFileName(const MseedTrace& trace) {
+    BTime bt{};
+    ms_hptime2btime(floorDiv(trace.startMicroseconds, 1000000) * 1000000, &bt);
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d.%03d.%02d%02d%02d", bt.year, bt.day, bt.hour, bt.min,
+                  bt.sec);
+    return (trace.network.empty() ? std::string("XX") : trace.network) + "." + trace.station + "." +
+           trace.location + "." + trace.channel + "." + std::string(1, trace.quality) + "." + when +
+           ".SAC";
+}
+
+std::string isoTime(int64_t microseconds) {
+    char text[64] = {};
+    ms_hptime2isotimestr(microseconds, text, 1);
+    return text;
+}
+
+}  // namespace kalvo
