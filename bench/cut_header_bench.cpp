@@ -92,7 +92,7 @@ kalvo::CutRequest dayCutRequest(const std::string& path, bool overwrite) {
     request.TxtCut = {kCutStart, kCutEnd, "43200"};
     request.refTimeText = "2024.04.09 00:00:00";
     request.currentFolder = (fixture.folder() / "day").string() + "/";
-    request.traces.push_back(kalvo::CutTrace{path, fixture.dayHeader(), 0, true});
+    request.traces.push_back(kalvo::CutTrace{path, fixture.dayHeader(), true});
     request.overwrite = overwrite;
     return request;
 }

@@ -216,12 +216,6 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             // Its least-squares line, for the vertical zoom in, is fitted in the background.
             session.TraceTrendFits->request(trace.display, header.npts);
             trace.view.gain = 1.0f;
-            if (header.iftype == SacFileType::ITIME) {
-                // The end of the last sample's interval, npts (not npts - 1) intervals after b.
-                header.e =
-                    static_cast<float>(static_cast<double>(header.delta) * header.npts +
-                                       static_cast<double>(header.b) + header.nzmsec / 1000.0);
-            }
             trace.meta = sacTraceMeta(header);
             session.CurrentRow = i - 1;
             showTraceRowAndCreateNext(session, view, i, count);

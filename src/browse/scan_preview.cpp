@@ -91,14 +91,8 @@ void previewFile(FilePreview& file, const HeaderBytes& bytes, std::size_t got, i
     const bool stationChange = station != file.header.kstnm;
     const bool componentChange = component != file.header.kcmpnm;
     bool nvhdrChange = false;
-    bool bChange = false;
-    if (file.loadable) {
+    if (file.loadable)
         nvhdrChange = file.header.nvhdr < kSacHeaderVersion;
-        // The reader writes b only where the bytes are not those of 0.0 already (-0.0 is).
-        const std::array<std::byte, 4> zero{};
-        bChange = file.header.iztype == SacZeroType::IB &&
-                  std::memcmp(bytes.data() + SacPosition::b - 1, zero.data(), 4) != 0;
-    }
 
     if (bigEndian) {
         file.keptWhy = conversionRefusal(file.path, file.header, size);
@@ -106,7 +100,7 @@ void previewFile(FilePreview& file, const HeaderBytes& bytes, std::size_t got, i
         if (!file.keptWhy.empty())
             return;
         file.converted = true;
-    } else if (stationChange || componentChange || nvhdrChange || bChange) {
+    } else if (stationChange || componentChange || nvhdrChange) {
         std::string why;
         if (!mayRewriteInPlace(file.path, &why)) {
             file.keptWhy = why;
@@ -116,7 +110,6 @@ void previewFile(FilePreview& file, const HeaderBytes& bytes, std::size_t got, i
     file.stationChanged = stationChange;
     file.componentChanged = componentChange;
     file.nvhdrCorrected = nvhdrChange;
-    file.bCorrected = bChange;
 }
 
 }  // namespace
@@ -168,7 +161,6 @@ FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors
     if (!preview.loads()) {
         for (FilePreview& file : preview.files) {
             file.nvhdrCorrected = false;
-            file.bCorrected = false;
         }
     }
     return preview;
@@ -182,11 +174,6 @@ SacHeader headerAsLoaded(const SacHeader& fileHeader) {
     std::tie(header.kstnm, header.kcmpnm) = cleanedStationComponent(header.kstnm, header.kcmpnm);
     if (header.nvhdr < kSacHeaderVersion)
         header.nvhdr = kSacHeaderVersion;
-    if (header.iztype == SacZeroType::IB)
-        header.b = 0.0f;
-    if (header.iftype == SacFileType::ITIME)
-        header.e = static_cast<float>(static_cast<double>(header.delta) * header.npts +
-                                      static_cast<double>(header.b) + header.nzmsec / 1000.0);
     return header;
 }
 

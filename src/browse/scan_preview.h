@@ -38,13 +38,12 @@ struct FilePreview {
     /// not when it cannot.
     bool loadable = false;
     std::string loadProblem;
-    /// nvhdr below 6 is raised to 6; b is set to 0 for iztype 9 where it is not 0 already.
+    /// nvhdr below 6 is raised to 6.
     bool nvhdrCorrected = false;
-    bool bCorrected = false;
 
     /// Whether browsing changes any byte of the file.
     bool changes() const {
-        return converted || stationChanged || componentChanged || nvhdrCorrected || bCorrected;
+        return converted || stationChanged || componentChanged || nvhdrCorrected;
     }
 };
 
@@ -66,9 +65,8 @@ struct FolderPreview {
 FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors);
 
 /// The header the load holds in memory for a file's header: the station and component names
-/// as the scan cleans them, npts as the value count (doubled for spectral files), nvhdr at
-/// least 6, b 0 for iztype 9, and for a time series e recomputed as delta x npts + b +
-/// nzmsec / 1000. The header grid shows this header.
+/// as the scan cleans them, npts as the value count (doubled for spectral files) and nvhdr at
+/// least 6; every time field as stored. The header grid shows this header.
 SacHeader headerAsLoaded(const SacHeader& fileHeader);
 
 /// Reads a file's header in either byte order without changing the file. `byteOrder` receives

@@ -23,7 +23,13 @@ int32_t loadedCurrentTrace(const Session& s) {
 }
 
 TraceExtent extentOf(const SacHeader& h) {
-    return {h.delta, h.npts, h.b, h.e};
+    // The window of a whole time series ends npts (not npts - 1) intervals after b, plus the
+    // milliseconds of its start; the header keeps the e it was stored with.
+    float e = h.e;
+    if (h.iftype == SacFileType::ITIME)
+        e = static_cast<float>(static_cast<double>(h.delta) * h.npts + static_cast<double>(h.b) +
+                               h.nzmsec / 1000.0);
+    return {h.delta, h.npts, h.b, e};
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ what browsing the folder would change in each. Nothing is written.
 One line per file: path, station, component, byte order, start time (ISO 8601 with
 milliseconds: the reference time plus nzmsec and b), delta, npts, iftype, and the changes
 browsing would make (conversion to little-endian order, cleaned station and component
-names, nvhdr raised to 6, b set to 0). Files that look like SAC but would not be listed
+names, nvhdr raised to 6). Files that look like SAC but would not be listed
 say why.
 
 Options:
@@ -40,7 +40,7 @@ constexpr std::string_view kNormaliseHelp = R"(Usage: kalvo normalise FOLDER
 Makes exactly the file changes that browsing FOLDER in the window makes: big-endian SAC
 files are converted to little-endian order in place (atomically), station and component
 names are cleaned and component codes mapped (V, 1, UD -> Z; NS, 2 -> N; EW, 3 -> E), and
-the load's corrections are written (nvhdr raised to 6, b set to 0 when iztype is 9).
+the load's correction is written (nvhdr raised to 6).
 Prints each file that changed and a summary. Write-protected files are left as they are.
 
 Options:
@@ -56,8 +56,8 @@ constexpr std::string_view kHeaderHelp = R"(Usage: kalvo header FILE... [--json]
 Shows the 133 header fields of each FILE with the texts of the header grid, one per line
 as "name value"; undefined fields read "NO VALUE". Several files are shown one after the
 other, each under a line "==> FILE <==". The values are those the window shows once the
-file is loaded (nvhdr 6, b 0 for iztype 9, e recomputed for time series). The files are
-only read.
+file is loaded (nvhdr 6, names cleaned; every time field as stored). The files are only
+read.
 
 With --set, saves the header of each FILE as "Save Header" does after those cells were
 typed into the grid: every other cell keeps what the grid shows, and the samples are not

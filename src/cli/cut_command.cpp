@@ -90,7 +90,6 @@ int runCut(const Arguments& arguments, CommandIo& io) {
         const TraceRecord& loaded = session.traceNumber(i);
         trace.path = loaded.path;
         trace.header = loaded.sac;
-        trace.startSec = loaded.startSec;
         trace.checked = traceTaken(session, chosen, i);
         request.traces.push_back(std::move(trace));
     }

@@ -25,8 +25,6 @@ std::string changesText(const FilePreview& file) {
                         quotedName(file.component));
     if (file.nvhdrCorrected)
         parts.push_back("nvhdr " + std::to_string(file.header.nvhdr) + " -> 6");
-    if (file.bCorrected)
-        parts.push_back("b " + generalNumberText(file.header.b) + " -> 0");
     if (!file.keptWhy.empty())
         parts.push_back("left as it is: " + printable(file.keptWhy));
     if (!file.loadable)
@@ -107,17 +105,10 @@ void writeJson(const FolderPreview& preview, std::ostream& out, ErrorReport& err
         } else {
             json.null();
         }
+        // Browsing never changes b (every sample keeps its time); the key stays, always
+        // null, for the readers of this output.
         json.key("b");
-        if (file.bCorrected) {
-            json.beginObject();
-            json.key("from");
-            json.value(h.b);
-            json.key("to");
-            json.value(0.0f);
-            json.endObject();
-        } else {
-            json.null();
-        }
+        json.null();
         json.endObject();
         json.key("left_as_is");
         if (file.keptWhy.empty())

@@ -17,7 +17,6 @@ struct Tally {
     int converted = 0;
     int names = 0;
     int nvhdr = 0;
-    int b = 0;
 };
 
 }  // namespace
@@ -62,7 +61,6 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         const bool stationDone = file.stationChanged && now && !now->stationChanged;
         const bool componentDone = file.componentChanged && now && !now->componentChanged;
         const bool nvhdrDone = file.nvhdrCorrected && now && !now->nvhdrCorrected;
-        const bool bDone = file.bCorrected && now && !now->bCorrected;
         std::vector<std::string> parts;
         if (converted) {
             parts.push_back("converted to little-endian");
@@ -80,13 +78,8 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
             parts.push_back("nvhdr " + std::to_string(file.header.nvhdr) + " -> 6");
             ++tally.nvhdr;
         }
-        if (bDone) {
-            parts.push_back("b " + generalNumberText(file.header.b) + " -> 0");
-            ++tally.b;
-        }
         if (converted != file.converted || stationDone != file.stationChanged ||
-            componentDone != file.componentChanged || nvhdrDone != file.nvhdrCorrected ||
-            bDone != file.bCorrected)
+            componentDone != file.componentChanged || nvhdrDone != file.nvhdrCorrected)
             ++notDone;
         if (parts.empty())
             continue;
@@ -100,7 +93,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
     io.out << "normalised " << printable(before.CurrentFolder) << ": " << listed << " SAC file"
            << (listed == 1 ? "" : "s") << ", " << changedFiles << " changed (" << tally.converted
            << " converted to little-endian, " << tally.names << " with cleaned names, "
-           << tally.nvhdr << " nvhdr, " << tally.b << " b)";
+           << tally.nvhdr << " nvhdr)";
     if (kept > 0)
         io.out << ", " << kept << " left as " << (kept == 1 ? "it is" : "they are") << " on disk";
     if (notDone > 0)

@@ -114,17 +114,13 @@ void finishSacRead(SacReadPlan& plan) {
     read.correctVersion = header.nvhdr < kSacHeaderVersion;
     if (read.correctVersion)
         header.nvhdr = kSacHeaderVersion;
-    if (header.iztype == SacZeroType::IB) {
-        const std::array<std::byte, 4> zero{};
-        read.correctBegin = std::memcmp(plan.raw.data() + SacPosition::b - 1, zero.data(), 4) != 0;
-        header.b = 0.0f;
-    }
+    // b stays as stored, also with iztype 9: setting it to 0 would move every sample and none
+    // of the picks (a file cut by other programs keeps iztype 9 with b > 0).
 }
 
 void failSacRead(SacRead& read, const std::exception& e) {
     read.samples.clear();
     read.correctVersion = false;
-    read.correctBegin = false;
     read.failure = e.what();
 }
 
@@ -191,7 +187,7 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader
     }
     WorkSamples = std::move(read.samples);
     // A file left big-endian on disk (the scan has said why) is never written.
-    if ((!read.correctVersion && !read.correctBegin) || read.bigEndian)
+    if (!read.correctVersion || read.bigEndian)
         return;
     if (std::string refused; !mayRewriteInPlace(path, &refused)) {
         errors.failed("ReadFullSACFile header correction not written: \"" + path +
@@ -202,14 +198,8 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader
         // Decided again on the bytes there now: the read may have been made before an earlier
         // trace's correction reached the same file under another name.
         BinaryFile patch = BinaryFile::openExistingReadWrite(path);
-        if (read.correctVersion && patch.readInt32(SacPosition::nvhdr) < kSacHeaderVersion)
+        if (patch.readInt32(SacPosition::nvhdr) < kSacHeaderVersion)
             patch.writeInt32(SacPosition::nvhdr, kSacHeaderVersion);
-        if (read.correctBegin) {
-            std::array<std::byte, 4> begin{};
-            patch.readBytes(SacPosition::b, begin);
-            if (begin != std::array<std::byte, 4>{})
-                patch.writeReal(SacPosition::b, 0.0f);
-        }
         patch.close();
     } catch (const std::exception& e) {
         // The file stays as it is; the trace is still loaded with the corrected values.

@@ -28,9 +28,9 @@ class UserNotifier {
 /// must hold 632 + 4 x value count bytes before anything is allocated. A file that browsing left
 /// big-endian on disk (its reference time is plausible only with its words reversed) is read
 /// with every numeric word reversed, bit for bit as its conversion would have stored it, and is
-/// never written. Corrections (nvhdr raised to 6, b set to 0 when iztype is 9, the station and
-/// component names cleaned as ReadStationComponent writes them) go into memory; nvhdr and b
-/// are written back only when they change bytes and mayRewriteInPlace allows it; a file that
+/// never written. Corrections (nvhdr raised to 6, the station and component names cleaned as
+/// ReadStationComponent writes them) go into memory; nvhdr is written back only when it
+/// changes bytes and mayRewriteInPlace allows it (b and every other time stay); a file that
 /// cannot take them is still read, with one log line. With `removeGaps`,
 /// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
 /// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are reported
@@ -56,9 +56,8 @@ struct SacRead {
     std::string notice;
     /// Why the read failed ("" when it did not), as logged after "ReadFullSACFile ".
     std::string failure;
-    /// Header corrections the file needs: nvhdr below 6, b not 0 with iztype 9.
+    /// The header correction the file needs: nvhdr below 6.
     bool correctVersion = false;
-    bool correctBegin = false;
     /// Stored big-endian (left so on disk by the scan): read with every numeric word reversed,
     /// and never written.
     bool bigEndian = false;

@@ -17,6 +17,7 @@
 #include "signal/number_text.h"
 #include "signal/sample_statistics.h"
 #include "tools/in_place.h"
+#include "trace/sample_time.h"
 
 namespace kalvo {
 
@@ -24,45 +25,24 @@ namespace {
 
 /// The part of a trace's file that a range selects.
 struct CutPlan {
-    int32_t g = 0;  ///< first sample index copied (0-based, at least 1)
-    int32_t l = 0;  ///< last sample index copied
-    DateTime start;
-    int32_t milliseconds = 0;
+    int32_t g = 0;    ///< first sample index copied (0-based)
+    int32_t l = -1;   ///< last sample index copied
+    TimePoint start;  ///< when sample g was recorded, to the microsecond
     int32_t count() const { return l - g + 1; }
 };
 
-int32_t toInt32(double value, const char* what) {
-    const int64_t rounded = roundHalfEven(value);
-    if (rounded < std::numeric_limits<int32_t>::min() ||
-        rounded > std::numeric_limits<int32_t>::max()) {
-        throw std::overflow_error(std::string("Overflow: the ") + what + " " +
-                                  std::to_string(value) + " has no 32-bit sample index");
-    }
-    return static_cast<int32_t>(rounded);
-}
-
-CutPlan planCut(const CutTrace& trace, float t1, float t2, const DateTime& refTime) {
+/// The samples of `trace` nearest to the range's start and end, by their recorded times.
+CutPlan planCut(const CutTrace& trace, TimePoint from, TimePoint to, ErrorReport& errors) {
     const SacHeader& h = trace.header;
-    if (t1 < static_cast<float>(trace.startSec))
-        t1 = static_cast<float>(trace.startSec);
-    if (h.delta == 0.0f)
-        throw std::domain_error("Division by zero: delta of \"" + trace.path + "\" is 0");
-    // The offsets are worked out in double precision, as the start and end reals meet the
-    // integer offset and the milliseconds.
-    const double shift = -static_cast<double>(trace.startSec) + h.nzmsec / 1000.0;
+    const SampleGrid grid = sampleGrid(h, errors);
+    const int64_t first = std::max<int64_t>(firstSampleFrom(grid.indexAt(from)), 0);
+    const int64_t last = std::min<int64_t>(lastSampleTo(grid.indexAt(to)), int64_t{h.npts} - 1);
     CutPlan plan;
-    plan.g = toInt32((static_cast<double>(t1) + shift) / h.delta, "first sample");
-    plan.l = toInt32((static_cast<double>(t2) + shift) / h.delta, "last sample");
-    // Index 1, not 0: the first sample of a file is never copied.
-    if (plan.g < 1)
-        plan.g = 1;
-    if (plan.l > h.npts - 1)
-        plan.l = h.npts - 1;
-    // The milliseconds stay in single precision: 5.9996 gives 1000 with the second 5.
-    const float whole = std::floor(t1);
-    const float fraction = (t1 - whole) * 1000.0f;
-    plan.milliseconds = static_cast<int32_t>(roundHalfEven(fraction));
-    plan.start = refTime.addSeconds(static_cast<int64_t>(whole));
+    if (last < first)
+        return plan;
+    plan.g = static_cast<int32_t>(first);
+    plan.l = static_cast<int32_t>(last);
+    plan.start = grid.at(first).toMicrosecond();
     return plan;
 }
 
@@ -78,24 +58,17 @@ std::string baseName(const std::string& path) {
     return upperAscii(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-void overwriteLabelStart(SacText8& label) {
-    // Only the first six bytes: an eight-letter label ABCDEFGH becomes -12345GH.
-    std::copy(kUndefinedTrimmed.begin(), kUndefinedTrimmed.end(), label.bytes.begin());
-}
-
 SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
                     const SampleStatistics::Values& statistics, ErrorReport& errors) {
     SacHeader h = trace.header;
-    setHeaderReferenceTime(h, plan.start, plan.milliseconds, errors);
+    // The new reference time is the first sample's time to the millisecond, the rest in b; the
+    // time markers and their labels stay, moved to the new reference time.
+    setStartTime(h, plan.start, errors);
     const int32_t n = plan.count();
     h.npts = n;
-    h.b = 0.0f;
-    h.e = static_cast<float>(static_cast<double>(h.delta) * (n - 1));
-    h.a = h.t0 = h.f = h.user9 = kUndefinedReal;
+    h.e = static_cast<float>(static_cast<double>(h.b) + static_cast<double>(h.delta) * (n - 1));
+    h.user9 = kUndefinedReal;
     h.Unused16 = h.Unused17 = kUndefinedInteger;
-    overwriteLabelStart(h.ka);
-    overwriteLabelStart(h.kt0);
-    overwriteLabelStart(h.kf);
     h.depmin = statistics.depmin;
     h.depmax = statistics.depmax;
     h.depmen = statistics.depmen;
@@ -227,9 +200,10 @@ class CutRun {
         : m_request(request), m_errors(errors), m_hook(hook), m_result(result) {}
 
     void run() {
-        const DateTime refTime = readDisplayTime(m_request.refTimeText);
-        const float t1 = static_cast<float>(typedNumber(m_request.TxtCut[0]));
-        const float t2 = static_cast<float>(typedNumber(m_request.TxtCut[1]));
+        // The range boxes hold seconds after the reference time, read in double precision.
+        const TimePoint refTime = TimePoint::fromDateTime(readDisplayTime(m_request.refTimeText));
+        const TimePoint from = refTime.plusSeconds(typedNumber(m_request.TxtCut[0]));
+        const TimePoint to = refTime.plusSeconds(typedNumber(m_request.TxtCut[1]));
         const int32_t count = static_cast<int32_t>(m_request.traces.size());
         int32_t first = 1;
         int32_t last = count;
@@ -240,8 +214,17 @@ class CutRun {
                 throw std::out_of_range("Subscript out of range: trace " + std::to_string(i) +
                                         " of " + std::to_string(count));
             const CutTrace& trace = m_request.traces[static_cast<std::size_t>(i - 1)];
-            if (trace.checked)
-                cutTrace(i, trace, planCut(trace, t1, t2, refTime));
+            if (!trace.checked)
+                continue;
+            CutPlan plan;
+            try {
+                plan = planCut(trace, from, to, m_errors);
+            } catch (const std::exception& e) {
+                skip(i, trace,
+                     "no valid sample times in \"" + trace.path + "\" (" + e.what() + "); not cut");
+                continue;
+            }
+            cutTrace(i, trace, plan);
         }
     }
 
@@ -280,7 +263,8 @@ class CutRun {
         }
         std::string output = trace.path;
         if (!m_request.overwrite)
-            output = outputPrefix() + baseName(trace.path) + plan.start.format(kCutFilePattern);
+            output = outputPrefix() + baseName(trace.path) +
+                     plan.start.wholeSecond().format(kCutFilePattern);
         const bool replacing = m_request.overwrite || FileExists(output);
         if (replacing) {
             std::string why = whyNotRewritable(output);

@@ -15,10 +15,9 @@ namespace kalvo {
 
 /// One loaded trace as the cut sees it (one of the loaded traces).
 struct CutTrace {
-    std::string path;      ///< the trace's file, used exactly as stored
-    SacHeader header;      ///< the trace's header: the base of the new header (delta, npts, nzmsec)
-    int32_t startSec = 0;  ///< the trace's startSec: whole seconds from RefTime to its start
-    bool checked = true;   ///< ChkFiles(i - 1): the trace takes part
+    std::string path;     ///< the trace's file, used exactly as stored
+    SacHeader header;     ///< the trace's header: its sample times and the base of the new one
+    bool checked = true;  ///< ChkFiles(i - 1): the trace takes part
 };
 
 /// Everything "CUT and Save" reads: the panel's texts and boxes, the traces and the folder.
@@ -79,17 +78,20 @@ bool hasCutRange(const CutRequest& request);
 /// Cuts the selected range of the chosen traces into SAC files ("CUT and Save").
 ///
 /// For each checked trace of the range (all traces with applyToAll, else currentTrace) the
-/// samples of the range are copied byte for byte from the trace's file behind a copy of its
-/// header with a new start time, npts, b, e, statistics and undefined picks. New files go into
+/// samples from the one nearest to the range's start to the one nearest to its end, by their
+/// recorded times, are copied byte for byte from the trace's file behind a copy of its header.
+/// The copy's reference time is the first sample's time to the millisecond (the rest in b), e
+/// the last sample's time, the time markers o, a, f, t0 .. t9 keep their absolute times, and
+/// npts and the statistics are those of the samples copied. New files go into
 /// a fresh folder "cut01" ... "cut499" of currentFolder, chosen once per run, named after the
 /// upper-cased file name and the "yyyymmddhhnnss" start stamp. With overwrite the trace's own
 /// file is replaced atomically by the same bytes (length kept, old bytes behind the new
 /// samples); a file that may not be rewritten in place is skipped with a log line.
 ///
-/// A trace with no sample in the range is skipped with one log line before any file of it is
-/// opened. Any other failure stops the run with one "saveCorpedData " log line; nothing is
-/// thrown. The folder change into the cut folder is the caller's (see CutResult::cutFolder).
-/// The lines go to `errors`.
+/// A trace with no sample in the range, or without a valid start time and delta, is skipped
+/// with one log line before any file of it is opened. Any other failure stops the run with one
+/// "saveCorpedData " log line; nothing is thrown. The folder change into the cut folder is the
+/// caller's (see CutResult::cutFolder). The lines go to `errors`.
 CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors);
 
 /// The cut folder name for run number n (1..499): "cut01" ... "cut09", "cut10" ... "cut499".

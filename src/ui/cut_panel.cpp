@@ -28,7 +28,7 @@ CutRequest CutPanel::request() const {
     r.overwrite = page.ChkOvrWriteChorp()->isChecked();
     for (int32_t at = 0; at < s.TraceCount; ++at) {
         const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        r.traces.push_back(CutTrace{trace.path, trace.sac, trace.startSec, s.isRowChecked(at)});
+        r.traces.push_back(CutTrace{trace.path, trace.sac, s.isRowChecked(at)});
     }
     return r;
 }

@@ -254,16 +254,16 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
     TinySac a;
     a.length(1000);
     a.header.nzmsec = 250;
+    a.header.e = 9.99f;
     a.write(f.dir.file("a.sac"));
     TinySac b;
     b.station("BBB", "HHN").start(12, 6, 10).length(10);
-    b.header.iftype =
-        SacFileType::IRLIM;  // spectral: e is not recomputed, and the values are doubled
+    b.header.iftype = SacFileType::IRLIM;  // spectral: the values are doubled
     b.header.e = 7.5f;
     b.write(f.dir.file("b.sac"), false, 5);
     TinySac c;
     c.station("CCC", "HHE").length(4).header.b = 2.0f;
-    c.header.iztype = SacZeroType::IO;  // with IB the reader would set b to 0
+    c.header.iztype = SacZeroType::IB;  // b stays as stored
     c.write(f.dir.file("c.sac"));
     const auto bytesBefore = fileBytes(f.dir.file("a.sac"));
 
@@ -276,11 +276,13 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
                                   "Refferance time= 2020.04.09 12:05:00"}));
     ASSERT_EQ(s.TraceCount, 3);
     EXPECT_EQ(s.traces.at(1).path, f.dir.path().string() + "/b.sac");
-    EXPECT_FLOAT_EQ(s.traces.at(0).sac.e, 10.25f);  // 0.01 x 1000 + 0 + 250 / 1000
+    // The header keeps its stored times: e as written, b as written with any iztype.
+    EXPECT_EQ(s.traces.at(0).sac.e, 9.99f);
     EXPECT_EQ(s.traces.at(1).sac.e, 7.5f);
-    EXPECT_FLOAT_EQ(s.traces.at(2).sac.e, 2.04f);
+    EXPECT_EQ(s.traces.at(2).sac.e, c.header.e);
+    EXPECT_EQ(s.traces.at(2).sac.b, 2.0f);
     EXPECT_EQ(s.traces.at(1).sac.npts, 10);
-    EXPECT_EQ(fileBytes(f.dir.file("a.sac")), bytesBefore) << "e is changed in memory only";
+    EXPECT_EQ(fileBytes(f.dir.file("a.sac")), bytesBefore);
     EXPECT_EQ(s.traces.at(1).startSec, 70);
     for (int i = 1; i <= 3; ++i) {
         const TraceRecord& t = s.traceNumber(i);

@@ -258,7 +258,6 @@ TEST(ReadPool, LongFilesReadInStripesGiveWhatOnePieceGives) {
             EXPECT_EQ(a, b);
             EXPECT_EQ(striped.read.failure, whole.read.failure);
             EXPECT_EQ(striped.read.correctVersion, whole.read.correctVersion);
-            EXPECT_EQ(striped.read.correctBegin, whole.read.correctBegin);
             ASSERT_EQ(striped.read.samples.size(), whole.read.samples.size());
             // A file that could not be read holds no samples, and memcmp takes no null pointer.
             if (!whole.read.samples.values().empty()) {

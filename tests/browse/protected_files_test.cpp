@@ -174,7 +174,7 @@ TEST(ProtectedFiles, ReadOnlyFilesAreNeverRewrittenWhoeverBrowses) {
         EXPECT_EQ(s.traces.at(0).startSec, 40);
         EXPECT_EQ(s.FileRows[1].stationText, "KLV  Z  ");
         EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
-        EXPECT_EQ(s.traces.at(1).sac.b, 0.0f);
+        EXPECT_EQ(s.traces.at(1).sac.b, 12.5f);
         EXPECT_EQ(s.traces.at(1).sac.kstnm.str(), "KLV     ");
         EXPECT_EQ(s.traces.at(1).sac.kcmpnm.str(), "Z       ");
         EXPECT_EQ(changedFiles(dir.path(), before), Names{});

@@ -77,7 +77,7 @@ TEST_F(CliTest, ListShowsWhatBrowsingWouldChangeAndWritesNothing) {
         << run.out;
     // b is part of the start time: the load will set it to 0, but now it is 12.5.
     EXPECT_NE(lineNaming(run.out, "C.SAC").find("2020-04-09T12:05:49.500"), std::string::npos);
-    EXPECT_NE(lineNaming(run.out, "C.SAC").find("nvhdr 5 -> 6, b 12.5 -> 0"), std::string::npos);
+    EXPECT_NE(lineNaming(run.out, "C.SAC").find("nvhdr 5 -> 6"), std::string::npos);
     EXPECT_NE(lineNaming(run.out, "D.SAC")
                   .find("not listed: big-endian, delta outside 0.00001 < delta <= 200"),
               std::string::npos);
@@ -110,7 +110,8 @@ TEST_F(CliTest, ListJsonReadsBackWithNumbersAsNumbers) {
     EXPECT_EQ(json.at("[1].changes.kstnm.from"), "str:AB.C    ");
     EXPECT_EQ(json.at("[1].changes.kcmpnm.to"), "str:Z       ");
     EXPECT_EQ(json.at("[2].changes.nvhdr.from"), "int:5");
-    EXPECT_EQ(json.at("[2].changes.b.from"), "float:12.5");
+    // b stays as stored with every iztype (every sample keeps its time).
+    EXPECT_EQ(json.at("[2].changes.b"), "null");
     EXPECT_EQ(json.at("[3].listed"), "bool:False");
     EXPECT_EQ(json.at("[4].path"), "str:" + cases + "/G.SAC");
     EXPECT_EQ(json.at("[5].path"), "str:" + cases + "/H \"q\\\t.SAC");
@@ -138,11 +139,11 @@ TEST_F(CliTest, NormaliseMakesTheChangesOfBrowsingAndSaysWhich) {
     EXPECT_EQ(
         lineNaming(run.out, "B.SAC"),
         viaCli + "/B.SAC: converted to little-endian, kstnm 'AB.C' -> 'AB', kcmpnm 'ud' -> 'Z'");
-    EXPECT_EQ(lineNaming(run.out, "C.SAC"), viaCli + "/C.SAC: nvhdr 5 -> 6, b 12.5 -> 0");
+    EXPECT_EQ(lineNaming(run.out, "C.SAC"), viaCli + "/C.SAC: nvhdr 5 -> 6");
     EXPECT_EQ(linesOf(run.out).back(),
               "normalised " + viaCli +
                   "/: 3 SAC files, 2 changed (1 converted to little-endian, 1 with cleaned "
-                  "names, 1 nvhdr, 1 b)");
+                  "names, 1 nvhdr)");
 
     // The same bytes as browsing the folder.
     Session session;
@@ -208,7 +209,7 @@ TEST_F(CliTest, ListAndNormaliseLeaveProtectedFilesAsTheyAre) {
     EXPECT_EQ(linesOf(run.out),
               (std::vector<std::string>{"normalised " + cases +
                                         "/: 2 SAC files, 0 changed (0 converted to "
-                                        "little-endian, 0 with cleaned names, 0 nvhdr, 0 b), 2 "
+                                        "little-endian, 0 with cleaned names, 0 nvhdr), 2 "
                                         "left as they are on disk"}));
     EXPECT_EQ(testing::folderContents(cases), before);
 }
@@ -230,8 +231,8 @@ TEST_F(CliTest, HeaderShowsTheGridTextsOfTheLoadedFileWithoutChangingIt) {
     EXPECT_EQ(lines[0], "delta     0.01");
     EXPECT_EQ(lines[3], "scale0    NO VALUE");
     EXPECT_EQ(lines[4], "odelta    0");
-    EXPECT_EQ(lines[5], "b         0");  // as loaded: iztype 9 sets b to 0
-    EXPECT_EQ(lines[6], "e         0.03");
+    EXPECT_EQ(lines[5], "b         12.5");  // the stored times, also with iztype 9
+    EXPECT_EQ(lines[6], "e         0");
     EXPECT_EQ(lines[76], "nvhdr     6");
     EXPECT_EQ(lines[79], "npts      3");
     EXPECT_EQ(lines[110], "kstnm     STA     ");

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "cli/cli_fixtures.h"
 #include "sac/sac_header.h"
 #include "support/kalvo_run.h"
+#include "support/recorded_time.h"
 
 namespace kalvo {
 namespace {
@@ -49,6 +53,69 @@ class CliToolsTest : public ::testing::Test {
     LogCapture log;
     TempDir dir;
 };
+
+std::vector<float> samplesOf(const std::string& path) {
+    BinaryFile file = BinaryFile::openRead(path);
+    std::vector<float> values(static_cast<std::size_t>(file.readHeader().npts));
+    file.readSamples(kFirstSamplePosition, values);
+    return values;
+}
+
+// Traces whose starts have milliseconds, a sub-millisecond b and a b of seconds, with samples
+// 1, 2, 3, ... (sample s holds s + 1): every sample written lies, by the header written, where
+// the source's header says it was recorded.
+TEST_F(CliToolsTest, CutKeepsEverySampleAtItsRecordedTime) {
+    const std::string cases = folder("cases");
+    TinySac a;
+    a.length(1000).header.nzmsec = 250;
+    a.write(cases + "/A.SAC");
+    TinySac b;
+    b.length(1000).station("STB", "BHN").start(12, 5, 38).header.nzmsec = 735;
+    b.header.b = 0.0123f;
+    b.header.iztype = SacZeroType::IO;
+    b.write(cases + "/B.SAC");
+    TinySac c;
+    c.length(2000).station("STC", "BHE").start(12, 5, 33).header.b = 5.0f;
+    c.write(cases + "/C.SAC");
+    std::map<std::string, SacHeader> sources;
+    for (const char* name : {"A.SAC", "B.SAC", "C.SAC"})
+        sources[name] = headerOf(cases + "/" + name);
+
+    SacHeader reference = TinySac().start(12, 5, 0).header;  // RefTime 12:05:00
+    const long double rangeStart = testing::recordedSeconds(reference, 0) + 38.5071L;
+    const long double rangeEnd = testing::recordedSeconds(reference, 0) + 41.2L;
+    const KalvoRun run = runKalvo({"cut", cases, "--from", "38.5071", "--to", "41.2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(cases + "/cut01")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const SacHeader& source = sources.at(name.substr(0, 5));
+        const SacHeader out = headerOf(entry.path().string());
+        const std::vector<float> values = samplesOf(entry.path().string());
+        ASSERT_FALSE(values.empty());
+        for (std::size_t k = 0; k < values.size(); ++k)
+            ASSERT_NEAR(static_cast<double>(
+                            testing::recordedSeconds(out, static_cast<int64_t>(k)) -
+                            testing::recordedSeconds(source, static_cast<int64_t>(values[k]) - 1)),
+                        0.0, 1e-6)
+                << "sample " << k;
+        // The nearest samples to 12:05:38.5071 and 12:05:41.2 (or the source's own ends).
+        const auto last = static_cast<int64_t>(values.size()) - 1;
+        const double first =
+            static_cast<double>(testing::recordedSeconds(out, 0) -
+                                std::max(rangeStart, testing::recordedSeconds(source, 0)));
+        const double end = static_cast<double>(
+            testing::recordedSeconds(out, last) -
+            std::min(rangeEnd, testing::recordedSeconds(source, source.npts - 1)));
+        EXPECT_LE(std::fabs(first), 0.005 + 1e-6);
+        EXPECT_LE(std::fabs(end), 0.005 + 1e-6);
+        EXPECT_GE(out.nzmsec, 0);
+        EXPECT_LE(out.nzmsec, 999);
+        ++written;
+    }
+    EXPECT_EQ(written, 3);
+}
 
 TEST_F(CliToolsTest, CutWritesTheRangeOfEveryTraceAndNamesEachFile) {
     const std::string seconds = folder("seconds");

@@ -12,6 +12,7 @@
 #include "sac_bytes.h"
 #include "signal/statistics.h"
 #include "support/test_support.h"
+#include "trace/sample_time.h"
 
 namespace kalvo {
 namespace {
@@ -114,18 +115,21 @@ TEST_F(SacData, PlainFileReads) {
     EXPECT_EQ(readAll(file("test.sac")), readAll(original("test.sac")));
 }
 
-TEST_F(SacData, BeginTimeIsZeroedForIztypeIB) {
+// iztype 9 with b = 9.46 (as cuts by other programs leave it): b stays, so that every sample
+// and every pick keeps its time, and the file keeps every byte.
+TEST_F(SacData, BeginTimeOfIztypeIBStays) {
     const Read r = read("seism.sac");
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.header.iztype, SacZeroType::IB);
-    EXPECT_EQ(r.header.b, 0.0f);
+    EXPECT_NEAR(r.header.b, 9.46f, 1e-5f);
     EXPECT_EQ(r.samples.size(), 1000);
     EXPECT_EQ(r.header.delta, 0.01f);
-    auto expected = readAll(original("seism.sac"));
-    EXPECT_NEAR(testing::realAt(expected, 21), 9.46f, 1e-5f);
-    for (size_t i = 20; i < 24; ++i)
-        expected[i] = 0;
-    EXPECT_EQ(readAll(file("seism.sac")), expected);
+    EXPECT_EQ(readAll(file("seism.sac")), readAll(original("seism.sac")));
+    // Sample 0 was recorded at 10:38:23.46, the first arrival (a = 10.47) at 10:38:24.47.
+    const TimePoint first = sampleTime(r.header, 0, testing::errorLog());
+    EXPECT_EQ(first.wholeSecond().format(kDisplayPattern), "1981.03.29 10:38:23");
+    EXPECT_NEAR(static_cast<double>(first.nanosecondsOfSecond()) * 1e-9, 0.46, 1e-6);
+    EXPECT_NEAR(r.header.a - r.header.b, 1.01f, 1e-5f);
 }
 
 TEST_F(SacData, LongerAndShorterFiles) {

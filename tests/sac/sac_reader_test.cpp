@@ -206,10 +206,15 @@ TEST(ReadFullSACFile, CorrectionsAreWrittenOnlyWhenTheyChangeBytes) {
         float expectB;
     };
     const Case cases[] = {
-        {"nvhdr 5", 5, 11, 12.5f, 6, 12.5f},    {"nvhdr -12345", -12345, 11, 1.0f, 6, 1.0f},
-        {"nvhdr 7", 7, 11, 12.5f, 7, 12.5f},    {"nvhdr 6", 6, 11, 12.5f, 6, 12.5f},
-        {"iztype 9", 6, 9, 12.5f, 6, 0.0f},     {"iztype 9, b -0", 6, 9, -0.0f, 6, 0.0f},
-        {"iztype 9, b 0", 6, 9, 0.0f, 6, 0.0f}, {"both", 4, 9, -3.0f, 6, 0.0f},
+        {"nvhdr 5", 5, 11, 12.5f, 6, 12.5f},
+        {"nvhdr -12345", -12345, 11, 1.0f, 6, 1.0f},
+        {"nvhdr 7", 7, 11, 12.5f, 7, 12.5f},
+        {"nvhdr 6", 6, 11, 12.5f, 6, 12.5f},
+        // b stays with every iztype: setting it to 0 would move every sample.
+        {"iztype 9", 6, 9, 12.5f, 6, 12.5f},
+        {"iztype 9, b -0", 6, 9, -0.0f, 6, -0.0f},
+        {"iztype 9, b 0", 6, 9, 0.0f, 6, 0.0f},
+        {"both", 4, 9, -3.0f, 6, -3.0f},
         {"iztype 11", 6, 11, 12.5f, 6, 12.5f},
     };
     for (const Case& c : cases) {
@@ -251,7 +256,7 @@ TEST(ReadFullSACFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
         SampleArray s;
         ReadFullSACFile(needsFix, h, s, true, notifier, testing::errorLog());
         EXPECT_EQ(h.nvhdr, 6);
-        EXPECT_EQ(h.b, 0.0f);
+        EXPECT_EQ(h.b, 12.5f);
         EXPECT_EQ(valuesOf(s), (std::vector<float>{1, 2, 3}));
         // Nothing to correct: the file is not even opened for writing.
         ReadFullSACFile(clean, h, s, false, notifier, testing::errorLog());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -12,6 +13,7 @@
 #include "sac/sac_writer.h"
 #include "signal/statistics.h"
 #include "support/independent_reader.h"
+#include "support/recorded_time.h"
 #include "support/test_support.h"
 #include "synth/synth.h"
 #include "tools/header_fixtures.h"
@@ -24,6 +26,30 @@ using testing::LogCapture;
 using testing::readAll;
 using testing::startsWith;
 using testing::TempDir;
+
+/// Samples 0, 1, 2, ...: each sample's value is its index, so every copied sample names the
+/// time it was recorded at.
+std::vector<float> indexSamples(int count) {
+    std::vector<float> samples(static_cast<std::size_t>(count));
+    for (int s = 0; s < count; ++s)
+        samples[static_cast<std::size_t>(s)] = static_cast<float>(s);
+    return samples;
+}
+
+/// Every sample of a file cut from index samples was recorded, by the file's header, when the
+/// source header says its index was recorded.
+void expectSamplesKeepTheirTimes(const SacHeader& source, const SacHeader& written,
+                                 const std::vector<float>& samples) {
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(written.npts));
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const long double was = testing::recordedSeconds(source, static_cast<int64_t>(samples[k]));
+        const long double is = testing::recordedSeconds(written, static_cast<int64_t>(k));
+        ASSERT_NEAR(static_cast<double>(is - was), 0.0, 1e-6) << "sample " << k;
+    }
+    // e is the time of the last sample, to the precision of a 32-bit number.
+    const double last = written.b + static_cast<double>(written.delta) * (written.npts - 1);
+    EXPECT_NEAR(written.e, last, 1e-6 + 1.2e-7 * std::fabs(last));
+}
 
 /// Samples 0.5, 1.5, 2.5, ... : sample index s holds s + 0.5, so every copied index shows.
 std::vector<float> rampSamples(int count) {
@@ -69,10 +95,10 @@ class CutFolder {
 
     /// Writes a trace file and adds it to the request; gives its path.
     std::string add(const std::string& name, const SacHeader& header,
-                    const std::vector<float>& samples, int startSec = 0) {
+                    const std::vector<float>& samples) {
         const std::string path = dir.file(name);
         writeSacFile(path, header, samples, ByteOrder::Little);
-        request.traces.push_back(CutTrace{path, header, startSec, true});
+        request.traces.push_back(CutTrace{path, header, true});
         return path;
     }
 
@@ -141,43 +167,51 @@ TEST(SaveCorpedData, WithoutARangeOnlyReportsNoSelection) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-// The start time and name of a cut from the range start typed, after a RefTime of
-// 2006-03-03 12:05:00.
-TEST(SaveCorpedData, StartTimeAndNameFollowTheRangeStart) {
+// The start time and name of a cut are those of its first sample, the one nearest to the range
+// start typed (seconds after a RefTime of 2006-03-03 12:05:00), 16 samples a second.
+TEST(SaveCorpedData, StartTimeAndNameAreThoseOfTheFirstSample) {
     struct Case {
         const char* start;
-        int nzsec, nzmsec;
+        int nzmin, nzsec, nzmsec;
+        float b;
         const char* stamp;
     };
     const Case cases[] = {
-        {"12.3456", 12, 346, "20060303120512"},
-        {"5.9996", 5, 1000, "20060303120505"},
-        {"  65.25xyz", 5, 250, "20060303120605"},
+        {"12.3456", 5, 12, 375, 0.0f, "20060303120512"},    // sample 198 at 12.375
+        {"5.9996", 5, 6, 0, 0.0f, "20060303120506"},        // sample 96 at 6.0
+        {"  65.25xyz", 6, 5, 250, 0.0f, "20060303120605"},  // sample 1044 at 65.25
+        {"0.05", 5, 0, 62, 0.0005f, "20060303120500"},      // sample 1 at 0.0625
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         LogCapture log;
         CutFolder folder;
-        folder.add("abcd.bhz", traceHeader(20000), rampSamples(20000));
+        SacHeader source = traceHeader(20000);
+        source.delta = 0.0625f;
+        folder.add("abcd.bhz", source, indexSamples(20000));
         folder.range(c.start, "100");
         const CutResult result = saveCorpedData(folder.request, testing::errorLog());
         ASSERT_TRUE(result.ok()) << result.failure;
         const std::string expected = folder.path(std::string("cut01/ABCD.BHZ") + c.stamp);
         ASSERT_EQ(result.written, std::vector<std::string>{expected});
         EXPECT_EQ(result.cutFolder, folder.path("cut01"));
-        const SacHeader h = readCutFile(expected).header;
+        const CutFile out = readCutFile(expected);
+        const SacHeader& h = out.header;
         EXPECT_EQ(h.nzyear, 2006);
         EXPECT_EQ(h.nzjday, 62);
         EXPECT_EQ(h.nzhour, 12);
-        EXPECT_EQ(h.nzmin, c.stamp[11] == '5' ? 5 : 6);
+        EXPECT_EQ(h.nzmin, c.nzmin);
         EXPECT_EQ(h.nzsec, c.nzsec);
         EXPECT_EQ(h.nzmsec, c.nzmsec);
+        EXPECT_FLOAT_EQ(h.b, c.b);
+        expectSamplesKeepTheirTimes(source, h, out.samples);
         EXPECT_TRUE(log.lines().empty());
     }
 }
 
-// Which samples a range copies: (range - startSec + nzmsec / 1000) / delta rounded half
-// to even, never index 0, never beyond the last sample.
+// Which samples a range copies: from the one nearest to the range's start to the one nearest
+// to its end, by their recorded times (reference time + b + s x delta), sample 0 included,
+// never beyond the last sample; a range edge half way between two samples takes the inner one.
 TEST(SaveCorpedData, SampleIndicesOfTheRange) {
     struct Case {
         const char* what;
@@ -186,12 +220,17 @@ TEST(SaveCorpedData, SampleIndicesOfTheRange) {
         const char* t2;
         int g, l;
         float delta = 0.01f;
+        float b = 0.0f;
     };
     const Case cases[] = {
         {"500 samples", 0, 0, "1", "5.99", 100, 599},
-        {"halves to even", 0, 0, "1.25", "1.75", 2, 4, 0.5f},
-        {"start before the trace", 30, 250, "10", "31", 25, 125},
-        {"first sample never copied", 0, 0, "0", "0.5", 1, 50},
+        {"ties take the inner samples", 0, 0, "1.25", "1.75", 3, 3, 0.5f},
+        {"start before the trace", 30, 250, "10", "31", 0, 75},
+        {"sample 0 included", 0, 0, "0", "0.5", 0, 50},
+        {"milliseconds of the start", 0, 500, "1", "2", 50, 150},
+        {"b of 5 s", 0, 0, "6", "7", 100, 200, 0.01f, 5.0f},
+        {"negative b", 0, 0, "0", "1", 150, 250, 0.01f, -1.5f},
+        {"nearest, not truncated", 0, 0, "1.006", "1.994", 101, 199},
         {"end beyond the trace", 0, 0, "9", "1000", 900, 999},
         {"one sample", 0, 0, "2", "2", 200, 200},
     };
@@ -199,10 +238,11 @@ TEST(SaveCorpedData, SampleIndicesOfTheRange) {
         SCOPED_TRACE(c.what);
         LogCapture log;
         CutFolder folder;
-        const std::vector<float> samples = rampSamples(1000);
+        const std::vector<float> samples = indexSamples(1000);
         SacHeader header = traceHeader(1000, c.startSec, c.nzmsec);
         header.delta = c.delta;
-        folder.add("x.sac", header, samples, c.startSec);
+        header.b = c.b;
+        folder.add("x.sac", header, samples);
         folder.range(c.t1, c.t2);
         const CutResult result = saveCorpedData(folder.request, testing::errorLog());
         ASSERT_TRUE(result.ok()) << result.failure;
@@ -214,7 +254,7 @@ TEST(SaveCorpedData, SampleIndicesOfTheRange) {
         EXPECT_EQ(out.samples.front(), samples[static_cast<std::size_t>(c.g)]);
         EXPECT_EQ(out.samples.back(), samples[static_cast<std::size_t>(c.l)]);
         EXPECT_EQ(out.bytes.size(), 632u + 4u * static_cast<unsigned>(n));
-        EXPECT_FLOAT_EQ(out.header.e, c.delta * static_cast<float>(n - 1));
+        expectSamplesKeepTheirTimes(header, out.header, out.samples);
     }
 }
 
@@ -235,11 +275,12 @@ TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
     expected.npts = 500;
     expected.b = 0.0f;
     expected.e = static_cast<float>(0.01f * 499.0);
-    expected.a = expected.t0 = expected.f = expected.user9 = -12345.0f;
+    // The picks and their labels stay, at their times: 1 s earlier after the new reference.
+    expected.a = 0.5f;
+    expected.t0 = 1.5f;
+    expected.f = 2.5f;
+    expected.user9 = -12345.0f;
     expected.Unused16 = expected.Unused17 = -12345;
-    expected.ka.assign("-12345GH");
-    expected.kt0.assign("-12345");
-    expected.kf.assign("-12345");
     expected.depmin = 100.5f;
     expected.depmax = 599.5f;
     expected.depmen = 350.0f;
@@ -268,7 +309,7 @@ TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
     CutFolder folder;
     folder.add("a.bhz", traceHeader(1000), rampSamples(1000));
     folder.add("b.bhn", traceHeader(1000), rampSamples(1000));
-    folder.add("Cc.bhe", traceHeader(1000, 3), rampSamples(1000), 3);
+    folder.add("Cc.bhe", traceHeader(1000, 3), rampSamples(1000));
     folder.request.traces[0].checked = false;
     folder.range("4", "6");
     CutResult result = saveCorpedData(folder.request, testing::errorLog());
@@ -321,7 +362,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     CutFolder folder;
     // The first trace ends at 10 s; the second starts at 30 s.
     folder.add("early.sac", traceHeader(1000), rampSamples(1000));
-    const std::string late = folder.add("late.sac", traceHeader(1000, 30), rampSamples(1000), 30);
+    const std::string late = folder.add("late.sac", traceHeader(1000, 30), rampSamples(1000));
     folder.range("20", "25");
     CutResult result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_TRUE(result.ok());
@@ -499,7 +540,7 @@ TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
     writeSacFile(target, traceHeader(1000), rampSamples(1000), ByteOrder::Little);
     const std::string link = folder.path("link.sac");
     fs::create_symlink(target, link);
-    folder.request.traces.push_back(CutTrace{link, traceHeader(1000), 0, true});
+    folder.request.traces.push_back(CutTrace{link, traceHeader(1000), true});
     folder.add("free.sac", traceHeader(1000), rampSamples(1000));
     ::chmod(locked.c_str(), 0444);
     const std::vector<unsigned char> lockedBefore = readAll(locked);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -17,6 +18,7 @@
 #include "sac/file_layer.h"
 #include "synth/synth.h"
 #include "tools/header_grid_model.h"
+#include "trace/sample_time.h"
 #include "ui/cut_panel.h"
 #include "ui/folder_list.h"
 #include "ui/header_grid.h"
@@ -91,9 +93,9 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     type(page().TxtCut(1), "70");
     ASSERT_EQ(s.TxtCut[2], "30");
     const std::string refTime = s.LblRefTime1;
-    std::map<std::string, int32_t> startSec;
+    std::map<std::string, SacHeader> sourceHeader;
     for (int i = 1; i <= count; ++i)
-        startSec[s.traceNumber(i).path] = s.traceNumber(i).startSec;
+        sourceHeader[s.traceNumber(i).path] = s.traceNumber(i).sac;
     click(page().cmChorp());
 
     const CutResult& result = window->cutPanel()->lastResult();
@@ -101,17 +103,20 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     ASSERT_FALSE(result.written.empty());
     EXPECT_EQ(result.written.size() + result.skipped.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(result.cutFolder, (demo.path() / "cut01").string());
-    const std::string stamp = readDisplayTime(refTime).addSeconds(40).format(kCutFilePattern);
+    const TimePoint rangeStart = TimePoint::fromDateTime(readDisplayTime(refTime), 40'000'000'000);
     for (std::size_t k = 0; k < result.written.size(); ++k) {
         const std::string name = fs::path(result.written[k]).filename().string();
-        // A trace that begins later is cut from its own start.
-        const int32_t from = std::max(40, startSec.at(sourceOf(name)));
-        EXPECT_TRUE(
-            name.ends_with(readDisplayTime(refTime).addSeconds(from).format(kCutFilePattern)))
-            << name;
+        const SacHeader& source = sourceHeader.at(sourceOf(name));
         const SacHeader h = BinaryFile::openRead(result.written[k]).readHeader();
+        // The first sample is the source's nearest to 40 s, or its first for a trace that
+        // begins later; the name's stamp is its time.
+        const TimePoint sourceStart = sampleTime(source, 0, testing::errorLog());
+        const TimePoint start = sampleTime(h, 0, testing::errorLog());
+        const TimePoint expected = std::max(sourceStart, rangeStart);
+        EXPECT_LE(std::fabs(start.secondsSince(expected)), source.delta / 2 + 1e-6) << name;
+        EXPECT_TRUE(name.ends_with(start.wholeSecond().format(kCutFilePattern))) << name;
         // 40.00 s to 70.00 s inclusive, for the traces that began by 40 s.
-        if (from == 40) {
+        if (sourceStart <= rangeStart) {
             EXPECT_EQ(h.npts, 3001) << name;
         }
     }
