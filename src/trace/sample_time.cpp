@@ -48,6 +48,12 @@ TimePoint TimePoint::fromDateTime(const DateTime& whole, int64_t nanoseconds) {
     return TimePoint(checkedAdd(ns, nanoseconds));
 }
 
+int64_t TimePoint::unixNanoseconds() const {
+    // Days from DateTime's day 0 (1899-12-30) to 1970-01-01.
+    constexpr int64_t kUnixEpoch = int64_t{25569} * 86400 * kNanosecondsPerSecond;
+    return m_ns - kUnixEpoch;
+}
+
 DateTime TimePoint::wholeSecond() const {
     return DateTime::fromSeconds(floorDiv(m_ns, kNanosecondsPerSecond));
 }

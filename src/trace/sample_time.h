@@ -19,6 +19,8 @@ class TimePoint {
     static TimePoint fromDateTime(const DateTime& whole, int64_t nanoseconds = 0);
 
     int64_t nanoseconds() const { return m_ns; }
+    /// Nanoseconds since 1970-01-01 00:00:00.
+    int64_t unixNanoseconds() const;
     /// The whole second this time lies in (rounded down) and the nanoseconds after it (0..1e9-1).
     DateTime wholeSecond() const;
     int64_t nanosecondsOfSecond() const;

@@ -5,15 +5,11 @@
 #include <string_view>
 
 #include "sac/error_report.h"
-#include "signal/calendar.h"
+#include "trace/sample_time.h"
 
 namespace kalvo {
 
 namespace {
-
-// Days from the calendar's day 0 (1899-12-30) to 1970-01-01.
-constexpr int64_t kUnixEpochDay = 25569;
-constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
 
 // The metadata is a second view of a header the load has already checked and reported on.
 class SilentReport final : public ErrorReport {
@@ -37,13 +33,7 @@ std::optional<TraceTime> sacStart(const SacHeader& header) {
         return std::nullopt;
     try {
         SilentReport silent;
-        const DateTime reference = headerReferenceTime(header, silent);
-        const double offset = std::round(static_cast<double>(header.b) * 1e9);
-        if (std::fabs(offset) > 1e18)
-            return std::nullopt;
-        const int64_t seconds = reference.secondsSinceEpoch() - kUnixEpochDay * 86400;
-        return TraceTime{seconds * kNanosecondsPerSecond + int64_t{header.nzmsec} * 1'000'000 +
-                         static_cast<int64_t>(offset)};
+        return TraceTime{headerReference(header, silent).plusSeconds(header.b).unixNanoseconds()};
     } catch (const std::exception&) {
         return std::nullopt;
     }
