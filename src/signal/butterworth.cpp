@@ -284,35 +284,6 @@ std::vector<SecondOrderSection> pairIntoSections(Zpk zpk) {
     return sos;
 }
 
-// One cascade of up to four sections over a block, their states held in registers.
-template <int Count>
-void runGroup(const SecondOrderSection* s, double (*state)[2], double* v, std::size_t n) {
-    double b0[Count], b1[Count], b2[Count], a1[Count], a2[Count], z0[Count], z1[Count];
-    for (int j = 0; j < Count; ++j) {
-        b0[j] = s[j][0];
-        b1[j] = s[j][1];
-        b2[j] = s[j][2];
-        a1[j] = s[j][4];
-        a2[j] = s[j][5];
-        z0[j] = state[j][0];
-        z1[j] = state[j][1];
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        double x = v[i];
-        for (int j = 0; j < Count; ++j) {
-            const double y = b0[j] * x + z0[j];
-            z0[j] = b1[j] * x - a1[j] * y + z1[j];
-            z1[j] = b2[j] * x - a2[j] * y;
-            x = y;
-        }
-        v[i] = x;
-    }
-    for (int j = 0; j < Count; ++j) {
-        state[j][0] = z0[j];
-        state[j][1] = z1[j];
-    }
-}
-
 }  // namespace
 
 std::vector<SecondOrderSection> designButterworth(FilterBand band, int poles,
@@ -353,41 +324,145 @@ std::vector<SecondOrderSection> designButterworth(FilterBand band, int poles,
     return pairIntoSections(bilinear(shaped));
 }
 
-void applySections(std::span<const SecondOrderSection> sections, std::span<double> values) {
-    // Blocks that stay in the first-level cache while every group of sections runs over them.
-    constexpr std::size_t kBlock = 2048;
-    std::vector<double[2]> state(sections.size());
-    for (auto& s : state)
-        s[0] = s[1] = 0.0;
-    for (std::size_t start = 0; start < values.size(); start += kBlock) {
-        const std::size_t n = std::min(kBlock, values.size() - start);
-        double* v = values.data() + start;
-        for (std::size_t j = 0; j < sections.size();) {
-            const std::size_t left = sections.size() - j;
-            const SecondOrderSection* s = sections.data() + j;
-            if (left >= 4) {
-                runGroup<4>(s, &state[j], v, n);
-                j += 4;
-            } else if (left == 3) {
-                runGroup<3>(s, &state[j], v, n);
-                j += 3;
-            } else if (left == 2) {
-                runGroup<2>(s, &state[j], v, n);
-                j += 2;
-            } else {
-                runGroup<1>(s, &state[j], v, n);
-                j += 1;
+namespace {
+
+// Two doubles worked on by one instruction (SSE2, part of every x86-64; other machines split it).
+using Pair = double __attribute__((vector_size(16)));
+
+// The coefficients and states of a cascade split in two halves that run side by side, one in
+// each lane of a Pair.
+template <int Half>
+struct PairedCascade {
+    Pair b0[Half], b1[Half], b2[Half], a1[Half], a2[Half], z0[Half], z1[Half];
+
+    // Runs `steps` samples: the first half's input from `in0` (a stride of `In0Step`), its
+    // output to `out0`; the second half's input from `in1`, its output to `out1` (a stride of
+    // `Out1Step`).
+    template <std::ptrdiff_t In0Step, std::ptrdiff_t Out1Step>
+    void run(const double* in0, const double* in1, double* out0, double* out1, std::size_t steps) {
+        // Local copies: the stores of the outputs cannot change them.
+        Pair c0[Half], c1[Half], c2[Half], d1[Half], d2[Half], s0[Half], s1[Half];
+        for (int j = 0; j < Half; ++j) {
+            c0[j] = b0[j];
+            c1[j] = b1[j];
+            c2[j] = b2[j];
+            d1[j] = a1[j];
+            d2[j] = a2[j];
+            s0[j] = z0[j];
+            s1[j] = z1[j];
+        }
+        for (std::size_t i = 0; i < steps; ++i) {
+            const auto at = static_cast<std::ptrdiff_t>(i);
+            Pair x = Pair{in0[at * In0Step], in1[i]};
+            for (int j = 0; j < Half; ++j) {
+                const Pair y = c0[j] * x + s0[j];
+                s0[j] = (c1[j] * x + s1[j]) - d1[j] * y;
+                s1[j] = c2[j] * x - d2[j] * y;
+                x = y;
             }
+            out0[i] = x[0];
+            out1[at * Out1Step] = x[1];
+        }
+        for (int j = 0; j < Half; ++j) {
+            z0[j] = s0[j];
+            z1[j] = s1[j];
+        }
+    }
+};
+
+// The cascade split in two halves that run side by side: the first half over block t while the
+// second half runs over block t - 1, which the first half finished one step before. Each sample
+// then takes half the instructions, and the two halves' chains of dependent operations overlap.
+// The second half is padded with pass-through sections (b0 = 1, all else 0), which change no
+// value. `Half` is the number of sections of each half.
+template <int Half, bool Backward>
+void runCascade(std::span<const SecondOrderSection> sections, std::span<double> values) {
+    PairedCascade<Half> cascade;
+    const SecondOrderSection passThrough{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    for (int j = 0; j < Half; ++j) {
+        const SecondOrderSection& first = sections[static_cast<std::size_t>(j)];
+        const std::size_t other = static_cast<std::size_t>(Half + j);
+        const SecondOrderSection& second = other < sections.size() ? sections[other] : passThrough;
+        cascade.b0[j] = Pair{first[0], second[0]};
+        cascade.b1[j] = Pair{first[1], second[1]};
+        cascade.b2[j] = Pair{first[2], second[2]};
+        cascade.a1[j] = Pair{first[4], second[4]};
+        cascade.a2[j] = Pair{first[5], second[5]};
+        cascade.z0[j] = Pair{0.0, 0.0};
+        cascade.z1[j] = Pair{0.0, 0.0};
+    }
+    // Blocks count in the order the filter runs (from the end when backward); only the last one
+    // run may be short. A block and the buffers fit the first-level cache.
+    constexpr std::size_t kBlock = 1024;
+    constexpr std::ptrdiff_t kStep = Backward ? -1 : 1;
+    const std::size_t n = values.size();
+    auto first = [&](std::size_t block) {
+        return Backward ? values.data() + (n - 1 - block * kBlock) : values.data() + block * kBlock;
+    };
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    // The first half's outputs of the last two blocks, in the order run; zeros (which keep a
+    // state at rest) for a half with no block; a place for outputs nobody reads.
+    std::vector<double> halfway[2] = {std::vector<double>(kBlock), std::vector<double>(kBlock)};
+    const std::vector<double> zeros(kBlock, 0.0);
+    std::vector<double> discard(kBlock);
+    std::vector<double> shortBlock(kBlock, 0.0);
+    for (std::size_t t = 0; t <= blocks; ++t) {
+        const std::size_t count0 = t < blocks ? std::min(kBlock, n - t * kBlock) : 0;
+        const std::size_t count1 = t > 0 ? std::min(kBlock, n - (t - 1) * kBlock) : 0;
+        const double* in1 = count1 > 0 ? halfway[(t + 1) % 2].data() : zeros.data();
+        double* out0 = count0 > 0 ? halfway[t % 2].data() : discard.data();
+        const std::size_t steps = std::max(count0, count1);
+        if (count1 == 0) {
+            cascade.template run<kStep, 1>(first(t), in1, out0, discard.data(), steps);
+        } else if (count0 == count1) {
+            cascade.template run<kStep, kStep>(first(t), in1, out0, first(t - 1), steps);
+        } else {
+            // The short last block beside a whole one (padded with zeros), or no block at all.
+            std::fill(shortBlock.begin(), shortBlock.end(), 0.0);
+            if (count0 > 0) {
+                const double* in0 = first(t);
+                for (std::size_t i = 0; i < count0; ++i)
+                    shortBlock[i] = in0[static_cast<std::ptrdiff_t>(i) * kStep];
+            }
+            cascade.template run<1, kStep>(shortBlock.data(), in1, out0, first(t - 1), steps);
         }
     }
 }
 
+template <bool Backward>
+void runSections(std::span<const SecondOrderSection> sections, std::span<double> values) {
+    switch ((sections.size() + 1) / 2) {
+        case 0:
+            return;
+        case 1:
+            return runCascade<1, Backward>(sections, values);
+        case 2:
+            return runCascade<2, Backward>(sections, values);
+        case 3:
+            return runCascade<3, Backward>(sections, values);
+        case 4:
+            return runCascade<4, Backward>(sections, values);
+        case 5:
+            return runCascade<5, Backward>(sections, values);
+        default:
+            throw std::invalid_argument("more than 10 second-order sections");
+    }
+}
+
+}  // namespace
+
+void applySections(std::span<const SecondOrderSection> sections, std::span<double> values) {
+    runSections<false>(sections, values);
+}
+
+void applySectionsBackward(std::span<const SecondOrderSection> sections, std::span<double> values) {
+    runSections<true>(sections, values);
+}
+
 void applySectionsForwardBackward(std::span<const SecondOrderSection> sections,
                                   std::span<double> values) {
-    applySections(sections, values);
-    std::reverse(values.begin(), values.end());
-    applySections(sections, values);
-    std::reverse(values.begin(), values.end());
+    runSections<false>(sections, values);
+    runSections<true>(sections, values);
 }
 
 }  // namespace kalvo

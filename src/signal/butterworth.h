@@ -27,6 +27,10 @@ std::vector<SecondOrderSection> designButterworth(FilterBand band, int poles,
 /// transposed, each section starting at rest).
 void applySections(std::span<const SecondOrderSection> sections, std::span<double> values);
 
+/// applySections() over the values taken from the last to the first (the filter running
+/// backward in time), in place.
+void applySectionsBackward(std::span<const SecondOrderSection> sections, std::span<double> values);
+
 /// Runs `values` forward through the sections and then backward through them again (zero-phase,
 /// the squared magnitude response), in place.
 void applySectionsForwardBackward(std::span<const SecondOrderSection> sections,

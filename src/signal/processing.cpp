@@ -123,9 +123,9 @@ std::vector<double> hannTaper(std::size_t count, double fraction) {
     return taper;
 }
 
-std::optional<std::vector<float>> processSamples(std::span<const float> samples, double delta,
-                                                 const ProcessingOptions& options,
-                                                 const std::atomic<bool>* cancel) {
+std::optional<std::vector<double>> processToDoubles(std::span<const float> samples, double delta,
+                                                    const ProcessingOptions& options,
+                                                    const std::atomic<bool>* cancel) {
     if (auto problem = checkProcessingOptions(options))
         throw ProcessingRefused(*problem);
     // Designed first: a trace that cannot take the filter is refused before any work.
@@ -172,15 +172,22 @@ std::optional<std::vector<float>> processSamples(std::span<const float> samples,
         applySections(sections, values);
         if (cancelled(cancel))
             return std::nullopt;
-        if (options.filter->zeroPhase) {
-            std::reverse(values.begin(), values.end());
-            applySections(sections, values);
-            std::reverse(values.begin(), values.end());
-        }
+        if (options.filter->zeroPhase)
+            applySectionsBackward(sections, values);
     }
     if (cancelled(cancel))
         return std::nullopt;
-    return std::vector<float>(values.begin(), values.end());
+    return values;
+}
+
+std::optional<std::vector<float>> processSamples(std::span<const float> samples, double delta,
+                                                 const ProcessingOptions& options,
+                                                 const std::atomic<bool>* cancel) {
+    const std::optional<std::vector<double>> values =
+        processToDoubles(samples, delta, options, cancel);
+    if (!values)
+        return std::nullopt;
+    return std::vector<float>(values->begin(), values->end());
 }
 
 }  // namespace kalvo

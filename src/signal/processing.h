@@ -62,6 +62,13 @@ std::vector<SecondOrderSection> designFilter(const FilterChoice& filter, double 
 /// Trace.taper(max_percentage=fraction, type='hann') makes them; at most half the trace each).
 std::vector<double> hannTaper(std::size_t count, double fraction);
 
+/// `samples` (taken `delta` seconds apart) processed as `options` says, in double precision.
+/// Throws ProcessingRefused when the trace cannot take the options; nothing when `cancel` is
+/// given and becomes true.
+std::optional<std::vector<double>> processToDoubles(std::span<const float> samples, double delta,
+                                                    const ProcessingOptions& options,
+                                                    const std::atomic<bool>* cancel = nullptr);
+
 /// `samples` (taken `delta` seconds apart) processed as `options` says, in double precision and
 /// stored as single-precision values. Throws ProcessingRefused when the trace cannot take the
 /// options. When `cancel` is given and becomes true, stops early and returns nothing.

@@ -149,6 +149,58 @@ TEST(ProcessingOracle, MeanTrendAndTaperMatchNumpy) {
         expectAgrees(cases[n], results[n]);
 }
 
+// The cascade runs in blocks, two halves side by side: every length about the block edges and
+// every number of sections give what the textbook loop gives (each sample through each
+// section in turn), forward and backward.
+TEST(Processing, SectionsInBlocksGiveTheTextbookCascade) {
+    auto textbook = [](const std::vector<SecondOrderSection>& sections, std::vector<double> x,
+                       bool backward) {
+        if (backward)
+            std::reverse(x.begin(), x.end());
+        std::vector<double> z(2 * sections.size(), 0.0);
+        for (double& v : x) {
+            for (std::size_t s = 0; s < sections.size(); ++s) {
+                const SecondOrderSection& c = sections[s];
+                const double y = c[0] * v + z[2 * s];
+                z[2 * s] = c[1] * v - c[4] * y + z[2 * s + 1];
+                z[2 * s + 1] = c[2] * v - c[5] * y;
+                v = y;
+            }
+        }
+        if (backward)
+            std::reverse(x.begin(), x.end());
+        return x;
+    };
+    const std::vector<float> noise = noisyTrace(4200);
+    for (int corners : {1, 2, 3, 5, 10}) {
+        for (FilterBand band : {FilterBand::Lowpass, FilterBand::Bandpass}) {
+            const std::vector<double> wn = band == FilterBand::Lowpass
+                                               ? std::vector<double>{0.1}
+                                               : std::vector<double>{0.1, 0.4};
+            const auto sections = designButterworth(band, corners, wn);
+            for (std::size_t n : {1u, 2u, 1023u, 1024u, 1025u, 2048u, 2049u, 4200u}) {
+                const std::vector<double> x(noise.begin(),
+                                            noise.begin() + static_cast<std::ptrdiff_t>(n));
+                for (bool backward : {false, true}) {
+                    SCOPED_TRACE(std::to_string(sections.size()) + " sections, " +
+                                 std::to_string(n) + " samples" + (backward ? ", backward" : ""));
+                    const std::vector<double> want = textbook(sections, x, backward);
+                    std::vector<double> got = x;
+                    if (backward)
+                        applySectionsBackward(sections, got);
+                    else
+                        applySections(sections, got);
+                    double largest = 0.0;
+                    for (double v : want)
+                        largest = std::max(largest, std::fabs(v));
+                    for (std::size_t i = 0; i < n; ++i)
+                        ASSERT_NEAR(got[i], want[i], 1e-12 * largest) << "sample " << i;
+                }
+            }
+        }
+    }
+}
+
 // A corner at or above the trace's Nyquist frequency, and options wrong whatever the trace,
 // are refused with a reason before anything is computed.
 TEST(Processing, RefusesCornersAtOrAboveNyquistAndOptionsOutOfRange) {
