@@ -33,6 +33,8 @@
 #include "sac/error_log.h"
 #include "ui/folder_list.h"
 #include "ui/main_window.h"
+#include "ui/options_menu.h"
+#include "ui/view_settings.h"
 
 namespace {
 
@@ -86,6 +88,10 @@ struct Options {
     bool snapshot = false;
     QString snapshotFile;
     std::optional<QSize> size;
+    // Options for this run, over those the window remembers.
+    std::optional<kalvo::TimeAxisMode> timeAxis;
+    bool together = false;
+    bool readOnly = false;
 };
 
 void setNames() {
@@ -114,8 +120,20 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
                                         "Window size of a snapshot, WIDTHxHEIGHT pixels "
                                         "(default: maximised, or 1920x1080 without a display).",
                                         "WxH");
+    const QCommandLineOption timeAxisOption(
+        "time-axis",
+        "Label the time axis with seconds after the reference time (seconds) or with the UTC "
+        "date and time (utc), for this run.",
+        "utc|seconds");
+    const QCommandLineOption togetherOption(
+        "together", "Move all traces together: zoom, shift and reset act on every trace.");
+    const QCommandLineOption readOnlyOption(
+        "read-only", "Never change files while browsing: list and load folders as they are.");
     parser.addOption(snapshotOption);
     parser.addOption(sizeOption);
+    parser.addOption(timeAxisOption);
+    parser.addOption(togetherOption);
+    parser.addOption(readOnlyOption);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + " (see kalvo --help)");
     if (parser.isSet(help))
@@ -141,6 +159,14 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
         if (const std::optional<QString> refusal = sizeRefusal(*options.size))
             return fail(*refusal);
     }
+    if (parser.isSet(timeAxisOption)) {
+        options.timeAxis = kalvo::timeAxisNamed(parser.value(timeAxisOption));
+        if (!options.timeAxis)
+            return fail(QStringLiteral("--time-axis %1: expected utc or seconds")
+                            .arg(parser.value(timeAxisOption)));
+    }
+    options.together = parser.isSet(togetherOption);
+    options.readOnly = parser.isSet(readOnlyOption);
     if (options.snapshot && !canWriteFile(options.snapshotFile))
         return fail(
             QStringLiteral("%1: cannot write the snapshot there").arg(options.snapshotFile));
@@ -194,6 +220,12 @@ int main(int argc, char** argv) {
     setNames();
 
     kalvo::MainWindow window;
+    kalvo::ViewOptions view = window.optionsMenu()->options();
+    if (options.timeAxis)
+        view.timeAxis = *options.timeAxis;
+    view.together = view.together || options.together;
+    view.readOnly = view.readOnly || options.readOnly;
+    window.setViewOptions(view);
     const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (options.size) {
         window.resize(*options.size);

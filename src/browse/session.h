@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browse/trace_table.h"
+#include "browse/view_options.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
@@ -77,6 +78,7 @@ struct Session {
     std::array<std::string, 3> TxtCut;  ///< selection start, end, length (seconds)
     bool ChkGap = false;                ///< "Remove Gaps"
     bool ChkZoomAll = false;            ///< "Zoom All": a range selection zooms every trace
+    ViewOptions Options;                ///< the Options menu's choices
     bool ToolsEnabled = false;          ///< the Utils frames and three File menu items
     bool FrameToolVisible = false;      ///< the tool strip
     int SelectedTab = 1;                ///< LeftTabs, 1..4

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "display/utc_axis.h"
 #include "signal/calendar.h"
 
 namespace kalvo {
@@ -197,6 +198,30 @@ std::vector<int32_t> tickPositions(double xRight) {
     return ticks;
 }
 
+namespace {
+
+/// The three amplitude labels, the amplitude axis and its zero mark.
+void appendAmplitudeAxis(const AxisInputs& in, std::vector<AxisItem>& items) {
+    const double yMax = in.amplitude.yMax;
+    const double yMin = in.amplitude.yMin;
+    const Rgb labelColour = rgb(64, 64, 64);
+    const auto text = [&](double x, double y, std::string s) {
+        items.push_back({AxisItem::Kind::Text, x, y, 0.0, 0.0, labelColour, std::move(s)});
+    };
+    text(in.xRight - in.textWidth("00.00E+00"), yMax - in.h / 4.0,
+         formatAmplitude(static_cast<float>(in.amplitude.yMax)));
+    text(in.xRight - in.textWidth(" 00.00E+00"), yMin + in.h,
+         formatAmplitude(static_cast<float>(in.amplitude.yMin)));
+    text(in.xRight - in.textWidth(" 0000E+00"), in.h / 2.0, "0");
+
+    const double xA = in.xRight - in.textWidth("000.00E+00");
+    items.push_back({AxisItem::Kind::Line, xA, yMax, xA, yMin, rgb(150, 150, 150), {}});
+    items.push_back(
+        {AxisItem::Kind::Line, xA, 0.0, xA + in.textWidth("0") / 2.0, 0.0, rgb(250, 150, 150), {}});
+}
+
+}  // namespace
+
 std::vector<AxisItem> axisItems(const AxisInputs& in) {
     std::vector<AxisItem> items;
     const auto line = [&](double x1, double y1, double x2, double y2, Rgb colour) {
@@ -207,7 +232,6 @@ std::vector<AxisItem> axisItems(const AxisInputs& in) {
     };
     const double d = in.delta;
     const double yMax = in.amplitude.yMax;
-    const double yMin = in.amplitude.yMin;
     const double halfStep = in.amplitude.yStep / 2.0;
     const double span = d * in.window.iEnd - d * in.window.iBegin;
     const int interval = labelInterval(span);
@@ -228,16 +252,49 @@ std::vector<AxisItem> axisItems(const AxisInputs& in) {
         line(t - 5.0, yMax - halfStep, t - 5.0, yMax, rgb(180, 180, 180));
     }
 
-    const Rgb labelColour = rgb(64, 64, 64);
-    text(in.xRight - in.textWidth("00.00E+00"), yMax - in.h / 4.0,
-         formatAmplitude(static_cast<float>(in.amplitude.yMax)), labelColour);
-    text(in.xRight - in.textWidth(" 00.00E+00"), yMin + in.h,
-         formatAmplitude(static_cast<float>(in.amplitude.yMin)), labelColour);
-    text(in.xRight - in.textWidth(" 0000E+00"), in.h / 2.0, "0", labelColour);
+    appendAmplitudeAxis(in, items);
+    return items;
+}
 
-    const double xA = in.xRight - in.textWidth("000.00E+00");
-    line(xA, yMax, xA, yMin, rgb(150, 150, 150));
-    line(xA, 0.0, xA + in.textWidth("0") / 2.0, 0.0, rgb(250, 150, 150));
+std::vector<AxisItem> utcAxisItems(const AxisInputs& in, double xLeft, int64_t referenceSeconds) {
+    std::vector<AxisItem> items;
+    const auto line = [&](double x1, double y1, double x2, double y2, Rgb colour) {
+        items.push_back({AxisItem::Kind::Line, x1, y1, x2, y2, colour, {}});
+    };
+    const auto text = [&](double x, double y, std::string s, Rgb colour) {
+        items.push_back({AxisItem::Kind::Text, x, y, 0.0, 0.0, colour, std::move(s)});
+    };
+    const double yMax = in.amplitude.yMax;
+    const double halfStep = in.amplitude.yStep / 2.0;
+    line(xLeft, yMax, in.xRight, yMax, rgb(150, 150, 150));
+
+    UtcAxisInputs axisIn;
+    axisIn.referenceSeconds = referenceSeconds;
+    axisIn.left = xLeft;
+    axisIn.right = in.xRight;
+    axisIn.textWidth = in.textWidth;
+    const UtcAxis axis = utcAxis(axisIn);
+    const double half = static_cast<double>(axis.step.micros) / 2.0e6;
+    // As on the seconds axis, labels stop short of the amplitude labels at the right edge.
+    const double labelLimit = in.xRight - 1.25 * in.textWidth("000.00E+00");
+    for (const UtcTick& tick : axis.ticks) {
+        line(tick.x, yMax - halfStep, tick.x, yMax, rgb(255, 0, 0));
+        const double width = in.textWidth(tick.label);
+        const double x = tick.x - width / 2.0;
+        if (x >= xLeft && x + width < labelLimit)
+            text(x, yMax - in.h / 4.0, tick.label, tick.date ? rgb(0, 0, 160) : rgb(100, 100, 100));
+    }
+    for (const UtcTick& tick : axis.ticks) {
+        if (tick.x + half < in.xRight)
+            line(tick.x + half, yMax - halfStep, tick.x + half, yMax, rgb(180, 180, 180));
+    }
+    if (!axis.ticks.empty() && axis.ticks.front().x - half > xLeft) {
+        const double x = axis.ticks.front().x - half;
+        line(x, yMax - halfStep, x, yMax, rgb(180, 180, 180));
+    }
+    // The date of the left edge in the bottom left corner, so that every row says its day.
+    text(xLeft + in.textWidth("0") / 2.0, in.amplitude.yMin + in.h, axis.leftDate, rgb(0, 0, 160));
+    appendAmplitudeAxis(in, items);
     return items;
 }
 

@@ -178,4 +178,11 @@ struct AxisInputs {
 /// labels, the amplitude axis and the zero mark.
 std::vector<AxisItem> axisItems(const AxisInputs& in);
 
+/// The axes with UTC labels, for any view (no 15000 s limit): the time axis line from `xLeft`,
+/// a red tick and its centred label at every step of utcAxis(), a grey tick half-way between,
+/// the date of the left edge in the bottom left corner, then the amplitude labels and axis as
+/// axisItems() draws them. `referenceSeconds` is the zero of the common axis (DateTime's
+/// seconds). Labels that would cross the left edge or the amplitude labels are left out.
+std::vector<AxisItem> utcAxisItems(const AxisInputs& in, double xLeft, int64_t referenceSeconds);
+
 }  // namespace kalvo

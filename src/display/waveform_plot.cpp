@@ -41,20 +41,23 @@ SampleRange extremesOf(const TracePlot& plot, const MinMaxPyramid& pyramid) {
     return r;
 }
 
-void drawAxes(TraceSurface& surface, TimeWindow window, float delta, double xRight,
-              const AmplitudeFrame& amplitude) {
+void drawAxes(TraceSurface& surface, const TracePlot& plot, TimeWindow window,
+              const TimeFrame& time, const AmplitudeFrame& amplitude) {
     surface.setFontSize(8);
     AxisInputs in;
     in.window = window;
-    in.delta = delta;
-    in.xRight = xRight;
+    in.delta = plot.delta;
+    in.xRight = time.xRight;
     in.amplitude = amplitude;
     in.textWidth = [&surface](const std::string& text) {
         return surface.textWidth(QString::fromStdString(text));
     };
     in.h = std::fabs(surface.textHeight(QStringLiteral("6")));
     const QColor black(0, 0, 0);
-    for (const AxisItem& item : axisItems(in)) {
+    const std::vector<AxisItem> items = plot.timeAxis == TimeAxisMode::Utc
+                                            ? utcAxisItems(in, time.xLeft, plot.referenceSeconds)
+                                            : axisItems(in);
+    for (const AxisItem& item : items) {
         if (item.kind == AxisItem::Kind::Line) {
             surface.line({item.x1, item.y1}, {item.x2, item.y2}, toColour(item.colour));
         } else {
@@ -144,8 +147,9 @@ void reduceWaveform(PlotInProgress& d, bool deferred) {
 void endPlot(const PlotInProgress& d, TraceSurface& surface) {
     if (!d.waveform.failure.empty())
         throw PlotFailure(d.waveform.failure);
-    if (drawsAxes(d.time.xRight))
-        drawAxes(surface, d.window, d.plot->delta, d.time.xRight, d.amplitude);
+    // The UTC axis is labelled at every zoom; the seconds axis stops at its limit.
+    if (d.plot->timeAxis == TimeAxisMode::Utc || drawsAxes(d.time.xRight))
+        drawAxes(surface, *d.plot, d.window, d.time, d.amplitude);
 }
 
 /// A few threads kept for drawing several pictures at once; the calling thread works too.
@@ -351,6 +355,8 @@ void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, 
         plot->npts = header.npts;
         plot->gain = gain;
         plot->timeAxisEnd = session.TimeAxisEnd;
+        plot->timeAxis = session.Options.timeAxis;
+        plot->referenceSeconds = session.RefTime.secondsSinceEpoch();
         plot->samples = session.WorkSamples;
         plot->pyramid = pyramid;
         if (session.WorkTrend && session.WorkTrend->samples.sharesWith(session.WorkSamples) &&

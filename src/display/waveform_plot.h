@@ -26,6 +26,9 @@ struct TracePlot {
     int32_t npts = 0;          ///< the trace's npts
     float gain = 1.0f;         ///< the trace's gain
     float timeAxisEnd = 0.0f;  ///< TimeAxisEnd
+    /// The labels of the time axis, and its zero (RefTime, DateTime's seconds) for UTC labels.
+    TimeAxisMode timeAxis = TimeAxisMode::Seconds;
+    int64_t referenceSeconds = 0;
     /// The samples drawn (WorkSamples at the time: a share of the trace's buffer).
     SampleArray samples;
     /// Describes `samples`; built when missing.

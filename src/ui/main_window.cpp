@@ -31,10 +31,12 @@
 #include "ui/header_save_panel.h"
 #include "ui/left_pages.h"
 #include "ui/merge_panel.h"
+#include "ui/options_menu.h"
 #include "ui/panel_layout.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/twips_layout.h"
+#include "ui/view_settings.h"
 #include "ui/window_browse_view.h"
 
 namespace kalvo {
@@ -111,6 +113,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_browsePage->DrvList()->followFolder(m_browsePage->DirList()->path());
     showSessionState();
     resize(tw(kDesignWidth), tw(kDesignHeight));
+    setViewOptions(ViewSettings::options());
 }
 
 MainWindow::~MainWindow() = default;
@@ -126,6 +129,7 @@ void MainWindow::buildMenus() {
     m_mnuExit = m_mnuFile->addAction("E&xit");
     m_mnuExit->setShortcut(QKeySequence::Quit);
     m_mnuOptions = menuBar()->addMenu("&Options");
+    m_optionsMenu = new OptionsMenu(*m_mnuOptions, this);
     m_mnuHelpMenu = menuBar()->addMenu("&Help");
     m_mnuHelp = m_mnuHelpMenu->addAction("&Help");
     m_mnuAbout = m_mnuHelpMenu->addAction("&About");
@@ -195,6 +199,8 @@ void MainWindow::connectControls() {
     connect(m_mnuEditHeader, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(3); });
     connect(m_mnuExit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     connect(m_mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
+    connect(m_optionsMenu, &OptionsMenu::optionsChanged, this,
+            [this](const ViewOptions& options) { setViewOptions(options); });
     connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
     connect(m_traceViewport, &ScrollViewport::Resize, this, &MainWindow::TraceViewport_Resize);
 
@@ -242,6 +248,14 @@ void MainWindow::showAbout() {
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
+}
+
+void MainWindow::setViewOptions(const ViewOptions& options) {
+    const bool newAxis = options.timeAxis != m_session.Options.timeAxis;
+    m_session.Options = options;
+    m_optionsMenu->setOptions(options);
+    if (newAxis)
+        guarded("TimeAxis ", [&] { m_traceRows->showTimeAxis(options.timeAxis); });
 }
 
 void MainWindow::showMaximisedOnScreen() {

@@ -28,6 +28,7 @@ class FileRows;
 class HeaderGrid;
 class HeaderPage;
 class MergePanel;
+class OptionsMenu;
 class ScrollViewport;
 class TabStrip;
 class ToolStrip;
@@ -83,6 +84,11 @@ class MainWindow : public QMainWindow {
     QAction* mnuExit() const { return m_mnuExit; }
     QAction* mnuHelp() const { return m_mnuHelp; }
     QAction* mnuAbout() const { return m_mnuAbout; }
+    OptionsMenu* optionsMenu() const { return m_optionsMenu; }
+    /// Uses `options` from now on (the time axis of every row drawn, the zoom, the browsing),
+    /// shown in the Options menu; the command line's options for one run, not remembered.
+    void setViewOptions(const ViewOptions& options);
+
     /// The About window; nullptr until it was first shown.
     AboutWindow* frmAbout() const { return m_about; }
     /// Shows the About window, modal over the whole program, without a nested event loop.
@@ -165,6 +171,7 @@ class MainWindow : public QMainWindow {
     CutPanel* m_cutPanel = nullptr;
     HeaderSavePanel* m_headerSavePanel = nullptr;
     AboutWindow* m_about = nullptr;
+    OptionsMenu* m_optionsMenu = nullptr;
 
     QMenu* m_mnuFile = nullptr;
     QMenu* m_mnuOptions = nullptr;

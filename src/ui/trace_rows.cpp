@@ -685,3 +685,31 @@ int TraceRows::imageCount() const {
 }
 
 }  // namespace kalvo
+
+namespace kalvo {
+
+void TraceRows::showTimeAxis(TimeAxisMode mode) {
+    const auto withMode = [mode](std::shared_ptr<const TracePlot>& plot) {
+        if (!plot || plot->timeAxis == mode)
+            return false;
+        auto changed = std::make_shared<TracePlot>(*plot);
+        changed->timeAxis = mode;
+        plot = std::move(changed);
+        return true;
+    };
+    for (Private::Row& row : d->rows) {
+        if (row.widgets < 0) {
+            withMode(row.surface.plot);
+            continue;
+        }
+        TraceSurface* pic = d->pool[static_cast<size_t>(row.widgets)].pic;
+        TraceSurface::Snapshot snapshot = pic->snapshot();
+        if (!withMode(snapshot.plot))
+            continue;
+        // The picture is drawn again from the changed plot when it is painted next.
+        pic->restore(snapshot);
+        pic->update();
+    }
+}
+
+}  // namespace kalvo

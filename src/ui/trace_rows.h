@@ -81,6 +81,9 @@ class TraceRows : public QObject {
     void releaseFarImages();
     /// Rows whose picture holds a backing image now.
     int imageCount() const;
+    /// Every row drawn so far shows its picture again with the time axis `mode` (the rows on
+    /// screen at once, the others when they are shown).
+    void showTimeAxis(TimeAxisMode mode);
 
   signals:
     /// A mouse button was released over ChkSTN(k) (after a click toggled it).

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
+#include "support/test_support.h"
+
 namespace kalvo::testing {
 
 namespace {
@@ -31,6 +33,10 @@ QApplication& testApplication() {
     static char* argv[] = {name, nullptr};
     if (!application) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // The window's remembered options (QSettings) live in a folder of this process alone,
+        // so no test reads another's choices or the user's; the programs it runs inherit it.
+        static const TempDir settings;
+        setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
         application = new QApplication(argc, argv);
     }
     return *application;

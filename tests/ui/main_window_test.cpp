@@ -171,7 +171,11 @@ TEST_F(WindowTest, MenusHoldTheDesignedItems) {
         file << (item->isSeparator() ? "-" : plain(item->text()));
     EXPECT_EQ(file, (QStringList{"Browse", "-", "Convert", "Cut and Save", "Edit SAC Header", "-",
                                  "Exit"}));
-    EXPECT_TRUE(window->mnuOptions()->actions().isEmpty());
+    QStringList options;
+    for (QAction* item : window->mnuOptions()->actions())
+        options << plain(item->text());
+    EXPECT_EQ(options, (QStringList{"Time axis", "Move all traces together",
+                                    "Never change files while browsing"}));
     QStringList help;
     for (QAction* item : window->mnuHelpMenu()->actions())
         help << plain(item->text());

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         uiApplication();
+        // Each window starts from the default options, whatever an earlier test chose.
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "kalvo", "kalvo").clear();
         window = std::make_unique<MainWindow>();
         window->resize(1280, 800);
         window->show();

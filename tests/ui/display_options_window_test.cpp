@@ -1,0 +1,120 @@
+// The display's options through the real window: the time axis, moving all traces together,
+// browsing without changes; each remembered between runs.
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+
+#include <cmath>
+
+#include "browse/browse_fixtures.h"
+#include "display/trace_surface.h"
+#include "display/waveform_plot.h"
+#include "ui/options_menu.h"
+#include "ui/trace_rows.h"
+#include "ui/view_settings.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::settle;
+using testing::TempDir;
+using testing::TinySac;
+using testing::WindowTest;
+
+/// Pixels of the picture in the axis line's grey, (150, 150, 150), and bluish ones (the
+/// dates of the UTC axis).
+struct AxisPixels {
+    int grey = 0;
+    int blue = 0;
+};
+
+AxisPixels axisPixels(const TraceSurface& pic) {
+    AxisPixels n;
+    const QImage image = pic.image().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n.grey += c == QColor(150, 150, 150);
+            n.blue += c.blue() > c.red() + 60 && c.blue() > c.green() + 60;
+        }
+    }
+    return n;
+}
+
+class DisplayOptionsTest : public WindowTest {
+  protected:
+    void loadDayLong() {
+        TinySac day;
+        day.header.delta = 1.0f;
+        day.station("DAY", "HHZ").length(86400);
+        day.write(dir.file("day.sac"));
+        ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
+        settle();
+        ASSERT_EQ(window->session().TraceCount, 1);
+    }
+    TraceSurface& pic(int k) { return *window->traceRows()->Pic(k); }
+    void paint(int k) {
+        pic(k).repaint();
+        settle();
+    }
+
+    TempDir dir;
+};
+
+TEST_F(DisplayOptionsTest, TheUtcAxisLabelsADayLongTraceTheSecondsAxisDoesNot) {
+    loadDayLong();
+    paint(0);
+    // The seconds axis stops at 15000 s: a day-long trace has neither axis nor labels.
+    EXPECT_EQ(axisPixels(pic(0)).grey, 0);
+
+    window->optionsMenu()->timeUtc()->trigger();
+    paint(0);
+    EXPECT_EQ(window->session().Options.timeAxis, TimeAxisMode::Utc);
+    ASSERT_NE(pic(0).recordedPlot(), nullptr);
+    EXPECT_EQ(pic(0).recordedPlot()->timeAxis, TimeAxisMode::Utc);
+    // Its zero is the reference minute of the header, 2020-04-09 12:05.
+    EXPECT_EQ(pic(0).recordedPlot()->referenceSeconds,
+              DateTime::fromParts({2020, 4, 9, 12, 5, 0}).secondsSinceEpoch());
+    const AxisPixels utc = axisPixels(pic(0));
+    EXPECT_GT(utc.grey, 100);  // the axis line over the row's width
+    EXPECT_GT(utc.blue, 0);    // the date of the left edge, and of the midnight tick
+
+    // Remembered for the next window; the seconds axis once more draws nothing.
+    EXPECT_EQ(ViewSettings::options().timeAxis, TimeAxisMode::Utc);
+    window->optionsMenu()->timeSeconds()->trigger();
+    paint(0);
+    EXPECT_EQ(axisPixels(pic(0)).grey, 0);
+    EXPECT_EQ(ViewSettings::options().timeAxis, TimeAxisMode::Seconds);
+}
+
+TEST_F(DisplayOptionsTest, OptionsGivenAtStartAreShownButNotRemembered) {
+    ViewOptions given;
+    given.timeAxis = TimeAxisMode::Utc;
+    given.together = true;
+    window->setViewOptions(given);
+    EXPECT_TRUE(window->optionsMenu()->timeUtc()->isChecked());
+    EXPECT_TRUE(window->optionsMenu()->together()->isChecked());
+    EXPECT_EQ(ViewSettings::options().timeAxis, TimeAxisMode::Seconds);
+    EXPECT_FALSE(ViewSettings::options().together);
+
+    // A choice in the menu is remembered alone: the time axis given at start is not.
+    window->optionsMenu()->readOnly()->trigger();
+    EXPECT_TRUE(window->session().Options.readOnly);
+    EXPECT_TRUE(ViewSettings::options().readOnly);
+    EXPECT_EQ(ViewSettings::options().timeAxis, TimeAxisMode::Seconds);
+    EXPECT_FALSE(ViewSettings::options().together);
+
+    // A new window starts from what was remembered.
+    MainWindow next;
+    EXPECT_TRUE(next.session().Options.readOnly);
+    EXPECT_FALSE(next.session().Options.together);
+    EXPECT_TRUE(next.optionsMenu()->readOnly()->isChecked());
+}
+
+}  // namespace
+}  // namespace kalvo
