@@ -126,9 +126,11 @@ bool FolderPreview::loads() const {
 FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors) {
     FolderPreview preview;
     preview.CurrentFolder = currentFolderFor(folderPath);
+    int32_t ordinal = 0;
     for (const std::string& name : listFolderFiles(preview.CurrentFolder)) {
         FilePreview file;
         file.path = preview.CurrentFolder + name;
+        file.ordinal = ordinal++;
         // One read of the first 632 bytes serves the byte-order test and the header.
         HeaderBytes bytes{};
         std::size_t got = 0;
@@ -144,8 +146,15 @@ FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors
             continue;
         }
         file.byteOrder = byteOrderOf(bytes, got);
-        if (file.byteOrder != kIntel && file.byteOrder != kMotorola)
+        if (file.byteOrder != kIntel && file.byteOrder != kMotorola) {
+            if (looksLikeMseed(std::span(bytes.data(), got))) {
+                MseedFilePreview mseed{file.path, file.ordinal,
+                                       readMseedFile(file.path, false, errors).traces};
+                if (!mseed.traces.empty())
+                    preview.mseedFiles.push_back(std::move(mseed));
+            }
             continue;
+        }
         try {
             previewFile(file, bytes, got, size);
         } catch (const std::exception& e) {

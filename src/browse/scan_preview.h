@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mseed/mseed_reader.h"
 #include "sac/error_report.h"
 #include "sac/sac_header.h"
 
@@ -12,6 +13,7 @@ namespace kalvo {
 /// What browsing a folder would do to one of its files, found by reading only.
 struct FilePreview {
     std::string path;       ///< CurrentFolder + name, as the scan addresses the file
+    int32_t ordinal = 0;    ///< position of the file in the folder's file order
     std::string byteOrder;  ///< "INTEL" or "MOTOROLA" (files found "NOTSAC" are not previewed)
     /// Whether the scan lists the file as a row (and the load then reads it).
     bool listed = false;
@@ -47,10 +49,20 @@ struct FilePreview {
     }
 };
 
+/// A miniSEED file of the folder and its traces, read from the records' headers only. Browsing
+/// never writes a miniSEED file.
+struct MseedFilePreview {
+    std::string path;
+    int32_t ordinal = 0;  ///< position of the file in the folder's file order
+    std::vector<MseedTrace> traces;
+};
+
 /// What browsing a folder would do, file by file in the scan's order.
 struct FolderPreview {
     std::string CurrentFolder;
     std::vector<FilePreview> files;
+    /// The miniSEED files (detected by content) that hold waveform data.
+    std::vector<MseedFilePreview> mseedFiles;
     /// Why the scan would end early (a listed file that cannot be read): the files listed up
     /// to then stay listed and nothing is loaded. Empty when the scan runs to its end.
     std::string scanFailure;
@@ -59,9 +71,10 @@ struct FolderPreview {
 };
 
 /// The folder scan and the load without their writes: every file of the folder tested as the
-/// scan tests it, and for each SAC file what the scan and the load would change. Nothing is
-/// written, renamed or created; files are opened for reading only. The failures of the byte-order
-/// test go to `errors` as the scan reports them.
+/// scan tests it, and for each SAC file what the scan and the load would change; the miniSEED
+/// files beside them with their traces. Nothing is written, renamed or created; files are
+/// opened for reading only. The failures of the byte-order test go to `errors` as the scan
+/// reports them, and so do the lines of the miniSEED reader.
 FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors);
 
 /// The header the load holds in memory for a file's header: the station and component names

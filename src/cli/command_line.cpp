@@ -19,13 +19,25 @@ namespace {
 constexpr std::string_view kListHelp = R"(Usage: kalvo list FOLDER [--json]
 
 Lists the SAC files of FOLDER as the folder scan detects them, in either byte order, and
-what browsing the folder would change in each. Nothing is written.
+what browsing the folder would change in each, and beside them the traces of its miniSEED
+files (found by their content, whatever their names; browsing never changes them). Nothing
+is written.
 
 One line per file: path, station, component, byte order, start time (ISO 8601 with
 milliseconds: the reference time plus nzmsec and b), delta, npts, iftype, and the changes
 browsing would make (conversion to little-endian order, cleaned station and component
+<<<<<<< HEAD
 names, nvhdr raised to 6). Files that look like SAC but would not be listed
 say why.
+=======
+names, nvhdr raised to 6, b set to 0). Files that look like SAC but would not be listed
+say why. A miniSEED trace (a continuous segment of one channel) shows its station, its
+channel, "miniSEED", its start with microseconds, delta and npts.
+
+In JSON every object has "format": "SAC" or "miniSEED"; a SAC object's "byte_order" is
+"little" or "big"; a miniSEED object holds path, network, station, location, channel,
+start, delta, npts, encoding and record_length.
+>>>>>>> 0f650a6 (kalvo list shows the traces of miniSEED files beside SAC files; JSON objects name their format, byte orders read little/big)
 
 Options:
   --json    one JSON array with one object per file instead of the columns

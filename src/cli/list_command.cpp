@@ -4,6 +4,7 @@
 #include "browse/scan_preview.h"
 #include "cli/command_line.h"
 #include "cli/json_writer.h"
+#include "sac/byte_order.h"
 #include "signal/number_text.h"
 
 namespace kalvo::cli {
@@ -37,92 +38,145 @@ std::string changesText(const FilePreview& file) {
     return text;
 }
 
+// Visits the SAC files and the traces of the miniSEED files in the folder's file order.
+template <class SacVisit, class MseedVisit>
+void forEachInFileOrder(const FolderPreview& preview, SacVisit&& sac, MseedVisit&& mseed) {
+    std::size_t i = 0, j = 0;
+    while (i < preview.files.size() || j < preview.mseedFiles.size()) {
+        if (j == preview.mseedFiles.size() ||
+            (i < preview.files.size() &&
+             preview.files[i].ordinal < preview.mseedFiles[j].ordinal)) {
+            sac(preview.files[i++]);
+        } else {
+            for (const MseedTrace& trace : preview.mseedFiles[j].traces)
+                mseed(preview.mseedFiles[j].path, trace);
+            ++j;
+        }
+    }
+}
+
+void writeMseedJson(const std::string& path, const MseedTrace& trace, JsonWriter& json) {
+    json.beginObject();
+    json.key("path");
+    json.value(path);
+    json.key("format");
+    json.value("miniSEED");
+    json.key("network");
+    json.value(trace.network);
+    json.key("station");
+    json.value(trace.station);
+    json.key("location");
+    json.value(trace.location);
+    json.key("channel");
+    json.value(trace.channel);
+    json.key("start");
+    json.value(isoTime(trace.startMicroseconds));
+    json.key("delta");
+    json.value(1.0 / trace.sampleRate);
+    json.key("npts");
+    json.value(trace.sampleCount);
+    json.key("encoding");
+    json.value(trace.encoding);
+    json.key("record_length");
+    json.value(trace.recordLength);
+    json.endObject();
+}
+
+void writeSacJson(const FilePreview& file, JsonWriter& json, ErrorReport& errors) {
+    const SacHeader& h = file.header;
+    json.beginObject();
+    json.key("path");
+    json.value(file.path);
+    json.key("format");
+    json.value("SAC");
+    json.key("listed");
+    json.value(file.listed);
+    if (!file.listed) {
+        json.key("not_listed_why");
+        json.value(file.notListedWhy);
+    }
+    json.key("station");
+    json.value(file.listed ? trimmedName(file.station) : trimmedName(h.kstnm));
+    json.key("component");
+    json.value(file.listed ? trimmedName(file.component) : trimmedName(h.kcmpnm));
+    // JSON readers and the seismology libraries name the orders so.
+    json.key("byte_order");
+    json.value(file.byteOrder == kMotorola ? "big" : "little");
+    json.key("start");
+    if (const auto start = isoStartTime(h, errors))
+        json.value(*start);
+    else
+        json.null();
+    json.key("delta");
+    json.value(h.delta);
+    json.key("npts");
+    json.value(h.npts);
+    json.key("iftype");
+    json.value(h.iftype);
+    json.key("changes");
+    json.beginObject();
+    json.key("to_little_endian");
+    json.value(file.converted);
+    json.key("kstnm");
+    if (file.stationChanged) {
+        json.beginObject();
+        json.key("from");
+        json.value(h.kstnm.view());
+        json.key("to");
+        json.value(file.station.view());
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("kcmpnm");
+    if (file.componentChanged) {
+        json.beginObject();
+        json.key("from");
+        json.value(h.kcmpnm.view());
+        json.key("to");
+        json.value(file.component.view());
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("nvhdr");
+    if (file.nvhdrCorrected) {
+        json.beginObject();
+        json.key("from");
+        json.value(h.nvhdr);
+        json.key("to");
+        json.value(6);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    // Browsing never changes b (every sample keeps its time); the key stays, always null, for
+    // the readers of this output.
+    json.key("b");
+    json.null();
+    json.endObject();
+    json.key("left_as_is");
+    if (file.keptWhy.empty())
+        json.null();
+    else
+        json.value(file.keptWhy);
+    json.key("loadable");
+    json.value(file.loadable);
+    if (file.listed && !file.loadable) {
+        json.key("load_problem");
+        json.value(file.loadProblem);
+    }
+    json.endObject();
+}
+
 void writeJson(const FolderPreview& preview, std::ostream& out, ErrorReport& errors) {
     JsonWriter json;
     json.beginArray();
-    for (const FilePreview& file : preview.files) {
-        const SacHeader& h = file.header;
-        json.beginObject();
-        json.key("path");
-        json.value(file.path);
-        json.key("listed");
-        json.value(file.listed);
-        if (!file.listed) {
-            json.key("not_listed_why");
-            json.value(file.notListedWhy);
-        }
-        json.key("station");
-        json.value(file.listed ? trimmedName(file.station) : trimmedName(h.kstnm));
-        json.key("component");
-        json.value(file.listed ? trimmedName(file.component) : trimmedName(h.kcmpnm));
-        json.key("byte_order");
-        json.value(file.byteOrder);
-        json.key("start");
-        if (const auto start = isoStartTime(h, errors))
-            json.value(*start);
-        else
-            json.null();
-        json.key("delta");
-        json.value(h.delta);
-        json.key("npts");
-        json.value(h.npts);
-        json.key("iftype");
-        json.value(h.iftype);
-        json.key("changes");
-        json.beginObject();
-        json.key("to_little_endian");
-        json.value(file.converted);
-        json.key("kstnm");
-        if (file.stationChanged) {
-            json.beginObject();
-            json.key("from");
-            json.value(h.kstnm.view());
-            json.key("to");
-            json.value(file.station.view());
-            json.endObject();
-        } else {
-            json.null();
-        }
-        json.key("kcmpnm");
-        if (file.componentChanged) {
-            json.beginObject();
-            json.key("from");
-            json.value(h.kcmpnm.view());
-            json.key("to");
-            json.value(file.component.view());
-            json.endObject();
-        } else {
-            json.null();
-        }
-        json.key("nvhdr");
-        if (file.nvhdrCorrected) {
-            json.beginObject();
-            json.key("from");
-            json.value(h.nvhdr);
-            json.key("to");
-            json.value(6);
-            json.endObject();
-        } else {
-            json.null();
-        }
-        // Browsing never changes b (every sample keeps its time); the key stays, always
-        // null, for the readers of this output.
-        json.key("b");
-        json.null();
-        json.endObject();
-        json.key("left_as_is");
-        if (file.keptWhy.empty())
-            json.null();
-        else
-            json.value(file.keptWhy);
-        json.key("loadable");
-        json.value(file.loadable);
-        if (file.listed && !file.loadable) {
-            json.key("load_problem");
-            json.value(file.loadProblem);
-        }
-        json.endObject();
-    }
+    forEachInFileOrder(
+        preview, [&](const FilePreview& file) { writeSacJson(file, json, errors); },
+        [&](const std::string& path, const MseedTrace& trace) {
+            writeMseedJson(path, trace, json);
+        });
     json.endArray();
     out << json.text();
 }
@@ -131,15 +185,28 @@ void writeColumns(const FolderPreview& preview, std::ostream& out, ErrorReport& 
     std::vector<std::array<std::string, 9>> rows;
     rows.push_back(
         {"PATH", "STATION", "COMP", "ORDER", "START", "DELTA", "NPTS", "IFTYPE", "CHANGES"});
-    for (const FilePreview& file : preview.files) {
-        const SacHeader& h = file.header;
-        const std::string station = trimmedName(file.listed ? file.station : h.kstnm);
-        const std::string component = trimmedName(file.listed ? file.component : h.kcmpnm);
-        rows.push_back({printable(file.path), station.empty() ? "-" : printable(station),
-                        component.empty() ? "-" : printable(component), file.byteOrder,
-                        isoStartTime(h, errors).value_or("-"), generalNumberText(h.delta),
-                        std::to_string(h.npts), std::to_string(h.iftype), changesText(file)});
-    }
+    const auto orDash = [](const std::string& text) {
+        return text.empty() ? std::string("-") : printable(text);
+    };
+    forEachInFileOrder(
+        preview,
+        [&](const FilePreview& file) {
+            const SacHeader& h = file.header;
+            const std::string station = trimmedName(file.listed ? file.station : h.kstnm);
+            const std::string component = trimmedName(file.listed ? file.component : h.kcmpnm);
+            rows.push_back({printable(file.path), orDash(station), orDash(component),
+                            file.byteOrder, isoStartTime(h, errors).value_or("-"),
+                            generalNumberText(h.delta), std::to_string(h.npts),
+                            std::to_string(h.iftype), changesText(file)});
+        },
+        // A miniSEED trace: its channel in the component column; browsing never changes it.
+        [&](const std::string& path, const MseedTrace& trace) {
+            rows.push_back({printable(path), orDash(trace.station), orDash(trace.channel),
+                            "miniSEED", isoTime(trace.startMicroseconds),
+                            generalNumberText(static_cast<float>(1.0 / trace.sampleRate)),
+                            std::to_string(trace.sampleCount), "1",
+                            "none (" + printable(trace.label()) + ", " + trace.encoding + ")"});
+        });
     std::array<std::size_t, 9> width{};
     for (const auto& row : rows)
         for (std::size_t c = 0; c < row.size(); ++c)

@@ -104,7 +104,8 @@ TEST_F(CliTest, ListJsonReadsBackWithNumbersAsNumbers) {
     EXPECT_EQ(json.at("[0].start"), "str:2020-04-09T12:05:37.000");
     EXPECT_EQ(json.at("[0].listed"), "bool:True");
     EXPECT_EQ(json.at("[0].changes.kstnm"), "null");
-    EXPECT_EQ(json.at("[1].byte_order"), "str:MOTOROLA");
+    EXPECT_EQ(json.at("[1].byte_order"), "str:big");
+    EXPECT_EQ(json.at("[1].format"), "str:SAC");
     EXPECT_EQ(json.at("[1].station"), "str:AB");
     EXPECT_EQ(json.at("[1].changes.to_little_endian"), "bool:True");
     EXPECT_EQ(json.at("[1].changes.kstnm.from"), "str:AB.C    ");

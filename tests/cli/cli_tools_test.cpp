@@ -212,8 +212,8 @@ TEST_F(CliToolsTest, ConvertWritesTextOrBigEndianFiles) {
     EXPECT_EQ(linesOf(inPlace.out), (std::vector<std::string>{cases + "/A.SAC"}));
     const KalvoRun after = runKalvo({"list", cases, "--json"});
     const auto json = testing::parseJson(after.out);
-    EXPECT_EQ(json.at("[0].byte_order"), "str:MOTOROLA");
-    EXPECT_EQ(json.at("[1].byte_order"), "str:INTEL");
+    EXPECT_EQ(json.at("[0].byte_order"), "str:big");
+    EXPECT_EQ(json.at("[1].byte_order"), "str:little");
     EXPECT_TRUE(log.lines().empty());
 }
 
