@@ -10,7 +10,25 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "sac/file_layer.h"
+#include "synth/synth.h"
+
 namespace kalvo::bench {
+
+void writeDayTraces(const std::string& folder, int count) {
+    std::filesystem::create_directories(folder);
+    const std::string first = folder + "/KD01.HHZ.SAC";
+    synth::writeTrace(first, synth::dayTrace());
+    for (int i = 1; i <= count; ++i) {
+        const std::string station = "KD" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        const std::string path = folder + "/" + station + ".HHZ.SAC";
+        if (i > 1)
+            copyFile(first, path);
+        BinaryFile file = BinaryFile::openExistingReadWrite(path);
+        file.writeText(SacPosition::kstnm, station, 8);
+        file.close();
+    }
+}
 
 ErrorReport& benchErrors() {
     static ErrorLogReport report;

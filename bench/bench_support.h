@@ -35,6 +35,11 @@ class BenchFolder {
     std::filesystem::path m_path;
 };
 
+/// Writes `count` day-long traces at 100 Hz (8,640,000 samples each, the generator's day
+/// trace) into `folder` as KD01.HHZ.SAC ... with stations KD01 ...: the archive of the figures
+/// on 30 day traces. Copies of one file with the station patched in, so it is quick.
+void writeDayTraces(const std::string& folder, int count);
+
 int openOrThrow(const std::string& path, int flags, mode_t mode = 0644);
 void readExactly(int fd, std::byte* out, std::size_t size);
 void preadExactly(int fd, std::byte* out, std::size_t size, off_t offset);

@@ -43,23 +43,7 @@ class Fixture {
     const std::string& dayFolder() {
         if (m_dayFolder.empty()) {
             m_dayFolder = m_root + "/days";
-            fs::create_directories(m_dayFolder);
-            const std::string first = m_dayFolder + "/KD01.HHZ.SAC";
-            kalvo::synth::writeTrace(first, kalvo::synth::dayTrace());
-            for (int i = 2; i <= kDayTraces; ++i) {
-                const std::string station =
-                    "KD" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-                const std::string path = m_dayFolder + "/" + station + ".HHZ.SAC";
-                kalvo::copyFile(first, path);
-                kalvo::BinaryFile file = kalvo::BinaryFile::openExistingReadWrite(path);
-                file.writeText(kalvo::SacPosition::kstnm, station, 8);
-                file.close();
-            }
-            {
-                kalvo::BinaryFile file = kalvo::BinaryFile::openExistingReadWrite(first);
-                file.writeText(kalvo::SacPosition::kstnm, "KD01", 8);
-                file.close();
-            }
+            writeDayTraces(m_dayFolder, kDayTraces);
         }
         return m_dayFolder;
     }

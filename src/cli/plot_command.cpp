@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include "browse/scan_preview.h"
 #include "cli/command_line.h"
@@ -275,18 +278,44 @@ int runPlot(const Arguments& arguments, CommandIo& io) {
         failures.fail(printable(options.output) + ": not a folder");
         return kExitFileFailed;
     }
-    int status = kExitDone;
+    // One picture a folder, each drawn on its own; several at once, their lines in order.
     std::vector<std::string> names;
     for (const std::string& folder : options.folders) {
-        std::string name = folderName(folder);
+        const std::string name = folderName(folder);
         // Two folders of one name get distinct pictures.
         std::string unique = name;
         for (int n = 2; std::find(names.begin(), names.end(), unique) != names.end(); ++n)
             unique = name + "-" + std::to_string(n);
         names.push_back(unique);
-        const int folderStatus =
-            plotFolder(folder, options.output + unique + ".png", PictureFormat::Png, options, io);
-        status = std::max(status, folderStatus);
+    }
+    struct Outcome {
+        std::ostringstream out;
+        std::ostringstream err;
+        int status = kExitDone;
+    };
+    std::vector<Outcome> outcomes(options.folders.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < outcomes.size(); i = next++) {
+            CommandIo folderIo{outcomes[i].out, outcomes[i].err, false, io.findDecimalPoint};
+            outcomes[i].status = plotFolder(options.folders[i], options.output + names[i] + ".png",
+                                            PictureFormat::Png, options, folderIo);
+        }
+    };
+    const size_t threads =
+        std::min<size_t>({outcomes.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+
+    int status = kExitDone;
+    for (const Outcome& outcome : outcomes) {
+        io.err << outcome.err.str();
+        io.out << outcome.out.str();
+        status = std::max(status, outcome.status);
     }
     return status;
 }
