@@ -217,6 +217,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             session.TraceTrendFits->request(trace.display, header.npts);
             trace.view.gain = 1.0f;
             trace.meta = sacTraceMeta(header);
+            trace.markers = markersOf(header);
             session.CurrentRow = i - 1;
             showTraceRowAndCreateNext(session, view, i, count);
         }

@@ -70,6 +70,30 @@ void drawAxes(TraceSurface& surface, const TracePlot& plot, TimeWindow window,
     surface.setForeColor(black);
 }
 
+/// The time markers over what is drawn: lines in device pixels, labels in the label font.
+void drawMarkers(TraceSurface& surface, const std::vector<MarkerMark>& marks) {
+    if (marks.empty())
+        return;
+    surface.setFontSize(8);
+    const ScaleMapping mapping = surface.mapping();
+    const double unitsPerPixel = std::fabs(mapping.xUnitsPerPixel());
+    const auto textWidth = [&](const std::string& text) {
+        return surface.textWidth(QString::fromStdString(text)) / unitsPerPixel;
+    };
+    // Below the labels of the time axis along the top edge.
+    const double lineHeight =
+        std::fabs(surface.textHeight(QStringLiteral("6")) / mapping.yUnitsPerPixel());
+    const int labelTop = static_cast<int>(std::ceil(lineHeight)) + 3;
+    const QColor black(0, 0, 0);
+    for (const MarkerDrawing& d : markerDrawings(marks, mapping, labelTop, textWidth)) {
+        surface.drawPixelSegments(d.segments, toColour(d.colour));
+        surface.setForeColor(toColour(d.colour));
+        surface.setTextPosition(surface.toUser(QPointF(d.labelLeft, d.labelTop)));
+        surface.drawText(QString::fromStdString(d.label));
+    }
+    surface.setForeColor(black);
+}
+
 }  // namespace
 
 namespace {
@@ -143,13 +167,15 @@ void reduceWaveform(PlotInProgress& d, bool deferred) {
             : (deferred ? drawableWaveform(g, *d.pyramid) : reducedWaveform(g, *d.pyramid));
 }
 
-/// The steps after the waveform: its failure, or the axes.
+/// The steps after the waveform: the axes (unless it failed), the markers, its failure.
 void endPlot(const PlotInProgress& d, TraceSurface& surface) {
+    // The UTC axis is labelled at every zoom; the seconds axis stops at its limit.
+    if (d.waveform.failure.empty() &&
+        (d.plot->timeAxis == TimeAxisMode::Utc || drawsAxes(d.time.xRight)))
+        drawAxes(surface, *d.plot, d.window, d.time, d.amplitude);
+    drawMarkers(surface, d.plot->markers);
     if (!d.waveform.failure.empty())
         throw PlotFailure(d.waveform.failure);
-    // The UTC axis is labelled at every zoom; the seconds axis stops at its limit.
-    if (d.plot->timeAxis == TimeAxisMode::Utc || drawsAxes(d.time.xRight))
-        drawAxes(surface, *d.plot, d.window, d.time, d.amplitude);
 }
 
 /// A few threads kept for drawing several pictures at once; the calling thread works too.
@@ -363,6 +389,7 @@ void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, 
             session.WorkTrend->samples.size() == header.npts)
             plot->detrended = session.WorkTrend;
         plot->waveColour = toRgb(surface.foreColor());
+        plot->markers = markerMarks(header, trace.markers, traceTimeOf(session.RefTime));
         drawTracePlot(plot, surface, &frame);
     } catch (const std::exception& error) {
         LogError(std::string("PlotWaveFormDataArray") + error.what());

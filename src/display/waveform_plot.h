@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "browse/session.h"
+#include "display/marker_layout.h"
 #include "display/plot_math.h"
 #include "sac/sample_array.h"
 #include "signal/minmax_pyramid.h"
@@ -41,6 +43,8 @@ struct TracePlot {
     /// MinOfArray and MaxOfArray of the samples, once computed (a redraw does not repeat them,
     /// nor their log lines).
     std::optional<SampleRange> extremes;
+    /// The trace's time markers, drawn over the waveform and the axes.
+    std::vector<MarkerMark> markers;
 };
 
 /// Draws one trace into its row's surface, the only routine that draws waveforms.

@@ -37,6 +37,9 @@ struct TraceMarker {
     int field = 0;                     ///< index in sacMarkerFields()
     double seconds = 0.0;              ///< the value: seconds after the reference time
     std::optional<std::string> label;  ///< the label without its trailing blanks, if defined
+    /// Held in memory only: its file could not take it (protected, a link, not little-endian
+    /// SAC).
+    bool unsaved = false;
 
     const SacMarkerField& definition() const;
     /// What the drawing shows beside the line: the label, or the field's name without one.

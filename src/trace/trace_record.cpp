@@ -27,19 +27,22 @@ std::string streamCode(const SacText<N>& text) {
     return std::string(value);
 }
 
-std::optional<TraceTime> sacStart(const SacHeader& header) {
-    if (header.b == kUndefinedReal || !std::isfinite(header.b) || header.nzmsec < 0 ||
-        header.nzmsec > 999)
+}  // namespace
+
+TraceTime traceTimeOf(const DateTime& time) {
+    return TraceTime{TimePoint::fromDateTime(time).unixNanoseconds()};
+}
+
+std::optional<TraceTime> sacTimeAfterReference(const SacHeader& header, double after) {
+    if (!std::isfinite(after) || header.nzmsec < 0 || header.nzmsec > 999)
         return std::nullopt;
     try {
         SilentReport silent;
-        return TraceTime{headerReference(header, silent).plusSeconds(header.b).unixNanoseconds()};
+        return TraceTime{headerReference(header, silent).plusSeconds(after).unixNanoseconds()};
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
-
-}  // namespace
 
 TraceMeta sacTraceMeta(const SacHeader& header) {
     TraceMeta meta;
@@ -47,7 +50,8 @@ TraceMeta sacTraceMeta(const SacHeader& header) {
     meta.station = streamCode(header.kstnm);
     meta.location = streamCode(header.khole);
     meta.channel = streamCode(header.kcmpnm);
-    meta.start = sacStart(header);
+    if (header.b != kUndefinedReal)
+        meta.start = sacTimeAfterReference(header, header.b);
     meta.delta = header.delta;
     meta.count = header.npts;
     return meta;

@@ -4,9 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sac/sac_header.h"
+#include "sac/sac_markers.h"
 #include "sac/sample_array.h"
+#include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
 #include "trace/trace_view.h"
 
@@ -36,6 +39,18 @@ struct TraceMeta {
 /// delta and npts.
 TraceMeta sacTraceMeta(const SacHeader& header);
 
+/// The moment of a calendar date and time (to the whole second).
+TraceTime traceTimeOf(const DateTime& time);
+
+/// The moment `seconds` after a SAC header's reference time (nzyear .. nzmsec), to the
+/// nanosecond; empty when the header gives no valid date or the seconds are not finite.
+std::optional<TraceTime> sacTimeAfterReference(const SacHeader& header, double seconds);
+
+/// The moment of a marker of a trace with this header.
+inline std::optional<TraceTime> markerTime(const SacHeader& header, const TraceMarker& marker) {
+    return sacTimeAfterReference(header, marker.seconds);
+}
+
 /// One trace of the loaded set, index 0 for the first file listed.
 struct TraceRecord {
     std::string path;  ///< the file, exactly as listed
@@ -49,6 +64,8 @@ struct TraceRecord {
     /// it only while it describes the samples drawn.
     std::shared_ptr<const MinMaxPyramid> pyramid;
     TraceView view;
+    /// Its time markers (o, a, t0..t9, f), as the file holds them or as picked since.
+    std::vector<TraceMarker> markers;
 };
 
 }  // namespace kalvo

@@ -328,3 +328,65 @@ TEST_F(PlotFixture, PyramidIsBuiltOncePerSamples) {
 
 }  // namespace
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+TEST_F(PlotFixture, MarkersAreDrawnOverTheWaveformAtThePixelOfTheirTime) {
+    load(sine(6000), 0.01f, 6000, 100.0f);  // 60 s from 30 s on a 100 s axis
+    SacHeader& h = session.traces.at(0).sac;
+    h.nzyear = 2024;
+    h.nzjday = 100;
+    h.nzhour = 10;
+    h.nzmin = 0;
+    h.nzsec = 30;
+    h.nzmsec = 0;
+    h.b = 0.0f;
+    session.RefTime = DateTime::fromParts({2024, 4, 9, 10, 0, 0});
+    TraceMarker p{1, 12.5, "P"};              // 42.5 s on the axis
+    TraceMarker s{2, 20.0, "S", true};        // held in memory: dashed
+    TraceMarker end{12, 55.0, std::nullopt};  // f at 85 s, in the event colour
+    session.traces.at(0).markers = {p, s, end};
+    plot(1, 6000, 30);
+    ASSERT_TRUE(log.lines().empty()) << log.lines().front();
+
+    const QRgb pick = kPickColour;
+    const QRgb event = kEventMarkerColour;
+    const int pColumn = surface.mapping().column(42.5);  // 170
+    const int sColumn = surface.mapping().column(50.0);
+    const int fColumn = surface.mapping().column(85.0);
+    EXPECT_EQ(pColumn, 170);
+    const QImage& image = surface.image();
+    int pPixels = 0, sPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        pPixels += (image.pixel(pColumn, y) & 0xFFFFFF) == pick;
+        sPixels += (image.pixel(sColumn, y) & 0xFFFFFF) == pick;
+    }
+    // The line covers the row but for what the label's column misses; the dashes 4 of 7.
+    EXPECT_EQ(pPixels, image.height());
+    EXPECT_NEAR(sPixels, image.height() * 4 / 7, 4);
+    EXPECT_EQ(count(pick, pColumn - 1, pColumn - 1), 0);
+    EXPECT_EQ(count(event, fColumn, fColumn), image.height());
+    // The labels beside the lines (their text is smoothed: pixels of the label's hue).
+    const auto hued = [&](int from, int to, auto isHue) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x <= to; ++x)
+                n += isHue(QColor(image.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    const auto bluish = [](QColor c) { return c.blue() > c.red() + 60; };
+    const auto orange = [](QColor c) {
+        return c.red() > c.green() + 40 && c.green() > c.blue() + 40;
+    };
+    EXPECT_GT(hued(pColumn + 2, pColumn + 12, bluish), 5);
+    EXPECT_EQ(hued(pColumn - 12, pColumn - 1, bluish), 0);
+    EXPECT_GT(hued(fColumn + 2, fColumn + 10, orange), 3);
+
+    // A redraw of the recorded plot draws them again.
+    redrawTracePlot(surface.recordedPlot(), surface);
+    EXPECT_EQ(count(event, fColumn, fColumn), image.height());
+}
+
+}  // namespace
+}  // namespace kalvo
