@@ -15,8 +15,10 @@
 #include "browse/scan_preview.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
+#include "sac/sac_markers.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
+#include "trace/sample_time.h"
 
 namespace kalvo::cli {
 
@@ -126,8 +128,8 @@ struct ReadTrace {
     std::string path;
     SacHeader header;
     SampleArray samples;
-    DateTime reference;
-    int32_t milliseconds = 0;
+    SampleGrid grid;      ///< when each sample was recorded
+    TimePoint reference;  ///< the header's reference time, the zero of its markers
 };
 
 // The traces of a folder as the window lists them, read without any change to a file: the
@@ -154,22 +156,16 @@ std::vector<ReadTrace> readFolder(const std::string& folder, FailureReport& fail
         trace.header.kstnm = file.station;
         trace.header.kcmpnm = file.component;
         try {
-            trace.reference = headerReferenceTime(read.header, failures);
+            trace.grid = sampleGrid(trace.header, failures);
+            trace.reference = headerReference(trace.header, failures);
         } catch (const std::exception& e) {
             failures.fail(printable(file.path) + ": " + e.what());
             continue;
         }
-        trace.milliseconds = read.header.nzmsec;
         trace.samples = std::move(read.samples);
         traces.push_back(std::move(trace));
     }
     return traces;
-}
-
-// Time of sample 0 after `reference`: the trace's reference time + nzmsec + b.
-double startAfter(const ReadTrace& trace, const DateTime& reference) {
-    return static_cast<double>(trace.reference.secondsSince(reference)) +
-           trace.milliseconds / 1000.0 + static_cast<double>(trace.header.b);
 }
 
 int plotFolder(const std::string& folder, const std::string& outputPath, PictureFormat format,
@@ -187,17 +183,18 @@ int plotFolder(const std::string& folder, const std::string& outputPath, Picture
     const std::vector<bool> chosen = chooseTraces(headers, options.only, shownFolder, failures);
 
     // The reference time is the minute of the earliest start, as on the window's axis.
-    std::optional<DateTime> earliest;
+    std::optional<TimePoint> earliest;
     for (size_t i = 0; i < traces.size(); ++i)
-        if (chosen[i] && (!earliest || traces[i].reference < *earliest))
-            earliest = traces[i].reference;
+        if (chosen[i] && (!earliest || traces[i].grid.first < *earliest))
+            earliest = traces[i].grid.first;
     if (!earliest) {
         failures.fail("no trace to plot in " + printable(shownFolder));
         return kExitFileFailed;
     }
 
     PictureContent content;
-    content.reference = earliest->startOfMinute();
+    content.reference = earliest->wholeSecond().startOfMinute();
+    const TimePoint reference = TimePoint::fromDateTime(content.reference);
     content.axis = options.axis;
     content.title = options.title;
     double first = INFINITY;
@@ -208,9 +205,16 @@ int plotFolder(const std::string& folder, const std::string& outputPath, Picture
         ReadTrace& trace = traces[i];
         PictureRow row;
         row.label = rowLabel(trace.header);
-        row.startSeconds = startAfter(trace, content.reference);
+        row.startSeconds = trace.grid.first.secondsSince(reference);
         row.delta = trace.header.delta;
         row.samples = std::move(trace.samples);
+        for (const TraceMarker& marker : markersOf(trace.header)) {
+            PictureMarker shown;
+            shown.label = marker.shownLabel();
+            shown.seconds = trace.reference.plusSeconds(marker.seconds).secondsSince(reference);
+            shown.pick = marker.definition().pick;
+            row.markers.push_back(std::move(shown));
+        }
         first = std::min(first, row.startSeconds);
         last = std::max(last,
                         row.startSeconds +

@@ -164,16 +164,25 @@ void paintPicture(QPainter& painter, QSize size, const PictureContent& content) 
         painter.setPen(kAxisColour);
         painter.drawLine(area.topLeft(), area.topRight());
         const double secondsPerPixel = (content.to - content.from) / std::max(1, area.width());
+        const QFontMetricsF axisMetrics(axisFont);
         const TimeTicks ticks =
-            timeTicks(content.reference, content.from, content.to, secondsPerPixel, content.axis);
+            timeTicks(content.reference, content.from, content.to, content.axis,
+                      [&](const std::string& text) {
+                          return axisMetrics.horizontalAdvance(QString::fromStdString(text)) *
+                                 secondsPerPixel;
+                      });
+        if (!ticks.leftDate.empty()) {
+            painter.setPen(kTextColour);
+            paintText(painter, QPointF(band.left(), band.top()),
+                      QString::fromStdString(ticks.leftDate));
+        }
         for (const TimeTick& tick : ticks.ticks) {
-            const double x = area.left() + (tick.seconds - content.from) / secondsPerPixel;
-            const int column = devicePixel(x);
-            painter.setPen(tick.labelled ? kTickColour : kAxisColour);
-            painter.drawLine(column, area.top(), column, area.top() + (tick.labelled ? 5 : 3));
+            const int column =
+                devicePixel(area.left() + (tick.seconds - content.from) / secondsPerPixel);
+            painter.setPen(kTickColour);
+            painter.drawLine(column, area.top(), column, area.top() + 5);
             const QString text = QString::fromStdString(tick.label);
-            if (tick.labelled &&
-                column + 2 + QFontMetricsF(axisFont).horizontalAdvance(text) <= band.right()) {
+            if (column + 2 + axisMetrics.horizontalAdvance(text) <= band.right()) {
                 painter.setPen(kTextColour);
                 paintText(painter, QPointF(column + 2, band.top()), text);
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,24 +9,24 @@
 
 namespace kalvo {
 
-/// One tick of a picture's time axis.
+/// One labelled tick of a picture's time axis.
 struct TimeTick {
     double seconds = 0.0;  ///< after the reference time
-    bool labelled = false;
     std::string label;
 };
 
 struct TimeTicks {
-    double step = 0.0;  ///< seconds between labelled ticks
     std::vector<TimeTick> ticks;
+    /// UTC: the date at the left edge ("yyyy-mm-dd"), shown beside the axis; a day that
+    /// begins in the view has a date tick of its own. Empty for seconds labels.
+    std::string leftDate;
 };
 
-/// The ticks of a time axis over from..to (seconds after `reference`) at `secondsPerPixel`:
-/// labelled ticks 1-2-5 x 10^n s apart up to 20 s, then minutes, hours and days, at least about 110
-/// pixels apart, each with an unlabelled tick half-way. UTC labels show the time of day to the
-/// step's precision, with the date on the first label and wherever it changes; seconds labels
-/// show the seconds after the reference time.
-TimeTicks timeTicks(const DateTime& reference, double from, double to, double secondsPerPixel,
-                    TimeAxisForm form);
+/// The labelled ticks of a picture's time axis over from..to (seconds after `reference`), on
+/// the steps of the rows' UTC axis: UTC labels are those of the rows; seconds labels count
+/// the seconds after the reference time on the same steps, at every zoom. `textWidth` gives
+/// a label's width in seconds of the view.
+TimeTicks timeTicks(const DateTime& reference, double from, double to, TimeAxisForm form,
+                    const std::function<double(const std::string&)>& textWidth);
 
 }  // namespace kalvo

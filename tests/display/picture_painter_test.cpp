@@ -278,47 +278,39 @@ TEST(PicturePainter, WaveformFramesTheSamplesOfTheWindowOnly) {
     EXPECT_TRUE(drawRowWaveform(before.rows[0], before, QSize(500, 100)).waveform.segments.empty());
 }
 
-TEST(TimeTicks, StepsAndLabelsAtEveryZoom) {
+// Labels about 6 pixels a character at the given seconds per pixel.
+std::function<double(const std::string&)> textWidthAt(double secondsPerPixel) {
+    return [=](const std::string& text) {
+        return 6.0 * static_cast<double>(text.size()) * secondsPerPixel;
+    };
+}
+
+TEST(TimeTicks, LabelledAtEveryZoomInBothForms) {
     const DateTime reference = DateTime::fromParts({2024, 4, 9, 23, 58, 0});
     struct Case {
         double from, to, secondsPerPixel;
         TimeAxisForm form;
-        double step;
+        const char* leftDate;
         const char* firstLabel;
+        const char* secondLabel;
     };
     const Case cases[] = {
-        // Milliseconds: 0.1 s ticks; the date on the first label.
-        {10.0, 11.0, 0.001, TimeAxisForm::Utc, 0.2, "2024-04-09 23:58:10.0"},
-        {0.0, 600.0, 0.5, TimeAxisForm::Utc, 60.0, "2024-04-09 23:58"},
-        {0.0, 86400.0, 45.0, TimeAxisForm::Utc, 7200.0, "2024-04-10 00:00"},
-        {0.0, 14 * 86400.0, 900.0, TimeAxisForm::Utc, 172800.0, "2024-04-10"},
-        {0.0, 100.0, 0.1, TimeAxisForm::SecondsAfterReference, 20.0, "0"},
-        {3.0, 3.5, 0.0005, TimeAxisForm::SecondsAfterReference, 0.1, "3.0"},
+        {10.0, 11.0, 0.001, TimeAxisForm::Utc, "2024-04-09", "23:58:10.0", "23:58:10.1"},
+        {0.0, 600.0, 0.5, TimeAxisForm::Utc, "2024-04-09", "23:58", "23:59"},
+        // A day that begins in the view has its date tick.
+        {0.0, 86400.0, 45.0, TimeAxisForm::Utc, "2024-04-09", "2024-04-10", "02:00"},
+        {10.0, 11.0, 0.001, TimeAxisForm::SecondsAfterReference, "", "10.0", "10.1"},
+        {0.0, 86400.0, 45.0, TimeAxisForm::SecondsAfterReference, "", "0", "7200"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.to - c.from) + " s");
-        const TimeTicks ticks = timeTicks(reference, c.from, c.to, c.secondsPerPixel, c.form);
-        EXPECT_DOUBLE_EQ(ticks.step, c.step);
-        const auto first = std::find_if(ticks.ticks.begin(), ticks.ticks.end(),
-                                        [](const TimeTick& t) { return t.labelled; });
-        ASSERT_NE(first, ticks.ticks.end());
-        EXPECT_EQ(first->label, c.firstLabel);
-        // Labelled ticks are at least 110 pixels apart and never missing at any zoom.
-        EXPECT_GE(ticks.step / c.secondsPerPixel, 110.0 - 1e-9);
+        SCOPED_TRACE(std::to_string(c.to - c.from) + " s at " + std::to_string(c.secondsPerPixel));
+        const TimeTicks ticks =
+            timeTicks(reference, c.from, c.to, c.form, textWidthAt(c.secondsPerPixel));
+        EXPECT_EQ(ticks.leftDate, c.leftDate);
+        ASSERT_GE(ticks.ticks.size(), 2u);
+        EXPECT_EQ(ticks.ticks[0].label, c.firstLabel);
+        EXPECT_EQ(ticks.ticks[1].label, c.secondLabel);
     }
-}
-
-TEST(TimeTicks, DateShownWhereItChanges) {
-    const DateTime reference = DateTime::fromParts({2024, 4, 9, 23, 0, 0});
-    const TimeTicks ticks = timeTicks(reference, 0.0, 7200.0, 10.0, TimeAxisForm::Utc);
-    std::vector<std::string> labels;
-    for (const TimeTick& t : ticks.ticks)
-        if (t.labelled)
-            labels.push_back(t.label);
-    ASSERT_GE(labels.size(), 3u);
-    EXPECT_EQ(labels.front(), "2024-04-09 23:00");
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "2024-04-10 00:00"), labels.end());
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "00:20"), labels.end());
 }
 
 }  // namespace
