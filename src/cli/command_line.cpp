@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "cli/json_writer.h"
+#include "cli/processing_arguments.h"
 #include "signal/calendar.h"
 
 #include "sac/error_log.h"
@@ -227,36 +228,30 @@ const std::vector<Subcommand>& subcommands() {
          kNormaliseHelp,
          {},
          runNormalise},
-        {"cut",
-         "cut a time range of every trace into new SAC files",
-         kCutHelp,
-         {{"--from", OptionKind::Value},
-          {"--to", OptionKind::Value},
-          {"--start", OptionKind::Value},
-          {"--end", OptionKind::Value},
-          {"--overwrite", OptionKind::Flag},
-          {"--only", OptionKind::List}},
+        {"cut", "cut a time range of every trace into new SAC files", kCutHelp,
+         withProcessingOptions({{"--from", OptionKind::Value},
+                                {"--to", OptionKind::Value},
+                                {"--start", OptionKind::Value},
+                                {"--end", OptionKind::Value},
+                                {"--overwrite", OptionKind::Flag},
+                                {"--only", OptionKind::List}}),
          runCut},
-        {"convert",
-         "big-endian copies or one-column text files of every trace",
-         kConvertHelp,
-         {{"--to", OptionKind::Value},
-          {"--overwrite", OptionKind::Flag},
-          {"--only", OptionKind::List}},
+        {"convert", "big-endian copies or one-column text files of every trace", kConvertHelp,
+         withProcessingOptions({{"--to", OptionKind::Value},
+                                {"--overwrite", OptionKind::Flag},
+                                {"--only", OptionKind::List}}),
          runConvert},
         {"merge", "join overlapping pieces of one station and component", kMergeHelp, {}, runMerge},
-        {"plot",
-         "draw the traces of folders into PNG, SVG or PDF pictures (read-only)",
-         kPlotHelp,
-         {{"-o", OptionKind::Value},
-          {"--size", OptionKind::Value},
-          {"--from", OptionKind::Value},
-          {"--to", OptionKind::Value},
-          {"--start", OptionKind::Value},
-          {"--end", OptionKind::Value},
-          {"--only", OptionKind::List},
-          {"--utc", OptionKind::Flag},
-          {"--title", OptionKind::Value}},
+        {"plot", "draw the traces of folders into PNG, SVG or PDF pictures (read-only)", kPlotHelp,
+         withProcessingOptions({{"-o", OptionKind::Value},
+                                {"--size", OptionKind::Value},
+                                {"--from", OptionKind::Value},
+                                {"--to", OptionKind::Value},
+                                {"--start", OptionKind::Value},
+                                {"--end", OptionKind::Value},
+                                {"--only", OptionKind::List},
+                                {"--utc", OptionKind::Flag},
+                                {"--title", OptionKind::Value}}),
          runPlot},
         {"header",
          "the 133 header fields of files, or save changed ones into them",
@@ -539,6 +534,8 @@ int runSubcommand(std::span<const std::string> arguments, CommandIo& io) {
             break;
         if (word == "--help" || word == "-h") {
             io.out << command->help;
+            if (takesProcessingOptions(command->options))
+                io.out << kProcessingHelp;
             return kExitDone;
         }
     }

@@ -3,6 +3,7 @@
 #include "browse/session.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
+#include "cli/processing_arguments.h"
 #include "cli/progress.h"
 #include "tools/convert.h"
 
@@ -22,6 +23,9 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     if (overwrite && option != ConvertOption::PcToUnix)
         throw UsageError("--overwrite acts only with --to big-endian");
     const std::vector<std::string> only = onlyArgument(arguments);
+    const std::optional<ProcessingOptions> processing = processingArguments(arguments);
+    if (processing && overwrite)
+        throw UsageError("--overwrite would put processed samples over the recordings");
 
     FailureReport failures(io);
     Session session;
@@ -36,6 +40,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     request.refTime = session.RefTime;
     request.currentFolder = session.CurrentFolder;
     request.decimalPoint = io.decimalPoint();
+    request.processing = processing;
     for (int32_t i = 1; i <= session.TraceCount; ++i) {
         ConvertTrace trace;
         const TraceRecord& loaded = session.traceNumber(i);

@@ -5,6 +5,7 @@
 #include "browse/session.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
+#include "cli/processing_arguments.h"
 #include "tools/cut.h"
 #include "trace/selection_texts.h"
 
@@ -61,6 +62,9 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
     const GivenRange range = readRange(arguments);
     const std::vector<std::string> only = onlyArgument(arguments);
+    const std::optional<ProcessingOptions> processing = processingArguments(arguments);
+    if (processing && arguments.has("--overwrite"))
+        throw UsageError("--overwrite would put processed samples over the recordings");
 
     FailureReport failures(io);
     Session session;
@@ -85,12 +89,15 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     request.currentTrace = session.CurrentTrace;
     request.applyToAll = true;
     request.overwrite = arguments.has("--overwrite");
+    request.processing = processing;
     for (int32_t i = 1; i <= session.TraceCount; ++i) {
         CutTrace trace;
         const TraceRecord& loaded = session.traceNumber(i);
         trace.path = loaded.path;
         trace.header = loaded.sac;
         trace.checked = traceTaken(session, chosen, i);
+        if (processing)
+            trace.samples = loaded.original;
         request.traces.push_back(std::move(trace));
     }
     const CutResult result = saveCorpedData(request, failures);

@@ -1,5 +1,8 @@
 #include "cli/plot_command.h"
 
+#include "cli/processing_arguments.h"
+#include "tools/processed_samples.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -41,6 +44,7 @@ struct PlotOptions {
     std::vector<std::string> only;
     TimeAxisForm axis = TimeAxisForm::SecondsAfterReference;
     std::string title;
+    std::optional<ProcessingOptions> processing;
 };
 
 std::pair<int, int> parseSize(const std::string& text) {
@@ -112,6 +116,7 @@ PlotOptions readOptions(const Arguments& arguments) {
         options.axis = TimeAxisForm::Utc;
     if (const std::string* title = arguments.value("--title"))
         options.title = *title;
+    options.processing = processingArguments(arguments);
     return options;
 }
 
@@ -214,6 +219,16 @@ int plotFolder(const std::string& folder, const std::string& outputPath, Picture
             shown.seconds = trace.reference.plusSeconds(marker.seconds).secondsSince(reference);
             shown.pick = marker.definition().pick;
             row.markers.push_back(std::move(shown));
+        }
+        if (options.processing) {
+            // A trace the processing refuses is drawn as recorded, with its error line.
+            try {
+                row.samples = SampleArray::fromValues(
+                    processedTraceSamples(trace.header, row.samples, *options.processing));
+                row.label += "  " + options.processing->label();
+            } catch (const ProcessingRefused& e) {
+                failures.fail(printable(trace.path) + " not processed: " + e.what());
+            }
         }
         first = std::min(first, row.startSeconds);
         last = std::max(last,

@@ -13,8 +13,10 @@
 #include "sac/byte_swap.h"
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
+#include "sac/sac_writer.h"
 #include "tools/in_place.h"
 #include "tools/output_file.h"
+#include "tools/processed_samples.h"
 
 namespace kalvo {
 
@@ -289,6 +291,40 @@ std::string convertToText(const ConvertRequest& request, const ConvertTrace& tra
     return target;
 }
 
+// A trace with processed samples instead of its loaded ones, and their statistics in its header.
+ConvertTrace processedTrace(const ConvertRequest& request, const ConvertTrace& trace,
+                            ErrorReport& errors) {
+    if (request.option == ConvertOption::PcToUnix && request.overwrite)
+        throw TraceRefused{"\"" + trace.path +
+                           "\": processed samples are not written over the recording"};
+    ConvertTrace processed = trace;
+    try {
+        processed.samples = SampleArray::fromValues(
+            processedTraceSamples(trace.header, trace.samples, *request.processing));
+    } catch (const ProcessingRefused& e) {
+        throw TraceRefused{"\"" + trace.path + "\" not processed: " + e.what()};
+    }
+    const SampleStatistics::Values v = statisticsOf(processed.samples, errors);
+    processed.header.depmin = v.depmin;
+    processed.header.depmax = v.depmax;
+    processed.header.depmen = v.depmen;
+    return processed;
+}
+
+// "PC to Unix" of a trace's processed samples: a new big-endian file of the header and them.
+std::string processedToUnix(const ConvertRequest& request, const ConvertTrace& trace,
+                            const std::string& stamp) {
+    const std::string folder = request.currentFolder + stamp + "ux";
+    createFolder(folder);
+    const std::string target = folder + "/" + outputBaseName(trace.path) + ".ux";
+    writeOutputFile(target, [&](const std::string& temp) {
+        BinaryFile out = BinaryFile::openReadWrite(temp);
+        out.writeBytes(1, encodeSacFile(trace.header, trace.samples.values(), ByteOrder::Big));
+        out.close();
+    });
+    return target;
+}
+
 }  // namespace
 
 std::string convertTimeStamp(const DateTime& refTime) {
@@ -328,9 +364,17 @@ ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors) {
             continue;
         }
         try {
-            std::string written = request.option == ConvertOption::PcToUnix
-                                      ? convertToUnix(request, trace, stamp, errors)
-                                      : convertToText(request, trace, stamp);
+            std::string written;
+            if (request.processing) {
+                const ConvertTrace processed = processedTrace(request, trace, errors);
+                written = request.option == ConvertOption::PcToUnix
+                              ? processedToUnix(request, processed, stamp)
+                              : convertToText(request, processed, stamp);
+            } else {
+                written = request.option == ConvertOption::PcToUnix
+                              ? convertToUnix(request, trace, stamp, errors)
+                              : convertToText(request, trace, stamp);
+            }
             result.written.push_back(std::move(written));
         } catch (const TraceRefused& refused) {
             if (refused.failure && !refused.logged)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
+#include "signal/processing.h"
 #include "tools/tool_result.h"
 
 namespace kalvo {
@@ -39,6 +41,10 @@ struct ConvertRequest {
     std::string currentFolder;         ///< CurrentFolder, ending in "/"
     /// Decimal separator of the numbers in text files (the regional one; "." by default).
     std::string decimalPoint = ".";
+    /// "Write processed samples": each trace's samples processed so (as the window draws them),
+    /// with depmin, depmax and depmen of what is written. PC to Unix then writes a new
+    /// big-endian file of them; never in place over the recording (refused with Overwrite).
+    std::optional<ProcessingOptions> processing{};
 };
 
 /// What one run did.

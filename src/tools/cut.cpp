@@ -14,9 +14,11 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/sac_writer.h"
 #include "signal/number_text.h"
 #include "signal/sample_statistics.h"
 #include "tools/in_place.h"
+#include "tools/processed_samples.h"
 #include "trace/sample_time.h"
 
 namespace kalvo {
@@ -261,6 +263,26 @@ class CutRun {
                      std::to_string(trace.header.npts - 1) + "); not cut");
             return;
         }
+        std::vector<float> processed;
+        if (m_request.processing) {
+            if (m_request.overwrite) {
+                skip(i, trace,
+                     "\"" + trace.path +
+                         "\": processed samples are not written over the recording; not cut");
+                return;
+            }
+            try {
+                processed =
+                    processedTraceSamples(trace.header, trace.samples, *m_request.processing);
+            } catch (const ProcessingRefused& e) {
+                skip(i, trace, "\"" + trace.path + "\" not processed: " + e.what() + "; not cut");
+                return;
+            }
+            if (processed.size() < static_cast<std::size_t>(plan.l) + 1) {
+                skip(i, trace, "\"" + trace.path + "\": fewer samples loaded than npts; not cut");
+                return;
+            }
+        }
         std::string output = trace.path;
         if (!m_request.overwrite)
             output = outputPrefix() + baseName(trace.path) +
@@ -279,6 +301,15 @@ class CutRun {
         // The samples are copied as their file bytes, and the statistics are those of exactly
         // these bytes: what reading the output back gives.
         auto fill = [&](BinaryFile& target, BinaryFile* previous) {
+            if (m_request.processing) {
+                const std::span<const float> range(processed.data() + plan.g,
+                                                   static_cast<std::size_t>(plan.count()));
+                m_result.WorkSamples = SampleArray::fromValues(range);
+                m_result.WorkHeader =
+                    cutHeader(trace, plan, statisticsOf(m_result.WorkSamples, m_errors), m_errors);
+                target.writeBytes(1, encodeSacFile(m_result.WorkHeader, range, ByteOrder::Little));
+                return;
+            }
             BinaryFile source = BinaryFile::openRead(trace.path);
             std::array<std::byte, kSacHeaderBytes> stored;
             source.readBytes(1, stored);

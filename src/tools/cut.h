@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
+#include "signal/processing.h"
 
 namespace kalvo {
 
@@ -18,6 +20,9 @@ struct CutTrace {
     std::string path;     ///< the trace's file, used exactly as stored
     SacHeader header;     ///< the trace's header: its sample times and the base of the new one
     bool checked = true;  ///< ChkFiles(i - 1): the trace takes part
+    /// The samples as loaded: what is processed when the request asks for processed samples
+    /// (not read otherwise; the cut copies the file's bytes).
+    SampleArray samples{};
 };
 
 /// Everything "CUT and Save" reads: the panel's texts and boxes, the traces and the folder.
@@ -35,6 +40,10 @@ struct CutRequest {
     int32_t currentTrace = 1;
     bool applyToAll = true;  ///< ChkApplyAllChorp
     bool overwrite = false;  ///< ChkOvrWriteChorp: rewrite each trace's own file
+    /// "Write processed samples": the cut writes the range of each trace's processed samples
+    /// (the whole trace processed, as the window draws it) instead of the file's bytes. Never
+    /// written over a trace's own file: with `overwrite` each trace is skipped with a log line.
+    std::optional<ProcessingOptions> processing{};
 };
 
 /// A trace of the run that was not cut, and why (one log line each).
