@@ -136,8 +136,7 @@ FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors
         std::size_t got = 0;
         int64_t size = 0;
         try {
-            BinaryFile in = BinaryFile::openRead(file.path);
-            size = in.size();
+            BinaryFile in = BinaryFile::openRead(file.path, &size);
             got = in.readUpTo(1, bytes);
             in.close();
         } catch (const std::exception& e) {
@@ -191,9 +190,7 @@ SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder,
     HeaderBytes bytes{};
     std::size_t got = 0;
     try {
-        BinaryFile in = BinaryFile::openRead(path);
-        if (sizeAtRead)
-            *sizeAtRead = in.size();
+        BinaryFile in = BinaryFile::openRead(path, sizeAtRead);
         got = in.readUpTo(1, bytes);
         in.close();
     } catch (const std::exception& e) {

@@ -134,8 +134,12 @@ FileError::FileError(const std::string& operation, const std::string& path, int 
 FileError::FileError(const std::string& operation, const std::string& path, const std::string& why)
     : std::runtime_error(operation + " \"" + path + "\": " + why), m_path(path) {}
 
-BinaryFile BinaryFile::openRead(const std::string& path) {
-    return BinaryFile(openRegular(path, O_RDONLY, "open for reading"), path);
+BinaryFile BinaryFile::openRead(const std::string& path, int64_t* sizeAtOpen) {
+    struct stat st {};
+    BinaryFile file(openRegular(path, O_RDONLY, "open for reading", &st), path);
+    if (sizeAtOpen)
+        *sizeAtOpen = static_cast<int64_t>(st.st_size);
+    return file;
 }
 
 BinaryFile BinaryFile::openReadWrite(const std::string& path) {

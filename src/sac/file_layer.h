@@ -36,8 +36,9 @@ class BinaryFile {
   public:
     enum class Mode { Read, ReadWrite };
 
-    /// Opens for reading; the file must exist. Throws FileError.
-    static BinaryFile openRead(const std::string& path);
+    /// Opens for reading; the file must exist. `sizeAtOpen`, when given, receives the file's
+    /// size. Throws FileError.
+    static BinaryFile openRead(const std::string& path, int64_t* sizeAtOpen = nullptr);
     /// Opens for reading and writing; creates the file when missing, never truncates.
     static BinaryFile openReadWrite(const std::string& path);
     /// Opens an existing file for reading and writing; a missing file is a failure (nothing is
