@@ -17,44 +17,44 @@ namespace kalvo::cli {
 
 namespace {
 
-constexpr std::string_view kListHelp = R"(Usage: kalvo list FOLDER [--json]
+constexpr std::string_view kListHelp = R"(Usage: kalvo list FOLDER... [--json]
 
 Lists the SAC files of FOLDER as the folder scan detects them, in either byte order, and
 what browsing the folder would change in each, and beside them the traces of its miniSEED
 files (found by their content, whatever their names; browsing never changes them). Nothing
-is written.
+is written. Several folders make one list (one JSON array), each folder's files in the
+order of its own scan.
 
 One line per file: path, station, component, byte order, start time (ISO 8601 with
 milliseconds: the reference time plus nzmsec and b), delta, npts, iftype, and the changes
 browsing would make (conversion to little-endian order, cleaned station and component
-<<<<<<< HEAD
-names, nvhdr raised to 6). Files that look like SAC but would not be listed
-say why.
-=======
-names, nvhdr raised to 6, b set to 0). Files that look like SAC but would not be listed
-say why. A miniSEED trace (a continuous segment of one channel) shows its station, its
-channel, "miniSEED", its start with microseconds, delta and npts.
+names, nvhdr raised to 6). Files that look like SAC but would not be listed say why. A
+miniSEED trace (a continuous segment of one channel) shows its station, its channel,
+"miniSEED", its start with microseconds, delta and npts.
 
 In JSON every object has "format": "SAC" or "miniSEED"; a SAC object's "byte_order" is
 "little" or "big"; a miniSEED object holds path, network, station, location, channel,
 start, delta, npts, encoding and record_length.
->>>>>>> 0f650a6 (kalvo list shows the traces of miniSEED files beside SAC files; JSON objects name their format, byte orders read little/big)
 
 Options:
   --json    one JSON array with one object per file instead of the columns
   --help    this text
 
-Example:
+Examples:
   kalvo list /data/event1 --json
+  kalvo list /data/events/*/
 )";
 
-constexpr std::string_view kNormaliseHelp = R"(Usage: kalvo normalise FOLDER
+constexpr std::string_view kNormaliseHelp = R"(Usage: kalvo normalise FOLDER...
 
 Makes exactly the file changes that browsing FOLDER in the window makes: big-endian SAC
 files are converted to little-endian order in place (atomically), station and component
 names are cleaned and component codes mapped (V, 1, UD -> Z; NS, 2 -> N; EW, 3 -> E), and
 the load's correction is written (nvhdr raised to 6).
 Prints each file that changed and a summary. Write-protected files are left as they are.
+
+Several folders are handled one after the other, each as if it were given alone; the
+exit status is the worst of theirs.
 
 Options:
   --help    this text
@@ -96,8 +96,8 @@ Examples:
 )";
 
 constexpr std::string_view kCutHelp =
-    R"(Usage: kalvo cut FOLDER --from SEC --to SEC [--overwrite] [--only NAME ...]
-       kalvo cut FOLDER --start TIME --end TIME [--overwrite] [--only NAME ...]
+    R"(Usage: kalvo cut FOLDER... --from SEC --to SEC [--overwrite] [--only NAME ...]
+       kalvo cut FOLDER... --start TIME --end TIME [--overwrite] [--only NAME ...]
 
 Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
 then runs "CUT and Save" over every trace with the range from SEC to SEC seconds after
@@ -106,6 +106,9 @@ starts), or from TIME to TIME given as ISO times (2024-04-09T10:04:12.5). The cu
 go into a new sub-folder cut01, cut02 ... of FOLDER, named after the upper-cased file name
 and the start stamp yyyymmddhhnnss. Prints the cut folder and each file written. A trace
 with no sample in the range is left out with an error line.
+
+Several folders are handled one after the other, each as if it were given alone; the
+exit status is the worst of theirs.
 
 Options:
   --from SEC, --to SEC      the range in seconds after the reference time
@@ -118,10 +121,11 @@ Options:
 Examples:
   kalvo cut /data/event1 --from 30 --to 90
   kalvo cut /data/event1 --start 2024-04-09T10:04:00 --end 2024-04-09T10:05:30 --only KLV1
+  kalvo cut /data/events/*/ --from 30 --to 90
 )";
 
 constexpr std::string_view kConvertHelp =
-    R"(Usage: kalvo convert FOLDER --to big-endian|text [--overwrite] [--only NAME ...]
+    R"(Usage: kalvo convert FOLDER... --to big-endian|text [--overwrite] [--only NAME ...]
 
 Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
 then runs "Convert" on every trace: --to big-endian writes big-endian copies into the
@@ -129,6 +133,9 @@ sub-folder yyyymmddhhmmux (the reference time) as NAME.ux, or with --overwrite r
 each file by its big-endian form; --to text writes one-column text files with the block
 of header information into yyyymmddhhmmtxt as NAME.txt, with the decimal separator of
 the regional settings. Prints each file written.
+
+Several folders are handled one after the other, each as if it were given alone; the
+exit status is the worst of theirs.
 
 Options:
   --to big-endian|text  the form to write
@@ -171,13 +178,16 @@ Examples:
   kalvo plot /data/events/*/ -o figures/
 )";
 
-constexpr std::string_view kMergeHelp = R"(Usage: kalvo merge FOLDER
+constexpr std::string_view kMergeHelp = R"(Usage: kalvo merge FOLDER...
 
 Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
 then runs "Merge": each trace is joined with the next trace in the list of the same
 station and component that begins before it ends or at most 29 s after (the overlap cut,
 a gap filled with zeros), into the sub-folder Merge under the first file's upper-cased
 name. Prints each pair joined and the file written.
+
+Several folders are handled one after the other, each as if it were given alone; the
+exit status is the worst of theirs.
 
 Options:
   --help    this text
@@ -227,7 +237,7 @@ const std::vector<Subcommand>& subcommands() {
          "the file changes browsing a folder makes, with a summary",
          kNormaliseHelp,
          {},
-         runNormalise},
+         inEachFolder<runNormalise>},
         {"cut", "cut a time range of every trace into new SAC files", kCutHelp,
          withProcessingOptions({{"--from", OptionKind::Value},
                                 {"--to", OptionKind::Value},
@@ -235,13 +245,17 @@ const std::vector<Subcommand>& subcommands() {
                                 {"--end", OptionKind::Value},
                                 {"--overwrite", OptionKind::Flag},
                                 {"--only", OptionKind::List}}),
-         runCut},
+         inEachFolder<runCut>},
         {"convert", "big-endian copies or one-column text files of every trace", kConvertHelp,
          withProcessingOptions({{"--to", OptionKind::Value},
                                 {"--overwrite", OptionKind::Flag},
                                 {"--only", OptionKind::List}}),
-         runConvert},
-        {"merge", "join overlapping pieces of one station and component", kMergeHelp, {}, runMerge},
+         inEachFolder<runConvert>},
+        {"merge",
+         "join overlapping pieces of one station and component",
+         kMergeHelp,
+         {},
+         inEachFolder<runMerge>},
         {"plot", "draw the traces of folders into PNG, SVG or PDF pictures (read-only)", kPlotHelp,
          withProcessingOptions({{"-o", OptionKind::Value},
                                 {"--size", OptionKind::Value},
@@ -475,16 +489,58 @@ void FailureReport::fail(std::string_view message) {
     LogError(message);
 }
 
+namespace {
+
+void requireFolder(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw UsageError(printable(folder) + ": no such folder");
+}
+
+// A failure that ended a run: the core reports its failures itself, so this is the one line.
+int endedRun(std::string_view command, const std::exception& e, CommandIo& io) {
+    LogError(std::string(command) + " " + e.what());
+    io.err << "kalvo " << command << ": " << printable(e.what()) << '\n';
+    return kExitFileFailed;
+}
+
+}  // namespace
+
 std::string folderArgument(const Arguments& arguments) {
     if (arguments.positional.empty())
         throw UsageError("missing FOLDER");
     if (arguments.positional.size() > 1)
         throw UsageError("one FOLDER only, got also " + printable(arguments.positional[1]));
-    const std::string& folder = arguments.positional.front();
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw UsageError(printable(folder) + ": no such folder");
-    return folder;
+    requireFolder(arguments.positional.front());
+    return arguments.positional.front();
+}
+
+std::vector<std::string> folderArguments(const Arguments& arguments) {
+    if (arguments.positional.empty())
+        throw UsageError("missing FOLDER");
+    for (const std::string& folder : arguments.positional)
+        requireFolder(folder);
+    return arguments.positional;
+}
+
+int runInEachFolder(const Arguments& arguments, CommandIo& io,
+                    int (*run)(const Arguments& arguments, CommandIo& io)) {
+    const std::vector<std::string> folders = folderArguments(arguments);
+    if (folders.size() == 1)
+        return run(arguments, io);
+    int worst = kExitDone;
+    Arguments one = arguments;
+    for (const std::string& folder : folders) {
+        one.positional = {folder};
+        try {
+            worst = std::max(worst, run(one, io));
+        } catch (const UsageError&) {
+            throw;
+        } catch (const std::exception& e) {
+            worst = std::max(worst, endedRun(arguments.subcommand, e, io));
+        }
+    }
+    return worst;
 }
 
 namespace {
@@ -540,16 +596,14 @@ int runSubcommand(std::span<const std::string> arguments, CommandIo& io) {
         }
     }
     try {
-        const Arguments parsed = parseArguments(rest, command->options);
+        Arguments parsed = parseArguments(rest, command->options);
+        parsed.subcommand = name;
         return command->run(parsed, io);
     } catch (const UsageError& e) {
         io.err << "kalvo " << name << ": " << e.what() << " (see kalvo " << name << " --help)\n";
         return kExitUsage;
     } catch (const std::exception& e) {
-        // The core reports its failures itself; what reaches here ended the run.
-        LogError(name + " " + e.what());
-        io.err << "kalvo " << name << ": " << printable(e.what()) << '\n';
-        return kExitFileFailed;
+        return endedRun(name, e, io);
     }
 }
 

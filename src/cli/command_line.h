@@ -57,6 +57,8 @@ struct OptionRule {
 
 /// The arguments of one subcommand, as given after its name.
 struct Arguments {
+    /// The subcommand's name ("cut").
+    std::string subcommand;
     std::vector<std::string> positional;
     /// Option name (with dashes) -> its values in order (none for a flag).
     std::map<std::string, std::vector<std::string>, std::less<>> options;
@@ -102,6 +104,19 @@ double parseNumber(std::string_view text, std::string_view what);
 
 /// The one FOLDER argument; throws UsageError when it is missing or not a folder.
 std::string folderArgument(const Arguments& arguments);
+/// The FOLDER arguments, one or more, in the order given; throws UsageError when there is
+/// none or one is not a folder (before anything is read or written).
+std::vector<std::string> folderArguments(const Arguments& arguments);
+
+/// Runs a subcommand of one FOLDER on each FOLDER given, in order, each as if it were given
+/// alone; gives the worst exit status of them. A failure that ends the run of one folder is
+/// reported and the next folder still runs.
+int runInEachFolder(const Arguments& arguments, CommandIo& io,
+                    int (*run)(const Arguments& arguments, CommandIo& io));
+template <int (*run)(const Arguments&, CommandIo&)>
+int inEachFolder(const Arguments& arguments, CommandIo& io) {
+    return runInEachFolder(arguments, io, run);
+}
 /// The one FILE argument; throws UsageError when it is missing or not a regular file.
 std::string fileArgument(const Arguments& arguments);
 /// The FILE arguments, one or more, in the order given; throws UsageError when there is none

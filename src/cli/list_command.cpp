@@ -169,44 +169,47 @@ void writeSacJson(const FilePreview& file, JsonWriter& json, ErrorReport& errors
     json.endObject();
 }
 
-void writeJson(const FolderPreview& preview, std::ostream& out, ErrorReport& errors) {
+void writeJson(const std::vector<FolderPreview>& previews, std::ostream& out, ErrorReport& errors) {
     JsonWriter json;
     json.beginArray();
-    forEachInFileOrder(
-        preview, [&](const FilePreview& file) { writeSacJson(file, json, errors); },
-        [&](const std::string& path, const MseedTrace& trace) {
-            writeMseedJson(path, trace, json);
-        });
+    for (const FolderPreview& preview : previews)
+        forEachInFileOrder(
+            preview, [&](const FilePreview& file) { writeSacJson(file, json, errors); },
+            [&](const std::string& path, const MseedTrace& trace) {
+                writeMseedJson(path, trace, json);
+            });
     json.endArray();
     out << json.text();
 }
 
-void writeColumns(const FolderPreview& preview, std::ostream& out, ErrorReport& errors) {
+void writeColumns(const std::vector<FolderPreview>& previews, std::ostream& out,
+                  ErrorReport& errors) {
     std::vector<std::array<std::string, 9>> rows;
     rows.push_back(
         {"PATH", "STATION", "COMP", "ORDER", "START", "DELTA", "NPTS", "IFTYPE", "CHANGES"});
     const auto orDash = [](const std::string& text) {
         return text.empty() ? std::string("-") : printable(text);
     };
-    forEachInFileOrder(
-        preview,
-        [&](const FilePreview& file) {
-            const SacHeader& h = file.header;
-            const std::string station = trimmedName(file.listed ? file.station : h.kstnm);
-            const std::string component = trimmedName(file.listed ? file.component : h.kcmpnm);
-            rows.push_back({printable(file.path), orDash(station), orDash(component),
-                            file.byteOrder, isoStartTime(h, errors).value_or("-"),
-                            generalNumberText(h.delta), std::to_string(h.npts),
-                            std::to_string(h.iftype), changesText(file)});
-        },
-        // A miniSEED trace: its channel in the component column; browsing never changes it.
-        [&](const std::string& path, const MseedTrace& trace) {
-            rows.push_back({printable(path), orDash(trace.station), orDash(trace.channel),
-                            "miniSEED", isoTime(trace.startMicroseconds),
-                            generalNumberText(static_cast<float>(1.0 / trace.sampleRate)),
-                            std::to_string(trace.sampleCount), "1",
-                            "none (" + printable(trace.label()) + ", " + trace.encoding + ")"});
-        });
+    for (const FolderPreview& preview : previews)
+        forEachInFileOrder(
+            preview,
+            [&](const FilePreview& file) {
+                const SacHeader& h = file.header;
+                const std::string station = trimmedName(file.listed ? file.station : h.kstnm);
+                const std::string component = trimmedName(file.listed ? file.component : h.kcmpnm);
+                rows.push_back({printable(file.path), orDash(station), orDash(component),
+                                file.byteOrder, isoStartTime(h, errors).value_or("-"),
+                                generalNumberText(h.delta), std::to_string(h.npts),
+                                std::to_string(h.iftype), changesText(file)});
+            },
+            // A miniSEED trace: its channel in the component column; browsing never changes it.
+            [&](const std::string& path, const MseedTrace& trace) {
+                rows.push_back({printable(path), orDash(trace.station), orDash(trace.channel),
+                                "miniSEED", isoTime(trace.startMicroseconds),
+                                generalNumberText(static_cast<float>(1.0 / trace.sampleRate)),
+                                std::to_string(trace.sampleCount), "1",
+                                "none (" + printable(trace.label()) + ", " + trace.encoding + ")"});
+            });
     std::array<std::size_t, 9> width{};
     for (const auto& row : rows)
         for (std::size_t c = 0; c < row.size(); ++c)
@@ -225,19 +228,25 @@ void writeColumns(const FolderPreview& preview, std::ostream& out, ErrorReport& 
 }  // namespace
 
 int runList(const Arguments& arguments, CommandIo& io) {
-    const std::string folder = folderArgument(arguments);
+    const std::vector<std::string> folders = folderArguments(arguments);
     FailureReport failures(io);
-    const FolderPreview preview = previewFolderScan(folder, failures);
+    // Several folders make one table (one JSON array), each folder's files in its scan's order.
+    std::vector<FolderPreview> previews;
+    for (const std::string& folder : folders)
+        previews.push_back(previewFolderScan(folder, failures));
     if (arguments.has("--json"))
-        writeJson(preview, io.out, failures);
+        writeJson(previews, io.out, failures);
     else
-        writeColumns(preview, io.out, failures);
-    if (!preview.scanFailure.empty()) {
+        writeColumns(previews, io.out, failures);
+    bool scanEnds = false;
+    for (const FolderPreview& preview : previews) {
+        if (preview.scanFailure.empty())
+            continue;
         io.err << "kalvo list: the scan would end at " << printable(preview.files.back().path)
                << ": " << printable(preview.scanFailure) << '\n';
-        return kExitFileFailed;
+        scanEnds = true;
     }
-    return failures.count() > 0 ? kExitFileFailed : kExitDone;
+    return scanEnds || failures.count() > 0 ? kExitFileFailed : kExitDone;
 }
 
 }  // namespace kalvo::cli
