@@ -126,6 +126,9 @@ Examples:
 
 constexpr std::string_view kConvertHelp =
     R"(Usage: kalvo convert FOLDER... --to big-endian|text [--overwrite] [--only NAME ...]
+       kalvo convert FOLDER... --to sac [--only NAME ...]
+       kalvo convert FOLDER... --to mseed [--encoding float32|steim2|int32]
+                     [--record-length N] [--only NAME ...]
 
 Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
 then runs "Convert" on every trace: --to big-endian writes big-endian copies into the
@@ -134,18 +137,32 @@ each file by its big-endian form; --to text writes one-column text files with th
 of header information into yyyymmddhhmmtxt as NAME.txt, with the decimal separator of
 the regional settings. Prints each file written.
 
+--to sac writes each trace of the folder's miniSEED files (a continuous segment of one
+channel) as a little-endian SAC file into yyyymmddhhmmsac, named and filled as mseed2sac
+does (NET.STA.LOC.CHA.Q.YYYY.DDD.HHMMSS.SAC), with depmin, depmax and depmen; the SAC
+files of the folder are left as they are. --to mseed writes every trace, SAC or miniSEED,
+as miniSEED into yyyymmddhhmmmseed (NET.STA.LOC.CHA.YYYY.DDD.HHMMSS.mseed; the codes of a
+SAC trace are knetwk, kstnm, khole and kcmpnm); steim2 and int32 take only traces whose
+samples are all integers, others are refused with one line. miniSEED files are never
+changed.
+
 Several folders are handled one after the other, each as if it were given alone; the
 exit status is the worst of theirs.
 
 Options:
-  --to big-endian|text  the form to write
+  --to FORM             big-endian, text, sac or mseed
   --overwrite           with big-endian: convert the files themselves
-  --only NAME ...       only these traces: STATION.COMPONENT or STATION, letters of
-                        either case; give FOLDER first
+  --encoding ENC        with mseed: float32 (the default), steim2 or int32
+  --record-length N     with mseed: bytes a record, a power of two from 128 to 65536
+                        (default 4096)
+  --only NAME ...       only these traces: STATION.COMPONENT or STATION (a miniSEED
+                        trace's channel is its component), letters of either case; give
+                        FOLDER first
   --help                this text
 
-Example:
+Examples:
   kalvo convert /data/event1 --to text --only KLV1.HHZ KLV2.HHZ
+  kalvo convert /data/event1 --to mseed --encoding steim2
 )";
 
 constexpr std::string_view kPlotHelp =
@@ -246,9 +263,12 @@ const std::vector<Subcommand>& subcommands() {
                                 {"--overwrite", OptionKind::Flag},
                                 {"--only", OptionKind::List}}),
          inEachFolder<runCut>},
-        {"convert", "big-endian copies or one-column text files of every trace", kConvertHelp,
+        {"convert", "big-endian copies, one-column text, SAC or miniSEED files of every trace",
+         kConvertHelp,
          withProcessingOptions({{"--to", OptionKind::Value},
                                 {"--overwrite", OptionKind::Flag},
+                                {"--encoding", OptionKind::Value},
+                                {"--record-length", OptionKind::Value},
                                 {"--only", OptionKind::List}}),
          inEachFolder<runConvert>},
         {"merge",

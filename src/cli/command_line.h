@@ -168,6 +168,8 @@ int runHeader(const Arguments& arguments, CommandIo& io);
 int runCut(const Arguments& arguments, CommandIo& io);
 int runPlot(const Arguments& arguments, CommandIo& io);
 int runConvert(const Arguments& arguments, CommandIo& io);
+/// convert --to sac (false) or --to mseed (true), which runConvert hands on.
+int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed);
 int runMerge(const Arguments& arguments, CommandIo& io);
 int runPicks(const Arguments& arguments, CommandIo& io);
 

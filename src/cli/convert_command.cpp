@@ -13,12 +13,16 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
     const std::string* to = arguments.value("--to");
     if (!to)
-        throw UsageError("missing --to big-endian|text");
+        throw UsageError("missing --to big-endian|text|sac|mseed");
+    if (*to == "sac" || *to == "mseed")
+        return runFormatConvert(arguments, io, *to == "mseed");
+    if (arguments.has("--encoding") || arguments.has("--record-length"))
+        throw UsageError("--encoding and --record-length act only with --to mseed");
     ConvertOption option = ConvertOption::OneColumnText;
     if (*to == "big-endian")
         option = ConvertOption::PcToUnix;
     else if (*to != "text")
-        throw UsageError("--to " + printable(*to) + ": expected big-endian or text");
+        throw UsageError("--to " + printable(*to) + ": expected big-endian, text, sac or mseed");
     const bool overwrite = arguments.has("--overwrite");
     if (overwrite && option != ConvertOption::PcToUnix)
         throw UsageError("--overwrite acts only with --to big-endian");

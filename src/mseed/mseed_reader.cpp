@@ -374,15 +374,19 @@ SacHeader mseedSacHeader(const MseedTrace& trace) {
     return h;
 }
 
-std::string mseedSacFileName(const MseedTrace& trace) {
+std::string secondStamp(int64_t microseconds) {
     BTime bt{};
-    ms_hptime2btime(floorDiv(trace.startMicroseconds, 1000000) * 1000000, &bt);
+    ms_hptime2btime(floorDiv(microseconds, 1000000) * 1000000, &bt);
     char when[32];
     std::snprintf(when, sizeof when, "%04d.%03d.%02d%02d%02d", bt.year, bt.day, bt.hour, bt.min,
                   bt.sec);
+    return when;
+}
+
+std::string mseedSacFileName(const MseedTrace& trace) {
     return (trace.network.empty() ? std::string("XX") : trace.network) + "." + trace.station + "." +
-           trace.location + "." + trace.channel + "." + std::string(1, trace.quality) + "." + when +
-           ".SAC";
+           trace.location + "." + trace.channel + "." + std::string(1, trace.quality) + "." +
+           secondStamp(trace.startMicroseconds) + ".SAC";
 }
 
 std::string isoTime(int64_t microseconds) {

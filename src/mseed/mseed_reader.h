@@ -71,6 +71,9 @@ SacHeader mseedSacHeader(const MseedTrace& trace);
 /// The name mseed2sac gives the SAC file of a segment: NET.STA.LOC.CHA.Q.YYYY.DDD.HHMMSS.SAC.
 std::string mseedSacFileName(const MseedTrace& trace);
 
+/// The second a time lies in, as the file names of mseed2sac give it: "YYYY.DDD.HHMMSS".
+std::string secondStamp(int64_t microseconds);
+
 /// The start as ISO 8601 with microseconds: "2019-04-01T18:43:00.003600".
 std::string isoTime(int64_t microseconds);
 

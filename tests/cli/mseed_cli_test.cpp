@@ -1,11 +1,18 @@
 // The subcommands on folders of miniSEED files beside SAC files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli_fixtures.h"
+#include "mseed/mseed_reader.h"
+#include "sac/sac_header.h"
+#include "support/independent_reader.h"
 #include "support/kalvo_run.h"
 #include "support/test_support.h"
 
@@ -85,6 +92,183 @@ TEST_F(MseedCliTest, ListShowsMiniSeedTracesBesideSacFiles) {
     ASSERT_EQ(lines.size(), 5u) << columns.out;
     EXPECT_NE(lines[1].find("MOTOROLA"), std::string::npos) << lines[1];
     EXPECT_NE(lines[4].find("miniSEED  2019-04-01T18:43:00.003600"), std::string::npos) << lines[4];
+    EXPECT_EQ(testing::folderContents(folder), before);
+}
+
+/// The files of `folder` whose names end in `suffix` (folders of outputs).
+fs::path outputFolder(const std::string& folder, const std::string& suffix) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.size() == 12 + suffix.size() && name.substr(12) == suffix)
+            return entry.path();
+    }
+    return {};
+}
+
+/// A header with depmin, depmax and depmen undefined: mseed2sac writes no statistics.
+SacHeader withoutStatistics(const std::vector<unsigned char>& bytes) {
+    std::array<std::byte, kSacHeaderBytes> raw{};
+    std::memcpy(raw.data(), bytes.data(), raw.size());
+    SacHeader h = decodeSacHeader(raw);
+    h.depmin = h.depmax = h.depmen = kUndefinedReal;
+    return h;
+}
+
+// --to sac writes what mseed2sac writes for the same files in the same order, name for name
+// ("-1", "-2" for a name taken), header field for field and sample for sample, plus the
+// statistics; no miniSEED file changes.
+TEST_F(MseedCliTest, ToSacWritesWhatMseed2sacWrites) {
+    if (!testing::mseed2sacAvailable())
+        GTEST_SKIP() << "mseed2sac is not installed";
+    const fs::path folder = dir.path() / "all";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(testing::mseedDataDir()))
+        if (entry.path().filename() != "MANIFEST.md")
+            names.push_back(entry.path().filename().string());
+    // The folder's file order: by name, letters of either case alike.
+    std::sort(names.begin(), names.end(), [](std::string a, std::string b) {
+        for (auto* s : {&a, &b})
+            for (char& c : *s)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return a < b;
+    });
+    testing::copyFixtures(testing::mseedDataDir(), names, folder);
+    const auto before = testing::folderContents(folder.string());
+
+    const KalvoRun run = runKalvo({"convert", folder.string(), "--to", "sac"});
+    EXPECT_EQ(run.status, 1) << run.err;  // the text records and the broken files say why
+    const fs::path ours = outputFolder(folder.string(), "sac");
+    ASSERT_FALSE(ours.empty()) << run.out << run.err;
+    // The earliest start, 1970-01-01 00:00:00 (the NaN file), names the folder.
+    EXPECT_EQ(ours.filename(), "197001010000sac");
+
+    TempDir theirsDir;
+    std::vector<fs::path> inputs;
+    for (const std::string& name : names)
+        inputs.push_back(testing::mseedDataDir() / name);
+    const std::vector<fs::path> theirs = testing::mseed2sac(inputs, theirsDir.path());
+    ASSERT_EQ(testing::entriesOf(ours).size(), theirs.size());
+    EXPECT_EQ(linesOf(run.out).size(), theirs.size());
+    for (const fs::path& their : theirs) {
+        SCOPED_TRACE(their.filename().string());
+        const fs::path our = ours / their.filename();
+        ASSERT_TRUE(fs::exists(our));
+        const std::vector<unsigned char> a = testing::readAll(our);
+        const std::vector<unsigned char> b = testing::readAll(their);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(withoutStatistics(a), withoutStatistics(b));
+        EXPECT_TRUE(std::equal(a.begin() + kSacHeaderBytes, a.end(), b.begin() + kSacHeaderBytes));
+        // The statistics of the samples (NaN samples make them NaN).
+        const SacHeader h = decodeSacHeader(std::span<const std::byte, kSacHeaderBytes>(
+            reinterpret_cast<const std::byte*>(a.data()), kSacHeaderBytes));
+        std::vector<float> values(static_cast<std::size_t>(h.npts));
+        std::memcpy(values.data(), a.data() + kSacHeaderBytes, 4 * values.size());
+        if (std::none_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) {
+            EXPECT_EQ(h.depmin, *std::min_element(values.begin(), values.end()));
+            EXPECT_EQ(h.depmax, *std::max_element(values.begin(), values.end()));
+            double sum = 0;
+            for (float v : values)
+                sum += v;
+            EXPECT_NEAR(h.depmen, sum / values.size(), 1e-4 * (1 + std::abs(sum / values.size())));
+        }
+    }
+    auto after = testing::folderContents(folder.string());
+    std::erase_if(after,
+                  [](const auto& entry) { return entry.first.rfind("197001010000sac", 0) == 0; });
+    EXPECT_EQ(after, before);
+}
+
+// --to mseed: SAC and miniSEED traces become miniSEED that mseed2sac reads back with the same
+// codes, start and samples; Steim-2 refuses samples that are not integers with one line.
+TEST_F(MseedCliTest, ToMseedIsReadBackByMseed2sac) {
+    if (!testing::mseed2sacAvailable())
+        GTEST_SKIP() << "mseed2sac is not installed";
+    const fs::path folder = dir.path() / "event";
+    fs::create_directories(folder);
+    testing::copyFixtures(testing::mseedDataDir(), {"1T_MONN_00_EDH.mseed"}, folder);
+    TinySac whole;
+    whole.header.knetwk = SacText8("KV");
+    whole.header.khole = SacText8("10");
+    whole.header.nzmsec = 250;
+    whole.samples = {-3.0f, 0.0f, 70000.0f, -2000000.0f, 5.0f};
+    whole.header.npts = 5;
+    whole.write((folder / "A.SAC").string());
+    TinySac fraction;
+    fraction.station("FRAC", "BHN");
+    fraction.samples = {0.5f, 1.0f, 2.0f};
+    fraction.write((folder / "B.SAC").string());
+
+    for (const std::string encoding : {"steim2", "int32", "float32"}) {
+        SCOPED_TRACE(encoding);
+        const KalvoRun run = runKalvo({"convert", folder.string(), "--to", "mseed", "--encoding",
+                                       encoding, "--record-length", "512"});
+        const fs::path out = outputFolder(folder.string(), "mseed");
+        ASSERT_FALSE(out.empty()) << run.err;
+        const bool integersOnly = encoding != "float32";
+        EXPECT_EQ(run.status, integersOnly ? 1 : 0) << run.err;
+        EXPECT_EQ(run.errLines().size(), integersOnly ? 1u : 0u) << run.err;
+        if (integersOnly) {
+            EXPECT_NE(run.err.find("Convert \"" + folder.string() + "/B.SAC\""), std::string::npos)
+                << run.err;
+        }
+        EXPECT_EQ(linesOf(run.out).size(), integersOnly ? 2u : 3u) << run.out;
+
+        const fs::path a = out / "KV.STA.10.BHZ.2020.100.120537.mseed";
+        ASSERT_TRUE(fs::exists(a)) << run.out;
+        EXPECT_EQ(fs::file_size(a) % 512, 0u);
+        TempDir back;
+        const std::vector<fs::path> sac = testing::mseed2sac(a, back.path());
+        ASSERT_EQ(sac.size(), 1u);
+        EXPECT_EQ(sac[0].filename(), "KV.STA.10.BHZ.D.2020.100.120537.SAC");
+        const std::vector<unsigned char> bytes = testing::readAll(sac[0]);
+        const SacHeader h = withoutStatistics(bytes);
+        EXPECT_EQ(h.nzmsec, 250);
+        EXPECT_EQ(h.b, 0.0f);
+        EXPECT_EQ(h.delta, 0.01f);
+        std::vector<float> values(static_cast<std::size_t>(h.npts));
+        std::memcpy(values.data(), bytes.data() + kSacHeaderBytes, 4 * values.size());
+        EXPECT_EQ(values, whole.samples);
+
+        // The miniSEED trace round trip: mseed2sac of ours equals mseed2sac of the original.
+        const fs::path monn = out / "1T.MONN.00.EDH.2019.091.184300.mseed";
+        ASSERT_TRUE(fs::exists(monn));
+        TempDir mine, original;
+        const auto ourSac = testing::mseed2sac(monn, mine.path());
+        const auto theirSac =
+            testing::mseed2sac(testing::mseedDataDir() / "1T_MONN_00_EDH.mseed", original.path());
+        ASSERT_EQ(ourSac.size(), 1u);
+        ASSERT_EQ(theirSac.size(), 1u);
+        const auto x = testing::readAll(ourSac[0]);
+        const auto y = testing::readAll(theirSac[0]);
+        ASSERT_EQ(x.size(), y.size());
+        EXPECT_TRUE(std::equal(x.begin() + kSacHeaderBytes, x.end(), y.begin() + kSacHeaderBytes));
+        SacHeader hx = withoutStatistics(x), hy = withoutStatistics(y);
+        EXPECT_EQ(hx.b, hy.b);
+        EXPECT_EQ(hx.nzmsec, hy.nzmsec);
+        EXPECT_EQ(hx.npts, hy.npts);
+        fs::remove_all(out);
+    }
+}
+
+// Options that make no sense are refused before anything is read.
+TEST_F(MseedCliTest, ConvertRefusesWrongOptions) {
+    const std::string folder = mixedFolder();
+    const auto before = testing::folderContents(folder);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--to", "mseed", "--encoding", "steim1"},
+        {"--to", "mseed", "--record-length", "1000"},
+        {"--to", "mseed", "--record-length", "131072"},
+        {"--to", "sac", "--encoding", "steim2"},
+        {"--to", "text", "--record-length", "512"},
+        {"--to", "sac", "--overwrite"},
+    };
+    for (const auto& options : cases) {
+        std::vector<std::string> arguments = {"convert", folder};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const KalvoRun run = runKalvo(arguments);
+        EXPECT_EQ(run.status, 2) << options[1] << " " << options.back() << ": " << run.err;
+    }
     EXPECT_EQ(testing::folderContents(folder), before);
 }
 

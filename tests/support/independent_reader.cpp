@@ -60,12 +60,15 @@ bool mseed2sacAvailable() {
     return run("command -v mseed2sac");
 }
 
-std::vector<fs::path> mseed2sac(const fs::path& mseedFile, const fs::path& into) {
+std::vector<fs::path> mseed2sac(const std::vector<fs::path>& files, const fs::path& into) {
     std::vector<fs::path> written;
     if (!mseed2sacAvailable())
         return written;
-    // mseed2sac writes into its working folder; it fails for files it writes nothing for.
-    run("cd " + quoted(into.string()) + " && mseed2sac -f 3 " + quoted(fs::absolute(mseedFile)));
+    // mseed2sac writes into its working folder, a name taken getting "-1", "-2"; it fails for
+    // files it writes nothing for. One run a file: given several, it would join their records.
+    for (const fs::path& file : files)
+        run("cd " + quoted(into.string()) + " && mseed2sac -f 3 " +
+            quoted(fs::absolute(file).string()));
     for (const auto& entry : fs::directory_iterator(into))
         if (entry.path().extension() == ".SAC")
             written.push_back(entry.path());

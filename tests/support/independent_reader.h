@@ -26,10 +26,15 @@ bool independentReaderAvailable();
 /// (none of Kalvo's code takes part). Empty when the tools are missing or refuse the file.
 std::optional<IndependentRead> readIndependently(const std::filesystem::path& sacFile);
 
-/// The SAC files mseed2sac writes (little-endian) for a miniSEED file, by name, in a private
-/// folder `into`; empty when mseed2sac is missing or writes none.
-std::vector<std::filesystem::path> mseed2sac(const std::filesystem::path& mseedFile,
+/// The SAC files mseed2sac writes (little-endian) for miniSEED files, run on one after the
+/// other in this order, in a private folder `into`, sorted by name; empty when mseed2sac is
+/// missing or writes none.
+std::vector<std::filesystem::path> mseed2sac(const std::vector<std::filesystem::path>& files,
                                              const std::filesystem::path& into);
+inline std::vector<std::filesystem::path> mseed2sac(const std::filesystem::path& mseedFile,
+                                                    const std::filesystem::path& into) {
+    return mseed2sac(std::vector<std::filesystem::path>{mseedFile}, into);
+}
 
 /// True when Debian's mseed2sac is installed.
 bool mseed2sacAvailable();
