@@ -262,6 +262,7 @@ TEST_F(MseedCliTest, ConvertRefusesWrongOptions) {
         {"--to", "sac", "--encoding", "steim2"},
         {"--to", "text", "--record-length", "512"},
         {"--to", "sac", "--overwrite"},
+        {"--to", "mseed", "--highpass", "1"},
     };
     for (const auto& options : cases) {
         std::vector<std::string> arguments = {"convert", folder};
