@@ -195,22 +195,27 @@ Examples:
   kalvo plot /data/events/*/ -o figures/
 )";
 
-constexpr std::string_view kMergeHelp = R"(Usage: kalvo merge FOLDER...
+constexpr std::string_view kMergeHelp = R"(Usage: kalvo merge FOLDER... [--all]
 
 Scans and loads FOLDER as the window does (browsing normalises it, see kalvo normalise),
 then runs "Merge": each trace is joined with the next trace in the list of the same
-station and component that begins before it ends or at most 29 s after (the overlap cut,
-a gap filled with zeros), into the sub-folder Merge under the first file's upper-cased
-name. Prints each pair joined and the file written.
+station, component and sample interval that begins before it ends or at most 29 s after,
+into the sub-folder Merge under the first file's upper-cased name. The pieces are joined
+on the first one's sample grid, so that every sample keeps its time: where they overlap
+the later piece's samples are taken, a gap is filled with zeros. Prints each file written
+with the pieces it joins.
 
 Several folders are handled one after the other, each as if it were given alone; the
 exit status is the worst of theirs.
 
 Options:
+  --all     join all pieces: each run of pieces of one station and component (in the
+            order of their start times, each at most 29 s after the one before) becomes
+            one file, as "Join all pieces" on the panel
   --help    this text
 
 Example:
-  kalvo merge /data/event1
+  kalvo merge /data/event1 --all
 )";
 
 constexpr std::string_view kPicksHelp = R"(Usage: kalvo picks FOLDER [--json]
@@ -274,7 +279,7 @@ const std::vector<Subcommand>& subcommands() {
         {"merge",
          "join overlapping pieces of one station and component",
          kMergeHelp,
-         {},
+         {{"--all", OptionKind::Flag}},
          inEachFolder<runMerge>},
         {"plot", "draw the traces of folders into PNG, SVG or PDF pictures (read-only)", kPlotHelp,
          withProcessingOptions({{"-o", OptionKind::Value},

@@ -16,6 +16,7 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
 
     MergeRequest request;
     request.currentFolder = session.CurrentFolder;
+    request.joinAll = arguments.has("--all");
     for (int32_t at = 0; at < session.TraceCount; ++at) {
         const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
         request.traces.push_back({trace.path, trace.sac, trace.original});
@@ -25,8 +26,9 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
         const auto name = [&](int32_t trace) {
             return printable(request.traces.at(static_cast<std::size_t>(trace - 1)).path);
         };
-        io.out << name(file.first) << " + " << name(file.second) << " -> " << printable(file.path)
-               << " (" << file.npts << " samples)\n";
+        for (std::size_t p = 0; p < file.pieces.size(); ++p)
+            io.out << (p ? " + " : "") << name(file.pieces[p]);
+        io.out << " -> " << printable(file.path) << " (" << file.npts << " samples)\n";
     }
     if (result.written.empty() && result.failure.empty())
         io.out << "nothing to merge in " << printable(session.CurrentFolder) << '\n';

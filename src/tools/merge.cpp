@@ -3,63 +3,118 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
-#include "signal/calendar.h"
 #include "signal/sample_statistics.h"
 #include "tools/output_file.h"
 #include "tools/tool_result.h"
+#include "trace/sample_time.h"
 
 namespace kalvo {
 
 namespace {
 
 // The merge bridges a gap of at most this many seconds.
-constexpr int64_t kLongestGap = 29;
+constexpr double kLongestGap = 29.0;
+// Sample intervals that differ by less than this fraction are the same.
+constexpr double kSameInterval = 1e-6;
 
 // Zeros are written from a block of this many samples.
 constexpr std::size_t kZeroBlock = std::size_t{1} << 16;
 
-int64_t lengthSeconds(const SacHeader& h) {
-    const double seconds = static_cast<double>(h.delta) * static_cast<double>(h.npts);
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
-        throw std::overflow_error("Overflow: trace length delta x npts");
-    return roundHalfEven(seconds);
-}
-
-// The merged samples of a pair, described by where they come from rather than copied: the
-// samples kept of trace i, the zeros of a gap, then all of trace j's.
-struct MergedSamples {
-    std::span<const float> first;
+// A run of merged samples: samples of a piece, or zeros of a gap.
+struct Part {
+    std::span<const float> values;
     int64_t zeros = 0;
-    std::span<const float> second;
+    int64_t size() const { return values.empty() ? zeros : static_cast<int64_t>(values.size()); }
+};
 
+// The merged samples, described by where they come from rather than copied.
+class MergedSamples {
+  public:
     int64_t size() const {
-        return static_cast<int64_t>(first.size()) + zeros + static_cast<int64_t>(second.size());
+        int64_t total = 0;
+        for (const Part& p : m_parts)
+            total += p.size();
+        return total;
     }
+    const std::vector<Part>& parts() const { return m_parts; }
+
+    void append(std::span<const float> values) {
+        if (!values.empty())
+            m_parts.push_back(Part{values, 0});
+    }
+    void appendZeros(int64_t count) {
+        if (count > 0)
+            m_parts.push_back(Part{{}, count});
+    }
+    void append(const MergedSamples& other) {
+        m_parts.insert(m_parts.end(), other.m_parts.begin(), other.m_parts.end());
+    }
+    // Samples from .. to - 1.
+    MergedSamples slice(int64_t from, int64_t to) const {
+        MergedSamples out;
+        int64_t at = 0;
+        for (const Part& p : m_parts) {
+            const int64_t begin = std::max(from, at);
+            const int64_t end = std::min(to, at + p.size());
+            if (begin < end) {
+                if (p.values.empty())
+                    out.appendZeros(end - begin);
+                else
+                    out.append(p.values.subspan(static_cast<std::size_t>(begin - at),
+                                                static_cast<std::size_t>(end - begin)));
+            }
+            at += p.size();
+        }
+        return out;
+    }
+
+    // Places `piece` at grid index `offset`: the samples before it stay, a gap up to it is
+    // zeros, it replaces what it overlaps, and what outlasts it stays behind it.
+    void join(int64_t offset, std::span<const float> piece) {
+        const int64_t length = size();
+        MergedSamples out = slice(0, std::min(offset, length));
+        out.appendZeros(offset - length);
+        out.append(piece);
+        const int64_t end = offset + static_cast<int64_t>(piece.size());
+        if (end < length)
+            out.append(slice(end, length));
+        *this = std::move(out);
+    }
+
     // The merged array itself (for the statistics routines where the one-pass statistics
     // cannot vouch for the same results).
     SampleArray assemble() const {
         SampleArray all = SampleArray::uninitialised(static_cast<int32_t>(size()));
         std::span<float> out = all.mutableData();
-        auto next = std::copy(first.begin(), first.end(), out.begin());
-        next = std::fill_n(next, zeros, 0.0f);
-        std::copy(second.begin(), second.end(), next);
+        auto next = out.begin();
+        for (const Part& p : m_parts)
+            next = p.values.empty() ? std::fill_n(next, p.zeros, 0.0f)
+                                    : std::copy(p.values.begin(), p.values.end(), next);
         return all;
     }
+
+  private:
+    std::vector<Part> m_parts;
 };
 
 // MaxOfArray, MinOfArray and the mean of MeanValueAndVarians over the merged samples in one
 // pass; the merged array is put together only where the routines themselves must run.
 SampleStatistics::Values mergedStatistics(const MergedSamples& m, ErrorReport& errors) {
     SampleStatistics statistics;
-    statistics.append(m.first);
-    statistics.appendZeros(m.zeros);
-    statistics.append(m.second);
+    for (const Part& p : m.parts()) {
+        if (p.values.empty())
+            statistics.appendZeros(p.zeros);
+        else
+            statistics.append(p.values);
+    }
     return statistics.finish([&m] { return m.assemble(); }, errors);
 }
 
@@ -81,107 +136,188 @@ void writeSamplesAt(BinaryFile& out, int64_t& position, std::span<const float> v
     position += 4 * static_cast<int64_t>(values.size());
 }
 
-// Writes the merged file of traces i and j (1-based) and gives its description.
-MergedFile writeMergedFile(const MergeRequest& request, int32_t i, int32_t j, int64_t overlap,
-                           ErrorReport& errors) {
-    const MergeTrace& ti = request.traces[static_cast<std::size_t>(i - 1)];
-    const MergeTrace& tj = request.traces[static_cast<std::size_t>(j - 1)];
-    const MergeCounts c = mergeCounts(ti.header, tj.header, overlap);
-    const std::span<const float> si = samplesOf(ti, i);
-    const std::span<const float> sj = samplesOf(tj, j);
+class MergeRun {
+  public:
+    MergeRun(const MergeRequest& request, ErrorReport& errors, MergeResult& result)
+        : m_request(request), m_errors(errors), m_result(result) {}
 
-    // Elements 1..N + k - 1 are trace i's, cut or zero-filled to that length; trace j follows.
-    const int64_t prefix = int64_t{c.N} + c.k - 1;
-    MergedSamples merged;
-    merged.first = si.first(static_cast<std::size_t>(std::min<int64_t>(prefix, si.size())));
-    merged.zeros = std::max<int64_t>(prefix - static_cast<int64_t>(si.size()), 0);
-    merged.second = sj;
-
-    SacHeader header = ti.header;
-    header.npts = c.R;
-    const SampleStatistics::Values stats = mergedStatistics(merged, errors);
-    header.depmin = stats.depmin;
-    header.depmax = stats.depmax;
-    header.depmen = stats.depmen;
-    // The merged samples begin with trace i's first one: its start time, nzmsec included.
-    header.e = static_cast<float>(static_cast<double>(header.delta) * c.R +
-                                  static_cast<double>(header.nzmsec) / 1000.0);
-
-    const std::string folder = request.currentFolder + "Merge";
-    createFolder(folder);
-    const std::string path = folder + "/" + outputBaseName(ti.path);
-    const int64_t length = kSacHeaderBytes + 4 * int64_t{c.R};
-    writeOutputFile(
-        path,
-        [&](const std::string& target) {
-            BinaryFile out = BinaryFile::openReadWrite(target);
-            out.writeHeader(header, 1);
-            int64_t position = kFirstSamplePosition;
-            writeSamplesAt(out, position, merged.first);
-            if (merged.zeros > 0) {
-                const std::vector<float> zeros(
-                    static_cast<std::size_t>(std::min<int64_t>(merged.zeros, kZeroBlock)), 0.0f);
-                for (int64_t done = 0; done < merged.zeros;
-                     done += static_cast<int64_t>(zeros.size())) {
-                    const auto n =
-                        std::min<int64_t>(static_cast<int64_t>(zeros.size()), merged.zeros - done);
-                    writeSamplesAt(out, position,
-                                   std::span(zeros).first(static_cast<std::size_t>(n)));
+    void pairwise() {
+        const auto count = static_cast<int32_t>(m_request.traces.size());
+        for (int32_t i = 1; i <= count; ++i) {
+            for (int32_t j = i + 1; j <= count; ++j) {
+                if (!sameStationAndComponent(header(i), header(j)))
+                    continue;
+                const int64_t offset = mergeGridOffset(header(i), header(j), m_errors);
+                if (bridgedGap(i, offset, header(i).npts) && sameInterval(i, j)) {
+                    writeJoined({i, j});
+                    break;
                 }
             }
-            writeSamplesAt(out, position, merged.second);
-            out.close();
-        },
-        length);
-    return MergedFile{path, i, j, c.R};
-}
+        }
+    }
+
+    void joinAll() {
+        // The pieces of each station and component, in the order of their start times.
+        std::vector<std::vector<int32_t>> streams;
+        std::map<std::pair<std::string, std::string>, std::size_t> streamOf;
+        const auto count = static_cast<int32_t>(m_request.traces.size());
+        std::vector<TimePoint> start(static_cast<std::size_t>(count) + 1);
+        for (int32_t i = 1; i <= count; ++i) {
+            const SacHeader& h = header(i);
+            start[static_cast<std::size_t>(i)] = sampleTime(h, 0, m_errors);
+            const auto key = std::pair{h.kstnm.str(), h.kcmpnm.str()};
+            const auto [found, added] = streamOf.try_emplace(key, streams.size());
+            if (added)
+                streams.emplace_back();
+            streams[found->second].push_back(i);
+        }
+        for (std::vector<int32_t>& pieces : streams) {
+            std::stable_sort(pieces.begin(), pieces.end(), [&](int32_t a, int32_t b) {
+                return start[static_cast<std::size_t>(a)] < start[static_cast<std::size_t>(b)];
+            });
+            std::vector<int32_t> run;
+            int64_t length = 0;
+            for (int32_t piece : pieces) {
+                const int64_t offset =
+                    run.empty() ? 0 : mergeGridOffset(header(run.front()), header(piece), m_errors);
+                if (!run.empty() && !bridgedGap(run.front(), offset, length)) {
+                    if (run.size() > 1)
+                        writeJoined(run);
+                    run.clear();
+                } else if (!run.empty() && !sameInterval(run.front(), piece)) {
+                    continue;
+                }
+                if (run.empty()) {
+                    run.push_back(piece);
+                    length = header(piece).npts;
+                    continue;
+                }
+                run.push_back(piece);
+                length = std::max(length, offset + header(piece).npts);
+            }
+            if (run.size() > 1)
+                writeJoined(run);
+        }
+    }
+
+  private:
+    const SacHeader& header(int32_t i) const {
+        return m_request.traces[static_cast<std::size_t>(i - 1)].header;
+    }
+    const std::string& path(int32_t i) const {
+        return m_request.traces[static_cast<std::size_t>(i - 1)].path;
+    }
+
+    // Pieces of other sample intervals are not joined, with one line each.
+    bool sameInterval(int32_t i, int32_t j) {
+        if (sameSampleInterval(header(i).delta, header(j).delta))
+            return true;
+        m_errors.failed("MergeFiles \"" + path(i) + "\" and \"" + path(j) +
+                        "\" are not merged: their sample intervals differ (" +
+                        std::to_string(header(i).delta) + " s and " +
+                        std::to_string(header(j).delta) + " s)");
+        return false;
+    }
+
+    // Whether a piece whose first sample lies at grid index `offset` of trace i continues
+    // samples 0 .. length - 1 across a gap of at most 29 s (or overlaps them).
+    bool bridgedGap(int32_t i, int64_t offset, int64_t length) const {
+        const double gap = static_cast<double>(offset - length) * header(i).delta;
+        return gap <= kLongestGap + 1e-9;
+    }
+
+    // Joins the pieces (1-based) on the first one's grid and writes the file.
+    void writeJoined(const std::vector<int32_t>& pieces) {
+        const int32_t first = pieces.front();
+        const MergeTrace& head = m_request.traces[static_cast<std::size_t>(first - 1)];
+        MergedSamples merged;
+        merged.append(samplesOf(head, first));
+        for (std::size_t p = 1; p < pieces.size(); ++p) {
+            const int32_t next = pieces[p];
+            const int64_t offset = mergeGridOffset(head.header, header(next), m_errors);
+            if (offset < 1)
+                throw std::range_error("\"" + path(next) + "\" begins at or before the first " +
+                                       "sample of \"" + head.path + "\" (" +
+                                       std::to_string(offset) + " samples after it)");
+            merged.join(offset,
+                        samplesOf(m_request.traces[static_cast<std::size_t>(next - 1)], next));
+        }
+        const int64_t R = merged.size();
+        if (R > std::numeric_limits<int32_t>::max())
+            throw std::range_error("Overflow: " + std::to_string(R) + " merged samples");
+
+        SacHeader out = head.header;
+        out.npts = static_cast<int32_t>(R);
+        const SampleStatistics::Values stats = mergedStatistics(merged, m_errors);
+        out.depmin = stats.depmin;
+        out.depmax = stats.depmax;
+        out.depmen = stats.depmen;
+        // The merged samples begin with the first piece's first one, on its grid: its start
+        // time stays, and e is the time of the last sample.
+        out.e = static_cast<float>(static_cast<double>(out.b) +
+                                   static_cast<double>(out.delta) * static_cast<double>(R - 1));
+
+        const std::string folder = m_request.currentFolder + "Merge";
+        createFolder(folder);
+        const std::string target = folder + "/" + outputBaseName(head.path);
+        const int64_t length = kSacHeaderBytes + 4 * R;
+        writeOutputFile(
+            target,
+            [&](const std::string& file) {
+                BinaryFile f = BinaryFile::openReadWrite(file);
+                f.writeHeader(out, 1);
+                int64_t position = kFirstSamplePosition;
+                const std::vector<float> zeros(kZeroBlock, 0.0f);
+                for (const Part& part : merged.parts()) {
+                    if (!part.values.empty()) {
+                        writeSamplesAt(f, position, part.values);
+                        continue;
+                    }
+                    for (int64_t done = 0; done < part.zeros;) {
+                        const auto n = std::min<int64_t>(static_cast<int64_t>(zeros.size()),
+                                                         part.zeros - done);
+                        writeSamplesAt(f, position,
+                                       std::span(zeros).first(static_cast<std::size_t>(n)));
+                        done += n;
+                    }
+                }
+                f.close();
+            },
+            length);
+        m_result.written.push_back(
+            MergedFile{target, first, pieces.back(), static_cast<int32_t>(R), pieces});
+    }
+
+    const MergeRequest& m_request;
+    ErrorReport& m_errors;
+    MergeResult& m_result;
+};
 
 }  // namespace
 
-int64_t mergeOverlap(const SacHeader& i, const SacHeader& j, ErrorReport& errors) {
-    const DateTime endOfFirst = headerReferenceTime(i, errors).addSeconds(lengthSeconds(i));
-    return endOfFirst.secondsSince(headerReferenceTime(j, errors));
+bool sameSampleInterval(float a, float b) {
+    const double x = a;
+    const double y = b;
+    return std::fabs(x - y) < kSameInterval * std::max(std::fabs(x), std::fabs(y));
 }
 
-MergeCounts mergeCounts(const SacHeader& i, const SacHeader& j, int64_t overlap) {
-    const double samples = static_cast<double>(overlap) / static_cast<double>(i.delta);
-    if (!std::isfinite(samples) || std::fabs(samples) > 1e15)
-        throw std::range_error("Overflow: overlap of " + std::to_string(overlap) + " s at delta " +
-                               std::to_string(i.delta));
-    const int64_t shift = roundHalfEven(samples);
-    const int64_t N = int64_t{i.npts} - shift;
-    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-    if (N < 1) {
-        throw std::range_error("the second trace begins at or before the first one (" +
-                               std::to_string(shift) + " samples of overlap, " +
-                               std::to_string(i.npts) + " samples)");
-    }
-    const int32_t k = overlap == 0 ? 1 : 0;
-    const int64_t R = N + j.npts - (1 - k);
-    if (R < 1)
-        throw std::range_error("no samples to merge");
-    if (N > kMax || R > kMax)
-        throw std::range_error("Overflow: " + std::to_string(R) + " merged samples");
-    return MergeCounts{static_cast<int32_t>(N), static_cast<int32_t>(R), k};
+int64_t mergeGridOffset(const SacHeader& i, const SacHeader& j, ErrorReport& errors) {
+    const SampleGrid grid = sampleGrid(i, errors);
+    const double index = grid.indexAt(sampleTime(j, 0, errors));
+    if (!(std::fabs(index) < static_cast<double>(std::numeric_limits<int32_t>::max())))
+        throw std::range_error("Overflow: \"" + std::to_string(index) +
+                               "\" samples between the starts of two pieces");
+    return std::llround(index);
 }
 
 MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors) {
     MergeResult result;
-    const auto count = static_cast<int32_t>(request.traces.size());
     try {
-        for (int32_t i = 1; i <= count; ++i) {
-            const SacHeader& hi = request.traces[static_cast<std::size_t>(i - 1)].header;
-            for (int32_t j = i + 1; j <= count; ++j) {
-                const SacHeader& hj = request.traces[static_cast<std::size_t>(j - 1)].header;
-                if (!sameStationAndComponent(hi, hj))
-                    continue;
-                const int64_t overlap = mergeOverlap(hi, hj, errors);
-                if (overlap < -kLongestGap)
-                    continue;
-                result.written.push_back(writeMergedFile(request, i, j, overlap, errors));
-                break;
-            }
-        }
+        MergeRun run(request, errors, result);
+        if (request.joinAll)
+            run.joinAll();
+        else
+            run.pairwise();
     } catch (const std::exception& e) {
         result.failure = e.what();
         errors.failed(std::string("MergeFiles ") + e.what());

@@ -22,14 +22,18 @@ struct MergeTrace {
 struct MergeRequest {
     std::vector<MergeTrace> traces;  ///< traces 1..TraceCount, trace i at index i - 1
     std::string currentFolder;       ///< CurrentFolder, ending in "/"
+    /// "Join all pieces": each run of pieces of one station and component, in the order of
+    /// their start times, becomes one file, instead of each trace with its next piece.
+    bool joinAll = false;
 };
 
 /// One merged file.
 struct MergedFile {
     std::string path;    ///< "<folder>Merge/<NAME>", NAME the upper-cased base name of trace i
-    int32_t first = 0;   ///< trace i
-    int32_t second = 0;  ///< trace j
+    int32_t first = 0;   ///< trace i, whose start and grid the file keeps
+    int32_t second = 0;  ///< trace j (with joinAll: the last piece joined)
     int32_t npts = 0;    ///< R, the samples written
+    std::vector<int32_t> pieces;  ///< every trace joined, in the order joined (1-based)
 };
 
 /// What one run did.
@@ -42,30 +46,28 @@ struct MergeResult {
     std::string openFolder;
 };
 
-/// Seconds by which trace j's start lies before trace i's end (negative: the gap between them),
-/// whole seconds; nzmsec and b take no part. Throws std::invalid_argument for a start time
-/// that is no valid date.
-int64_t mergeOverlap(const SacHeader& i, const SacHeader& j, ErrorReport& errors);
+/// Whether two sample intervals are the same for the merge: relative difference below 1e-6.
+bool sameSampleInterval(float a, float b);
 
-/// Sample counts of the merged file of a pair: N, trace i's samples kept or zero-filled, and
-/// R, the samples written (trace j's begin at element N + 1 when the traces abut exactly, at
-/// element N otherwise). Throws std::range_error when trace j begins at or before trace i's
-/// first sample (N < 1) or a count leaves 32 bits.
-struct MergeCounts {
-    int32_t N = 0;
-    int32_t R = 0;
-    int32_t k = 0;  ///< 1 when the pair abuts exactly, else 0
-};
-MergeCounts mergeCounts(const SacHeader& i, const SacHeader& j, int64_t overlap);
+/// The index on trace i's sample grid of trace j's first sample, by their recorded times:
+/// round((start j - start i) / delta i). Index npts(i) continues trace i without a gap; the
+/// gap bridged by the merge is (index - npts(i)) x delta i, at most 29 s. Throws as sampleGrid
+/// for a start time that is no valid date or a delta of 0, and std::range_error beyond 32 bits.
+int64_t mergeGridOffset(const SacHeader& i, const SacHeader& j, ErrorReport& errors);
 
-/// Runs "Merge" (MergeFiles): pairs each trace i with the first later trace j of the same
-/// station and component (exact 8-character names) that begins at most 29 s after trace i
-/// ends, and writes trace i's samples followed by trace j's (the overlap cut from trace i, a
-/// gap filled with zeros) as "<folder>Merge/<NAME>", with trace i's header, npts R, the
-/// statistics of the merged samples, trace i's nzmsec and e = delta x R + nzmsec / 1000. The
-/// first failure stops the run with one "MergeFiles " log line; the files written before it
-/// stay. Each file is written whole (through a temporary file renamed over the name); the
-/// bytes an older, longer file of that name held behind the new samples are kept.
+/// Runs "Merge" (MergeFiles). By default each trace i is paired with the first later trace j
+/// of the same station and component (exact 8-character names) and sample interval that
+/// begins at most 29 s after trace i ends; with joinAll each run of such pieces (taken in the
+/// order of their start times) is joined into one file. The pieces are joined on the first
+/// one's sample grid: a later piece's first sample goes to index mergeGridOffset, an overlap
+/// gives way to the later piece (the earlier piece's samples after the later one's end stay),
+/// a gap is filled with zeros. The file "<folder>Merge/<NAME>" has the first piece's header
+/// with npts R, the statistics of the merged samples and e the time of its last sample.
+/// Pieces of one station and component whose sample intervals differ are not joined, with one
+/// "MergeFiles " line each. The first failure stops the run with one "MergeFiles " log line;
+/// the files written before it stay. Each file is written whole (through a temporary file
+/// renamed over the name); the bytes an older, longer file of that name held behind the new
+/// samples are kept.
 MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors);
 
 }  // namespace kalvo

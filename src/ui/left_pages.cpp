@@ -189,6 +189,11 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
     Frame3D& merge = *m_frameUtil[2];
     m_cmdMerge = placed(new QPushButton("Merge", &merge), "CmdMerge", frameTop(merge, 120), kInset,
                         1500, 375);
+    m_chkJoinAll = placed(new QCheckBox("Join all pieces", &merge), "ChkJoinAll",
+                          frameTop(merge, 555), kInset, 2400, 300);
+    m_chkJoinAll->setToolTip(
+        "Join every piece of a station and component into one file, in the order of their "
+        "start times, instead of each piece with the next one.");
 
     // The design states: "Convert" starts disabled, the other two enabled.
     m_frameUtil[0]->setEnabled(false);

@@ -86,6 +86,8 @@ class UtilsPage : public CaptionPanel {
 
     // "Merge Overlaping Traces"
     QPushButton* CmdMerge() const { return m_cmdMerge; }
+    /// "Join all pieces": each run of pieces becomes one file instead of each pair.
+    QCheckBox* ChkJoinAll() const { return m_chkJoinAll; }
 
   private:
     std::array<Frame3D*, 3> m_frameUtil{};
@@ -100,6 +102,7 @@ class UtilsPage : public CaptionPanel {
     QCheckBox* m_chkViewCuttedData = nullptr;
     QPushButton* m_cmChorp = nullptr;
     QPushButton* m_cmdMerge = nullptr;
+    QCheckBox* m_chkJoinAll = nullptr;
 };
 
 }  // namespace kalvo

@@ -1,5 +1,6 @@
 #include "ui/merge_panel.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 #include "browse/busy_guard.h"
@@ -18,6 +19,7 @@ MergeRequest MergePanel::request() const {
     const Session& s = m_window.session();
     MergeRequest r;
     r.currentFolder = s.CurrentFolder;
+    r.joinAll = m_window.utilsPage()->ChkJoinAll()->isChecked();
     for (int32_t at = 0; at < s.TraceCount; ++at) {
         const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
         r.traces.push_back({trace.path, trace.sac, trace.original});

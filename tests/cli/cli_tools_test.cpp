@@ -248,8 +248,21 @@ TEST_F(CliToolsTest, MergeJoinsOverlappingPiecesAndSaysSo) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(linesOf(run.out),
               (std::vector<std::string>{cases + "/A1.SAC + " + cases + "/A2.SAC -> " + cases +
-                                        "/Merge/A1.SAC (1799 samples)"}));
-    EXPECT_EQ(headerOf(cases + "/Merge/A1.SAC").npts, 1799);
+                                        "/Merge/A1.SAC (1800 samples)"}));
+    // A2's first sample goes to A1's index 800: A1's last 200 give way to it.
+    EXPECT_EQ(headerOf(cases + "/Merge/A1.SAC").npts, 1800);
+    EXPECT_EQ(sampleOf(cases + "/Merge/A1.SAC", 799), 800.0f);
+    EXPECT_EQ(sampleOf(cases + "/Merge/A1.SAC", 800), 1.0f);
+
+    // --all joins a third piece, 3 s after A2's end, into the same file.
+    TinySac().length(1000).start(12, 5, 58).write(cases + "/A3.SAC");
+    const KalvoRun all = runKalvo({"merge", cases, "--all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(linesOf(all.out),
+              (std::vector<std::string>{cases + "/A1.SAC + " + cases + "/A2.SAC + " + cases +
+                                        "/A3.SAC -> " + cases + "/Merge/A1.SAC (3100 samples)"}));
+    EXPECT_EQ(sampleOf(cases + "/Merge/A1.SAC", 2099), 0.0f);
+    EXPECT_EQ(sampleOf(cases + "/Merge/A1.SAC", 2100), 1.0f);
 
     const std::string single = folder("single");
     TinySac().write(single + "/A.SAC");

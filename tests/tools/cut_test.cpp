@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -15,8 +16,10 @@
 #include "support/independent_reader.h"
 #include "support/recorded_time.h"
 #include "support/test_support.h"
+#include "support/trim_merge_oracle.h"
 #include "synth/synth.h"
 #include "tools/header_fixtures.h"
+#include "trace/sample_time.h"
 
 namespace kalvo {
 namespace {
@@ -558,6 +561,49 @@ TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
     ASSERT_EQ(log.messages().size(), 2u);
     for (const std::string& m : log.messages())
         EXPECT_TRUE(startsWith(m, "saveCorpedData not rewritten")) << m;
+}
+
+// A cut of the real recording in four pieces across the turn of the year, against an oracle
+// that trims as seismology libraries do (ObsPy's Trace.trim with nearest_sample).
+TEST(SaveCorpedDataRealRecording, ACutAcrossFourPiecesHoldsTheSamplesAtTheirTimes) {
+    LogCapture log;
+    CutFolder folder;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(testing::realDataDir()))
+        if (entry.path().extension() == ".SAC")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u);
+    ASSERT_TRUE(testing::copyFixtures(testing::realDataDir(), names, folder.dir.path()));
+    std::vector<std::string> sources;
+    for (const std::string& name : names) {
+        sources.push_back(folder.path(name));
+        BinaryFile file = BinaryFile::openRead(folder.path(name));
+        folder.request.traces.push_back(CutTrace{folder.path(name), file.readHeader(), true});
+    }
+    // 59.9913 s to 80.3021 s after 2007-12-31 23:59:00: from within the first piece to within
+    // the last.
+    folder.request.refTimeText = "2007.12.31 23:59:00";
+    folder.range("59.9913", "80.3021");
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    ASSERT_TRUE(result.ok()) << result.failure;
+    ASSERT_EQ(result.written.size(), 4u);
+    EXPECT_TRUE(log.lines().empty());
+
+    const TimePoint ref = TimePoint::fromDateTime(readDisplayTime("2007.12.31 23:59:00"));
+    const std::vector<testing::OracleTrace> expected =
+        testing::oracleTrim(sources, ref.plusSeconds(59.9913).unixNanoseconds(),
+                            ref.plusSeconds(80.3021).unixNanoseconds());
+    ASSERT_EQ(expected.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(result.written[k]);
+        const CutFile out = readCutFile(result.written[k]);
+        EXPECT_EQ(out.samples, expected[k].samples);
+        const TimePoint start = sampleTime(out.header, 0, testing::errorLog());
+        EXPECT_NEAR(static_cast<double>(start.unixNanoseconds() - expected[k].startNs), 0.0,
+                    1000.0);
+        EXPECT_TRUE(result.written[k].ends_with(start.wholeSecond().format(kCutFilePattern)));
+    }
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include "sac/sac_bytes.h"
 #include "signal/statistics.h"
 #include "support/independent_reader.h"
+#include "support/recorded_time.h"
 #include "support/test_support.h"
+#include "support/trim_merge_oracle.h"
 #include "tools/tool_fixtures.h"
+#include "trace/sample_time.h"
 
 #ifndef KALVO_REALDATA_DIR
 #error "KALVO_REALDATA_DIR names the folder of the real four-piece recording"
@@ -41,20 +44,6 @@ std::vector<float> valuesOf(const SampleArray& samples) {
     return {samples.values().begin(), samples.values().end()};
 }
 
-// The merged samples as the steps describe them, on plain arrays: trace i's samples resized
-// to N, then to R, trace j's copied into elements N + k ... R.
-std::vector<float> mergedByTheSteps(const std::vector<float>& first,
-                                    const std::vector<float>& second, int64_t N, int k) {
-    std::vector<float> out = first;
-    out.resize(static_cast<size_t>(N), 0.0f);
-    const int64_t R = k == 1 ? N + static_cast<int64_t>(second.size())
-                             : N + static_cast<int64_t>(second.size()) - 1;
-    out.resize(static_cast<size_t>(R), 0.0f);
-    for (size_t m = 0; m < second.size(); ++m)
-        out[static_cast<size_t>(N + k - 1) + m] = second[m];
-    return out;
-}
-
 // A folder of SAC files, loaded as the window loads them.
 class MergeRun : public ::testing::Test {
   protected:
@@ -81,67 +70,104 @@ class MergeRun : public ::testing::Test {
     MergeRequest request;
 };
 
-TEST_F(MergeRun, TheFourStartsOfTheWorkedExample) {
+// Every sample of a merged file lies, by its header, where it was recorded: the pieces' samples
+// carry their piece's number and index (piece p's sample s holds p x 100000 + s + 1), zeros are
+// the gap.
+void expectSamplesKeepTheirTimes(const SacHeader& out, const std::vector<float>& merged,
+                                 const std::vector<SacHeader>& pieces) {
+    for (std::size_t k = 0; k < merged.size(); ++k) {
+        if (merged[k] == 0.0f)
+            continue;
+        const auto value = static_cast<int64_t>(merged[k]) - 1;
+        const SacHeader& piece = pieces.at(static_cast<std::size_t>(value / 100000));
+        const long double was = testing::recordedSeconds(piece, value % 100000);
+        const long double is = testing::recordedSeconds(out, static_cast<int64_t>(k));
+        // To a microsecond, and to what a 32-bit delta can tell on a grid this long: 0.01f is
+        // 0.0099999998, so sample 5900 of a grid from 0 lies 1.3 us before 59 s.
+        const double grid = static_cast<double>(k) * out.delta * 1.2e-7;
+        ASSERT_NEAR(static_cast<double>(is - was), 0.0, 1e-6 + grid) << "sample " << k;
+    }
+}
+
+// Two traces at 100 Hz of the same station and component, the first 6000 samples from
+// 12:00:00.400: where the second's first sample lies decides, on the first one's grid, what
+// the merged file holds.
+TEST_F(MergeRun, TheSecondPieceGoesToItsPlaceOnTheFirstPiecesGrid) {
     struct Case {
-        int minute, second;
-        int64_t N, R;
-        int k;
+        const char* what;
+        int minute, second, msec;
+        float b;
+        int npts;
+        int64_t kept;   // samples of the first piece before the second's first one
+        int64_t zeros;  // samples of the gap
+        int64_t tail;   // samples of the first piece after the second's last one
     };
-    // Two 60 s traces at 100 Hz, the first at 12:00:00.
     const Case cases[] = {
-        {0, 59, 5900, 11899, 0},  // overlap 1 s
-        {1, 0, 6000, 12000, 1},   // abutting
-        {1, 5, 6500, 12499, 0},   // gap 5 s, zeros 6001..6499
-        {1, 29, 8900, 14899, 0},  // gap 29 s: still merged
+        {"overlap 1 s", 0, 59, 400, 0.0f, 6000, 5900, 0, 0},
+        {"abutting", 1, 0, 400, 0.0f, 6000, 6000, 0, 0},
+        {"gap 5 s", 1, 5, 400, 0.0f, 6000, 6000, 500, 0},
+        {"gap 0.5 s", 1, 0, 900, 0.0f, 6000, 6000, 50, 0},
+        {"overlap 0.8 s", 0, 59, 600, 0.0f, 6000, 5920, 0, 0},
+        {"gap 29 s: still merged", 1, 29, 400, 0.0f, 6000, 6000, 2900, 0},
+        {"abutting by b and nzmsec", 1, 0, 150, 0.25f, 6000, 6000, 0, 0},
+        {"inside the first piece", 0, 10, 400, 0.0f, 1000, 1000, 0, 4000},
     };
-    const std::vector<float> first = ramp(6000, 1.0f);
-    const std::vector<float> second = ramp(6000, -20000.0f);
     for (const Case& c : cases) {
-        SCOPED_TRACE("second start 12:0" + std::to_string(c.minute) + ":" +
-                     std::to_string(c.second));
+        SCOPED_TRACE(c.what);
         TempDir caseDir;
         MergeRequest r;
         r.currentFolder = caseDir.path().string() + "/";
+        std::vector<SacHeader> pieces;
         for (int piece = 0; piece < 2; ++piece) {
-            SacBytes bytes(piece == 0 ? first : second);
+            SacBytes bytes(ramp(piece == 0 ? 6000 : c.npts, 1.0f + 100000.0f * piece));
             bytes.integer(281, 2024).integer(285, 100).integer(289, 12);
             bytes.integer(293, piece == 0 ? 0 : c.minute).integer(297, piece == 0 ? 0 : c.second);
-            bytes.integer(301, piece == 0 ? 400 : 900);
+            bytes.integer(301, piece == 0 ? 400 : c.msec).real(21, piece == 0 ? 0.0f : c.b);
             const std::string path = caseDir.file(piece == 0 ? "abcd.1" : "abcd.2");
             writeAll(path, bytes.bytes());
             testing::LoadedTrace t = testing::loadTrace(path);
             r.traces.push_back({path, t.header, t.samples});
+            pieces.push_back(t.header);
         }
         const MergeResult result = MergeFiles(r, testing::errorLog());
         ASSERT_EQ(result.written.size(), 1u);
+        const int64_t R = c.kept + c.zeros + c.npts + c.tail;
         EXPECT_EQ(result.written[0].path, (caseDir.path() / "Merge" / "ABCD.1").string());
-        EXPECT_EQ(result.written[0].npts, c.R);
+        EXPECT_EQ(result.written[0].npts, R);
         EXPECT_EQ(result.openFolder, (caseDir.path() / "Merge").string());
+
+        std::vector<float> expected = ramp(static_cast<int>(c.kept), 1.0f);
+        expected.resize(static_cast<std::size_t>(c.kept + c.zeros), 0.0f);
+        const std::vector<float> second = ramp(c.npts, 100001.0f);
+        expected.insert(expected.end(), second.begin(), second.end());
+        const std::vector<float> tail =
+            ramp(static_cast<int>(c.tail), 1.0f + static_cast<float>(c.kept + c.npts));
+        expected.insert(expected.end(), tail.begin(), tail.end());
 
         // Read back by the core reader and compared field by field with trace i's header.
         const testing::LoadedTrace out = testing::loadTrace(result.written[0].path);
-        const std::vector<float> expected = mergedByTheSteps(first, second, c.N, c.k);
         ASSERT_EQ(valuesOf(out.samples), expected);
+        expectSamplesKeepTheirTimes(out.header, expected, pieces);
         const SampleArray array = SampleArray::fromValues(expected);
         SacHeader header = r.traces[0].header;
-        header.npts = static_cast<int32_t>(c.R);
-        header.depmax = MaxOfArray(array, 1, static_cast<int32_t>(c.R), testing::errorLog());
-        header.depmin = MinOfArray(array, 1, static_cast<int32_t>(c.R), testing::errorLog());
+        header.npts = static_cast<int32_t>(R);
+        header.depmax = MaxOfArray(array, 1, static_cast<int32_t>(R), testing::errorLog());
+        header.depmin = MinOfArray(array, 1, static_cast<int32_t>(R), testing::errorLog());
         float variance = 0;
-        MeanValueAndVarians(array, static_cast<int32_t>(c.R), header.depmen, variance,
+        MeanValueAndVarians(array, static_cast<int32_t>(R), header.depmen, variance,
                             testing::errorLog());
-        header.nzmsec = 400;  // trace i's, not the sum of both
-        header.e = static_cast<float>(0.01f * static_cast<double>(c.R) + 0.4);
-        // The file's e is what the merge wrote; the reader keeps it (only the load recomputes).
+        // The first piece's start, nzmsec included; e is the time of the last sample.
+        header.nzmsec = 400;
+        header.e = static_cast<float>(0.01f * static_cast<double>(R - 1));
         EXPECT_EQ(out.header, header);
-        EXPECT_EQ(fs::file_size(result.written[0].path), 632 + 4 * static_cast<size_t>(c.R));
+        EXPECT_EQ(fs::file_size(result.written[0].path), 632 + 4 * static_cast<size_t>(R));
     }
 }
 
 TEST_F(MergeRun, PairsNeedTheSameNamesAndAGapOfAtMost29Seconds) {
     const std::vector<float> minute = ramp(6000, 1.0f);
     add("a", minute, 12, 0, 0);
-    add("b", minute, 12, 1, 30);                   // gap 30 s after a
+    add("b", minute, 12, 1, 29, 500);              // gap 29.5 s after a
     add("c", minute, 12, 2, 0, 0, "ABCD", "BHN");  // other component
     add("d", minute, 12, 2, 0, 0, "abcd", "BHZ");  // other case
     add("e", minute, 12, 2, 0, 0, "ABCDE", "BHZ");
@@ -168,6 +194,56 @@ TEST_F(MergeRun, ThreePiecesGiveTwoFilesAndTheFirstMatchWins) {
     EXPECT_EQ(result.written[2].first, 4);
     EXPECT_EQ(result.written[2].second, 5);
     EXPECT_EQ(entriesOf(dir.path() / "Merge"), (std::set<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(MergeRun, PiecesOfAnotherSampleIntervalAreNotPairedWithOneLine) {
+    add("a", ramp(6000, 1.0f), 12, 0, 0);
+    const std::string other = add("b", ramp(3000, 1.0f), 12, 0, 50);
+    request.traces.back().header.delta = 0.02f;
+    add("c", ramp(6000, 1.0f), 12, 0, 55);
+    const MergeResult result = MergeFiles(request, testing::errorLog());
+    ASSERT_EQ(result.written.size(), 1u);
+    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{1, 3}));
+    const std::vector<std::string> lines = log.messages();
+    ASSERT_EQ(lines.size(), 2u);  // a with b, b with c
+    EXPECT_TRUE(startsWith(lines[0], "MergeFiles ")) << lines[0];
+    EXPECT_NE(lines[0].find(other), std::string::npos);
+    EXPECT_NE(lines[0].find("sample intervals differ"), std::string::npos);
+    // A difference below a millionth is the same interval.
+    EXPECT_TRUE(sameSampleInterval(0.01f, 0.01f * (1.0f + 5e-7f)));
+    EXPECT_FALSE(sameSampleInterval(0.01f, 0.01f * (1.0f + 2e-6f)));
+}
+
+// "Join all pieces": the pieces of each station and component, in the order of their start
+// times, become one file on the first piece's grid.
+TEST_F(MergeRun, JoinAllPiecesMakesOneFilePerRunOfPieces) {
+    std::vector<SacHeader> pieces;
+    // Listed out of time order; piece p's sample s holds p x 100000 + s + 1.
+    add("c", ramp(3000, 200001.0f), 12, 1, 10, 250);  // 2 s after b's end, its own ms
+    add("a", ramp(6000, 1.0f), 12, 0, 0);
+    add("x", ramp(6000, 1.0f), 12, 0, 0, 0, "WXYZ");  // alone: nothing to join
+    add("b", ramp(1000, 100001.0f), 12, 0, 58);       // overlaps a by 2 s
+    add("d", ramp(500, 300001.0f), 12, 2, 10);        // 29.75 s after c: a run of its own
+    add("e", ramp(500, 1.0f), 12, 2, 12);             // overlaps d
+    request.joinAll = true;
+    const MergeResult result = MergeFiles(request, testing::errorLog());
+    EXPECT_TRUE(log.lines().empty());
+    ASSERT_EQ(result.written.size(), 2u);
+    EXPECT_EQ(result.written[0].path, merged("A").string());
+    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{2, 4, 1}));
+    EXPECT_EQ(result.written[1].pieces, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(entriesOf(dir.path() / "Merge"), (std::set<std::string>{"A", "D"}));
+
+    const testing::LoadedTrace out = testing::loadTrace(merged("A"));
+    // a's 5800 samples up to b, b's 1000 (to 12:01:08), 200 zeros, c's 3000 from 12:01:10.25
+    // on a's grid at 12:01:10.25 (index 7025): 25 more zeros.
+    EXPECT_EQ(out.header.npts, 5800 + 1000 + 225 + 3000);
+    for (const int32_t i : {2, 4, 1})
+        pieces.push_back(request.traces[static_cast<std::size_t>(i - 1)].header);
+    expectSamplesKeepTheirTimes(out.header, valuesOf(out.samples), pieces);
+    EXPECT_EQ(valuesOf(out.samples)[7024], 0.0f);
+    EXPECT_EQ(valuesOf(out.samples)[7025], 200001.0f);
+    EXPECT_FLOAT_EQ(out.header.e, 0.01f * static_cast<float>(out.header.npts - 1));
 }
 
 TEST_F(MergeRun, AFailureStopsTheRunWithOneLineAndKeepsWhatWasWritten) {
@@ -232,6 +308,8 @@ TEST_F(MergeRun, StatisticsFollowTheRoutinesToTheBit) {
     EXPECT_EQ(out.header.depmin, MinOfArray(out.samples, 1, R, testing::errorLog()));
 }
 
+// The real recording in four pieces, merged pairwise and joined as one, against an oracle that
+// merges as seismology libraries do (ObsPy's Stream.merge, method 1, gaps filled with 0).
 TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
     LogCapture log;
     TempDir dir;
@@ -244,44 +322,40 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
     }
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 4u);
+    std::vector<std::string> sources;
     for (const std::string& name : names) {
         fs::copy_file(fs::path(KALVO_REALDATA_DIR) / name, dir.path() / name);
         fs::permissions(dir.path() / name, fs::perms::owner_write, fs::perm_options::add);
         testing::LoadedTrace t = testing::loadTrace(dir.file(name));
         request.traces.push_back({t.path, t.header, t.samples});
+        sources.push_back((fs::path(KALVO_REALDATA_DIR) / name).string());
     }
+    const auto expectLikeTheOracle = [](const std::string& file, const testing::OracleTrace& o) {
+        const testing::LoadedTrace core = testing::loadTrace(file);
+        ASSERT_FALSE(o.samples.empty());
+        EXPECT_EQ(valuesOf(core.samples), o.samples);
+        const TimePoint start = sampleTime(core.header, 0, testing::errorLog());
+        EXPECT_NEAR(static_cast<double>(start.unixNanoseconds() - o.startNs), 0.0, 1000.0);
+        EXPECT_EQ(core.header.delta, static_cast<float>(o.delta));
+    };
+
     const MergeResult result = MergeFiles(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 3u);
     EXPECT_TRUE(log.lines().empty());
-
     for (int p = 0; p < 3; ++p) {
         SCOPED_TRACE(names[static_cast<size_t>(p)]);
         const MergeTrace& ti = request.traces[static_cast<size_t>(p)];
-        const MergeTrace& tj = request.traces[static_cast<size_t>(p + 1)];
         const MergedFile& file = result.written[static_cast<size_t>(p)];
         EXPECT_EQ(file.path, (dir.path() / "Merge" / names[static_cast<size_t>(p)]).string());
         EXPECT_EQ(file.second, p + 2);
-        // Each piece ends a few whole seconds before the next begins: a zero-filled gap.
-        const int64_t overlap = mergeOverlap(ti.header, tj.header, testing::errorLog());
-        EXPECT_LT(overlap, 0);
-        EXPECT_GE(overlap, -29);
-        const int64_t N = ti.header.npts - overlap * 200;
-        const std::vector<float> expected =
-            mergedByTheSteps(valuesOf(ti.samples), valuesOf(tj.samples), N, 0);
-
-        const testing::LoadedTrace core = testing::loadTrace(file.path);
-        EXPECT_EQ(valuesOf(core.samples), expected);
-        EXPECT_EQ(core.header.kstnm, ti.header.kstnm);
-        EXPECT_EQ(core.header.nzyear, ti.header.nzyear);
-        EXPECT_EQ(core.header.nzjday, ti.header.nzjday);
-        EXPECT_EQ(core.header.nzmsec, ti.header.nzmsec);
-        EXPECT_EQ(core.header.npts, static_cast<int32_t>(expected.size()));
+        expectLikeTheOracle(file.path, testing::oracleMerge({sources[static_cast<size_t>(p)],
+                                                             sources[static_cast<size_t>(p + 1)]}));
 
         if (!testing::independentReaderAvailable())
             continue;
         const auto other = testing::readIndependently(file.path);
         ASSERT_TRUE(other.has_value());
-        EXPECT_EQ(other->samples, expected);
+        EXPECT_EQ(other->samples, valuesOf(testing::loadTrace(file.path).samples));
         EXPECT_EQ(other->network, "BW");
         EXPECT_EQ(other->station, "BGLD");
         EXPECT_EQ(other->channel, "EHE");
@@ -294,6 +368,16 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
                       ti.header.nzmsec);
         EXPECT_EQ(other->start, start);
     }
+
+    // "Join all pieces": one continuous file A+B+C+D.
+    TempDir joined;
+    request.currentFolder = joined.path().string() + "/";
+    request.joinAll = true;
+    const MergeResult all = MergeFiles(request, testing::errorLog());
+    ASSERT_EQ(all.written.size(), 1u);
+    EXPECT_EQ(all.written[0].pieces, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(log.lines().empty());
+    expectLikeTheOracle(all.written[0].path, testing::oracleMerge(sources));
 }
 
 }  // namespace

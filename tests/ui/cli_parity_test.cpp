@@ -151,6 +151,14 @@ const ParityCase kCases[] = {
     {"merge",
      {{"merge", "@"}},
      [](MainWindow& w) { onUtilsPage(w, [](UtilsPage& page) { click(page.CmdMerge()); }); }},
+    {"merge_all",
+     {{"merge", "@", "--all"}},
+     [](MainWindow& w) {
+         onUtilsPage(w, [](UtilsPage& page) {
+             click(page.ChkJoinAll());
+             click(page.CmdMerge());
+         });
+     }},
 };
 
 class CliParityTest : public WindowTest, public ::testing::WithParamInterface<ParityCase> {
