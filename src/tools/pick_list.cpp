@@ -2,7 +2,9 @@
 
 #include <charconv>
 
+#include "sac/file_layer.h"
 #include "signal/calendar.h"
+#include "tools/output_file.h"
 #include "trace/trace_record.h"
 
 namespace kalvo {
@@ -69,6 +71,21 @@ std::vector<std::string> picksCsvLines(const std::vector<PickRow>& rows,
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::vector<PickRow> tracePickRows(const std::vector<TraceRecord>& traces, ErrorReport& errors) {
+    std::vector<PickRow> rows;
+    for (const TraceRecord& trace : traces) {
+        std::vector<PickRow> more = pickRows(trace.path, trace.sac, trace.markers, errors);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    return rows;
+}
+
+void writePicksCsv(const std::string& path, const std::vector<PickRow>& rows,
+                   std::string_view decimalPoint) {
+    const std::vector<std::string> lines = picksCsvLines(rows, decimalPoint);
+    writeOutputFile(path, [&](const std::string& target) { writeTextLines(target, lines); });
 }
 
 }  // namespace kalvo

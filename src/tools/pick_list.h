@@ -8,6 +8,7 @@
 #include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sac_markers.h"
+#include "trace/trace_record.h"
 
 namespace kalvo {
 
@@ -37,5 +38,14 @@ std::string markerSecondsText(double seconds);
 /// point is a comma, by ";". Cells holding the separator, a quote or a line end are quoted.
 std::vector<std::string> picksCsvLines(const std::vector<PickRow>& rows,
                                        std::string_view decimalPoint);
+
+/// The rows of every marker of the traces, in their order: what File > "Save Picks As..."
+/// writes, markers held in memory only included.
+std::vector<PickRow> tracePickRows(const std::vector<TraceRecord>& traces, ErrorReport& errors);
+
+/// Writes the rows as a CSV file (picksCsvLines) to `path`, which holds the whole old or the
+/// whole new text at every moment. Throws FileError.
+void writePicksCsv(const std::string& path, const std::vector<PickRow>& rows,
+                   std::string_view decimalPoint);
 
 }  // namespace kalvo

@@ -104,6 +104,7 @@ struct TraceRows::Private {
     std::deque<Widgets> pool;  // a deque: binding a row keeps references to the others
     // A fresh picture's state: what a row that was never drawn shows.
     TraceSurface::Snapshot blank;
+    KeyHook keyHook;
 
     Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
 
@@ -407,15 +408,35 @@ bool TraceRows::eventFilter(QObject* watched, QEvent* event) {
             emit picWheelAction(row.toInt(), static_cast<int>(*action));
         return true;
     }
+    if (event->type() == QEvent::Leave)
+        emit picLeft(row.toInt());
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         action = keyAction(key->key(), key->modifiers());
         if (!action)
-            return false;
+            return d->keyHook && d->keyHook(*key);
         emit picKeyAction(row.toInt(), static_cast<int>(*action));
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TraceRows::setKeyHook(KeyHook hook) {
+    d->keyHook = std::move(hook);
+}
+
+void TraceRows::redrawMarkers(int k) {
+    TraceSurface* pic = Pic(k);
+    if (pic == nullptr || static_cast<size_t>(k) >= d->session.traces.size())
+        return;
+    const std::shared_ptr<const TracePlot> recorded = pic->recordedPlot();
+    if (!recorded)
+        return;
+    auto plot = std::make_shared<TracePlot>(*recorded);
+    const TraceRecord& trace = d->session.traces[static_cast<size_t>(k)];
+    plot->markers = markerMarks(trace.sac, trace.markers, traceTimeOf(d->session.RefTime));
+    redrawTracePlot(plot, *pic);
+    pic->update();
 }
 
 TraceRows::~TraceRows() {

@@ -2,9 +2,12 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "browse/session.h"
+
+class QKeyEvent;
 
 namespace kalvo {
 
@@ -85,6 +88,13 @@ class TraceRows : public QObject {
     /// screen at once, the others when they are shown).
     void showTimeAxis(TimeAxisMode mode);
 
+    /// Draws row k's picture again as it is, with the markers its trace holds now.
+    void redrawMarkers(int k);
+    /// Keys on a focused picture that are no trace action go to `hook` first; it returns true
+    /// for a key it took.
+    using KeyHook = std::function<bool(const QKeyEvent& key)>;
+    void setKeyHook(KeyHook hook);
+
   signals:
     /// A mouse button was released over ChkSTN(k) (after a click toggled it).
     void chkStnReleased(int k);
@@ -98,6 +108,8 @@ class TraceRows : public QObject {
     /// A wheel turn over Pic(k), or a key on the focused Pic(k), asks for a TraceAction.
     void picWheelAction(int k, int action);
     void picKeyAction(int k, int action);
+    /// The pointer left Pic(k).
+    void picLeft(int k);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

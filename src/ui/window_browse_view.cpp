@@ -16,6 +16,7 @@
 #include "ui/file_rows.h"
 #include "ui/guarded.h"
 #include "ui/main_window.h"
+#include "ui/pick_controller.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/trace_shortcuts.h"
@@ -215,6 +216,7 @@ void installBrowseView(MainWindow& window) {
                 [&] { ChkSTNReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
     installTraceDisplay(window, *view);
+    new PickController(window);
 }
 
 }  // namespace kalvo

@@ -170,7 +170,7 @@ TEST_F(WindowTest, MenusHoldTheDesignedItems) {
     for (QAction* item : window->mnuFile()->actions())
         file << (item->isSeparator() ? "-" : plain(item->text()));
     EXPECT_EQ(file, (QStringList{"Browse", "-", "Convert", "Cut and Save", "Edit SAC Header", "-",
-                                 "Exit"}));
+                                 "Save Picks As...", "-", "Exit"}));
     QStringList options;
     for (QAction* item : window->mnuOptions()->actions())
         options << plain(item->text());

@@ -1,0 +1,170 @@
+#include "ui/pick_controller.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QStatusBar>
+
+#include "display/trace_surface.h"
+#include "display/waveform_plot.h"
+#include "sac/error_log.h"
+#include "tools/pick_list.h"
+#include "ui/guarded.h"
+#include "ui/main_window.h"
+#include "ui/trace_rows.h"
+
+namespace kalvo {
+
+PickController::PickController(MainWindow& window) : QObject(&window), m_window(window) {
+    TraceRows* rows = window.traceRows();
+    rows->setKeyHook([this](const QKeyEvent& key) { return handleKey(key); });
+    connect(rows, &TraceRows::picMoved, this, [this](int k, int, double x) {
+        guarded("Pic_MouseMove ", [&] { pointerMoved(k, x); });
+    });
+    connect(rows, &TraceRows::picLeft, this, [this](int k) { pointerLeft(k); });
+    // A new load makes new traces: the changes made to the old ones cannot be undone there.
+    connect(&window, &MainWindow::folderChosen, this, [this] { m_editor.clear(); });
+
+    m_saveAs = new QAction(QStringLiteral("Save &Picks As..."), this);
+    QMenu* file = window.mnuFile();
+    file->insertAction(window.mnuExit(), m_saveAs);
+    file->insertSeparator(window.mnuExit());
+    connect(m_saveAs, &QAction::triggered, this, [this] { chooseCsvFile(); });
+    // The bar is there from the start: one made at the first pick would shrink the rows.
+    window.statusBar();
+}
+
+bool PickController::handleKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool undo = key.key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
+    const bool remove = key.key() == Qt::Key_Delete && modifiers == Qt::NoModifier;
+    std::optional<PickKey> pick;
+    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+        const QString text = key.text();
+        if (text.size() == 1 && text[0].unicode() < 0x80)
+            pick = pickKeyFor(static_cast<char>(text[0].unicode()));
+    }
+    if (!undo && !remove && !pick)
+        return false;
+    Session& session = m_window.session();
+    guarded("PickKey ", [&] {
+        ErrorLogReport errors;
+        if (undo) {
+            const PickOutcome outcome = m_editor.undo(session.traces, errors);
+            // The undo names no row: every row on screen is drawn again with its markers.
+            for (int k = 0; k < static_cast<int>(session.traces.size()); ++k)
+                if (m_window.traceRows()->Pic(k) && m_window.traceRows()->Pic(k)->isVisible())
+                    m_window.traceRows()->redrawMarkers(k);
+            show(outcome, -1);
+            return;
+        }
+        const int k = m_pointerRow;
+        if (k < 0 || k >= static_cast<int>(session.traces.size()) || k >= session.TraceCount)
+            return;
+        TraceRecord& trace = session.traces[static_cast<std::size_t>(k)];
+        TraceSurface* pic = m_window.traceRows()->Pic(k);
+        const std::shared_ptr<const TracePlot> plot = pic ? pic->recordedPlot() : nullptr;
+        if (!plot || trace.original.empty())
+            return;
+        if (remove) {
+            const ScaleMapping mapping = pic->mapping();
+            const int near = markNear(plot->markers, mapping, mapping.xToPixel(m_pointerX));
+            if (near < 0)
+                return;
+            const int marker = trace.markers
+                                   .at(static_cast<std::size_t>(
+                                       plot->markers[static_cast<std::size_t>(near)].marker))
+                                   .field;
+            show(m_editor.removeMarker(session.traces, static_cast<std::size_t>(k), marker, errors),
+                 k);
+            return;
+        }
+        if (trace.sac.iftype != SacFileType::ITIME || !trace.meta.start) {
+            show({false, false, "Picks are set on time series with a valid start only"}, k);
+            return;
+        }
+        const int64_t sample = nearestSample(m_pointerX, traceTimeOf(session.RefTime),
+                                             *trace.meta.start, trace.sac.delta, trace.sac.npts);
+        if (sample < 0)
+            return;
+        show(m_editor.setPick(session.traces, static_cast<std::size_t>(k), pick->marker, sample,
+                              pick->label, errors),
+             k);
+    });
+    return true;
+}
+
+void PickController::show(const PickOutcome& outcome, int row) {
+    if (row >= 0 && outcome.changed)
+        m_window.traceRows()->redrawMarkers(row);
+    m_result = QString::fromStdString(outcome.message);
+    m_hovering = false;
+    m_window.statusBar()->showMessage(m_result);
+}
+
+void PickController::pointerMoved(int row, double x) {
+    m_pointerRow = row;
+    m_pointerX = x;
+    const Session& session = m_window.session();
+    TraceSurface* pic = m_window.traceRows()->Pic(row);
+    const std::shared_ptr<const TracePlot> plot = pic ? pic->recordedPlot() : nullptr;
+    int near = -1;
+    if (plot && static_cast<std::size_t>(row) < session.traces.size()) {
+        const ScaleMapping mapping = pic->mapping();
+        near = markNear(plot->markers, mapping, mapping.xToPixel(x));
+    }
+    if (near < 0) {
+        if (m_hovering)
+            m_window.statusBar()->showMessage(m_result);
+        m_hovering = false;
+        return;
+    }
+    const TraceRecord& trace = session.traces[static_cast<std::size_t>(row)];
+    const auto index =
+        static_cast<std::size_t>(plot->markers[static_cast<std::size_t>(near)].marker);
+    if (index >= trace.markers.size())
+        return;
+    m_hovering = true;
+    m_window.statusBar()->showMessage(
+        QString::fromStdString(markerText(trace.sac, trace.markers[index])));
+}
+
+void PickController::pointerLeft(int row) {
+    if (row == m_pointerRow)
+        m_pointerRow = -1;
+    if (m_hovering)
+        m_window.statusBar()->showMessage(m_result);
+    m_hovering = false;
+}
+
+bool PickController::savePicksAs(const QString& path) {
+    try {
+        ErrorLogReport errors;
+        const std::vector<PickRow> rows = tracePickRows(m_window.session().traces, errors);
+        writePicksCsv(path.toStdString(), rows, QLocale::system().decimalPoint().toStdString());
+        m_result = QStringLiteral("%1 picks saved in %2").arg(rows.size()).arg(path);
+        m_window.statusBar()->showMessage(m_result);
+        return true;
+    } catch (const std::exception& e) {
+        LogError(std::string("SavePicksAs ") + e.what());
+        m_result =
+            QStringLiteral("The picks were not saved: %1").arg(QString::fromStdString(e.what()));
+        m_window.statusBar()->showMessage(m_result);
+        return false;
+    }
+}
+
+void PickController::chooseCsvFile() {
+    const QString folder = QString::fromStdString(m_window.session().CurrentFolder);
+    const QString path = QFileDialog::getSaveFileName(&m_window, QStringLiteral("Save Picks As"),
+                                                      folder + QStringLiteral("picks.csv"),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        savePicksAs(path);
+}
+
+}  // namespace kalvo
