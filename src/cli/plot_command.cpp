@@ -22,6 +22,7 @@
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
 #include "trace/sample_time.h"
+#include "trace/trace_record.h"
 
 namespace kalvo::cli {
 
@@ -120,15 +121,6 @@ PlotOptions readOptions(const Arguments& arguments) {
     return options;
 }
 
-std::string rowLabel(const SacHeader& header) {
-    std::string label;
-    const std::string network = trimmedName(header.knetwk);
-    const std::string location = trimmedName(header.khole);
-    label = (network == "-12345" ? "" : network) + "." + trimmedName(header.kstnm) + "." +
-            (location == "-12345" ? "" : location) + "." + trimmedName(header.kcmpnm);
-    return label;
-}
-
 struct ReadTrace {
     std::string path;
     SacHeader header;
@@ -209,7 +201,7 @@ int plotFolder(const std::string& folder, const std::string& outputPath, Picture
             continue;
         ReadTrace& trace = traces[i];
         PictureRow row;
-        row.label = rowLabel(trace.header);
+        row.label = channelCode(sacTraceMeta(trace.header));
         row.startSeconds = trace.grid.first.secondsSince(reference);
         row.delta = trace.header.delta;
         row.samples = std::move(trace.samples);

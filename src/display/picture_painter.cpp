@@ -94,7 +94,8 @@ PictureLayout layoutPicture(QSize size, int rowCount, bool withTitle) {
 
 RowDrawing drawRowWaveform(const PictureRow& row, const PictureContent& content, QSize area) {
     RowDrawing drawing;
-    const auto within = samplesWithin(row, content.from, content.to);
+    const auto [from, to] = rowWindow(row, content);
+    const auto within = samplesWithin(row, from, to);
     if (!within || area.width() < 1 || area.height() < 1)
         return drawing;
     const std::shared_ptr<const MinMaxPyramid> pyramid = pyramidOf(row);
@@ -112,8 +113,8 @@ RowDrawing drawRowWaveform(const PictureRow& row, const PictureContent& content,
     const int64_t last = std::min<int64_t>(count - 1, within->second + 1);
 
     WaveformGeometry geometry;
-    geometry.mapping = ScaleMapping(content.from, frame.yMax + frame.yStep, content.to,
-                                    frame.yMin - frame.yStep, area.width(), area.height());
+    geometry.mapping = ScaleMapping(from, frame.yMax + frame.yStep, to, frame.yMin - frame.yStep,
+                                    area.width(), area.height());
     // Vertex 0 is the pen's first position, one sample interval before sample `first`, at
     // that sample's value; vertex k >= 1 is sample first + k - 1.
     geometry.delta = static_cast<float>(row.delta);
@@ -163,22 +164,21 @@ void paintPicture(QPainter& painter, QSize size, const PictureContent& content) 
         painter.setFont(axisFont);
         painter.setPen(kAxisColour);
         painter.drawLine(area.topLeft(), area.topRight());
-        const double secondsPerPixel = (content.to - content.from) / std::max(1, area.width());
+        const auto [from, to] = rowWindow(row, content);
+        const double secondsPerPixel = (to - from) / std::max(1, area.width());
         const QFontMetricsF axisMetrics(axisFont);
         const TimeTicks ticks =
-            timeTicks(content.reference, content.from, content.to, content.axis,
-                      [&](const std::string& text) {
-                          return axisMetrics.horizontalAdvance(QString::fromStdString(text)) *
-                                 secondsPerPixel;
-                      });
+            timeTicks(content.reference, from, to, content.axis, [&](const std::string& text) {
+                return axisMetrics.horizontalAdvance(QString::fromStdString(text)) *
+                       secondsPerPixel;
+            });
         if (!ticks.leftDate.empty()) {
             painter.setPen(kTextColour);
             paintText(painter, QPointF(band.left(), band.top()),
                       QString::fromStdString(ticks.leftDate));
         }
         for (const TimeTick& tick : ticks.ticks) {
-            const int column =
-                devicePixel(area.left() + (tick.seconds - content.from) / secondsPerPixel);
+            const int column = devicePixel(area.left() + (tick.seconds - from) / secondsPerPixel);
             painter.setPen(kTickColour);
             painter.drawLine(column, area.top(), column, area.top() + 5);
             const QString text = QString::fromStdString(tick.label);
@@ -234,10 +234,9 @@ void paintPicture(QPainter& painter, QSize size, const PictureContent& content) 
 
         // Markers: a vertical line at each time with its label beside it.
         for (const PictureMarker& marker : row.markers) {
-            if (marker.seconds < content.from || marker.seconds > content.to)
+            if (marker.seconds < from || marker.seconds > to)
                 continue;
-            const int column =
-                devicePixel(area.left() + (marker.seconds - content.from) / secondsPerPixel);
+            const int column = devicePixel(area.left() + (marker.seconds - from) / secondsPerPixel);
             QPen pen(marker.pick ? kPickColour : kOriginColour);
             pen.setStyle(marker.kept ? Qt::SolidLine : Qt::DashLine);
             painter.setPen(pen);

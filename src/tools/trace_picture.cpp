@@ -41,6 +41,12 @@ std::string_view pictureExtension(PictureFormat format) {
     return ".png";
 }
 
+std::pair<double, double> rowWindow(const PictureRow& row, const PictureContent& content) {
+    if (row.window && row.window->second > row.window->first)
+        return *row.window;
+    return {content.from, content.to};
+}
+
 std::optional<std::pair<int64_t, int64_t>> samplesWithin(const PictureRow& row, double from,
                                                          double to) {
     const int64_t count = row.samples.size();

@@ -39,6 +39,9 @@ struct PictureRow {
     std::shared_ptr<const MinMaxPyramid> pyramid;
     float gain = 1.0f;
     std::vector<PictureMarker> markers;
+    /// The row's own time window (seconds after the reference), where it is zoomed on its
+    /// own; otherwise the picture's.
+    std::optional<std::pair<double, double>> window;
 };
 
 /// Everything one picture shows: its rows from top to bottom on one time window.
@@ -59,6 +62,9 @@ std::optional<PictureFormat> pictureFormatOf(std::string_view path);
 
 /// The extension of a format, with its dot.
 std::string_view pictureExtension(PictureFormat format);
+
+/// The time window a row shows: its own, or the picture's.
+std::pair<double, double> rowWindow(const PictureRow& row, const PictureContent& content);
 
 /// The first and last sample of a row that lie within from..to (0-based, inclusive), or
 /// nothing when no sample does. Samples are at startSeconds + i x delta.

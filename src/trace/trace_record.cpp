@@ -44,6 +44,10 @@ std::optional<TraceTime> sacTimeAfterReference(const SacHeader& header, double a
     }
 }
 
+std::string channelCode(const TraceMeta& meta) {
+    return meta.network + "." + meta.station + "." + meta.location + "." + meta.channel;
+}
+
 TraceMeta sacTraceMeta(const SacHeader& header) {
     TraceMeta meta;
     meta.network = streamCode(header.knetwk);

@@ -34,6 +34,9 @@ struct TraceMeta {
     int64_t count = 0;   ///< number of samples
 };
 
+/// The stream code NET.STA.LOC.CHA of a trace (empty parts stay empty: ".KLV1..HHZ").
+std::string channelCode(const TraceMeta& meta);
+
 /// The neutral metadata of a SAC header: knetwk, kstnm, khole and kcmpnm with their trailing
 /// blanks removed ("-12345" undefined becomes empty), the reference time nzyear..nzmsec plus b,
 /// delta and npts.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 
 #include "browse/folder_scan.h"
 #include "controls/caption_panel.h"
@@ -18,6 +19,7 @@
 #include "controls/tab_strip.h"
 #include "controls/twips.h"
 #include "controls/viewport_instances.h"
+#include "sac/error_log.h"
 #include "trace/selection_texts.h"
 #include "ui/about_window.h"
 #include "ui/artwork.h"
@@ -33,6 +35,7 @@
 #include "ui/merge_panel.h"
 #include "ui/options_menu.h"
 #include "ui/panel_layout.h"
+#include "ui/picture_export.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/twips_layout.h"
@@ -126,6 +129,8 @@ void MainWindow::buildMenus() {
     m_mnuCutSave = m_mnuFile->addAction("C&ut and Save");
     m_mnuEditHeader = m_mnuFile->addAction("&Edit SAC Header");
     m_mnuFile->addSeparator();
+    m_mnuExportPicture = m_mnuFile->addAction("Export &Picture...");
+    m_mnuFile->addSeparator();
     m_mnuExit = m_mnuFile->addAction("E&xit");
     m_mnuExit->setShortcut(QKeySequence::Quit);
     m_mnuOptions = menuBar()->addMenu("&Options");
@@ -133,6 +138,22 @@ void MainWindow::buildMenus() {
     m_mnuHelpMenu = menuBar()->addMenu("&Help");
     m_mnuHelp = m_mnuHelpMenu->addAction("&Help");
     m_mnuAbout = m_mnuHelpMenu->addAction("&About");
+}
+
+void MainWindow::showPictureExport() {
+    auto* dialog = new PictureExportDialog(size(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const std::string path = dialog->path().toStdString();
+        try {
+            const std::string done = exportPicture(m_session, path, dialog->size());
+            statusBar()->showMessage(QString::fromStdString(done));
+        } catch (const std::exception& e) {
+            LogError(std::string("ExportPicture ") + e.what());
+            statusBar()->showMessage(QStringLiteral("No picture written: %1").arg(e.what()));
+        }
+    });
+    dialog->open();
 }
 
 void MainWindow::buildTopPanel() {
@@ -199,6 +220,7 @@ void MainWindow::connectControls() {
     connect(m_mnuEditHeader, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(3); });
     connect(m_mnuExit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     connect(m_mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
+    connect(m_mnuExportPicture, &QAction::triggered, this, [this] { showPictureExport(); });
     connect(m_optionsMenu, &OptionsMenu::optionsChanged, this,
             [this](const ViewOptions& options) { setViewOptions(options); });
     connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
@@ -294,6 +316,7 @@ void MainWindow::showToolsEnabled() {
     m_mnuConvert->setEnabled(menus);
     m_mnuCutSave->setEnabled(menus);
     m_mnuEditHeader->setEnabled(menus);
+    m_mnuExportPicture->setEnabled(menus);
 }
 
 void MainWindow::repaintWindow() {

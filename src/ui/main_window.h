@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow {
     QAction* mnuConvert() const { return m_mnuConvert; }
     QAction* mnuCutSave() const { return m_mnuCutSave; }
     QAction* mnuEditHeader() const { return m_mnuEditHeader; }
+    QAction* mnuExportPicture() const { return m_mnuExportPicture; }
     QAction* mnuExit() const { return m_mnuExit; }
     QAction* mnuHelp() const { return m_mnuHelp; }
     QAction* mnuAbout() const { return m_mnuAbout; }
@@ -93,6 +94,8 @@ class MainWindow : public QMainWindow {
     AboutWindow* frmAbout() const { return m_about; }
     /// Shows the About window, modal over the whole program, without a nested event loop.
     void showAbout();
+    /// File > "Export Picture...": the dialog, and the picture written when it is accepted.
+    void showPictureExport();
     /// Shows the window maximised. Without a window manager (a bare X server, a kiosk, some
     /// remote displays) nothing acts on that request, so the window is first given the
     /// available area of its screen.
@@ -180,6 +183,7 @@ class MainWindow : public QMainWindow {
     QAction* m_mnuConvert = nullptr;
     QAction* m_mnuCutSave = nullptr;
     QAction* m_mnuEditHeader = nullptr;
+    QAction* m_mnuExportPicture = nullptr;
     QAction* m_mnuExit = nullptr;
     QAction* m_mnuHelp = nullptr;
     QAction* m_mnuAbout = nullptr;

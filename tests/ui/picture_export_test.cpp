@@ -1,0 +1,86 @@
+// File > "Export Picture..." on the demo folder: the checked rows as the window shows them,
+// and the same picture as kalvo plot draws of the same view.
+
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <filesystem>
+
+#include "display/picture_painter.h"
+#include "support/kalvo_run.h"
+#include "ui/picture_export.h"
+#include "ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::TempDir;
+
+class PictureExportTest : public testing::UtilsPageTest {};
+
+TEST_F(PictureExportTest, ThePictureOfTheCheckedRowsEqualsKalvoPlotOfTheSameView) {
+    Session& session = window->session();
+    const PictureContent all = pictureOfTraces(session);
+    ASSERT_EQ(all.rows.size(), demoWritten.size());
+    EXPECT_EQ(all.rows[0].label, "KV.KLV1..HHE");
+
+    // The folder as the window left it, plotted by the command line on the same window.
+    TempDir out;
+    const std::string fromWindow = out.file("window.png");
+    const std::string fromPlot = out.file("plot.png");
+    exportPicture(session, fromWindow, QSize(1400, 900));
+    const testing::KalvoRun run =
+        testing::runKalvo({"plot", demo.path().string(), "-o", fromPlot, "--size", "1400x900",
+                           "--from", "0", "--to", std::to_string(session.TimeAxisEnd)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QImage a(QString::fromStdString(fromWindow));
+    const QImage b(QString::fromStdString(fromPlot));
+    ASSERT_EQ(a.size(), QSize(1400, 900));
+    EXPECT_TRUE(a == b) << "the window's picture and kalvo plot's differ";
+
+    // An unchecked row is left out; a row zoomed on its own shows its window.
+    session.FileRows[1].checked = false;
+    TraceRecord& third = session.traces[2];
+    third.view.window = {150, 200};
+    third.view.zoomed = true;
+    const PictureContent some = pictureOfTraces(session);
+    ASSERT_EQ(some.rows.size(), demoWritten.size() - 1);
+    EXPECT_EQ(some.rows[0].label, all.rows[0].label);
+    EXPECT_EQ(some.rows[1].label, all.rows[2].label);
+    ASSERT_TRUE(some.rows[1].window.has_value());
+    EXPECT_EQ(*some.rows[1].window, (std::pair<double, double>{150.0, 200.0}));
+}
+
+TEST_F(PictureExportTest, TheMenuItemAsksForTheFileAndWritesIt) {
+    ASSERT_TRUE(window->mnuExportPicture()->isEnabled());
+    window->mnuExportPicture()->trigger();
+    testing::settle();
+    auto* dialog = window->findChild<PictureExportDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    TempDir out;
+    const std::string path = out.file("view.svg");
+    dialog->pathField()->setText(QString::fromStdString(path));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+    testing::settle();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_NE(window->statusBar()->currentMessage().indexOf("into " + QString::fromStdString(path)),
+              -1);
+
+    // A name without a picture's extension writes nothing and says why.
+    window->mnuExportPicture()->trigger();
+    testing::settle();
+    dialog = window->findChild<PictureExportDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->pathField()->setText(QString::fromStdString(out.file("view.jpg")));
+    dialog->accept();
+    testing::settle();
+    EXPECT_FALSE(std::filesystem::exists(out.file("view.jpg")));
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("No picture written"));
+}
+
+}  // namespace
+}  // namespace kalvo
