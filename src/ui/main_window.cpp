@@ -130,7 +130,6 @@ void MainWindow::buildMenus() {
     m_mnuEditHeader = m_mnuFile->addAction("&Edit SAC Header");
     m_mnuFile->addSeparator();
     m_mnuExportPicture = m_mnuFile->addAction("Export &Picture...");
-    m_mnuFile->addSeparator();
     m_mnuExit = m_mnuFile->addAction("E&xit");
     m_mnuExit->setShortcut(QKeySequence::Quit);
     m_mnuOptions = menuBar()->addMenu("&Options");

@@ -169,8 +169,9 @@ TEST_F(WindowTest, MenusHoldTheDesignedItems) {
     QStringList file;
     for (QAction* item : window->mnuFile()->actions())
         file << (item->isSeparator() ? "-" : plain(item->text()));
+    // The described items, and the picture export and the picks' file beside them.
     EXPECT_EQ(file, (QStringList{"Browse", "-", "Convert", "Cut and Save", "Edit SAC Header", "-",
-                                 "Save Picks As...", "-", "Exit"}));
+                                 "Export Picture...", "Save Picks As...", "-", "Exit"}));
     QStringList options;
     for (QAction* item : window->mnuOptions()->actions())
         options << plain(item->text());
