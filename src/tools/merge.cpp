@@ -11,6 +11,7 @@
 
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
+#include "sac/sac_markers.h"
 #include "signal/sample_statistics.h"
 #include "tools/output_file.h"
 #include "tools/tool_result.h"
@@ -256,6 +257,8 @@ class MergeRun {
         // time stays, and e is the time of the last sample.
         out.e = static_cast<float>(static_cast<double>(out.b) +
                                    static_cast<double>(out.delta) * static_cast<double>(R - 1));
+        for (std::size_t p = 1; p < pieces.size(); ++p)
+            addMarkersOfPiece(out, header(pieces[p]), m_errors);
 
         const std::string folder = m_request.currentFolder + "Merge";
         createFolder(folder);
@@ -294,6 +297,40 @@ class MergeRun {
 };
 
 }  // namespace
+
+void addMarkersOfPiece(SacHeader& merged, const SacHeader& piece, ErrorReport& errors) {
+    const std::vector<TraceMarker> markers = markersOf(piece);
+    if (markers.empty())
+        return;
+    const TimePoint reference = headerReference(merged, errors);
+    const TimePoint pieceReference = headerReference(piece, errors);
+    const double halfSample = 0.5 * static_cast<double>(merged.delta);
+    const double from = static_cast<double>(merged.b) - halfSample;
+    const double to = static_cast<double>(merged.e) + halfSample;
+    const auto& fields = sacMarkerFields();
+    for (const TraceMarker& marker : markers) {
+        const double seconds = pieceReference.plusSeconds(marker.seconds).secondsSince(reference);
+        if (!(seconds >= from && seconds <= to))
+            continue;
+        const SacMarkerField& field = marker.definition();
+        const float held = merged.*field.value;
+        int slot = marker.field;
+        if (held != kUndefinedReal) {
+            if (std::fabs(static_cast<double>(held) - seconds) <= halfSample)
+                continue;
+            slot = -1;
+            for (int t = sacMarkerIndex("t0"); t <= sacMarkerIndex("t9") && slot < 0; ++t)
+                if (merged.*fields[static_cast<std::size_t>(t)].value == kUndefinedReal)
+                    slot = t;
+            if (slot < 0)
+                continue;
+        }
+        const SacMarkerField& target = fields[static_cast<std::size_t>(slot)];
+        merged.*target.value = static_cast<float>(seconds);
+        merged.*target.label =
+            slot == marker.field ? piece.*field.label : SacText8(marker.shownLabel());
+    }
+}
 
 bool sameSampleInterval(float a, float b) {
     const double x = a;

@@ -55,6 +55,16 @@ bool sameSampleInterval(float a, float b);
 /// for a start time that is no valid date or a delta of 0, and std::range_error beyond 32 bits.
 int64_t mergeGridOffset(const SacHeader& i, const SacHeader& j, ErrorReport& errors);
 
+/// Adds the time markers of a later piece to a merged header `merged` (the first piece's header
+/// with the merged count): each marker of `piece` whose time lies within the merged samples
+/// (from b to e of `merged`, half a sample's tolerance at either end) is moved to the merged
+/// reference time. One that `merged` holds already (the same field within half a sample) is
+/// not added twice; one whose field `merged` holds at another time goes into the first free
+/// pick t0 .. t9 with its label (its field's name when it has none), and is left out only
+/// when every pick is taken. The first piece's own markers all stay. Throws as
+/// headerReference for a reference time that is no valid date.
+void addMarkersOfPiece(SacHeader& merged, const SacHeader& piece, ErrorReport& errors);
+
 /// Runs "Merge" (MergeFiles). By default each trace i is paired with the first later trace j
 /// of the same station and component (exact 8-character names) and sample interval that
 /// begins at most 29 s after trace i ends; with joinAll each run of such pieces (taken in the
@@ -62,7 +72,8 @@ int64_t mergeGridOffset(const SacHeader& i, const SacHeader& j, ErrorReport& err
 /// one's sample grid: a later piece's first sample goes to index mergeGridOffset, an overlap
 /// gives way to the later piece (the earlier piece's samples after the later one's end stay),
 /// a gap is filled with zeros. The file "<folder>Merge/<NAME>" has the first piece's header
-/// with npts R, the statistics of the merged samples and e the time of its last sample.
+/// with npts R, the statistics of the merged samples and e the time of its last sample; the
+/// markers of the later pieces that fall in it are added (addMarkersOfPiece).
 /// Pieces of one station and component whose sample intervals differ are not joined, with one
 /// "MergeFiles " line each. The first failure stops the run with one "MergeFiles " log line;
 /// the files written before it stay. Each file is written whole (through a temporary file

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "sac/sac_bytes.h"
+#include "sac/sac_markers.h"
 #include "signal/statistics.h"
 #include "support/independent_reader.h"
 #include "support/recorded_time.h"
@@ -244,6 +245,61 @@ TEST_F(MergeRun, JoinAllPiecesMakesOneFilePerRunOfPieces) {
     EXPECT_EQ(valuesOf(out.samples)[7024], 0.0f);
     EXPECT_EQ(valuesOf(out.samples)[7025], 200001.0f);
     EXPECT_FLOAT_EQ(out.header.e, 0.01f * static_cast<float>(out.header.npts - 1));
+}
+
+TEST_F(MergeRun, TheMergedFileKeepsTheMarkersOfBothPiecesThatFallInIt) {
+    add("a", ramp(6000, 1.0f), 12, 0, 0);        // 12:00:00 .. 12:00:59.99
+    add("b", ramp(1000, 100001.0f), 12, 0, 58);  // 12:00:58 .. 12:01:07.99
+    SacHeader& first = request.traces[0].header;
+    first.o = -5.0f;  // before the samples: the first piece's markers all stay
+    first.ko = SacText8("ORIGIN");
+    first.a = 10.0f;
+    first.ka = SacText8("P");
+    first.t3 = 59.0f;
+    first.kt3 = SacText8("S");
+    SacHeader& second = request.traces[1].header;
+    second.a = 2.0f;  // 12:01:00: the field is taken, so into the first free pick, t0
+    second.ka = SacText8("Pn");
+    second.t1 = 5.0f;    // 12:01:03, without a label
+    second.t3 = 1.004f;  // 12:00:59.004: the same pick as the first piece's, within half a sample
+    second.kt3 = SacText8("S");
+    second.t2 = 10.5f;    // 12:01:08.5: after the last merged sample
+    second.f = -58.004f;  // 11:59:59.996: just within half a sample of the first sample
+    second.kf = SacText8("EARLY");
+
+    const MergeResult result = MergeFiles(request, testing::errorLog());
+    ASSERT_EQ(result.written.size(), 1u);
+    const SacHeader out = testing::loadTrace(merged("A")).header;
+    EXPECT_EQ(out.o, -5.0f);
+    EXPECT_EQ(out.ko, SacText8("ORIGIN"));
+    EXPECT_EQ(out.a, 10.0f);
+    EXPECT_EQ(out.ka, SacText8("P"));
+    EXPECT_EQ(out.t3, 59.0f);
+    EXPECT_FLOAT_EQ(out.t0, 60.0f);
+    EXPECT_EQ(out.kt0, SacText8("Pn"));
+    EXPECT_FLOAT_EQ(out.t1, 63.0f);
+    EXPECT_EQ(out.kt1, SacText8(kUndefinedText8));
+    EXPECT_EQ(out.t2, kUndefinedReal);
+    EXPECT_NEAR(out.f, -0.004, 1e-5);  // as far as the float -58.004 tells
+    EXPECT_EQ(out.kf, SacText8("EARLY"));
+    for (const char* free : {"t4", "t5", "t6", "t7", "t8", "t9"}) {
+        SCOPED_TRACE(free);
+        EXPECT_EQ(out.*sacMarkerFields()[static_cast<std::size_t>(sacMarkerIndex(free))].value,
+                  kUndefinedReal);
+    }
+    EXPECT_TRUE(log.lines().empty());
+
+    // Every pick taken: a marker whose field is taken at another time has nowhere to go.
+    SacHeader full = out;
+    for (int t = sacMarkerIndex("t0"); t <= sacMarkerIndex("t9"); ++t)
+        full.*sacMarkerFields()[static_cast<std::size_t>(t)].value = 1.0f;
+    SacHeader piece = second;
+    piece.t1 = kUndefinedReal;
+    piece.f = kUndefinedReal;
+    piece.t3 = kUndefinedReal;
+    addMarkersOfPiece(full, piece, testing::errorLog());
+    EXPECT_EQ(full.a, 10.0f);
+    EXPECT_EQ(full.ka, SacText8("P"));
 }
 
 TEST_F(MergeRun, AFailureStopsTheRunWithOneLineAndKeepsWhatWasWritten) {
