@@ -39,6 +39,7 @@ class DayTrace {
     }
 
     kalvo::Session session;
+    kalvo::SampleArray samples;
     std::shared_ptr<const kalvo::MinMaxPyramid> pyramid;
 
   private:
@@ -48,8 +49,8 @@ class DayTrace {
         session.traces.at(0).sac = day.header;
         session.traces.at(0).view.gain = 1.0f;
         session.TimeAxisEnd = static_cast<float>(day.header.npts) * day.header.delta;
-        session.WorkSamples = kalvo::SampleArray::fromValues(day.samples);
-        pyramid = std::make_shared<const kalvo::MinMaxPyramid>(session.WorkSamples);
+        samples = kalvo::SampleArray::fromValues(day.samples);
+        pyramid = std::make_shared<const kalvo::MinMaxPyramid>(samples);
     }
 };
 
@@ -59,7 +60,7 @@ void drawDay(benchmark::State& state) {
     surface.resize(kWidth, kHeight);
     const int32_t npts = day.session.traces.at(0).sac.npts;
     for (auto _ : state) {
-        kalvo::PlotWaveFormDataArray(1, npts, surface, 0, 1, day.session, day.pyramid);
+        kalvo::plotTrace(day.session.drawingOf(1, 0, 1, npts, day.samples, day.pyramid), surface);
         benchmark::DoNotOptimize(surface.image().constBits());
     }
     // What one redraw hands to the painter.
@@ -79,7 +80,7 @@ void BM_draw_day_trace(benchmark::State& state) {
 BENCHMARK(BM_draw_day_trace)->Unit(benchmark::kMillisecond);
 
 void BM_draw_day_trace_reference(benchmark::State& state) {
-    const std::span<const float> values = DayTrace::get().session.WorkSamples.values();
+    const std::span<const float> values = DayTrace::get().samples.values();
     for (auto _ : state) {
         float lo = values[0];
         float hi = values[0];
@@ -106,7 +107,7 @@ void BM_draw_day_trace_polyline_reference(benchmark::State& state) {
         kalvo::frameAmplitudes(*day.pyramid->minOfArray(), *day.pyramid->maxOfArray());
     const kalvo::ScaleMapping mapping(0.0, frame.yMax + frame.yStep, day.session.TimeAxisEnd,
                                       frame.yMin - frame.yStep, kWidth, kHeight);
-    const std::span<const float> values = day.session.WorkSamples.values();
+    const std::span<const float> values = day.samples.values();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QPolygon polygon;
     for (auto _ : state) {

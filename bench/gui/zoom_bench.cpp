@@ -82,19 +82,15 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
     std::vector<Range> drawn;
     bool noting = false;
 
-    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
-                   std::shared_ptr<const kalvo::MinMaxPyramid> pyramid) override {
-        kalvo::PlotWaveFormDataArray(iBegin, iEnd, *m_surfaces.at(static_cast<size_t>(row)),
-                                     m_session.traceNumber(traceNo).startSec, traceNo, m_session,
-                                     std::move(pyramid));
+    void drawTrace(const kalvo::TraceDrawing& d) override {
+        kalvo::plotTrace(d, *m_surfaces.at(static_cast<size_t>(d.row)));
         if (noting) {
             // The samples of the window, as far as the trace has them.
-            const int32_t npts = m_session.traceNumber(traceNo).sac.npts;
-            const int64_t first = std::clamp<int64_t>(iBegin, 1, npts);
-            const int64_t last = std::clamp<int64_t>(std::max(iEnd, iBegin + 5), 1, npts);
-            drawn.push_back({m_session.WorkSamples.values(), first, last});
+            const int64_t first = std::clamp<int64_t>(d.iBegin, 1, d.npts);
+            const int64_t last = std::clamp<int64_t>(std::max(d.iEnd, d.iBegin + 5), 1, d.npts);
+            drawn.push_back({d.samples.values(), first, last});
         }
-        benchmark::DoNotOptimize(m_surfaces[static_cast<size_t>(row)]->image().constBits());
+        benchmark::DoNotOptimize(m_surfaces[static_cast<size_t>(d.row)]->image().constBits());
     }
     void setBusy(bool) override {}
     void showSessionState() override {}
@@ -102,7 +98,7 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
     void showFileRows() override {}
     void removeTraceRows() override {}
     void layoutFirstTraceRow(int32_t, bool) override {}
-    void drawLoadedTrace(int32_t) override {}
+    void drawLoadedTrace(const kalvo::TraceDrawing&) override {}
     void createTraceRow(int32_t) override {}
     void finishLoad() override {}
     void SelectTrace(int32_t row) override { kalvo::applySelection(m_session, row); }

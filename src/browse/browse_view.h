@@ -6,6 +6,7 @@
 #include "sac/error_report.h"
 #include "sac/sac_reader.h"
 #include "signal/minmax_pyramid.h"
+#include "trace/trace_drawing.h"
 
 namespace kalvo {
 
@@ -41,9 +42,9 @@ class BrowseView {
     /// ChkSTN(0), the viewport's virtual height N x row height). `atLoading` picks the width
     /// factor 0.97 (loading) or 0.985 (reset of all traces).
     virtual void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) = 0;
-    /// Draws trace i (1-based) into Pic(i - 1) from Session.WorkSamples over its whole length,
-    /// shows the row with its caption and repaints it and the trace viewport.
-    virtual void drawLoadedTrace(int32_t i) = 0;
+    /// Draws a trace just loaded (or reset) into its row over its whole length, shows the row
+    /// with its caption and repaints it and the trace viewport.
+    virtual void drawLoadedTrace(const TraceDrawing& drawing) = 0;
     /// Creates trace row k (k >= 1) below row k - 1 with row 0's size.
     virtual void createTraceRow(int32_t k) = 0;
     /// Crosshair pointers, Pic(0) focused (which selects trace 1), both scroll bars shown.
@@ -56,13 +57,9 @@ class BrowseView {
     // The trace display: zoom, shift, reset and the range selection. A view without trace
     // pictures (a command-line run, most tests) keeps the defaults, which show nothing.
 
-    /// Draws trace `traceNo` from Session.WorkSamples into Pic(row) with PlotWaveFormDataArray
-    /// (iBegin, iEnd, offset: the trace's startSec); `pyramid`, when it describes
-    /// WorkSamples, is the drawing's. Repaints the row when it is on screen.
-    virtual void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
-                           std::shared_ptr<const MinMaxPyramid> pyramid) {
-        (void)traceNo, (void)row, (void)iBegin, (void)iEnd, (void)pyramid;
-    }
+    /// Draws a trace into its row again (a zoom, a shift, a reset, a selection). Repaints the
+    /// row when it is on screen.
+    virtual void drawTrace(const TraceDrawing& drawing) { (void)drawing; }
     /// Between these two calls several rows are drawn in a row (drawTrace); a view may paint
     /// them all at the end, with the same pictures. Every begin is followed by one end.
     virtual void beginDrawingRows() {}

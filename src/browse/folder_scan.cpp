@@ -292,7 +292,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
             names.size(), [&](std::size_t i) { return scanFile(folder + names[i]); },
             readThreadCount(), kFilesScannedAhead, [&](std::size_t i) { return !shared[i]; });
         for (std::size_t n = 0; n < names.size(); ++n) {
-            session.SourcePath = session.CurrentFolder + names[n];
+            const std::string path = session.CurrentFolder + names[n];
             ScannedFile scanned = ahead.take(n);
             if (scanned.failure)
                 std::rethrow_exception(scanned.failure);
@@ -300,16 +300,16 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
                 view.errors().failed(line);
             const std::string& order = scanned.order;
             if (order == kIntel) {
-                if (!holdsSacHeader(session.SourcePath)) {
-                    view.errors().failed("BuiltFileListGrid " + session.SourcePath +
+                if (!holdsSacHeader(path)) {
+                    view.errors().failed("BuiltFileListGrid " + path +
                                          ": shorter than a SAC header, skipped");
                     continue;
                 }
-                addRow(session, session.SourcePath, view.errors());
+                addRow(session, path, view.errors());
             } else if (order == kMotorola) {
                 // Rewritten in little-endian order under its own name in one atomic step: the
                 // name holds the old or the new content at every moment, and no copy remains.
-                addBigEndianRow(session, view, session.SourcePath, scanned.bigEndian);
+                addBigEndianRow(session, view, path, scanned.bigEndian);
             }
         }
         view.showFileRows();

@@ -200,19 +200,21 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             // The pyramid was built from each part of the samples as it was read, while the
             // part was still in the cache, instead of in a second pass over the whole trace.
             PreparedTrace prepared = pool.take(static_cast<size_t>(i - 1));
-            applySacRead(std::move(prepared.read), trace.path, session.WorkHeader,
-                         session.WorkSamples, view.notifier(), view.errors());
+            SacHeader read;
+            SampleArray samples;
+            applySacRead(std::move(prepared.read), trace.path, read, samples, view.notifier(),
+                         view.errors());
             if (prepared.failure)
                 std::rethrow_exception(prepared.failure);
             // Off the time axis: its header is kept, its row stays blank.
             if (!onAxis.at(static_cast<size_t>(i - 1)))
-                session.WorkSamples.clear();
-            trace.pyramid = session.WorkSamples.empty() ? nullptr : prepared.pyramid;
+                samples.clear();
+            trace.pyramid = samples.empty() ? nullptr : prepared.pyramid;
             SacHeader& header = trace.sac;
-            header = session.WorkHeader;
+            header = read;
             // Copies share the one buffer just read; nothing is duplicated until written.
-            trace.original = session.WorkSamples;
-            trace.display = session.WorkSamples;
+            trace.original = samples;
+            trace.display = samples;
             // Its least-squares line, for the vertical zoom in, is fitted in the background.
             session.TraceTrendFits->request(trace.display, header.npts);
             trace.view.gain = 1.0f;
@@ -249,7 +251,9 @@ void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, in
     TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
     row.visible = true;
     row.caption = session.FileRows.at(static_cast<size_t>(i - 1)).stationText;
-    view.drawLoadedTrace(i);
+    const TraceRecord& trace = session.traceNumber(i);
+    view.drawLoadedTrace(
+        session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.original, trace.pyramid));
     if (i < count) {
         TraceRowState next;
         // Every new toggle takes over the checked state of ChkSTN(0).

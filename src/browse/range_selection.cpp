@@ -21,16 +21,16 @@ int32_t traceOfRow(const Session& s, int32_t k) {
     return k + 1;
 }
 
-/// MinOfArray and MaxOfArray of WorkSamples over 1..npts; the load's pyramid has them when it
-/// describes the samples.
-SampleRange wholeTraceExtremes(const Session& s, int32_t i, ErrorReport& errors) {
-    const TraceRecord& trace = s.traceNumber(i);
+/// MinOfArray and MaxOfArray of the trace's display samples over 1..npts; the load's pyramid
+/// has them when it describes the samples.
+SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
     const int32_t npts = trace.sac.npts;
+    const SampleArray& samples = trace.display;
     const std::shared_ptr<const MinMaxPyramid>& pyramid = trace.pyramid;
-    if (pyramid && pyramid->describes(s.WorkSamples) && pyramid->size() == npts &&
+    if (pyramid && pyramid->describes(samples) && pyramid->size() == npts &&
         pyramid->minOfArray() && pyramid->maxOfArray())
         return {*pyramid->minOfArray(), *pyramid->maxOfArray()};
-    return {MinOfArray(s.WorkSamples, 1, npts, errors), MaxOfArray(s.WorkSamples, 1, npts, errors)};
+    return {MinOfArray(samples, 1, npts, errors), MaxOfArray(samples, 1, npts, errors)};
 }
 
 }  // namespace
@@ -38,18 +38,15 @@ SampleRange wholeTraceExtremes(const Session& s, int32_t i, ErrorReport& errors)
 void Pic_MouseDown(Session& s, BrowseView& view, int32_t k, int button, double x) {
     const int32_t cur = traceOfRow(s, k);
     s.CurrentTrace = cur;
-    s.WorkSamples = s.traceNumber(cur).display;
     if (button != kRightButton)
         return;
 
-    const SampleRange extremes = wholeTraceExtremes(s, cur, view.errors());
-    s.PlotYMin = extremes.min;
-    s.PlotYMax = extremes.max;
+    const SampleRange extremes = wholeTraceExtremes(s.traceNumber(cur), view.errors());
     // From its maximum down to its minimum: the band spans the picture's whole height.
     // The height in double precision: that of the largest finite samples overflows a float.
     view.setPictureVerticalScale(
-        k, s.PlotYMax,
-        std::fabs(static_cast<double>(s.PlotYMax) - static_cast<double>(s.PlotYMin)));
+        k, extremes.max,
+        std::fabs(static_cast<double>(extremes.max) - static_cast<double>(extremes.min)));
     s.Selecting = true;
     const SelectionStart start = selectionPressedAt(x);
     s.traceNumber(cur).view.window.WinStart = start.winStart;
@@ -95,12 +92,11 @@ void Pic_MouseUp(Session& s, BrowseView& view, int32_t k, int button) {
     const TraceWindowRecord range = s.traceNumber(cur).view.window;
     const auto draw = [&](int32_t j, int32_t row) {
         TraceRecord& trace = s.traceNumber(j);
-        s.WorkSamples = trace.display;
         trace.view.zoomed = true;
         const float delta = trace.sac.delta;
         const int32_t iB = samplePosition(range.WinStart, delta);
         const int32_t iE = samplePosition(range.WinEnd, delta);
-        view.drawTrace(j, row, iB, iE, trace.pyramid);
+        view.drawTrace(s.drawingOf(j, row, iB, iE, trace.display, trace.pyramid));
     };
     if (s.ChkZoomAll) {
         // The rows are painted together when all are drawn (also those drawn before a

@@ -10,7 +10,6 @@ void Session::resetTraces(int32_t count) {
     traces.clear();
     traces.resize(static_cast<size_t>(count < 0 ? 0 : count));
     TrendRemoved = {};
-    WorkTrend = {};
     TraceTrendFits->clear();
 }
 
@@ -22,6 +21,31 @@ const TraceRecord& Session::traceNumber(int32_t n) const {
     if (n < 1 || static_cast<size_t>(n) > traces.size())
         throw std::out_of_range("trace index " + std::to_string(n));
     return traces[static_cast<size_t>(n - 1)];
+}
+
+TraceDrawing Session::drawingOf(int32_t n, int32_t row, int32_t iBegin, int32_t iEnd,
+                                SampleArray samples, std::shared_ptr<const MinMaxPyramid> pyramid,
+                                std::shared_ptr<const DetrendedSamples> detrended) const {
+    const TraceRecord& trace = traceNumber(n);
+    TraceDrawing d;
+    d.traceNo = n;
+    d.row = row;
+    d.iBegin = iBegin;
+    d.iEnd = iEnd;
+    d.offsetSec = trace.startSec;
+    d.delta = trace.sac.delta;
+    d.npts = trace.sac.npts;
+    d.gain = trace.view.gain;
+    d.timeAxisEnd = TimeAxisEnd;
+    d.timeAxis = Options.timeAxis;
+    d.referenceSeconds = RefTime.secondsSinceEpoch();
+    d.header = trace.sac;
+    d.traceMarkers = trace.markers;
+    d.axisZero = traceTimeOf(RefTime);
+    d.samples = std::move(samples);
+    d.pyramid = std::move(pyramid);
+    d.detrended = std::move(detrended);
+    return d;
 }
 
 bool Session::isRowChecked(int32_t k) const {

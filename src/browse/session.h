@@ -14,6 +14,7 @@
 #include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
 #include "signal/trend_fits.h"
+#include "trace/trace_drawing.h"
 #include "trace/trace_record.h"
 
 namespace kalvo {
@@ -44,18 +45,8 @@ struct Session {
     int32_t CurrentTrace = 0;
     int32_t CurrentRow = 0;
     std::string CurrentFolder;
-    std::string SourcePath;
-    std::string TargetPath;
-    SacHeader WorkHeader;
-    SampleArray WorkSamples;
-    /// Set only while the vertical zoom in draws: WorkSamples are to be drawn less this line
-    /// (what Remove_DC would have left in them), and it describes them.
-    std::shared_ptr<const DetrendedSamples> WorkTrend;
     DateTime RefTime;
     float TimeAxisEnd = 0.0f;
-    float PlotYMin = 0.0f;
-    float PlotYMax = 0.0f;
-    float PlotYStep = 0.0f;
     bool Selecting = false;
     /// The samples of the last vertical zoom in (Display less its least-squares line) with
     /// their pyramid, kept while that trace's Display is unchanged, so that pressing again
@@ -95,6 +86,12 @@ struct Session {
     /// 1..traces.size().
     TraceRecord& traceNumber(int32_t n);
     const TraceRecord& traceNumber(int32_t n) const;
+
+    /// Trace n (1-based) drawn into trace row `row` through iBegin..iEnd from `samples`: its
+    /// interval, count, gain and start on the common axis, and the axis' end.
+    TraceDrawing drawingOf(int32_t n, int32_t row, int32_t iBegin, int32_t iEnd,
+                           SampleArray samples, std::shared_ptr<const MinMaxPyramid> pyramid,
+                           std::shared_ptr<const DetrendedSamples> detrended = nullptr) const;
 
     /// Whether trace row k's file takes part in the batch tools (ChkFiles(k) checked).
     bool isRowChecked(int32_t k) const;

@@ -1,12 +1,8 @@
 #pragma once
 
-namespace kalvo {
+#include "trace/trace_view.h"
 
-/// Which labels the time axis of the trace rows carries.
-enum class TimeAxisMode {
-    Seconds,  ///< seconds after the reference time, up to 15000 s (the axis of old)
-    Utc,      ///< UTC date and time, at every zoom
-};
+namespace kalvo {
 
 /// The window's display choices that the browse and display code follow. Each is an option
 /// of the window, remembered between runs, or given at start (`--time-axis`, `--together`,

@@ -36,8 +36,8 @@ TraceWindowRecord windowOrWholeTrace(TraceWindowRecord window, const TraceExtent
 /// How a zoom button redraws the trace.
 enum class ZoomRedraw {
     None,    ///< nothing is drawn
-    Full,    ///< PlotWaveFormDataArray(1, npts)
-    Window,  ///< PlotWaveFormDataArray(iB, iE) with the window in sample positions
+    Full,    ///< drawn over 1..npts
+    Window,  ///< drawn over iB..iE, the window in sample positions
 };
 
 /// What one press of zoom button `button` (0..5) does to a trace whose view is `view` (after

@@ -34,13 +34,11 @@ TraceExtent extentOf(const SacHeader& h) {
 
 }  // namespace
 
-std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int32_t i,
-                                                             ErrorReport& errors) {
+TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& errors) {
     const TraceRecord& trace = s.traceNumber(i);
     const SampleArray& display = trace.display;
     const int32_t npts = trace.sac.npts;
     TrendRemovedCopy& kept = s.TrendRemoved;
-    s.WorkTrend = nullptr;
     if (!(kept.trace == i && kept.npts == npts && kept.source.sharesWith(display) &&
           kept.source.size() == display.size())) {
         kept = {i, npts, display, nullptr, {}, nullptr};
@@ -54,20 +52,15 @@ std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& s, int32_t
             if (work.sharesWith(display)) {
                 // The fit failed before any sample changed: Display is drawn.
                 kept = {};
-                s.WorkSamples = display;
-                return trace.pyramid;
+                return {display, trace.pyramid, nullptr};
             }
             kept.samples = work;
             kept.pyramid = std::make_shared<const MinMaxPyramid>(work);
         }
     }
-    if (kept.detrended) {
-        s.WorkSamples = display;
-        s.WorkTrend = kept.detrended;
-        return trace.pyramid;
-    }
-    s.WorkSamples = kept.samples;
-    return kept.pyramid;
+    if (kept.detrended)
+        return {display, trace.pyramid, kept.detrended};
+    return {kept.samples, kept.pyramid, nullptr};
 }
 
 void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
@@ -86,22 +79,12 @@ void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
     if (step.redraw == ZoomRedraw::None)
         return;
 
-    std::shared_ptr<const MinMaxPyramid> pyramid;
-    // The line to take off holds for this drawing only.
-    struct TrendScope {
-        Session& s;
-        ~TrendScope() { s.WorkTrend = nullptr; }
-    } trendScope{s};
-    if (step.removeTrend) {
-        pyramid = trendRemovedWorkSamples(s, cur, view.errors());
-    } else {
-        s.WorkSamples = trace.display;
-        pyramid = trace.pyramid;
-    }
-    if (step.redraw == ZoomRedraw::Full)
-        view.drawTrace(cur, s.CurrentRow, 1, header.npts, pyramid);
-    else
-        view.drawTrace(cur, s.CurrentRow, step.iB, step.iE, pyramid);
+    const TrendRemovedSamples drawn =
+        step.removeTrend ? trendRemovedSamples(s, cur, view.errors())
+                         : TrendRemovedSamples{trace.display, trace.pyramid, nullptr};
+    const bool full = step.redraw == ZoomRedraw::Full;
+    view.drawTrace(s.drawingOf(cur, s.CurrentRow, full ? 1 : step.iB, full ? header.npts : step.iE,
+                               drawn.samples, drawn.pyramid, drawn.detrended));
 }
 
 void ResetCurrentTrace(Session& s, BrowseView& view) {
@@ -109,9 +92,9 @@ void ResetCurrentTrace(Session& s, BrowseView& view) {
         const int32_t cur = loadedCurrentTrace(s);
         TraceRecord& trace = s.traceNumber(cur);
         trace.view = TraceView{};
-        s.WorkSamples = trace.original;
         trace.display = trace.original;
-        view.drawTrace(cur, s.CurrentRow, 1, trace.sac.npts, trace.pyramid);
+        view.drawTrace(
+            s.drawingOf(cur, s.CurrentRow, 1, trace.sac.npts, trace.original, trace.pyramid));
     } catch (const std::exception& e) {
         view.errors().failed(std::string("ResetCurrentTrace") + e.what());
     }
@@ -145,7 +128,6 @@ void ResetAllTraces(Session& s, BrowseView& view) {
             s.CurrentRow = i - 1;
             TraceRecord& trace = s.traceNumber(i);
             trace.view = TraceView{};
-            s.WorkSamples = trace.original;
             trace.display = trace.original;
             showTraceRowAndCreateNext(s, view, i, count);
         }

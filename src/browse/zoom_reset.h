@@ -28,14 +28,20 @@ void ResetCurrentTrace(Session& session, BrowseView& view);
 /// Failures give one log line "ResetCurrentTrace" + the description.
 void ResetAllTraces(Session& session, BrowseView& view);
 
-/// The samples of Display(i) with its least-squares line over 1..npts removed, as Remove_DC
-/// leaves them (the stored Display stays), for the next drawing: normally WorkSamples :=
-/// Display(i) and WorkTrend := the line to take off as they are drawn (fitted once, no copy);
-/// where that form does not apply, WorkSamples := a copy with the line removed. Returns the
-/// pyramid that describes WorkSamples. The result is kept in Session.TrendRemoved and given
-/// again while Display(i) is unchanged. A failed fit goes to `errors` and leaves Display(i) in
-/// WorkSamples.
-std::shared_ptr<const MinMaxPyramid> trendRemovedWorkSamples(Session& session, int32_t i,
-                                                             ErrorReport& errors);
+/// Samples to draw with the pyramid that describes them and, when set, the line they are drawn
+/// less.
+struct TrendRemovedSamples {
+    SampleArray samples;
+    std::shared_ptr<const MinMaxPyramid> pyramid;
+    std::shared_ptr<const DetrendedSamples> detrended;
+};
+
+/// The display samples of trace i with their least-squares line over 1..npts removed, as
+/// Remove_DC leaves them (the stored display samples stay), for the next drawing: normally
+/// the display samples and the line to take off as they are drawn (fitted once, no copy);
+/// where that form does not apply, a copy with the line removed. The result is kept in
+/// Session.TrendRemoved and given again while the display samples are unchanged. A failed fit
+/// goes to `errors` and gives the display samples as they are.
+TrendRemovedSamples trendRemovedSamples(Session& session, int32_t i, ErrorReport& errors);
 
 }  // namespace kalvo

@@ -6,8 +6,8 @@
 
 namespace kalvo {
 
-void HeadlessBrowseView::drawLoadedTrace(int32_t i) {
-    m_progress.update(i, m_session.TraceCount, "loading");
+void HeadlessBrowseView::drawLoadedTrace(const TraceDrawing& drawing) {
+    m_progress.update(drawing.traceNo, m_session.TraceCount, "loading");
 }
 
 void HeadlessBrowseView::finishLoad() {

@@ -23,7 +23,7 @@ class HeadlessBrowseView : public BrowseView, public UserNotifier {
     void showFileRows() override {}
     void removeTraceRows() override {}
     void layoutFirstTraceRow(int32_t, bool) override {}
-    void drawLoadedTrace(int32_t i) override;
+    void drawLoadedTrace(const TraceDrawing& drawing) override;
     void createTraceRow(int32_t) override {}
     void finishLoad() override;
     void SelectTrace(int32_t row) override;

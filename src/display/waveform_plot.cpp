@@ -357,51 +357,32 @@ void redrawTracePlots(std::span<TraceSurface* const> surfaces) {
     }
 }
 
-void PlotWaveFormDataArray(int32_t iBegin, int32_t iEnd, TraceSurface& surface, int32_t offsetSec,
-                           int32_t traceNo, Session& session,
-                           std::shared_ptr<const MinMaxPyramid> pyramid) {
+std::optional<AmplitudeFrame> plotTrace(const TraceDrawing& drawing, TraceSurface& surface) {
     std::optional<AmplitudeFrame> frame;
     try {
-        const TraceRecord& trace = session.traceNumber(traceNo);
-        const SacHeader& header = trace.sac;
-        const float gain = trace.view.gain;
-        if (!pyramid || !pyramid->describes(session.WorkSamples)) {
+        std::shared_ptr<const MinMaxPyramid> pyramid = drawing.pyramid;
+        if (!pyramid || !pyramid->describes(drawing.samples)) {
             pyramid = surface.cachedPyramid();
-            if (!pyramid || !pyramid->describes(session.WorkSamples))
-                pyramid = std::make_shared<const MinMaxPyramid>(session.WorkSamples);
+            if (!pyramid || !pyramid->describes(drawing.samples))
+                pyramid = std::make_shared<const MinMaxPyramid>(drawing.samples);
         }
         surface.setCachedPyramid(pyramid);
 
         auto plot = std::make_shared<TracePlot>();
-        plot->iBegin = iBegin;
-        plot->iEnd = iEnd;
-        plot->offsetSec = offsetSec;
-        plot->traceNo = traceNo;
-        plot->delta = header.delta;
-        plot->npts = header.npts;
-        plot->gain = gain;
-        plot->timeAxisEnd = session.TimeAxisEnd;
-        plot->timeAxis = session.Options.timeAxis;
-        plot->referenceSeconds = session.RefTime.secondsSinceEpoch();
-        plot->samples = session.WorkSamples;
+        static_cast<TraceDrawing&>(*plot) = drawing;
         plot->pyramid = pyramid;
-        if (session.WorkTrend && session.WorkTrend->samples.sharesWith(session.WorkSamples) &&
-            session.WorkTrend->samples.size() == header.npts)
-            plot->detrended = session.WorkTrend;
+        if (plot->detrended && !(plot->detrended->samples.sharesWith(drawing.samples) &&
+                                 plot->detrended->samples.size() == drawing.npts))
+            plot->detrended = nullptr;
         plot->waveColour = toRgb(surface.foreColor());
-        plot->markers = markerMarks(header, trace.markers, traceTimeOf(session.RefTime));
+        plot->markers = markerMarks(drawing.header, drawing.traceMarkers, drawing.axisZero);
         drawTracePlot(plot, surface, &frame);
     } catch (const std::exception& error) {
         LogError(std::string("PlotWaveFormDataArray") + error.what());
     } catch (...) {
         LogError("PlotWaveFormDataArrayUnknown error");
     }
-    if (frame) {
-        // The shared values stay single precision; the frame's values all fit a float.
-        session.PlotYMin = static_cast<float>(frame->yMin);
-        session.PlotYMax = static_cast<float>(frame->yMax);
-        session.PlotYStep = static_cast<float>(frame->yStep);
-    }
+    return frame;
 }
 
 }  // namespace kalvo

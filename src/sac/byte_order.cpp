@@ -98,12 +98,12 @@ namespace {
 
 // The conversion itself; throws ImplausibleDelta or what failed. With `exactSize` a source that
 // holds more than the header and its declared values is refused before the target is opened.
-void convertFile(std::string_view orderName, const std::string& SourcePath,
-                 const std::string& TargetPath, bool exactSize) {
+void convertFile(std::string_view orderName, const std::string& sourcePath,
+                 const std::string& targetPath, bool exactSize) {
     // Words are read as little-endian numbers from whichever side is little-endian.
     const bool bigEndianSource = orderName == kMotorola;
     {
-        BinaryFile source = BinaryFile::openRead(SourcePath);
+        BinaryFile source = BinaryFile::openRead(sourcePath);
         const int64_t sourceSize = source.size();
         std::array<std::byte, kSacHeaderBytes> header;
         source.readBytes(1, header);
@@ -123,19 +123,19 @@ void convertFile(std::string_view orderName, const std::string& SourcePath,
         const int64_t count = std::max<int64_t>(count64, 0);
         const int64_t needed = kSacHeaderBytes + 4 * count;
         if (needed > sourceSize) {
-            throw FileError("convert", SourcePath,
+            throw FileError("convert", sourcePath,
                             "the header declares " + std::to_string(count) +
                                 " values, but the file holds only " + std::to_string(sourceSize) +
                                 " bytes (" + std::to_string(needed) + " needed)");
         }
         if (exactSize && (count64 < 1 || needed != sourceSize)) {
-            throw FileError("convert in place", SourcePath,
+            throw FileError("convert in place", sourcePath,
                             "the header declares " + std::to_string(count64) +
                                 " values, but the file holds " + std::to_string(sourceSize) +
                                 " bytes: converting it would drop bytes");
         }
 
-        BinaryFile target = BinaryFile::openReadWrite(TargetPath);
+        BinaryFile target = BinaryFile::openReadWrite(targetPath);
         target.writeBytes(1, swapped);
         const int64_t sampleBytes = 4 * count;
         if (sampleBytes > 0) {
@@ -159,10 +159,10 @@ void convertFile(std::string_view orderName, const std::string& SourcePath,
 
 }  // namespace
 
-bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
-                        const std::string& TargetPath, ErrorReport& errors) {
+bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePath,
+                        const std::string& targetPath, ErrorReport& errors) {
     try {
-        convertFile(orderName, SourcePath, TargetPath, false);
+        convertFile(orderName, sourcePath, targetPath, false);
         return true;
     } catch (const ImplausibleDelta&) {
         return false;

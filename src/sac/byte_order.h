@@ -37,12 +37,12 @@ SacHeader decodeStoredHeader(std::span<const std::byte, kSacHeaderBytes> raw, bo
 /// Failures are reported to `errors` ("TestSacOrNot ...") and give "NOTSAC".
 std::string TestSacOrNot(const std::string& path, ErrorReport& errors);
 
-/// Writes a byte-order converted copy of SourcePath to TargetPath. `orderName` is the source's
+/// Writes a byte-order converted copy of sourcePath to targetPath. `orderName` is the source's
 /// order: "MOTOROLA" for a big-endian source, anything else for a little-endian one. The source
 /// is never changed. A `delta` outside 0.00001 < delta <= 200 gives false and leaves no target;
 /// other failures are reported to `errors` ("Convert_I2M_or_M2I ...") and give false.
-bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& SourcePath,
-                        const std::string& TargetPath, ErrorReport& errors);
+bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePath,
+                        const std::string& targetPath, ErrorReport& errors);
 
 /// Converts a file in place: the converted copy is written beside it and renamed over it, so
 /// the name always holds either the complete old or the complete new content, and no temporary

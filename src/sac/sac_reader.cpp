@@ -172,20 +172,20 @@ SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
     return std::move(plan.read);
 }
 
-void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader,
-                  SampleArray& WorkSamples, UserNotifier& notifier, ErrorReport& errors) {
-    WorkHeader = SacHeader{};
-    WorkSamples.clear();
+void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, SampleArray& samples,
+                  UserNotifier& notifier, ErrorReport& errors) {
+    header = SacHeader{};
+    samples.clear();
     if (!read.notice.empty()) {
         notifier.information(read.notice);
         return;
     }
-    WorkHeader = read.header;
+    header = read.header;
     if (!read.failure.empty()) {
         errors.failed("ReadFullSACFile " + read.failure);
         return;
     }
-    WorkSamples = std::move(read.samples);
+    samples = std::move(read.samples);
     // A file left big-endian on disk (the scan has said why) is never written.
     if (!read.correctVersion || read.bigEndian)
         return;
@@ -207,11 +207,10 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader
     }
 }
 
-void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
+void ReadFullSACFile(const std::string& path, SacHeader& header, SampleArray& samples,
                      bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
                      const std::function<void(std::span<const float>)>& onSamples) {
-    applySacRead(readSacFile(path, removeGaps, onSamples), path, WorkHeader, WorkSamples, notifier,
-                 errors);
+    applySacRead(readSacFile(path, removeGaps, onSamples), path, header, samples, notifier, errors);
 }
 
 std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,

@@ -22,7 +22,7 @@ class UserNotifier {
     virtual void information(const std::string& text) = 0;
 };
 
-/// Reads a SAC file's header and samples into WorkHeader and WorkSamples.
+/// Reads a SAC file's header and samples into `header` and `samples`.
 ///
 /// Both buffers are emptied first, so a failed read never leaves another file's data. The file
 /// must hold 632 + 4 x value count bytes before anything is allocated. A file that browsing left
@@ -39,8 +39,8 @@ class UserNotifier {
 /// The samples are read in parts of a few hundred kilobytes; `onSamples`, when given, is called
 /// with each part in order, after its gaps were filled, while it is still in the cache (to
 /// build statistics without a second pass over the trace). When the read fails, the parts it
-/// was given are all it gets and WorkSamples stays empty: the caller discards its work.
-void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray& WorkSamples,
+/// was given are all it gets and `samples` stays empty: the caller discards its work.
+void ReadFullSACFile(const std::string& path, SacHeader& header, SampleArray& samples,
                      bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
                      const std::function<void(std::span<const float>)>& onSamples = {});
 
@@ -48,7 +48,7 @@ void ReadFullSACFile(const std::string& path, SacHeader& WorkHeader, SampleArray
 /// the user or the file: reading it (readSacFile) has no effect outside this value and can run
 /// on any thread; applySacRead() then does the rest where ReadFullSACFile would.
 struct SacRead {
-    /// WorkHeader as far as it was read, with the corrections made in memory.
+    /// The header as far as it was read, with the corrections made in memory.
     SacHeader header;
     /// The samples (gaps filled); empty when the read failed.
     SampleArray samples;
@@ -89,9 +89,9 @@ void failSacRead(SacRead& read, const std::exception& e);
 
 /// The rest of ReadFullSACFile for a read of `path`: the message or the reported line of a
 /// failure, the corrections written back where they still change bytes (with their reported line
-/// when they cannot be), then WorkHeader and WorkSamples set from it.
-void applySacRead(SacRead&& read, const std::string& path, SacHeader& WorkHeader,
-                  SampleArray& WorkSamples, UserNotifier& notifier, ErrorReport& errors);
+/// when they cannot be), then `header` and `samples` set from it.
+void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, SampleArray& samples,
+                  UserNotifier& notifier, ErrorReport& errors);
 
 /// Station and component names of a file, as written back into it.
 struct StationComponent {

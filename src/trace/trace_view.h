@@ -4,6 +4,12 @@
 
 namespace kalvo {
 
+/// Which labels the time axis of the trace rows carries.
+enum class TimeAxisMode {
+    Seconds,  ///< seconds after the reference time, up to 15000 s (the axis of old)
+    Utc,      ///< UTC date and time, at every zoom
+};
+
 /// Selection or zoom window in whole seconds on the trace's time axis; (0, 0) means none.
 struct TraceWindowRecord {
     int32_t WinStart = 0;

@@ -46,9 +46,6 @@ void CutPanel::cmChorp_Click() {
         }
         BusyGuard busy(view);
         m_lastResult = saveCorpedData(r, m_errors);
-        Session& s = m_window.session();
-        s.WorkHeader = m_lastResult.WorkHeader;
-        s.WorkSamples = m_lastResult.WorkSamples;
         if (!m_lastResult.ok())
             return;
         const bool viewNew = page.ChkViewCuttedData()->isChecked();

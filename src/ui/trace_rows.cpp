@@ -547,11 +547,9 @@ void TraceRows::createRow(int32_t k) {
     d->followView(above, this);
 }
 
-void TraceRows::drawLoadedTrace(int32_t i) {
-    Session& s = d->session;
-    const size_t row = static_cast<size_t>(i - 1);
-    const TraceRecord& trace = s.traceNumber(i);
-    drawRow(s.CurrentTrace, i - 1, 1, trace.sac.npts, trace.pyramid, false);
+void TraceRows::drawLoadedTrace(const TraceDrawing& drawing) {
+    const size_t row = static_cast<size_t>(drawing.row);
+    drawRow(drawing, false);
     // The rows below this one are off screen: the rows waiting for their pictures are painted
     // now rather than at the end of the load.
     if (d->drawingRows && !d->rowsToPaint.empty() && row < d->rows.size() &&
@@ -559,22 +557,21 @@ void TraceRows::drawLoadedTrace(int32_t i) {
         paintQueuedRows();
 }
 
-void TraceRows::drawTrace(int32_t traceNo, int32_t k, int32_t iBegin, int32_t iEnd,
-                          std::shared_ptr<const MinMaxPyramid> pyramid) {
+void TraceRows::drawTrace(const TraceDrawing& drawing) {
     // A redraw of a row that is not on screen waits for the row's next paint: "Zoom All" over
     // many rows costs the rows the user sees.
-    drawRow(traceNo, k, iBegin, iEnd, std::move(pyramid), true);
+    drawRow(drawing, true);
 }
 
-void TraceRows::drawRow(int32_t traceNo, int32_t k, int32_t iBegin, int32_t iEnd,
-                        std::shared_ptr<const MinMaxPyramid> pyramid, bool deferOffScreen) {
+void TraceRows::drawRow(const TraceDrawing& drawing, bool deferOffScreen) {
+    const int32_t k = drawing.row;
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
     Session& s = d->session;
     const size_t row = static_cast<size_t>(k);
     TraceSurface* pic = d->bind(row, this, false).pic;
     bool painted = true;
-    if (s.WorkSamples.empty()) {
+    if (drawing.samples.empty()) {
         // Nothing could be read from this file: its row stays blank.
         pic->clear();
     } else {
@@ -600,8 +597,7 @@ void TraceRows::drawRow(int32_t traceNo, int32_t k, int32_t iBegin, int32_t iEnd
         } else {
             pic->setPaintingDeferred(released);
         }
-        PlotWaveFormDataArray(iBegin, iEnd, *pic, s.traceNumber(traceNo).startSec, traceNo, s,
-                              std::move(pyramid));
+        plotTrace(drawing, *pic);
     }
     d->sync(row);
     d->followView(row, this);

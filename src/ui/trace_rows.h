@@ -50,17 +50,15 @@ class TraceRows : public QObject {
     /// Creates trace row k (k >= 1) below row k - 1 with row 0's size, showing
     /// Session.TraceRows[k]. Releases the image of row k - 1 when it lies far outside the view.
     void createRow(int32_t k);
-    /// Draws trace i (1-based) from Session.WorkSamples into Pic(i - 1) over its whole length
-    /// (a blank picture when nothing could be read), shows the row with its caption and
-    /// repaints it when it is on screen. A row that lies far from the view is drawn without
-    /// painting (see TraceSurface::setPaintingDeferred) and painted when it comes near.
-    void drawLoadedTrace(int32_t i);
-    /// Draws trace `traceNo` from Session.WorkSamples into Pic(k) with PlotWaveFormDataArray
-    /// (iBegin, iEnd, offset: the trace's startSec), as drawLoadedTrace does: blank when
-    /// nothing was read, repainted when on screen; a row off screen is drawn without painting
-    /// and painted from its recorded plot when it is shown.
-    void drawTrace(int32_t traceNo, int32_t k, int32_t iBegin, int32_t iEnd,
-                   std::shared_ptr<const MinMaxPyramid> pyramid);
+    /// Draws a trace just loaded into Pic(drawing.row) over its whole length (a blank picture
+    /// when nothing could be read), shows the row with its caption and repaints it when it is
+    /// on screen. A row that lies far from the view is drawn without painting (see
+    /// TraceSurface::setPaintingDeferred) and painted when it comes near.
+    void drawLoadedTrace(const TraceDrawing& drawing);
+    /// Draws a trace into Pic(drawing.row) with plotTrace(), as drawLoadedTrace does: blank
+    /// when nothing was read, repainted when on screen; a row off screen is drawn without
+    /// painting and painted from its recorded plot when it is shown.
+    void drawTrace(const TraceDrawing& drawing);
     /// Between begin and end, drawTrace() paints no row at once: the rows on screen are
     /// painted together at the end (their waveforms on worker threads), with the pictures,
     /// surface states and log lines of drawing them one by one.
@@ -118,8 +116,7 @@ class TraceRows : public QObject {
     /// Paints the rows drawn since beginDrawingRows() that are on screen.
     void paintQueuedRows();
     void wireWidgets(size_t e, ToggleButton* chk, TraceSurface* pic);
-    void drawRow(int32_t traceNo, int32_t k, int32_t iBegin, int32_t iEnd,
-                 std::shared_ptr<const MinMaxPyramid> pyramid, bool deferOffScreen);
+    void drawRow(const TraceDrawing& drawing, bool deferOffScreen);
 
     struct Private;
     Private* d;

@@ -82,8 +82,8 @@ void WindowBrowseView::layoutFirstTraceRow(int32_t visibleRows, bool atLoading) 
     m_window.traceRows()->layoutFirstRow(visibleRows, atLoading);
 }
 
-void WindowBrowseView::drawLoadedTrace(int32_t i) {
-    m_window.traceRows()->drawLoadedTrace(i);
+void WindowBrowseView::drawLoadedTrace(const TraceDrawing& drawing) {
+    m_window.traceRows()->drawLoadedTrace(drawing);
 }
 
 void WindowBrowseView::createTraceRow(int32_t k) {
@@ -101,9 +101,8 @@ void WindowBrowseView::SelectTrace(int32_t row) {
     m_window.SelectTrace(row);
 }
 
-void WindowBrowseView::drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
-                                 std::shared_ptr<const MinMaxPyramid> pyramid) {
-    m_window.traceRows()->drawTrace(traceNo, row, iBegin, iEnd, std::move(pyramid));
+void WindowBrowseView::drawTrace(const TraceDrawing& drawing) {
+    m_window.traceRows()->drawTrace(drawing);
 }
 
 void WindowBrowseView::setPictureVerticalScale(int32_t row, double top, double height) {

@@ -24,12 +24,11 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     void showFileRows() override;
     void removeTraceRows() override;
     void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) override;
-    void drawLoadedTrace(int32_t i) override;
+    void drawLoadedTrace(const TraceDrawing& drawing) override;
     void createTraceRow(int32_t k) override;
     void finishLoad() override;
     void SelectTrace(int32_t row) override;
-    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
-                   std::shared_ptr<const MinMaxPyramid> pyramid) override;
+    void drawTrace(const TraceDrawing& drawing) override;
     void beginDrawingRows() override;
     void endDrawingRows() override;
     void setPictureVerticalScale(int32_t row, double top, double height) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -94,7 +95,7 @@ class RecordingView : public BrowseView, public UserNotifier {
     std::vector<std::string> calls;
     /// LblInfo at every showSessionState whose text differed from the one before.
     std::vector<std::string> statusTexts;
-    /// Samples in WorkSamples when trace i was drawn.
+    /// Samples handed to the drawing when trace i was drawn.
     std::vector<int32_t> drawnSampleCounts;
     std::vector<std::string> messages;
     int busyDepth = 0;
@@ -116,11 +117,12 @@ class RecordingView : public BrowseView, public UserNotifier {
     void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) override {
         calls.push_back("layout " + std::to_string(visibleRows) + (atLoading ? " load" : " reset"));
     }
-    void drawLoadedTrace(int32_t i) override {
-        calls.push_back("draw " + std::to_string(i) + " row " +
+    void drawLoadedTrace(const TraceDrawing& drawing) override {
+        calls.push_back("draw " + std::to_string(drawing.traceNo) + " row " +
                         std::to_string(m_session.CurrentRow) + " trace " +
                         std::to_string(m_session.CurrentTrace));
-        drawnSampleCounts.push_back(m_session.WorkSamples.size());
+        EXPECT_EQ(drawing.row, m_session.CurrentRow);
+        drawnSampleCounts.push_back(drawing.samples.size());
     }
     void createTraceRow(int32_t k) override { calls.push_back("create " + std::to_string(k)); }
     void finishLoad() override {

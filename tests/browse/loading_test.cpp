@@ -418,9 +418,9 @@ TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
 class FailingDrawView : public RecordingView {
   public:
     using RecordingView::RecordingView;
-    void drawLoadedTrace(int32_t i) override {
-        RecordingView::drawLoadedTrace(i);
-        if (i == 2)
+    void drawLoadedTrace(const TraceDrawing& drawing) override {
+        RecordingView::drawLoadedTrace(drawing);
+        if (drawing.traceNo == 2)
             throw std::runtime_error("drawing failed");
     }
 };

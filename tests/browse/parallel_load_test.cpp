@@ -53,7 +53,8 @@ std::vector<std::string> describeTable(const Session& s) {
     out.push_back("count " + std::to_string(s.TraceCount) + " current " +
                   std::to_string(s.CurrentTrace) + " ref " + s.RefTime.format(kDisplayPattern) +
                   " end " + std::to_string(s.TimeAxisEnd) + " label " + s.LblRefTime1 + " status " +
-                  s.LblInfo + " work " + std::to_string(s.WorkSamples.size()));
+                  s.LblInfo + " last " +
+                  std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
     for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
         std::array<std::byte, kSacHeaderBytes> header{};
         encodeSacHeader(s.traceNumber(i).sac, header);

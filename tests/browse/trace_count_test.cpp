@@ -26,11 +26,9 @@ class CountingView : public testing::RecordingView {
     using RecordingView::RecordingView;
     int drawn = 0;
     int32_t lastDrawn = 0;
-    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
-                   std::shared_ptr<const MinMaxPyramid> pyramid) override {
-        (void)row, (void)iBegin, (void)iEnd, (void)pyramid;
+    void drawTrace(const TraceDrawing& drawing) override {
         ++drawn;
-        lastDrawn = traceNo;
+        lastDrawn = drawing.traceNo;
     }
 };
 

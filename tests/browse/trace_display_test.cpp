@@ -34,17 +34,16 @@ class DisplayView : public testing::RecordingView {
         }
     };
     std::vector<Drawing> drawings;
-    void drawTrace(int32_t traceNo, int32_t row, int32_t iBegin, int32_t iEnd,
-                   std::shared_ptr<const MinMaxPyramid> pyramid) override {
-        (void)pyramid;
-        drawings.push_back(
-            {traceNo, row, iBegin, iEnd, current().WorkSamples, current().WorkTrend});
+    void drawTrace(const TraceDrawing& d) override {
+        drawings.push_back({d.traceNo, d.row, d.iBegin, d.iEnd, d.samples, d.detrended});
     }
-    void setCurrent(Session& s) { m_current = &s; }
-
-  private:
-    Session& current() { return *m_current; }
-    Session* m_current = nullptr;
+    /// The last vertical scale given to a picture: its top and height.
+    double scaleTop = 0.0, scaleHeight = 0.0;
+    void setPictureVerticalScale(int32_t row, double top, double height) override {
+        (void)row;
+        scaleTop = top;
+        scaleHeight = height;
+    }
 };
 
 /// A session with traces of the given sample intervals, `seconds` long each, loaded.
@@ -52,7 +51,6 @@ struct Loaded {
     Session s;
     DisplayView view{s};
     explicit Loaded(std::vector<float> deltas, int seconds = 600) {
-        view.setCurrent(s);
         s.TraceCount = static_cast<int32_t>(deltas.size());
         s.resetTraces(s.TraceCount);
         s.TxtCut = {"0", "0", "0"};
@@ -83,10 +81,12 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
     EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "0", "-12"}));
     // The vertical frame is the trace's own minimum and maximum.
-    EXPECT_EQ(s.PlotYMin,
-              MinOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog()));
-    EXPECT_EQ(s.PlotYMax,
-              MaxOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog()));
+    const float least =
+        MinOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
+    const float most =
+        MaxOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
+    EXPECT_EQ(t.view.scaleTop, most);
+    EXPECT_EQ(t.view.scaleHeight, static_cast<double>(most) - least);
 
     Pic_MouseMove(s, t.view, 0, kRight, 20.6);
     EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 21);
@@ -207,7 +207,6 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     // The second press reuses the first one's fit; Display is what was read. The line holds
     // for that drawing only.
     EXPECT_EQ(drawn.trend, t.view.drawings[0].trend);
-    EXPECT_EQ(s.WorkTrend, nullptr);
     EXPECT_TRUE(s.traces.at(0).display.sharesWith(display));
     EXPECT_EQ(s.traces.at(0).display(1000), display(1000));
     // Zoom out draws Display again.

@@ -34,11 +34,12 @@ class PlotFixture : public ::testing::Test {
         session.traces.at(0).sac.npts = npts;
         session.traces.at(0).view.gain = 1.0f;
         session.TimeAxisEnd = timeAxisEnd;
-        session.WorkSamples = SampleArray::fromValues(values);
+        samples = SampleArray::fromValues(values);
         surface.resize(400, 80);
     }
     void plot(int32_t iBegin, int32_t iEnd, int32_t offset = 0) {
-        PlotWaveFormDataArray(iBegin, iEnd, surface, offset, 1, session);
+        session.traces.at(0).startSec = offset;
+        frame = plotTrace(session.drawingOf(1, 0, iBegin, iEnd, samples, nullptr), surface);
     }
     /// Pixels of one colour in columns from..to.
     int count(QRgb colour, int from = 0, int to = 1 << 30) const {
@@ -58,6 +59,9 @@ class PlotFixture : public ::testing::Test {
         return true;
     }
     static std::vector<float> sine(int n) { return sineSamples(n); }
+    SampleArray samples;
+    /// The amplitude scale of the last plot.
+    std::optional<AmplitudeFrame> frame;
 
     testing::LogCapture log;
     Session session;
@@ -68,9 +72,9 @@ TEST_F(PlotFixture, FullTraceStartingLateEndsAtTheCommonRightEdge) {
     load(sine(6000), 0.01f, 6000, 100.0f);  // 60 s of samples from 30 s on a 100 s axis
     plot(1, 6000, 30);
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_FLOAT_EQ(session.PlotYMax, 120.0f);
-    EXPECT_NEAR(session.PlotYMin, -80.0f, 1e-2);
-    EXPECT_NEAR(session.PlotYStep, 10.0f, 1e-4);
+    EXPECT_FLOAT_EQ(frame.value().yMax, 120.0f);
+    EXPECT_NEAR(frame.value().yMin, -80.0f, 1e-2);
+    EXPECT_NEAR(frame.value().yStep, 10.0f, 1e-4);
     EXPECT_DOUBLE_EQ(surface.scaleLeft(), 0.0);
     EXPECT_DOUBLE_EQ(surface.scaleRight(), 100.0);
     EXPECT_NEAR(surface.scaleTop(), 130.0, 1e-4);
@@ -115,16 +119,16 @@ TEST_F(PlotFixture, ShortTraceLeavesTheSurfaceBlank) {
     plot(1, 5);
     EXPECT_TRUE(uniform());
     EXPECT_EQ(surface.image().pixel(0, 0), surface.backColor().rgb());
-    EXPECT_FLOAT_EQ(session.PlotYMax, 5.0f);  // framed before the blank test
+    EXPECT_FLOAT_EQ(frame.value().yMax, 5.0f);  // framed before the blank test
     EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(PlotFixture, ConstantTraceIsFramedByFiftyEachWay) {
     load(std::vector<float>(500, 7.0f), 0.01f, 500, 5.0f);
     plot(1, 500);
-    EXPECT_FLOAT_EQ(session.PlotYMin, -43.0f);
-    EXPECT_FLOAT_EQ(session.PlotYMax, 57.0f);
-    EXPECT_FLOAT_EQ(session.PlotYStep, 5.0f);
+    EXPECT_FLOAT_EQ(frame.value().yMin, -43.0f);
+    EXPECT_FLOAT_EQ(frame.value().yMax, 57.0f);
+    EXPECT_FLOAT_EQ(frame.value().yStep, 5.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(surface.scaleTop()), 62.0f);
     EXPECT_GT(count(kBlack), 300);  // the flat line
 }
@@ -138,8 +142,8 @@ TEST_F(PlotFixture, ExtremeFiniteSamplesAreDrawn) {
     load(values, 0.01f, 2500, 25.0f);
     plot(1, 2500);
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
-    EXPECT_FLOAT_EQ(session.PlotYMax, most);
-    EXPECT_FLOAT_EQ(session.PlotYMin, -most);
+    EXPECT_FLOAT_EQ(frame.value().yMax, most);
+    EXPECT_FLOAT_EQ(frame.value().yMin, -most);
     EXPECT_GT(count(kBlack), 80);  // the spikes run the whole height
     EXPECT_TRUE(std::isfinite(surface.scaleTop()));
 }
@@ -150,7 +154,7 @@ TEST_F(PlotFixture, GainScalesTheWaveformButNotTheFrame) {
     const int normal = count(kBlack);
     session.traces.at(0).view.gain = 4.0f;
     plot(1, 6000);
-    EXPECT_FLOAT_EQ(session.PlotYMax, 120.0f);
+    EXPECT_FLOAT_EQ(frame.value().yMax, 120.0f);
     EXPECT_GT(count(kBlack), normal);  // steeper, clipped at the frame
 }
 
@@ -202,13 +206,13 @@ TEST_F(PlotFixture, SampleWithoutValueStopsTheWaveform) {
 
 TEST_F(PlotFixture, UnknownTraceNumberIsLogged) {
     load(sine(100), 0.01f, 100, 1.0f);
-    PlotWaveFormDataArray(1, 100, surface, 0, 2, session);
-    ASSERT_EQ(log.messages().size(), 1u);
-    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArray", 0), 0u);
+    // The drawing of a trace that is not loaded cannot be made: its caller logs the failure.
+    EXPECT_THROW(session.drawingOf(2, 0, 1, 100, samples, nullptr), std::out_of_range);
+    EXPECT_TRUE(log.messages().empty());
 }
 
 /// A released image is drawn again from the recorded plot: the same pixels, no log lines, and
-/// the shared state and the surface's scale as they were.
+/// the surface's scale as it was, whatever the caller's samples have become since.
 TEST_F(PlotFixture, ReleasedImageIsRedrawnFromTheRecordedPlot) {
     std::vector<float> values = sine(6000);
     load(values, 0.01f, 1000 + 6000, 60.0f);  // a header that fails, to show it is not re-logged
@@ -217,8 +221,7 @@ TEST_F(PlotFixture, ReleasedImageIsRedrawnFromTheRecordedPlot) {
     const QImage first = surface.image().copy();
     ASSERT_TRUE(surface.recordedPlot());
 
-    session.PlotYMin = 1234.0f;
-    session.WorkSamples = SampleArray::fromValues(std::vector<float>(10, 0.0f));
+    samples = SampleArray::fromValues(std::vector<float>(10, 0.0f));
     surface.setScale(surface.scaleLeft(), 5.0, surface.scaleRight(), 9.0);  // as a selection does
     surface.releaseImage();
     surface.repaint();
@@ -227,7 +230,6 @@ TEST_F(PlotFixture, ReleasedImageIsRedrawnFromTheRecordedPlot) {
     EXPECT_EQ(surface.image(), first);
     EXPECT_EQ(shown, first);
     EXPECT_EQ(log.lines().size(), logged);
-    EXPECT_FLOAT_EQ(session.PlotYMin, 1234.0f);
     EXPECT_DOUBLE_EQ(surface.scaleTop(), 5.0);
     EXPECT_DOUBLE_EQ(surface.scaleBottom(), 9.0);
 }
@@ -272,21 +274,20 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
             session.traces.at(0).sac.delta = 0.01f;
             session.traces.at(0).sac.npts = r.npts;
             session.traces.at(0).view.gain = r.gain;
-            session.WorkSamples = SampleArray::fromValues(r.values);
-            std::optional<DetrendedSamples> line;
+            const SampleArray samples = SampleArray::fromValues(r.values);
+            std::shared_ptr<const DetrendedSamples> trend;
             if (r.detrend) {
-                line = DetrendSamples(session.WorkSamples, r.npts);
+                std::optional<DetrendedSamples> line = DetrendSamples(samples, r.npts);
                 ASSERT_TRUE(line);
-                session.WorkTrend = std::make_shared<const DetrendedSamples>(*line);
+                trend = std::make_shared<const DetrendedSamples>(*line);
             }
             pic.clear();  // an image with an older picture in it
             pic.setPixelScale();
             pic.line({0.0, 0.0}, {699.0, 89.0}, Qt::blue);
             if (batch)
                 pic.deferPaintingKeepingImage();
-            PlotWaveFormDataArray(r.iBegin, r.iEnd, pic, 0, 1, session);
+            plotTrace(session.drawingOf(1, 0, r.iBegin, r.iEnd, samples, nullptr, trend), pic);
             pic.setPaintingDeferred(false);
-            session.WorkTrend = nullptr;
         }
         if (batch) {
             std::vector<TraceSurface*> pics;
@@ -318,10 +319,10 @@ TEST_F(PlotFixture, PyramidIsBuiltOncePerSamples) {
     plot(1, 6000);
     const auto pyramid = surface.cachedPyramid();
     ASSERT_TRUE(pyramid);
-    session.WorkSamples = SampleArray(session.WorkSamples);  // a copy shares the buffer
+    samples = SampleArray(samples);  // a copy shares the buffer
     plot(500, 1500);
     EXPECT_EQ(surface.cachedPyramid(), pyramid);
-    session.WorkSamples.set(1, 3.0f);  // a change detaches: a new pyramid
+    samples.set(1, 3.0f);  // a change detaches: a new pyramid
     plot(500, 1500);
     EXPECT_NE(surface.cachedPyramid(), pyramid);
 }

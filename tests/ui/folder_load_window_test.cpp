@@ -375,9 +375,15 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     ASSERT_EQ(session().TraceCount, kTraces);
     const AmplitudeFrame expected = frameAmplitudes(*std::min_element(last.begin(), last.end()),
                                                     *std::max_element(last.begin(), last.end()));
-    EXPECT_EQ(session().PlotYMin, static_cast<float>(expected.yMin));
-    EXPECT_EQ(session().PlotYMax, static_cast<float>(expected.yMax));
-    EXPECT_EQ(session().PlotYStep, static_cast<float>(expected.yStep));
+    // The last trace drawn has its own frame.
+    const std::shared_ptr<const TracePlot> lastPlot = traces().Pic(kTraces - 1)->recordedPlot();
+    ASSERT_NE(lastPlot, nullptr);
+    ASSERT_TRUE(lastPlot->extremes.has_value());
+    const AmplitudeFrame lastFrame =
+        frameAmplitudes(lastPlot->extremes->min, lastPlot->extremes->max);
+    EXPECT_EQ(lastFrame.yMin, expected.yMin);
+    EXPECT_EQ(lastFrame.yMax, expected.yMax);
+    EXPECT_EQ(lastFrame.yStep, expected.yStep);
 
     constexpr int k = 50;
     TraceSurface* pic = traces().Pic(k);
@@ -402,14 +408,9 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     // The same trace drawn directly into the same surface, as a near row is at load.
     const int32_t trace = k + 1;
     Session& s = session();
-    const SampleArray work = s.WorkSamples;
-    const int32_t current = s.CurrentTrace;
-    const float yMin = s.PlotYMin, yMax = s.PlotYMax, yStep = s.PlotYStep;
-    s.WorkSamples = s.traceNumber(trace).original;
-    s.CurrentTrace = trace;
+    const TraceRecord& loaded = s.traceNumber(trace);
     pic->setForeColor(colourOf(plot->waveColour));
-    PlotWaveFormDataArray(1, s.traceNumber(trace).sac.npts, *pic, s.traceNumber(trace).startSec,
-                          trace, s, s.traceNumber(trace).pyramid);
+    plotTrace(s.drawingOf(trace, k, 1, loaded.sac.npts, loaded.original, loaded.pyramid), *pic);
     EXPECT_TRUE(pic->image() == lazy) << "the lazily painted row matches a direct drawing";
     EXPECT_EQ(pic->scaleLeft(), left);
     EXPECT_EQ(pic->scaleTop(), top);
@@ -417,11 +418,6 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     EXPECT_EQ(pic->scaleBottom(), bottom);
     EXPECT_EQ(pic->textPosition(), position);
     EXPECT_EQ(pic->fontSize(), fontSize);
-    s.WorkSamples = work;
-    s.CurrentTrace = current;
-    s.PlotYMin = yMin;
-    s.PlotYMax = yMax;
-    s.PlotYStep = yStep;
 }
 
 TEST_F(FolderLoadWindowTest, TheSelectionBandIsAndedOverTheTrace) {
