@@ -4,13 +4,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
+#include "mseed/mseed_writer.h"
 #include "sac/file_layer.h"
+#include "sac/sac_reader.h"
 #include "synth/synth.h"
 
 namespace kalvo::bench {
@@ -27,6 +31,26 @@ void writeDayTraces(const std::string& folder, int count) {
         BinaryFile file = BinaryFile::openExistingReadWrite(path);
         file.writeText(SacPosition::kstnm, station, 8);
         file.close();
+    }
+}
+
+void writeDayTracesMseed(const std::string& folder, int count) {
+    std::filesystem::create_directories(folder);
+    const std::string sac = folder + "/.day.SAC";
+    synth::writeTrace(sac, synth::dayTrace());
+    const SacRead read = readSacFile(sac, false);
+    std::filesystem::remove(sac);
+    std::vector<float> samples(read.samples.values().begin(), read.samples.values().end());
+    for (float& v : samples)
+        v = std::nearbyint(v);
+    MseedStream stream{"KV", "KD01", "", "HHZ", 1712620800LL * 1000000, 100.0};
+    std::vector<std::byte> bytes = encodeMseed(stream, samples, MseedEncoding::Steim2, 4096);
+    for (int i = 1; i <= count; ++i) {
+        const std::string station = "KD" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        // The station is bytes 8..12 of every record's fixed header.
+        for (std::size_t r = 0; r + 4096 <= bytes.size(); r += 4096)
+            std::memcpy(bytes.data() + r + 8, station.data(), station.size());
+        writeNewFile(folder + "/" + station + ".HHZ.mseed", bytes.data(), bytes.size());
     }
 }
 

@@ -40,6 +40,12 @@ class BenchFolder {
 /// on 30 day traces. Copies of one file with the station patched in, so it is quick.
 void writeDayTraces(const std::string& folder, int count);
 
+/// Writes `count` miniSEED files of the same day-long traces as big-endian Steim-2 records of
+/// 4096 bytes (the samples rounded to integers), KV.KD01..HHZ ... as KD01.HHZ.mseed ..., with
+/// Kalvo's own writer: the archive of the miniSEED figures. One file is encoded and the
+/// others are copies with the station patched into every record.
+void writeDayTracesMseed(const std::string& folder, int count);
+
 int openOrThrow(const std::string& path, int flags, mode_t mode = 0644);
 void readExactly(int fd, std::byte* out, std::size_t size);
 void preadExactly(int fd, std::byte* out, std::size_t size, off_t offset);

@@ -65,20 +65,32 @@ class Fixture {
         return m_listFolder;
     }
 
+    /// The same 30 day traces as Steim-2 miniSEED files, written by Kalvo's own writer.
+    const std::string& mseedDayFolder() {
+        if (m_mseedDayFolder.empty()) {
+            m_mseedDayFolder = m_root + "/mseed-days";
+            writeDayTracesMseed(m_mseedDayFolder, kDayTraces);
+        }
+        return m_mseedDayFolder;
+    }
+    const std::string& root() const { return m_root; }
+
   private:
     Fixture() = default;
     const BenchFolder m_bench{"kalvo-cli-bench"};
     const std::string m_root = m_bench.path().string();
     std::string m_dayFolder;
     std::string m_listFolder;
+    std::string m_mseedDayFolder;
 };
 
-/// Runs the kalvo program with its output thrown away; gives its exit status.
-int runKalvo(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{KALVO_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+/// Runs a program (its path in `argv[0]`) with its output thrown away, in `folder` when given;
+/// gives its exit status.
+int runProgram(std::vector<std::string> argv, const std::string& folder = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            _exit(126);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
@@ -93,6 +105,13 @@ int runKalvo(const std::vector<std::string>& arguments) {
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+/// Runs the kalvo program with its output thrown away; gives its exit status.
+int runKalvo(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{KALVO_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(argv);
 }
 
 void removeTextFolders(const std::string& folder) {
@@ -139,6 +158,47 @@ void BM_cli_convert_text_30_day_traces_reference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_cli_convert_text_30_day_traces_reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// kalvo convert --to sac of 30 day-long Steim-2 files (the whole process), against Debian's
+// mseed2sac run on each file, one process after the other (what a script would do).
+void BM_convert_30_day_traces_to_sac(benchmark::State& state) {
+    const std::string folder = Fixture::get().mseedDayFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeTextFolders(folder);
+        // The gigabyte of the last run written back first, so no run waits for another's.
+        ::sync();
+        state.ResumeTiming();
+        if (runKalvo({"convert", folder, "--to", "sac"}) != 0)
+            state.SkipWithError("kalvo convert --to sac failed");
+    }
+}
+BENCHMARK(BM_convert_30_day_traces_to_sac)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_convert_30_day_traces_to_sac_reference(benchmark::State& state) {
+    const std::string folder = Fixture::get().mseedDayFolder();
+    const std::string out = Fixture::get().root() + "/mseed2sac-out";
+    const std::vector<std::string> names = kalvo::listFolderFiles(folder + "/");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        ::sync();
+        state.ResumeTiming();
+        for (const std::string& name : names)
+            if (runProgram({"/usr/bin/mseed2sac", "-f", "3", folder + "/" + name}, out) != 0) {
+                state.SkipWithError("mseed2sac failed (is it installed?)");
+                break;
+            }
+    }
+}
+BENCHMARK(BM_convert_30_day_traces_to_sac_reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -3,12 +3,15 @@
 #include <libmseed.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
+#include <new>
 #include <tuple>
 
 #include "mseed/mseed_library.h"
@@ -114,6 +117,9 @@ class Reader {
         : m_bytes(bytes), m_name(name), m_withSamples(withSamples), m_errors(errors) {}
 
     ~Reader() {
+        for (auto& [channel, batch] : m_batches)
+            if (batch.first)
+                msr_free(&batch.first);
         if (m_msr)
             msr_free(&m_msr);
         if (m_list)
@@ -217,29 +223,95 @@ class Reader {
             }
             samplesToFloat(msr);
         }
+        takeIntoBatch(msr, where);
+        return length;
+    }
+
+    /// Records of one channel that follow each other without a gap, joined before they go to
+    /// the trace list: it grows a segment's samples by one reallocation a record, which for a
+    /// day of records costs more than decoding them (and serialises threads on the memory map).
+    struct Batch {
+        MSRecord* first = nullptr;  ///< a copy of the first record's header
+        std::string where;          ///< the first record, for a line
+        std::vector<float> samples;
+        int64_t count = 0;
+        hptime_t lastEnd = 0;  ///< the last record's end, as the trace list would keep it
+    };
+
+    static std::string channelOf(const MSRecord& msr) {
+        return std::string(msr.network) + "." + msr.station + "." + msr.location + "." +
+               msr.channel;
+    }
+
+    /// Whether the trace list would append `msr` to a segment ending as `batch` does: the
+    /// default tolerances (a relative rate difference below 0.0001, half a sample in time).
+    static bool follows(const Batch& batch, MSRecord& msr) {
+        const double rate = batch.first->samprate;
+        if (!MS_ISRATETOLERABLE(msr.samprate, rate))
+            return false;
+        const double gap =
+            static_cast<double>(msr_starttime(&msr) - batch.lastEnd) - (1.0 / rate) * HPTMODULUS;
+        return std::abs(gap) <= 0.5 / rate * HPTMODULUS;
+    }
+
+    void takeIntoBatch(MSRecord& msr, const std::string& where) {
+        Batch& batch = m_batches[channelOf(msr)];
+        if (batch.first && !follows(batch, msr))
+            flush(batch);
+        if (!batch.first) {
+            batch.first = msr_duplicate(&msr, 0);
+            if (!batch.first)
+                throw std::bad_alloc();
+            batch.where = where;
+        }
+        if (m_withSamples && msr.numsamples > 0) {
+            const auto* values = static_cast<const float*>(msr.datasamples);
+            batch.samples.insert(batch.samples.end(), values, values + msr.numsamples);
+        }
+        batch.count += msr.samplecnt;
+        batch.lastEnd = msr_endtime(&msr);
+        ++m_waveform;
+    }
+
+    void flush(Batch& batch) {
+        if (!batch.first)
+            return;
+        MSRecord& msr = *batch.first;
+        msr.samplecnt = batch.count;
+        msr.numsamples = m_withSamples ? static_cast<int64_t>(batch.samples.size()) : 0;
+        msr.datasamples = m_withSamples ? batch.samples.data() : nullptr;
+        msr.sampletype = m_withSamples ? 'f' : msr.sampletype;
+        LibmseedMessages messages;
+        const hptime_t batchEnd = msr_endtime(&msr);
         MSTraceSeg* segment = mstl_addmsr(m_list, &msr, 0, 1, -1.0, -1.0);
+        msr.datasamples = nullptr;
         if (!segment) {
             std::string why = "could not be added to its trace";
             for (const std::string& m : messages.take())
                 why += "; " + m;
-            report(where + " " + why + ", skipped");
+            report(batch.where + " " + why + ", skipped");
             ++m_failed;
-            return length;
-        }
-        if (!segment->prvtptr) {
-            // The trace list frees what a segment points to (with free) when it joins two.
-            auto* facts = static_cast<SegmentFacts*>(std::malloc(sizeof(SegmentFacts)));
-            if (facts) {
-                *facts =
-                    SegmentFacts{msr.dataquality, msr.encoding, msr.reclen, msr.byteorder != 0};
-                segment->prvtptr = facts;
+        } else {
+            // The end the trace list keeps is the last record's own, as record by record.
+            if (segment->endtime == batchEnd)
+                segment->endtime = batch.lastEnd;
+            if (!segment->prvtptr) {
+                // The trace list frees what a segment points to (with free) when it joins two.
+                auto* facts = static_cast<SegmentFacts*>(std::malloc(sizeof(SegmentFacts)));
+                if (facts) {
+                    *facts =
+                        SegmentFacts{msr.dataquality, msr.encoding, msr.reclen, msr.byteorder != 0};
+                    segment->prvtptr = facts;
+                }
             }
         }
-        ++m_waveform;
-        return length;
+        msr_free(&batch.first);
+        batch = Batch{};
     }
 
     void collect(MseedFile& file) {
+        for (auto& [channel, batch] : m_batches)
+            flush(batch);
         for (MSTraceID* id = m_list->traces; id; id = id->next) {
             for (MSTraceSeg* seg = id->first; seg; seg = seg->next) {
                 if (seg->samplecnt <= 0)
@@ -286,6 +358,7 @@ class Reader {
     ErrorReport& m_errors;
     MSTraceList* m_list = nullptr;
     MSRecord* m_msr = nullptr;
+    std::map<std::string, Batch> m_batches;
     int32_t m_recordNumber = 0;
     int32_t m_waveform = 0;
     int32_t m_others = 0;

@@ -12,7 +12,6 @@
 
 #include "browse/ordered_pool.h"
 #include "sac/file_layer.h"
-#include "sac/sac_writer.h"
 #include "signal/sample_statistics.h"
 #include "tools/output_file.h"
 
@@ -20,15 +19,19 @@ namespace kalvo {
 
 namespace {
 
-/// One output file made on a worker thread: its name before de-duplication and its bytes.
+/// One output file made on a worker thread: its name before de-duplication and its bytes
+/// (a SAC file's samples are written from the trace's own buffer, not copied).
 struct Output {
     std::string stem;       ///< the name without its extension
     std::string extension;  ///< ".SAC" or ".mseed"
     std::vector<std::byte> bytes;
+    SampleArray samples;  ///< written behind `bytes` as little-endian reals
 };
 
-/// What a worker made of one source: its outputs and its lines, handed on in order.
+/// What a worker made of one source: the files it wrote itself, the outputs left for the
+/// caller's thread to name and write, and its lines, handed on in order.
 struct Made {
+    std::vector<std::string> written;
     std::vector<Output> outputs;
     ErrorLines lines;
 };
@@ -51,24 +54,42 @@ class OutputWriter {
         createFolder(m_folder);
     }
 
-    void write(const Output& output, const std::string& source) {
-        int& uses = m_uses[output.stem + output.extension];
-        std::string name = output.stem;
+    /// The path for the next output of this name: "-1", "-2", ... once a name is taken.
+    std::string claim(const std::string& stem, const std::string& extension) {
+        int& uses = m_uses[stem + extension];
+        std::string name = stem;
         if (uses > 0)
             name += "-" + std::to_string(uses);
         ++uses;
-        const std::string target = m_folder + "/" + name + output.extension;
+        return m_folder + "/" + name + extension;
+    }
+
+    void write(const Output& output, const std::string& source) {
+        const std::string target = claim(output.stem, output.extension);
+        if (writeOutput(output, target, source, m_errors))
+            m_result.written.push_back(target);
+    }
+
+    /// Writes an output file under `target` (from any thread); false after its line.
+    static bool writeOutput(const Output& output, const std::string& target,
+                            const std::string& source, ErrorReport& errors) {
         try {
             writeOutputFile(target, [&](const std::string& path) {
                 BinaryFile out = BinaryFile::openReadWrite(path);
                 out.writeBytes(1, output.bytes);
+                if (!output.samples.empty())
+                    out.writeSamples(static_cast<int64_t>(output.bytes.size()) + 1,
+                                     output.samples.values());
                 out.close();
             });
-            m_result.written.push_back(target);
+            return true;
         } catch (const std::exception& e) {
-            m_errors.failed(std::string(kFormatConvertPrefix) + "\"" + source + "\": " + e.what());
+            errors.failed(std::string(kFormatConvertPrefix) + "\"" + source + "\": " + e.what());
+            return false;
         }
     }
+
+    void noteWritten(const std::string& path) { m_result.written.push_back(path); }
 
     FormatConvertResult result() { return std::move(m_result); }
 
@@ -95,7 +116,9 @@ Output sacOutput(const MseedTrace& trace, ErrorReport& lines) {
     header.depmen = values.depmen;
     std::string name = mseedSacFileName(trace);
     name.erase(name.size() - 4);
-    return {name, ".SAC", encodeSacFile(header, trace.samples.values(), ByteOrder::Little)};
+    std::vector<std::byte> bytes(kSacHeaderBytes);
+    encodeSacHeader(header, std::span<std::byte, kSacHeaderBytes>(bytes.data(), kSacHeaderBytes));
+    return {name, ".SAC", std::move(bytes), trace.samples};
 }
 
 MseedStream streamOf(const MseedTrace& trace) {
@@ -107,9 +130,11 @@ MseedStream streamOf(const MseedTrace& trace) {
 void addMseedOutput(Made& made, const std::string& path, const MseedStream& stream,
                     std::span<const float> samples, const ToMseedRequest& request) {
     try {
-        made.outputs.push_back(
-            {mseedStem(stream), ".mseed",
-             encodeMseed(stream, samples, request.encoding, request.recordLength)});
+        Output output;
+        output.stem = mseedStem(stream);
+        output.extension = ".mseed";
+        output.bytes = encodeMseed(stream, samples, request.encoding, request.recordLength);
+        made.outputs.push_back(std::move(output));
     } catch (const std::exception& e) {
         made.lines.failed(std::string(kFormatConvertPrefix) + "\"" + path + "\" " + stream.network +
                           "." + stream.station + "." + stream.location + "." + stream.channel +
@@ -135,24 +160,68 @@ void forEachFileInOrder(const std::vector<MseedSourceFile>& files, int threads, 
 
 FormatConvertResult convertMseedToSac(const MseedToSacRequest& request, ErrorReport& errors) {
     OutputWriter writer(request.outputFolder, errors);
+    const int workers = threadCount(request.threads);
+    // The names come first, in file order, from the records' headers (a quick pass): so the
+    // files can be written on the worker threads, side by side, under names that do not
+    // depend on which thread is first.
+    std::vector<std::vector<std::string>> names(request.files.size());
+    std::vector<std::vector<std::pair<std::string, int64_t>>> expected(request.files.size());
+    {
+        const auto headers = [&](std::size_t i) {
+            ErrorLines quiet;
+            return readMseedFile(request.files[i].path, false, quiet).traces;
+        };
+        OrderedPool<std::vector<MseedTrace>> pool(request.files.size(), headers, workers,
+                                                  static_cast<std::size_t>(workers) * 4);
+        for (std::size_t i = 0; i < request.files.size(); ++i) {
+            const std::vector<MseedTrace> traces = pool.take(i);
+            for (std::size_t t = 0; t < traces.size(); ++t) {
+                expected[i].emplace_back(traces[t].label(), traces[t].startMicroseconds);
+                std::string name;
+                if (taken(request.files[i], t)) {
+                    name = mseedSacFileName(traces[t]);
+                    name = writer.claim(name.substr(0, name.size() - 4), ".SAC");
+                }
+                names[i].push_back(std::move(name));
+            }
+        }
+    }
     const auto make = [&](std::size_t i) {
         Made made;
         const MseedSourceFile& file = request.files[i];
         const MseedFile read = readMseedFile(file.path, true, made.lines);
+        // The segments as the names were given to them, unless decoding found otherwise.
+        bool asNamed = read.traces.size() == expected[i].size();
+        for (std::size_t t = 0; asNamed && t < read.traces.size(); ++t)
+            asNamed = expected[i][t] ==
+                      std::pair(read.traces[t].label(), read.traces[t].startMicroseconds);
         for (std::size_t t = 0; t < read.traces.size(); ++t) {
             const MseedTrace& trace = read.traces[t];
-            if (!taken(file, t))
+            if (asNamed ? names[i][t].empty() : !taken(file, t))
                 continue;
             if (trace.samples.size() != trace.sampleCount) {
                 made.lines.failed(std::string(kFormatConvertPrefix) + "\"" + file.path + "\" " +
                                   trace.label() + ": more samples than a SAC file holds");
                 continue;
             }
-            made.outputs.push_back(sacOutput(trace, made.lines));
+            Output output = sacOutput(trace, made.lines);
+            if (!asNamed) {
+                made.outputs.push_back(std::move(output));
+            } else if (OutputWriter::writeOutput(output, names[i][t], file.path, made.lines)) {
+                made.written.push_back(names[i][t]);
+            }
         }
         return made;
     };
-    forEachFileInOrder(request.files, request.threads, make, writer, errors);
+    OrderedPool<Made> pool(request.files.size(), make, workers, static_cast<std::size_t>(workers));
+    for (std::size_t i = 0; i < request.files.size(); ++i) {
+        Made made = pool.take(i);
+        made.lines.handTo(errors);
+        for (const std::string& path : made.written)
+            writer.noteWritten(path);
+        for (const Output& output : made.outputs)
+            writer.write(output, request.files[i].path);
+    }
     return writer.result();
 }
 
