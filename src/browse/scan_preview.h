@@ -70,6 +70,23 @@ struct FolderPreview {
     bool loads() const;
 };
 
+/// Visits the SAC files and the traces of the miniSEED files in the folder's file order.
+template <class SacVisit, class MseedVisit>
+void forEachInFileOrder(const FolderPreview& preview, SacVisit&& sac, MseedVisit&& mseed) {
+    std::size_t i = 0, j = 0;
+    while (i < preview.files.size() || j < preview.mseedFiles.size()) {
+        if (j == preview.mseedFiles.size() ||
+            (i < preview.files.size() &&
+             preview.files[i].ordinal < preview.mseedFiles[j].ordinal)) {
+            sac(preview.files[i++]);
+        } else {
+            for (const MseedTrace& trace : preview.mseedFiles[j].traces)
+                mseed(preview.mseedFiles[j].path, trace);
+            ++j;
+        }
+    }
+}
+
 /// The folder scan and the load without their writes: every file of the folder tested as the
 /// scan tests it, and for each SAC file what the scan and the load would change; the miniSEED
 /// files beside them with their traces. Nothing is written, renamed or created; files are

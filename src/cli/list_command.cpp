@@ -38,23 +38,6 @@ std::string changesText(const FilePreview& file) {
     return text;
 }
 
-// Visits the SAC files and the traces of the miniSEED files in the folder's file order.
-template <class SacVisit, class MseedVisit>
-void forEachInFileOrder(const FolderPreview& preview, SacVisit&& sac, MseedVisit&& mseed) {
-    std::size_t i = 0, j = 0;
-    while (i < preview.files.size() || j < preview.mseedFiles.size()) {
-        if (j == preview.mseedFiles.size() ||
-            (i < preview.files.size() &&
-             preview.files[i].ordinal < preview.mseedFiles[j].ordinal)) {
-            sac(preview.files[i++]);
-        } else {
-            for (const MseedTrace& trace : preview.mseedFiles[j].traces)
-                mseed(preview.mseedFiles[j].path, trace);
-            ++j;
-        }
-    }
-}
-
 void writeMseedJson(const std::string& path, const MseedTrace& trace, JsonWriter& json) {
     json.beginObject();
     json.key("path");

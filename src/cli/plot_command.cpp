@@ -18,6 +18,7 @@
 #include "browse/scan_preview.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
+#include "mseed/mseed_reader.h"
 #include "sac/sac_markers.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
@@ -123,6 +124,7 @@ PlotOptions readOptions(const Arguments& arguments) {
 
 struct ReadTrace {
     std::string path;
+    std::string label;  ///< NET.STA.LOC.CHA
     SacHeader header;
     SampleArray samples;
     SampleGrid grid;      ///< when each sample was recorded
@@ -137,31 +139,49 @@ std::vector<ReadTrace> readFolder(const std::string& folder, FailureReport& fail
     const FolderPreview preview = previewFolderScan(folder, failures);
     shownFolder = preview.CurrentFolder;
     std::vector<ReadTrace> traces;
-    for (const FilePreview& file : preview.files) {
-        if (!file.listed)
-            continue;
-        SacRead read = readSacFile(file.path, false);
-        if (!read.failure.empty()) {
-            failures.fail(printable(file.path) + ": " + read.failure);
-            continue;
-        }
-        if (!read.notice.empty())
-            continue;
+    const auto add = [&](const std::string& path, std::string label, SacHeader header,
+                         SampleArray samples) {
         ReadTrace trace;
-        trace.path = file.path;
-        trace.header = headerAsLoaded(read.header);
-        trace.header.kstnm = file.station;
-        trace.header.kcmpnm = file.component;
+        trace.path = path;
+        trace.label = std::move(label);
+        trace.header = std::move(header);
         try {
             trace.grid = sampleGrid(trace.header, failures);
             trace.reference = headerReference(trace.header, failures);
         } catch (const std::exception& e) {
-            failures.fail(printable(file.path) + ": " + e.what());
-            continue;
+            failures.fail(printable(path) + ": " + e.what());
+            return;
         }
-        trace.samples = std::move(read.samples);
+        trace.samples = std::move(samples);
         traces.push_back(std::move(trace));
-    }
+    };
+    std::string lastMseed;
+    forEachInFileOrder(
+        preview,
+        [&](const FilePreview& file) {
+            if (!file.listed)
+                return;
+            SacRead read = readSacFile(file.path, false);
+            if (!read.failure.empty()) {
+                failures.fail(printable(file.path) + ": " + read.failure);
+                return;
+            }
+            if (!read.notice.empty())
+                return;
+            SacHeader header = headerAsLoaded(read.header);
+            header.kstnm = file.station;
+            header.kcmpnm = file.component;
+            std::string label = channelCode(sacTraceMeta(header));
+            add(file.path, std::move(label), std::move(header), std::move(read.samples));
+        },
+        [&](const std::string& path, const MseedTrace&) {
+            // A miniSEED file is read once, with its samples, for all its traces.
+            if (path == lastMseed)
+                return;
+            lastMseed = path;
+            for (MseedTrace& trace : readMseedFile(path, true, failures).traces)
+                add(path, trace.label(), mseedSacHeader(trace), std::move(trace.samples));
+        });
     return traces;
 }
 
@@ -201,7 +221,7 @@ int plotFolder(const std::string& folder, const std::string& outputPath, Picture
             continue;
         ReadTrace& trace = traces[i];
         PictureRow row;
-        row.label = channelCode(sacTraceMeta(trace.header));
+        row.label = trace.label;
         row.startSeconds = trace.grid.first.secondsSince(reference);
         row.delta = trace.header.delta;
         row.samples = std::move(trace.samples);

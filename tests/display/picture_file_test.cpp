@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -80,6 +81,29 @@ TEST_F(PlotCommandTest, ReadsTheFolderWithoutChangingAByteAndWritesThePicture) {
     }
     // Nothing but the picture in the output folder (no temporary file left behind).
     EXPECT_EQ(testing::entriesOf(m_out.path()), std::set<std::string>{"event.png"});
+}
+
+TEST_F(PlotCommandTest, MiniseedSegmentsAreRowsBesideSacFiles) {
+    TempDir folder;
+    fs::copy_file(fs::path(KALVO_MSEEDDATA_DIR) / "gaps.mseed", folder.path() / "gaps.mseed");
+    const auto before = folderContents(folder.path().string());
+    const std::string png = m_out.file("gaps.png");
+    const KalvoRun run = runKalvo({"plot", folder.path().string(), "-o", png, "--size", "900x500"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folderContents(folder.path().string()), before);
+    // The file's four segments (three gaps) are four rows, each drawn where its samples lie.
+    const QImage image(QString::fromStdString(png));
+    const PictureLayout layout = layoutPicture(image.size(), 4, false);
+    std::vector<int> firstColumns;
+    for (const QRect& area : layout.waveforms) {
+        const auto columns = darkColumns(image, area);
+        const auto first = std::find_if(columns.begin(), columns.end(),
+                                        [](const auto& c) { return c.first >= 0; });
+        ASSERT_NE(first, columns.end());
+        firstColumns.push_back(static_cast<int>(first - columns.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(firstColumns.begin(), firstColumns.end()));
+    EXPECT_LT(firstColumns.front(), 3);
 }
 
 TEST_F(PlotCommandTest, SvgAndPdfReadByOtherProgramsLookLikeThePng) {
