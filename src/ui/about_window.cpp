@@ -4,12 +4,16 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "sac/error_log.h"
 #include "ui/artwork.h"
 #include "ui/twips_layout.h"
 
 namespace kalvo {
 
 namespace {
+
+/// Height of the error log's line below the designed window, twips.
+constexpr double kErrorLogLine = 330;
 
 QLabel* makeLabel(QWidget* parent, const QString& text, const QColor& colour, double points,
                   bool bold, const QRect& geometry) {
@@ -36,7 +40,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::ApplicationModal);
     setModal(true);
     setSizeGripEnabled(false);
-    setFixedSize(tw(5610), tw(1410));
+    // The designed 5610 x 1410 twips and one line more: where the error log is.
+    setFixedSize(tw(5610), tw(1410 + kErrorLogLine));
     setAutoFillBackground(true);
     QPalette back = palette();
     back.setColor(QPalette::Window, QColor(239, 239, 237));
@@ -70,6 +75,12 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     m_contact = makeLabel(this, "Contact: see README.md", QColor(192, 64, 0), 8.25, false,
                           twipsRect(2500, 1000, 2990, 300));
     m_contact->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_errorLog = makeLabel(
+        this, QStringLiteral("Error log: %1").arg(QString::fromStdString(errorLogPath().string())),
+        QColor(64, 64, 64), 8.25, false, twipsRect(120, 1340, 5370, kErrorLogLine - 60));
+    m_errorLog->setObjectName("LblErrorLog");
+    m_errorLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorLog->setToolTip(QStringLiteral("Help > Show Error Log shows it"));
 }
 
 void AboutWindow::centreOnScreen() {

@@ -19,6 +19,8 @@ class AboutWindow : public QDialog {
     QLabel* institutionLabel() const { return m_institution; }
     QLabel* authorLabel() const { return m_author; }
     QLabel* contactLabel() const { return m_contact; }
+    /// Where the error log is written (a line below the design's).
+    QLabel* errorLogLabel() const { return m_errorLog; }
 
     /// Moves the window to the centre of the screen that shows its parent (or the primary one).
     void centreOnScreen();
@@ -32,6 +34,7 @@ class AboutWindow : public QDialog {
     QLabel* m_institution = nullptr;
     QLabel* m_author = nullptr;
     QLabel* m_contact = nullptr;
+    QLabel* m_errorLog = nullptr;
 };
 
 }  // namespace kalvo

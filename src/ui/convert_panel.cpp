@@ -1,4 +1,5 @@
 #include "ui/convert_panel.h"
+#include "tools/tool_messages.h"
 
 #include <QCheckBox>
 #include <QLocale>
@@ -41,9 +42,13 @@ ConvertRequest ConvertPanel::request() const {
 void ConvertPanel::CmdConvert_Click() {
     guarded("Convert ", [&] {
         BusyGuard busy(*m_window.browseView());
-        m_lastResult = Convert(request(), m_errors);
+        const ConvertRequest r = request();
+        m_lastResult = ConvertResult{};
+        m_lastResult = Convert(r, m_errors);
         busy.release();
         m_window.browsePage()->DirList()->refresh();
+        m_window.showResult(QString::fromStdString(
+            convertMessage(m_lastResult, r.overwrite && r.option != ConvertOption::OneColumnText)));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "ui/cut_panel.h"
+#include "tools/tool_messages.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -45,6 +46,7 @@ void CutPanel::cmChorp_Click() {
             return;
         }
         BusyGuard busy(view);
+        m_lastResult = CutResult{};
         m_lastResult = saveCorpedData(r, m_errors);
         if (!m_lastResult.ok())
             return;
@@ -60,6 +62,8 @@ void CutPanel::cmChorp_Click() {
             m_window.browsePage()->DirList()->refresh();
         }
     });
+    if (const std::string message = cutMessage(m_lastResult); !message.empty())
+        m_window.showResult(QString::fromStdString(message));
 }
 
 }  // namespace kalvo

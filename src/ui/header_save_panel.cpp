@@ -1,4 +1,5 @@
 #include "ui/header_save_panel.h"
+#include "tools/tool_messages.h"
 
 #include <QPushButton>
 
@@ -29,9 +30,11 @@ HeaderSaveRequest HeaderSavePanel::request() const {
 void HeaderSavePanel::cmdSaveHSR_Click() {
     guarded("SaveSACHeader", [&] {
         BusyGuard busy(*m_window.browseView());
-        m_lastResult = SaveSACHeader(request(), m_errors);
+        const HeaderSaveRequest r = request();
+        m_lastResult = SaveSACHeader(r, m_errors);
         for (const int k : m_lastResult.filledCells)
             m_window.headerGrid()->setCellText(k, std::string(kNoValueText));
+        m_window.showResult(QString::fromStdString(headerSaveMessage(m_lastResult, r.path)));
     });
 }
 

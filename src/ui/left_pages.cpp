@@ -1,7 +1,10 @@
 #include "ui/left_pages.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +72,35 @@ BrowsePage::BrowsePage(QWidget* parent) : CaptionPanel("Browse and Detect Known 
     m_chkGap->setObjectName("ChkGap");
     m_chkGap->setGeometry(tw(kInset), m_dirList->geometry().bottom() + 1 + tw(60), tw(2400),
                           m_chkGap->sizeHint().height());
+
+    m_pathField = new QLineEdit(this);
+    m_pathField->setObjectName("PathField");
+    m_pathField->setPlaceholderText("Folder path, then Enter");
+    m_pathField->setToolTip("Type a folder's path and press Enter to open it");
+    m_pathField->setClearButtonEnabled(true);
+    m_chkGap->installEventFilter(this);
+    placePathField();
+}
+
+bool BrowsePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_chkGap && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placePathField();
+    return CaptionPanel::eventFilter(watched, event);
+}
+
+void BrowsePage::resizeEvent(QResizeEvent* event) {
+    CaptionPanel::resizeEvent(event);
+    placePathField();
+}
+
+void BrowsePage::placePathField() {
+    if (!m_pathField)
+        return;
+    const QRect gap = m_chkGap->geometry();
+    const int left = gap.left() + m_chkGap->sizeHint().width() + tw(120);
+    const int height = std::max(gap.height(), m_pathField->sizeHint().height());
+    m_pathField->setGeometry(left, gap.center().y() - height / 2,
+                             std::max(tw(600), width() - left - tw(60)), height);
 }
 
 FilesPage::FilesPage(int top, QWidget* parent) : CaptionPanel("Detected Files", parent) {

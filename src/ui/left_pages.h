@@ -25,8 +25,18 @@ class BrowsePage : public CaptionPanel {
     DriveList* DrvList() const { return m_drvList; }
     FolderList* DirList() const { return m_dirList; }
     QCheckBox* ChkGap() const { return m_chkGap; }
+    /// The path field beside "Remove Gaps": Enter opens the folder typed.
+    QLineEdit* PathField() const { return m_pathField; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    /// The path field fills the row of "Remove Gaps" to its right.
+    void placePathField();
+
+    QLineEdit* m_pathField = nullptr;
     DriveList* m_drvList = nullptr;
     FolderList* m_dirList = nullptr;
     QCheckBox* m_chkGap = nullptr;

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -20,6 +23,7 @@
 #include "controls/twips.h"
 #include "controls/viewport_instances.h"
 #include "sac/error_log.h"
+#include "tools/tool_messages.h"
 #include "trace/selection_texts.h"
 #include "ui/about_window.h"
 #include "ui/artwork.h"
@@ -28,14 +32,17 @@
 #include "ui/drive_list.h"
 #include "ui/file_rows.h"
 #include "ui/folder_list.h"
+#include "ui/folder_opening.h"
 #include "ui/guarded.h"
 #include "ui/header_grid.h"
 #include "ui/header_save_panel.h"
+#include "ui/help_windows.h"
 #include "ui/left_pages.h"
 #include "ui/merge_panel.h"
 #include "ui/options_menu.h"
 #include "ui/panel_layout.h"
 #include "ui/picture_export.h"
+#include "ui/status_line.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/twips_layout.h"
@@ -85,6 +92,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildTopPanel();
     buildSplitter();
+    m_statusLine = new StatusLine(this);
+    setStatusBar(m_statusLine);
+    m_helpWindows = new HelpWindows(*this);
+    m_folderOpening =
+        new FolderOpening(*this, *m_mnuFile, m_mnuBrowseSeparator, *m_browsePage->PathField());
+    setAcceptDrops(true);
     m_fileRows = new FileRows(m_session, *filesViewport(), this);
     m_traceRows = new TraceRows(m_session, *m_traceViewport, this);
     m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
@@ -124,7 +137,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildMenus() {
     m_mnuFile = menuBar()->addMenu("&File");
     m_mnuBrowse = m_mnuFile->addAction("&Browse");
-    m_mnuFile->addSeparator();
+    m_mnuBrowseSeparator = m_mnuFile->addSeparator();
     m_mnuConvert = m_mnuFile->addAction("&Convert");
     m_mnuCutSave = m_mnuFile->addAction("C&ut and Save");
     m_mnuEditHeader = m_mnuFile->addAction("&Edit SAC Header");
@@ -136,6 +149,9 @@ void MainWindow::buildMenus() {
     m_optionsMenu = new OptionsMenu(*m_mnuOptions, this);
     m_mnuHelpMenu = menuBar()->addMenu("&Help");
     m_mnuHelp = m_mnuHelpMenu->addAction("&Help");
+    m_mnuHelp->setShortcut(QKeySequence::HelpContents);
+    m_mnuKeys = m_mnuHelpMenu->addAction("&Keys and Mouse");
+    m_mnuShowLog = m_mnuHelpMenu->addAction("Show &Error Log");
     m_mnuAbout = m_mnuHelpMenu->addAction("&About");
 }
 
@@ -220,6 +236,11 @@ void MainWindow::connectControls() {
     connect(m_mnuExit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     connect(m_mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
     connect(m_mnuExportPicture, &QAction::triggered, this, [this] { showPictureExport(); });
+    connect(m_mnuHelp, &QAction::triggered, this, [this] { m_helpWindows->showHelp(); });
+    connect(m_mnuKeys, &QAction::triggered, this, [this] { m_helpWindows->showKeysAndMouse(); });
+    connect(m_mnuShowLog, &QAction::triggered, this, [this] { m_helpWindows->showErrorLog(); });
+    connect(m_traceRows, &TraceRows::pointerMoved, this, &MainWindow::showPointerAt);
+    connect(m_traceRows, &TraceRows::picLeft, this, [this] { showPointerInfo({}); });
     connect(m_optionsMenu, &OptionsMenu::optionsChanged, this,
             [this](const ViewOptions& options) { setViewOptions(options); });
     connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
@@ -277,6 +298,59 @@ void MainWindow::setViewOptions(const ViewOptions& options) {
     m_optionsMenu->setOptions(options);
     if (newAxis)
         guarded("TimeAxis ", [&] { m_traceRows->showTimeAxis(options.timeAxis); });
+}
+
+void MainWindow::showResult(const QString& text) {
+    m_statusLine->showResult(text);
+}
+
+void MainWindow::showPointerInfo(const QString& text) {
+    m_statusLine->showPointerInfo(text);
+}
+
+void MainWindow::showPointerAt(int row, double x, double y) {
+    guarded("PointerInfo ", [&] {
+        const auto k = static_cast<size_t>(row);
+        if (k >= m_session.traces.size() || k >= m_session.TraceRows.size())
+            return;
+        const float gain = m_session.traces[k].view.gain;
+        // The picture draws every sample times the trace's gain.
+        const double amplitude = gain != 0.0f ? y / gain : y;
+        showPointerInfo(pointerText(QString::fromStdString(m_session.TraceRows[k].caption),
+                                    m_session.Options.timeAxis,
+                                    m_session.RefTime.secondsSinceEpoch(), x, amplitude));
+    });
+}
+
+void MainWindow::folderOpened(const QString& folder, int problems) {
+    if (problems > 0)
+        showResult(QStringLiteral("%1 while opening %2: see the error log (Help > Show Error "
+                                  "Log)")
+                       .arg(QString::fromStdString(
+                                counted(static_cast<std::size_t>(problems), "problem", "problems")),
+                            folder));
+    else if (m_session.TraceCount > 0)
+        showResult(QStringLiteral("Opened %1: %2")
+                       .arg(folder, QString::fromStdString(
+                                        counted(static_cast<std::size_t>(m_session.TraceCount),
+                                                "trace", "traces"))));
+    else
+        showResult(QStringLiteral("Opened %1: no SAC files").arg(folder));
+    if (m_session.TraceCount > 0)
+        m_folderOpening->remember(folder);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() && FolderOpening::canOpen(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!event->mimeData())
+        return;
+    const QMimeData& data = *event->mimeData();
+    event->acceptProposedAction();
+    guarded("FolderChange ", [&] { m_folderOpening->openDropped(data); });
 }
 
 void MainWindow::showMaximisedOnScreen() {

@@ -11,6 +11,8 @@
 #include "browse/session.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -25,6 +27,9 @@ class CutPanel;
 class HeaderSavePanel;
 class FilesPage;
 class FileRows;
+class FolderOpening;
+class HelpWindows;
+class StatusLine;
 class HeaderGrid;
 class HeaderPage;
 class MergePanel;
@@ -85,6 +90,19 @@ class MainWindow : public QMainWindow {
     QAction* mnuExit() const { return m_mnuExit; }
     QAction* mnuHelp() const { return m_mnuHelp; }
     QAction* mnuAbout() const { return m_mnuAbout; }
+    QAction* mnuKeysAndMouse() const { return m_mnuKeys; }
+    QAction* mnuShowErrorLog() const { return m_mnuShowLog; }
+    FolderOpening* folderOpening() const { return m_folderOpening; }
+    HelpWindows* helpWindows() const { return m_helpWindows; }
+    /// The status bar: what was done last, and what lies under the pointer.
+    StatusLine* statusLine() const { return m_statusLine; }
+    /// One message of what was done (see StatusLine::showResult).
+    void showResult(const QString& text);
+    /// What lies under the pointer (see StatusLine::showPointerInfo).
+    void showPointerInfo(const QString& text);
+    /// A folder change ended: its message in the status bar (how many traces, or how many
+    /// problems went to the error log), and a folder with traces heads the recent folders.
+    void folderOpened(const QString& folder, int problems);
     OptionsMenu* optionsMenu() const { return m_optionsMenu; }
     /// Uses `options` from now on (the time axis of every row drawn, the zoom, the browsing),
     /// shown in the Options menu; the command line's options for one run, not remembered.
@@ -136,6 +154,8 @@ class MainWindow : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void buildMenus();
@@ -150,6 +170,7 @@ class MainWindow : public QMainWindow {
     void Form_Resize();
     void TraceViewport_Resize();
     void showToolsEnabled();
+    void showPointerAt(int row, double x, double y);
 
     Session m_session;
     std::unique_ptr<BrowseView> m_browseView;
@@ -175,11 +196,15 @@ class MainWindow : public QMainWindow {
     HeaderSavePanel* m_headerSavePanel = nullptr;
     AboutWindow* m_about = nullptr;
     OptionsMenu* m_optionsMenu = nullptr;
+    FolderOpening* m_folderOpening = nullptr;
+    HelpWindows* m_helpWindows = nullptr;
+    StatusLine* m_statusLine = nullptr;
 
     QMenu* m_mnuFile = nullptr;
     QMenu* m_mnuOptions = nullptr;
     QMenu* m_mnuHelpMenu = nullptr;
     QAction* m_mnuBrowse = nullptr;
+    QAction* m_mnuBrowseSeparator = nullptr;
     QAction* m_mnuConvert = nullptr;
     QAction* m_mnuCutSave = nullptr;
     QAction* m_mnuEditHeader = nullptr;
@@ -187,6 +212,8 @@ class MainWindow : public QMainWindow {
     QAction* m_mnuExit = nullptr;
     QAction* m_mnuHelp = nullptr;
     QAction* m_mnuAbout = nullptr;
+    QAction* m_mnuKeys = nullptr;
+    QAction* m_mnuShowLog = nullptr;
 };
 
 }  // namespace kalvo

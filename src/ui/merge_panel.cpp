@@ -1,4 +1,5 @@
 #include "ui/merge_panel.h"
+#include "tools/tool_messages.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -30,9 +31,11 @@ MergeRequest MergePanel::request() const {
 void MergePanel::CmdMerge_Click() {
     guarded("MergeFiles ", [&] {
         BusyGuard busy(*m_window.browseView());
+        m_lastResult = MergeResult{};
         m_lastResult = MergeFiles(request(), m_errors);
         if (!m_lastResult.openFolder.empty())
             m_window.moveFolderList(QString::fromStdString(m_lastResult.openFolder));
+        m_window.showResult(QString::fromStdString(mergeMessage(m_lastResult)));
     });
 }
 

@@ -382,10 +382,13 @@ void TraceRows::wireWidgets(size_t e, ToggleButton* chk, TraceSurface* pic) {
                 if (const int k = rowOf(); k >= 0)
                     emit picPressed(k, button, x);
             });
-    connect(pic, &TraceSurface::mouseMoved, this, [this, rowOf](int button, int, double x, double) {
-        if (const int k = rowOf(); k >= 0)
-            emit picMoved(k, button, x);
-    });
+    connect(pic, &TraceSurface::mouseMoved, this,
+            [this, rowOf](int button, int, double x, double y) {
+                if (const int k = rowOf(); k >= 0) {
+                    emit picMoved(k, button, x);
+                    emit pointerMoved(k, x, y);
+                }
+            });
     connect(pic, &TraceSurface::mouseReleased, this,
             [this, rowOf](int button, int, double, double) {
                 if (const int k = rowOf(); k >= 0)

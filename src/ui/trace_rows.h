@@ -105,6 +105,9 @@ class TraceRows : public QObject {
     void picReleased(int k, int button);
     /// A wheel turn over Pic(k), or a key on the focused Pic(k), asks for a TraceAction.
     void picWheelAction(int k, int action);
+    /// The pointer moved over Pic(k), with or without buttons, to (x, y) in its user units
+    /// (seconds, and the drawn amplitude: samples times the gain).
+    void pointerMoved(int k, double x, double y);
     void picKeyAction(int k, int action);
     /// The pointer left Pic(k).
     void picLeft(int k);

@@ -194,7 +194,9 @@ void installBrowseView(MainWindow& window) {
     window.setBrowseView(std::move(owned));
     MainWindow* w = &window;
     window.setFolderChangeHook([w, view](const std::string& folderPath) {
+        const int before = view->failuresReported();
         FolderChange(w->session(), *view, folderPath);
+        w->folderOpened(QString::fromStdString(folderPath), view->failuresReported() - before);
     });
 
     QObject::connect(window.fileRows(), &FileRows::chkFilesReleased, &window, [w, view](int k) {

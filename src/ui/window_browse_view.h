@@ -41,8 +41,20 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     /// A message box with one OK button, titled "Kalvo".
     void information(const std::string& text) override;
 
+    /// Failures reported so far (each one line of the error log).
+    int failuresReported() const { return m_errors.count; }
+
   private:
-    ErrorLogReport m_errors;
+    /// The error log, with a count of the lines handed to it.
+    struct CountingLogReport final : ErrorReport {
+        void failed(std::string_view line) override {
+            ++count;
+            log.failed(line);
+        }
+        ErrorLogReport log;
+        int count = 0;
+    };
+    CountingLogReport m_errors;
     MainWindow& m_window;
     QElapsedTimer m_loadClock;
     qint64 m_statusPainted = 0;

@@ -25,6 +25,7 @@
 #include "ui/header_save_panel.h"
 #include "ui/left_pages.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
 #include "ui_test_support.h"
 
 namespace kalvo {
@@ -121,6 +122,11 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
         }
     }
     EXPECT_EQ(log.lines().size(), result.skipped.size());
+    // One message says what was written where, after the cut folder was opened.
+    EXPECT_EQ(window->statusLine()->result().toStdString(),
+              "Cut " + std::to_string(result.written.size()) + " traces into " +
+                  (demo.path() / "cut01").string() + "; " + std::to_string(result.skipped.size()) +
+                  " traces left out: see the error log");
 
     // The folder change scanned and loaded the cut folder.
     EXPECT_EQ(s.CurrentFolder, (demo.path() / "cut01").string() + "/");

@@ -17,6 +17,7 @@
 #include "controls/scroll_viewport.h"
 #include "controls/tab_strip.h"
 #include "controls/twips.h"
+#include "sac/error_log.h"
 #include "ui/about_window.h"
 #include "ui/drive_list.h"
 #include "ui/header_grid.h"
@@ -169,9 +170,10 @@ TEST_F(WindowTest, MenusHoldTheDesignedItems) {
     QStringList file;
     for (QAction* item : window->mnuFile()->actions())
         file << (item->isSeparator() ? "-" : plain(item->text()));
-    // The described items, and the picture export and the picks' file beside them.
-    EXPECT_EQ(file, (QStringList{"Browse", "-", "Convert", "Cut and Save", "Edit SAC Header", "-",
-                                 "Export Picture...", "Save Picks As...", "-", "Exit"}));
+    // The described items, the folder opening, the picture export and the picks' file.
+    EXPECT_EQ(file, (QStringList{"Browse", "Open Folder...", "Recent Folders", "-", "Convert",
+                                 "Cut and Save", "Edit SAC Header", "-", "Export Picture...",
+                                 "Save Picks As...", "-", "Exit"}));
     QStringList options;
     for (QAction* item : window->mnuOptions()->actions())
         options << plain(item->text());
@@ -180,7 +182,7 @@ TEST_F(WindowTest, MenusHoldTheDesignedItems) {
     QStringList help;
     for (QAction* item : window->mnuHelpMenu()->actions())
         help << plain(item->text());
-    EXPECT_EQ(help, (QStringList{"Help", "About"}));
+    EXPECT_EQ(help, (QStringList{"Help", "Keys and Mouse", "Show Error Log", "About"}));
 }
 
 TEST_F(WindowTest, ClickingATabShowsItsPageOnly) {
@@ -318,7 +320,8 @@ TEST_F(WindowTest, AboutWindowIsAModalFixedToolWindow) {
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
-    const QSize size(twipsToPixels(5610), twipsToPixels(1410));
+    // The designed 5610 x 1410 twips with one line more, where the error log is.
+    const QSize size(twipsToPixels(5610), twipsToPixels(1410 + 330));
     EXPECT_EQ(about->minimumSize(), size);
     EXPECT_EQ(about->maximumSize(), size);
     EXPECT_EQ(about->palette().color(QPalette::Window), QColor(239, 239, 237));
@@ -330,6 +333,8 @@ TEST_F(WindowTest, AboutWindowIsAModalFixedToolWindow) {
     EXPECT_EQ(about->institutionLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_TRUE(about->institutionLabel()->wordWrap());
     EXPECT_EQ(about->contactLabel()->palette().color(QPalette::WindowText), QColor(192, 64, 0));
+    EXPECT_EQ(about->errorLogLabel()->text().toStdString(),
+              "Error log: " + errorLogPath().string());
 
     // While it is open the main window takes no input; closing it frees the window again.
     about->close();
