@@ -36,7 +36,9 @@ TEST(ToolMessages, EachToolSaysWhatItWroteWhere) {
     EXPECT_EQ(convertMessage(ConvertResult{}, false), "Convert wrote nothing");
 
     MergeResult merge;
-    merge.written = {MergedFile{"/d/ev/Merge/KLV5.Z.1.SAC", 1, 2, 100}};
+    MergedFile merged;
+    merged.path = "/d/ev/Merge/KLV5.Z.1.SAC";
+    merge.written = {merged};
     EXPECT_EQ(mergeMessage(merge), "Merged 1 pair into /d/ev/Merge");
     EXPECT_EQ(mergeMessage(MergeResult{}), "Merge found no overlapping pair to write");
 
