@@ -19,13 +19,12 @@
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
 #include "signal/number_text.h"
+#include "trace/sample_time.h"
 
 namespace kalvo {
 
 namespace {
 
-// The earliest offset that may define the left edge; offsets are below 60 by construction.
-constexpr int32_t kOffsetCeiling = 1000;
 // Seconds of empty axis right of the latest end.
 constexpr int32_t kAxisMargin = 15;
 
@@ -35,13 +34,11 @@ int32_t toInt32(int64_t value, const char* what) {
     return static_cast<int32_t>(value);
 }
 
-// Seconds of a trace's length, round(delta x npts); a length that no date can be moved by is
-// an overflow.
-int64_t lengthSeconds(float delta, int32_t npts) {
+// A trace's length, delta x npts, beyond 32 bits of seconds is an overflow.
+void checkLength(float delta, int32_t npts) {
     const double seconds = static_cast<double>(delta) * static_cast<double>(npts);
     if (!std::isfinite(seconds) || std::fabs(seconds) > std::numeric_limits<int32_t>::max())
         throw std::overflow_error("Overflow: trace length delta x npts");
-    return roundHalfEven(seconds);
 }
 
 }  // namespace
@@ -74,8 +71,10 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
         session.TimeAxisEnd = 0.0f;
         if (n < 1)
             throw std::invalid_argument("no traces to place on the time axis");
-        std::vector<DateTime> startTime(static_cast<size_t>(n));
-        std::vector<DateTime> endTime(static_cast<size_t>(n));
+        // When each trace's first sample was recorded, and the end of its last sample's
+        // interval (npts intervals later).
+        std::vector<TimePoint> startTime(static_cast<size_t>(n));
+        std::vector<TimePoint> endTime(static_cast<size_t>(n));
         for (size_t at = 0; at < onAxis.size(); ++at) {
             // A trace without a valid start and length is left off the axis (a blank row,
             // one line); the axis is that of the others.
@@ -93,12 +92,15 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
                 header.nzhour = stored.nzhour;
                 header.nzmin = stored.nzmin;
                 header.nzsec = stored.nzsec;
+                header.nzmsec = stored.nzmsec;
+                header.b = stored.b;
                 header.npts = stored.npts;
                 header.delta = stored.delta;
 
-                const DateTime start = headerReferenceTime(header, errors);
-                startTime[at] = start;
-                endTime[at] = start.addSeconds(lengthSeconds(header.delta, header.npts));
+                const SampleGrid grid = sampleGrid(header, errors);
+                checkLength(header.delta, header.npts);
+                startTime[at] = grid.first;
+                endTime[at] = grid.at(header.npts);
                 onAxis[at] = true;
             } catch (const std::exception& e) {
                 errors.failed(std::string("AdjustBeginningTimeN") + e.what() + " (\"" +
@@ -106,8 +108,8 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
                               "\": no valid start and length, left blank)");
             }
         }
-        std::optional<DateTime> earliestStart;
-        std::optional<DateTime> latestEnd;
+        std::optional<TimePoint> earliestStart;
+        std::optional<TimePoint> latestEnd;
         for (size_t at = 0; at < onAxis.size(); ++at) {
             if (!onAxis[at])
                 continue;
@@ -116,18 +118,22 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
         }
         if (!earliestStart)
             throw std::invalid_argument("No trace has a valid start and length");
-        const int32_t span = toInt32(latestEnd->secondsSince(*earliestStart), "span");
-        session.RefTime = earliestStart->startOfMinute();
+        session.RefTime = earliestStart->wholeSecond().startOfMinute();
+        const TimePoint reference = TimePoint::fromDateTime(session.RefTime);
+        const int32_t axisEnd = toInt32(
+            static_cast<int64_t>(std::ceil(latestEnd->secondsSince(reference) - 1e-9)), "span");
 
-        int32_t m = kOffsetCeiling;
         for (size_t at = 0; at < onAxis.size(); ++at) {
             if (!onAxis[at])
                 continue;
-            const int32_t offset = toInt32(startTime[at].secondsSince(session.RefTime), "offset");
-            session.traces.at(at).startSec = offset;
-            m = std::min(m, offset);
+            // Placed on the axis at the time of its first sample, to the nanosecond; the whole
+            // seconds of it for the windows of the zoom.
+            const double offset = startTime[at].secondsSince(reference);
+            TraceRecord& trace = session.traces.at(at);
+            trace.startSeconds = offset;
+            trace.startSec = toInt32(static_cast<int64_t>(std::floor(offset)), "offset");
         }
-        session.TimeAxisEnd = static_cast<float>(static_cast<int64_t>(m) + span + kAxisMargin);
+        session.TimeAxisEnd = static_cast<float>(int64_t{axisEnd} + kAxisMargin);
         session.LblRefTime1 = session.RefTime.format(kDisplayPattern);
     } catch (const std::exception& e) {
         errors.failed(std::string("AdjustBeginningTimeN") + e.what());

@@ -13,8 +13,11 @@ namespace kalvo {
 /// empty sample array (a blank row); the load goes on.
 void ReadIntoMEM(Session& session, BrowseView& view);
 
-/// RefTime, the startSec of traces[0..n-1], TimeAxisEnd and LblRefTime1 from their files,
-/// over the traces whose start and length are valid. A trace without them (a file that cannot
+/// RefTime (the minute of the earliest first sample), each trace's startSeconds (when its
+/// first sample was recorded, reference time + b, after RefTime) and startSec (the whole
+/// seconds of it), TimeAxisEnd (the latest end of a last sample's interval after RefTime,
+/// rounded up, + 15 s) and LblRefTime1 from the files of traces[0..n-1], over the traces whose
+/// start and length are valid. A trace without them (a file that cannot
 /// be read, an impossible date or time, delta x npts beyond any date) gets one line
 /// "AdjustBeginningTimeN..." and is left off the axis. Gives, for trace i at [i - 1], whether it
 /// is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one line and

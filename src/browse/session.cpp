@@ -32,7 +32,7 @@ TraceDrawing Session::drawingOf(int32_t n, int32_t row, int32_t iBegin, int32_t 
     d.row = row;
     d.iBegin = iBegin;
     d.iEnd = iEnd;
-    d.offsetSec = trace.startSec;
+    d.offsetSeconds = trace.startSeconds;
     d.delta = trace.sac.delta;
     d.npts = trace.sac.npts;
     d.gain = trace.view.gain;

@@ -80,35 +80,36 @@ AmplitudeFrame frameAmplitudes(float minOfArray, float maxOfArray) {
     return f;
 }
 
-TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, int32_t offsetSec,
+TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, double offsetSeconds,
                     float timeAxisEnd) {
     if (!(delta > 0.0f) || !std::isfinite(delta))
         throw PlotFailure("Invalid sampling interval: delta " + numberText(delta) +
                           " is not a positive number of seconds");
+    if (!std::isfinite(offsetSeconds))
+        throw PlotFailure("Invalid start: " + numberText(offsetSeconds) + " s on the time axis");
     const double d = delta;
     TimeFrame f;
-    if (window.iBegin == 1) {
-        f.xLeft = 0.0;
-        f.xStart = d * 1.0 + offsetSec;
-        f.iStart = 1;
-    } else {
+    f.iStart = 1;
+    if (window.iBegin != 1) {
         f.xLeft = d * window.iBegin;
-        f.xStart = f.xLeft;
-        const double shift = static_cast<double>(roundHalfEven(offsetSec / d));
-        const double start = window.iBegin - shift;
+        // From the sample before the one at the window's left edge, so that the line runs in
+        // from the edge.
+        const double start = std::floor((f.xLeft - offsetSeconds) / d + 1e-9);
         if (!fitsInt32(start))
             throw PlotFailure("Overflow: the first sample position " + numberText(start) +
                               " does not fit 32 bits");
         f.iStart = static_cast<int32_t>(start);
         if (f.iStart < 1)
             f.iStart = 1;
-        if (f.xStart < offsetSec) {
-            // The window begins before the trace: the view starts at 0, the trace at its offset.
+        // A window that begins before the trace: the view starts at 0, the trace at its start.
+        if (f.xLeft < offsetSeconds) {
             f.xLeft = 0.0;
-            f.xStart = offsetSec;
             f.iStart = 1;
         }
     }
+    // Every sample at the time it was recorded: sample iStart (vertex 1) one interval after
+    // the flat lead-in's start.
+    f.xStart = offsetSeconds + static_cast<double>(f.iStart - 2) * d;
     f.xRight = window.iEnd == npts ? static_cast<double>(timeAxisEnd) : d * window.iEnd;
     return f;
 }

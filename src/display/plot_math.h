@@ -108,9 +108,12 @@ struct TimeFrame {
 
 /// Steps of the horizontal start and the right edge. `window` is clampWindow's result;
 /// iEnd == npts (tested before iEnd is clamped to npts) ends the view at timeAxisEnd.
+/// `offsetSeconds` is when the trace's first sample was recorded, on the common axis: each
+/// sample i (1-based) is drawn at offsetSeconds + (i - 1) x delta, to the pixel at every zoom;
+/// the pen starts one interval before sample iStart (the flat lead-in).
 /// Throws PlotFailure for a delta that is not a positive finite number, and for an iStart that
 /// does not fit 32 bits.
-TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, int32_t offsetSec,
+TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, double offsetSeconds,
                     float timeAxisEnd);
 
 /// True when the surface stays blank: iBegin > npts - 5.

@@ -24,11 +24,11 @@ struct TraceDrawing {
     int32_t row = 0;      ///< the trace row drawn into
     int32_t iBegin = 1;
     int32_t iEnd = 0;
-    int32_t offsetSec = 0;     ///< the trace's startSec on the common time axis
-    float delta = 0.0f;        ///< the trace's delta
-    int32_t npts = 0;          ///< the trace's npts
-    float gain = 1.0f;         ///< the trace's gain
-    float timeAxisEnd = 0.0f;  ///< seconds of the common time axis
+    double offsetSeconds = 0.0;  ///< the trace's startSeconds: its first sample on the common axis
+    float delta = 0.0f;          ///< the trace's delta
+    int32_t npts = 0;            ///< the trace's npts
+    float gain = 1.0f;           ///< the trace's gain
+    float timeAxisEnd = 0.0f;    ///< seconds of the common time axis
     /// The labels of the time axis, and its zero (the reference time, DateTime's seconds) for
     /// UTC labels.
     TimeAxisMode timeAxis = TimeAxisMode::Seconds;

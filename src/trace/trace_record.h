@@ -63,6 +63,9 @@ struct TraceRecord {
     SampleArray display;   ///< the samples drawn: a copy of `original`, sharing its buffer
                            ///< until one of them changes
     int32_t startSec = 0;  ///< whole seconds from the common reference time to its start
+    /// Seconds from the common reference time to its first sample, to the nanosecond: where
+    /// it is drawn.
+    double startSeconds = 0.0;
     /// Min/max pyramid of the samples as loaded (null when nothing was read); the drawing uses
     /// it only while it describes the samples drawn.
     std::shared_ptr<const MinMaxPyramid> pyramid;

@@ -133,16 +133,16 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
          "2020.04.09 12:06:00",
          {90, 0},
          165.0f},
-        {"milliseconds do not move a trace",
+        {"milliseconds place a trace within its second",
          {{100, 12, 5, 37, 0, 1.0f, 10}, {100, 12, 5, 37, 900, 1.0f, 10}},
          "2020.04.09 12:05:00",
          {37, 37},
-         62.0f},
-        {"2.5 s of samples round to 2",
+         63.0f},
+        {"2.5 s of samples end the axis at the next second",
          {{100, 12, 5, 37, 0, 0.5f, 5}},
          "2020.04.09 12:05:00",
          {37},
-         54.0f},
+         55.0f},
         {"3.5 s of samples round to 4",
          {{100, 12, 5, 37, 0, 0.5f, 7}},
          "2020.04.09 12:05:00",
@@ -175,11 +175,16 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
         AdjustBeginningTimeN(s, n, testing::errorLog());
         EXPECT_EQ(s.LblRefTime1, c.refTime);
         EXPECT_EQ(s.RefTime.format(kDisplayPattern), c.refTime);
-        for (int32_t i = 1; i <= n; ++i)
-            EXPECT_EQ(s.traceNumber(i).startSec, c.offsets[static_cast<size_t>(i - 1)]) << i;
+        for (int32_t i = 1; i <= n; ++i) {
+            const std::size_t at = static_cast<size_t>(i - 1);
+            EXPECT_EQ(s.traceNumber(i).startSec, c.offsets[at]) << i;
+            // Drawn where its first sample was recorded: its milliseconds included.
+            EXPECT_NEAR(s.traceNumber(i).startSeconds, c.offsets[at] + c.traces[at].msec / 1000.0,
+                        1e-9)
+                << i;
+        }
         EXPECT_EQ(s.TimeAxisEnd, c.timeAxisEnd);
         EXPECT_EQ(s.traces.at(0).sac.npts, c.traces[0].npts);
-        EXPECT_EQ(s.traces.at(0).sac.nzmsec, 0) << "nzmsec is not read here";
         EXPECT_TRUE(log.lines().empty());
     }
 }
@@ -206,7 +211,7 @@ TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         EXPECT_EQ(s.traces.at(0).sac.nzhour, 12) << "the first file's fields were read";
         EXPECT_EQ(s.traces.at(0).startSec, 37);
         EXPECT_EQ(s.traces.at(1).startSec, 0);
-        EXPECT_EQ(s.TimeAxisEnd, 52.0f);
+        EXPECT_EQ(s.TimeAxisEnd, 53.0f);  // 3 samples from 37 s: the end at 37.03 s
         EXPECT_EQ(s.LblRefTime1, "2020.04.09 12:05:00");
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);

@@ -78,42 +78,50 @@ TEST(PlotMath, AmplitudeFrame) {
     }
 }
 
+// Every sample is drawn at the time it was recorded: sample i (1-based) at offset + (i - 1) x
+// delta, vertex 1 of the polyline one interval after the pen's start xStart.
 TEST(PlotMath, HorizontalStart) {
     struct Case {
         const char* what;
         int32_t iBegin, iEnd, npts;
         float delta;
-        int32_t offset;
+        double offset;
         float timeAxisEnd;
         double xLeft, xStart, xRight;
         int32_t iStart;
     };
     const std::vector<Case> cases = {
-        // iBegin 1: view from 0, pen at one interval plus the offset.
-        {"full", 1, 1000, 1000, 0.5f, 0, 700.0f, 0.0, 0.5, 700.0, 1},
-        {"full, starts 30 s late", 1, 1000, 1000, 0.5f, 30, 700.0f, 0.0, 30.5, 700.0, 1},
-        // Other iBegin: a position on the common axis; the trace's first sample comes from
-        // the offset in sample intervals, halves to even.
-        {"zoom", 200, 400, 1000, 0.5f, 0, 700.0f, 100.0, 100.0, 200.0, 200},
-        {"zoom with offset", 200, 400, 1000, 0.5f, 30, 700.0f, 100.0, 100.0, 200.0, 140},
-        {"offset 2.5 intervals", 10, 40, 100, 2.0f, 5, 0.0f, 20.0, 20.0, 80.0, 8},
-        {"offset 3.5 intervals", 10, 40, 100, 2.0f, 7, 0.0f, 20.0, 20.0, 80.0, 6},
-        // A window that begins before the trace: from x 0, the trace at its offset.
-        {"before the trace", 10, 400, 1000, 1.0f, 30, 0.0f, 0.0, 30.0, 400.0, 1},
-        {"iStart below 1", 40, 400, 1000, 1.0f, 39, 0.0f, 40.0, 40.0, 400.0, 1},
+        // iBegin 1: view from 0, sample 1 at the trace's start.
+        {"full", 1, 1000, 1000, 0.5f, 0, 700.0f, 0.0, -0.5, 700.0, 1},
+        {"full, starts 30 s late", 1, 1000, 1000, 0.5f, 30, 700.0f, 0.0, 29.5, 700.0, 1},
+        {"full, starts 30.25 s late", 1, 1000, 1000, 0.5f, 30.25, 700.0f, 0.0, 29.75, 700.0, 1},
+        // Other iBegin: a position on the common axis; drawn from the sample before the one
+        // at the window's left edge.
+        {"zoom", 200, 400, 1000, 0.5f, 0, 700.0f, 100.0, 99.0, 200.0, 200},
+        {"zoom with offset", 200, 400, 1000, 0.5f, 30, 700.0f, 100.0, 99.0, 200.0, 140},
+        {"zoom with a start between samples", 200, 400, 1000, 0.5f, 30.2, 700.0f, 100.0, 98.7,
+         200.0, 139},
+        {"offset 2.5 intervals", 10, 40, 100, 2.0f, 5, 0.0f, 20.0, 15.0, 80.0, 7},
+        {"offset 3.5 intervals", 10, 40, 100, 2.0f, 7, 0.0f, 20.0, 15.0, 80.0, 6},
+        // A window that begins before the trace: from x 0, the trace at its start.
+        {"before the trace", 10, 400, 1000, 1.0f, 30, 0.0f, 0.0, 29.0, 400.0, 1},
+        {"iStart below 1", 40, 400, 1000, 1.0f, 39, 0.0f, 40.0, 38.0, 400.0, 1},
         // iEnd == npts is tested before it is clamped: TimeAxisEnd. Widened to npts too.
-        {"end at npts", 200, 1000, 1000, 0.5f, 0, 700.0f, 100.0, 100.0, 700.0, 200},
-        {"widened to npts", 200, 198, 205, 0.5f, 0, 700.0f, 100.0, 100.0, 700.0, 200},
-        {"end beyond npts", 200, 1200, 1000, 0.5f, 0, 700.0f, 100.0, 100.0, 600.0, 200},
+        {"end at npts", 200, 1000, 1000, 0.5f, 0, 700.0f, 100.0, 99.0, 700.0, 200},
+        {"widened to npts", 200, 198, 205, 0.5f, 0, 700.0f, 100.0, 99.0, 700.0, 200},
+        {"end beyond npts", 200, 1200, 1000, 0.5f, 0, 700.0f, 100.0, 99.0, 600.0, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const TimeFrame f =
             frameTime(clampWindow(c.iBegin, c.iEnd), c.npts, c.delta, c.offset, c.timeAxisEnd);
         EXPECT_DOUBLE_EQ(f.xLeft, c.xLeft);
-        EXPECT_DOUBLE_EQ(f.xStart, c.xStart);
+        EXPECT_NEAR(f.xStart, c.xStart, 1e-9);
         EXPECT_DOUBLE_EQ(f.xRight, c.xRight);
         EXPECT_EQ(f.iStart, c.iStart);
+        // Vertex 1 is sample iStart, at the time it was recorded.
+        EXPECT_NEAR(f.xStart + c.delta, c.offset + (f.iStart - 1) * static_cast<double>(c.delta),
+                    1e-9);
     }
 }
 

@@ -37,8 +37,9 @@ class PlotFixture : public ::testing::Test {
         samples = SampleArray::fromValues(values);
         surface.resize(400, 80);
     }
-    void plot(int32_t iBegin, int32_t iEnd, int32_t offset = 0) {
-        session.traces.at(0).startSec = offset;
+    void plot(int32_t iBegin, int32_t iEnd, double offset = 0) {
+        session.traces.at(0).startSec = static_cast<int32_t>(std::floor(offset));
+        session.traces.at(0).startSeconds = offset;
         frame = plotTrace(session.drawingOf(1, 0, iBegin, iEnd, samples, nullptr), surface);
     }
     /// Pixels of one colour in columns from..to.
@@ -86,6 +87,44 @@ TEST_F(PlotFixture, FullTraceStartingLateEndsAtTheCommonRightEdge) {
     EXPECT_GT(count(kRed), 0);  // ticks: the right edge is below 15000 s
     EXPECT_DOUBLE_EQ(surface.fontSize(), 8.0);
     EXPECT_EQ(surface.foreColor(), QColor(0, 0, 0));
+}
+
+// Two stations whose starts differ in milliseconds: each sample is drawn in the pixel column
+// of the time it was recorded, in the full view and zoomed.
+TEST_F(PlotFixture, EverySampleIsDrawnAtItsRecordedTimeToThePixel) {
+    std::vector<float> values(6000, 0.0f);
+    values[1234] = 100.0f;  // a spike at sample 1234 (0-based)
+    load(values, 0.01f, 6000, 100.0f);
+    surface.resize(1600, 80);
+    struct Window {
+        int32_t iBegin, iEnd;
+    };
+    for (const double offset : {30.0, 30.737}) {
+        // The whole trace, 6 s around the spike, and 0.3 s around it (window positions in
+        // sample intervals on the common axis).
+        const auto at = static_cast<int32_t>((offset + 12.34) / 0.01);
+        const Window windows[] = {{1, 6000}, {at - 300, at + 300}, {at - 7, at + 23}};
+        for (const Window& w : windows) {
+            SCOPED_TRACE(std::to_string(offset) + " s, window " + std::to_string(w.iBegin));
+            plot(w.iBegin, w.iEnd, offset);
+            // The spike's tip: the middle of the black pixels just below its top (the time
+            // axis runs along the top itself).
+            const QImage& image = surface.image();
+            const int top = surface.mapping().row(100.0);
+            int first = image.width();
+            int last = -1;
+            for (int y = top + 1; y <= top + 3; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if ((image.pixel(x, y) & 0xFFFFFF) == kBlack) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            ASSERT_GE(last, 0);
+            const int expected = surface.mapping().column(offset + 1234 * double{0.01f});
+            EXPECT_NEAR((first + last) / 2.0, expected, 1.0);
+            EXPECT_LE(last - first, 6);
+        }
+    }
 }
 
 TEST_F(PlotFixture, ZoomWindowBeginningBeforeTheTrace) {
