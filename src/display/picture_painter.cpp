@@ -1,5 +1,6 @@
 #include "display/picture_painter.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -9,13 +10,9 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -250,28 +247,9 @@ void paintPicture(QPainter& painter, QSize size, const PictureContent& content) 
 
 namespace {
 
-// What an existing file at an output name must be for the picture to replace it: a regular
-// file (not a link) that may be rewritten and already holds a picture of this format.
-bool holdsPictureOf(const std::string& path, PictureFormat format) {
-    std::ifstream in(path, std::ios::binary);
-    char head[64] = {};
-    in.read(head, sizeof head);
-    const std::string_view bytes(head, static_cast<size_t>(in.gcount()));
-    switch (format) {
-        case PictureFormat::Png:
-            return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
-        case PictureFormat::Pdf:
-            return bytes.substr(0, 5) == "%PDF-";
-        case PictureFormat::Svg:
-            return bytes.find("<?xml") != std::string_view::npos ||
-                   bytes.find("<svg") != std::string_view::npos;
-    }
-    return false;
-}
-
-void renderInto(const std::string& file, PictureFormat format, QSize size,
-                const PictureContent& content) {
-    const QString name = QString::fromStdString(file);
+// The picture's bytes are made in memory and written through the file layer, which puts them
+// under their name only when complete.
+void renderInto(QIODevice& name, PictureFormat format, QSize size, const PictureContent& content) {
     switch (format) {
         case PictureFormat::Png: {
             QImage image(size, QImage::Format_RGB32);
@@ -283,14 +261,14 @@ void renderInto(const std::string& file, PictureFormat format, QSize size,
                 QPainter painter(&image);
                 paintPicture(painter, size, content);
             }
-            QImageWriter writer(name, "PNG");
+            QImageWriter writer(&name, "PNG");
             if (!writer.write(image))
                 throw std::runtime_error(writer.errorString().toStdString());
             return;
         }
         case PictureFormat::Svg: {
             QSvgGenerator generator;
-            generator.setFileName(name);
+            generator.setOutputDevice(&name);
             generator.setSize(size);
             generator.setViewBox(QRect(QPoint(0, 0), size));
             generator.setTitle(QString::fromStdString(content.title));
@@ -304,7 +282,7 @@ void renderInto(const std::string& file, PictureFormat format, QSize size,
             return;
         }
         case PictureFormat::Pdf: {
-            QPdfWriter writer(name);
+            QPdfWriter writer(&name);
             writer.setResolution(96);
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             writer.setPageSize(QPageSize(
@@ -325,18 +303,18 @@ void renderInto(const std::string& file, PictureFormat format, QSize size,
 
 void writePictureFile(const std::string& path, PictureFormat format, QSize size,
                       const PictureContent& content) {
-    if (FileExists(path)) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) ||
-            (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::access(path.c_str(), W_OK) != 0 || !holdsPictureOf(path, format))
-            throw std::runtime_error(path +
-                                     ": not replaced: an existing file that is not a picture "
-                                     "this program may rewrite (a link, read-only, or "
-                                     "another kind of file)");
-    }
-    replaceFileAtomically(
-        path, [&](const std::string& temp) { renderInto(temp, format, size, content); });
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    renderInto(buffer, format, size, content);
+    buffer.close();
+    const QByteArray& bytes = buffer.data();
+    const OutputKind kind = format == PictureFormat::Png   ? OutputKind::Png
+                            : format == PictureFormat::Svg ? OutputKind::Svg
+                                                           : OutputKind::Pdf;
+    writeOutputFile(path, kind, [&](BinaryFile& out) {
+        out.writeBytes(
+            1, std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    });
 }
 
 void writePictureFile(const std::string& path, PictureFormat format, int width, int height,

@@ -96,73 +96,100 @@ std::string TestSacOrNot(const std::string& path, ErrorReport& errors) {
 
 namespace {
 
-// The conversion itself; throws ImplausibleDelta or what failed. With `exactSize` a source that
-// holds more than the header and its declared values is refused before the target is opened.
-void convertFile(std::string_view orderName, const std::string& sourcePath,
-                 const std::string& targetPath, bool exactSize) {
+// Values stored behind the header: the samples (both halves of a spectral file), and the x
+// values behind the y values of an unevenly sampled file.
+int64_t storedValueCount(int32_t npts, int32_t iftype, int32_t leven) {
+    const int64_t count = sacValueCount(npts, iftype);
+    const bool uneven = !isSpectral(iftype) && (leven == 0 || iftype == SacFileType::IXY);
+    return uneven ? 2 * count : count;
+}
+
+enum class ConvertMode {
+    Copy,     ///< every byte of the source goes into the copy
+    InPlace,  ///< the source must hold exactly its header and its values
+};
+
+// The conversion itself; throws ImplausibleDelta or what failed. A copy keeps every byte: the
+// words behind the header change order (in SAC they are all 4-byte values), and a last part
+// of a word is copied as it is, so converting back gives the original bytes. In place, a source
+// that holds more or less than the header and its declared values is refused before anything
+// is written.
+void convertFile(std::string_view orderName, BinaryFile& source, BinaryFile& target,
+                 ConvertMode mode) {
     // Words are read as little-endian numbers from whichever side is little-endian.
     const bool bigEndianSource = orderName == kMotorola;
-    {
-        BinaryFile source = BinaryFile::openRead(sourcePath);
-        const int64_t sourceSize = source.size();
-        std::array<std::byte, kSacHeaderBytes> header;
-        source.readBytes(1, header);
-        std::array<std::byte, kSacHeaderBytes> swapped = header;
-        reverseWords(std::span(swapped).first(kNumericHeaderBytes));
-        const std::array<std::byte, kSacHeaderBytes>& little = bigEndianSource ? swapped : header;
+    const std::string& sourcePath = source.path();
+    const int64_t sourceSize = source.size();
+    std::array<std::byte, kSacHeaderBytes> header;
+    source.readBytes(1, header);
+    std::array<std::byte, kSacHeaderBytes> swapped = header;
+    reverseWords(std::span(swapped).first(kNumericHeaderBytes));
+    const std::array<std::byte, kSacHeaderBytes>& little = bigEndianSource ? swapped : header;
 
-        if (!plausibleDelta(loadLittle32<float>(little.data() + 0)))
-            throw ImplausibleDelta{};
+    if (!plausibleDelta(loadLittle32<float>(little.data() + 0)))
+        throw ImplausibleDelta{};
 
-        const int32_t npts = loadLittle32<int32_t>(little.data() + 316);
-        const int32_t iftype = loadLittle32<int32_t>(little.data() + 340);
-        const int64_t count64 = sacValueCount(npts, iftype);
-        if (count64 > INT32_MAX)
-            throw std::overflow_error("Overflow: value count 2 x " + std::to_string(npts));
-        // A negative count converts no samples, as a count of zero.
-        const int64_t count = std::max<int64_t>(count64, 0);
-        const int64_t needed = kSacHeaderBytes + 4 * count;
-        if (needed > sourceSize) {
-            throw FileError("convert", sourcePath,
-                            "the header declares " + std::to_string(count) +
-                                " values, but the file holds only " + std::to_string(sourceSize) +
-                                " bytes (" + std::to_string(needed) + " needed)");
-        }
-        if (exactSize && (count64 < 1 || needed != sourceSize)) {
-            throw FileError("convert in place", sourcePath,
-                            "the header declares " + std::to_string(count64) +
-                                " values, but the file holds " + std::to_string(sourceSize) +
-                                " bytes: converting it would drop bytes");
-        }
+    const int32_t npts = loadLittle32<int32_t>(little.data() + (SacPosition::npts - 1));
+    const int32_t iftype = loadLittle32<int32_t>(little.data() + (SacPosition::iftype - 1));
+    const int32_t leven = loadLittle32<int32_t>(little.data() + (SacPosition::leven - 1));
+    const int64_t count64 = storedValueCount(npts, iftype, leven);
+    if (count64 > INT32_MAX)
+        throw std::overflow_error("Overflow: value count " + std::to_string(count64));
+    // A negative count converts no samples, as a count of zero.
+    const int64_t count = std::max<int64_t>(count64, 0);
+    const int64_t needed = kSacHeaderBytes + 4 * count;
+    if (needed > sourceSize) {
+        throw FileError("convert", sourcePath,
+                        "the header declares " + std::to_string(count) +
+                            " values, but the file holds only " + std::to_string(sourceSize) +
+                            " bytes (" + std::to_string(needed) + " needed)");
+    }
+    if (mode == ConvertMode::InPlace && (count64 < 1 || needed != sourceSize)) {
+        throw FileError("convert in place", sourcePath,
+                        "the header declares " + std::to_string(count64) +
+                            " values, but the file holds " + std::to_string(sourceSize) +
+                            " bytes: converting it would drop bytes");
+    }
 
-        BinaryFile target = BinaryFile::openReadWrite(targetPath);
-        target.writeBytes(1, swapped);
-        const int64_t sampleBytes = 4 * count;
-        if (sampleBytes > 0) {
-            const std::size_t block =
-                static_cast<std::size_t>(std::min<int64_t>(sampleBytes, kConvertBlockBytes));
-            std::unique_ptr<std::byte[]> buffer =
-                std::make_unique_for_overwrite<std::byte[]>(block);
-            for (int64_t done = 0; done < sampleBytes; done += kConvertBlockBytes) {
-                const std::span<std::byte> part(
-                    buffer.get(), static_cast<std::size_t>(
-                                      std::min<int64_t>(kConvertBlockBytes, sampleBytes - done)));
-                source.readBytes(kFirstSamplePosition + done, part);
-                reverseWords(part);
-                target.writeBytes(kFirstSamplePosition + done, part);
-            }
+    target.writeBytes(1, swapped);
+    const int64_t behind = sourceSize - kSacHeaderBytes;
+    const int64_t wordBytes = behind - behind % 4;
+    if (behind > 0) {
+        const std::size_t block =
+            static_cast<std::size_t>(std::min<int64_t>(behind, kConvertBlockBytes));
+        std::unique_ptr<std::byte[]> buffer = std::make_unique_for_overwrite<std::byte[]>(block);
+        for (int64_t done = 0; done < behind; done += kConvertBlockBytes) {
+            const std::span<std::byte> part(
+                buffer.get(),
+                static_cast<std::size_t>(std::min<int64_t>(kConvertBlockBytes, behind - done)));
+            source.readBytes(kFirstSamplePosition + done, part);
+            const int64_t words =
+                std::clamp<int64_t>(wordBytes - done, 0, static_cast<int64_t>(part.size()));
+            reverseWords(part.first(static_cast<std::size_t>(words)));
+            target.writeBytes(kFirstSamplePosition + done, part);
         }
-        target.close();
-        source.close();
     }
 }
 
 }  // namespace
 
+bool writeConvertedCopy(std::string_view orderName, BinaryFile& source, BinaryFile& target) {
+    try {
+        convertFile(orderName, source, target, ConvertMode::Copy);
+        return true;
+    } catch (const ImplausibleDelta&) {
+        return false;
+    }
+}
+
 bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePath,
                         const std::string& targetPath, ErrorReport& errors) {
     try {
-        convertFile(orderName, sourcePath, targetPath, false);
+        BinaryFile source = BinaryFile::openRead(sourcePath);
+        writeOutputFile(targetPath, OutputKind::Sac, [&](BinaryFile& target) {
+            convertFile(orderName, source, target, ConvertMode::Copy);
+        });
+        source.close();
         return true;
     } catch (const ImplausibleDelta&) {
         return false;
@@ -175,8 +202,9 @@ bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePat
 bool convertInPlace(std::string_view orderName, const std::string& path, ErrorReport& errors,
                     std::string* why) {
     try {
-        replaceFileAtomically(
-            path, [&](const std::string& temp) { convertFile(orderName, path, temp, true); });
+        replaceFileAtomically(path, [&](BinaryFile& original, BinaryFile& fresh) {
+            convertFile(orderName, original, fresh, ConvertMode::InPlace);
+        });
         return true;
     } catch (const ImplausibleDelta&) {
         if (why)

@@ -37,12 +37,23 @@ SacHeader decodeStoredHeader(std::span<const std::byte, kSacHeaderBytes> raw, bo
 /// Failures are reported to `errors` ("TestSacOrNot ...") and give "NOTSAC".
 std::string TestSacOrNot(const std::string& path, ErrorReport& errors);
 
-/// Writes a byte-order converted copy of sourcePath to targetPath. `orderName` is the source's
-/// order: "MOTOROLA" for a big-endian source, anything else for a little-endian one. The source
-/// is never changed. A `delta` outside 0.00001 < delta <= 200 gives false and leaves no target;
-/// other failures are reported to `errors` ("Convert_I2M_or_M2I ...") and give false.
+/// Writes a byte-order converted copy of sourcePath, every byte of it (writeConvertedCopy), to
+/// targetPath, which holds it only once it is complete (writeOutputFile). `orderName` is the
+/// source's order: "MOTOROLA" for a big-endian source, anything else for a little-endian one. The
+/// source is never changed. A `delta` outside 0.00001 < delta <= 200 gives false and leaves no
+/// target; other failures are reported to `errors` ("Convert_I2M_or_M2I ...") and give false.
 bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePath,
                         const std::string& targetPath, ErrorReport& errors);
+
+class BinaryFile;
+
+/// Writes the byte-order converted copy of `source` into `target` from its start, keeping every
+/// byte of the source: the words behind the header change order too (the values, both halves
+/// of a spectral file, the x values of an unevenly sampled one), and a last part of a word is
+/// copied as it is. `orderName` as for Convert_I2M_or_M2I. False, with nothing written, for a
+/// delta outside 0.00001 < delta <= 200; throws FileError for a file shorter than its header
+/// declares and for a failed read or write.
+bool writeConvertedCopy(std::string_view orderName, BinaryFile& source, BinaryFile& target);
 
 /// Converts a file in place: the converted copy is written beside it and renamed over it, so
 /// the name always holds either the complete old or the complete new content, and no temporary

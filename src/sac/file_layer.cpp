@@ -38,6 +38,18 @@ int64_t offsetOf(int64_t position, const std::string& path) {
     return position - 1;
 }
 
+// An open file description lock on the whole file: held until every descriptor of this open
+// is closed, by the process's end too, however it ends. A replacement holds a write lock on its
+// temporary file; the clean-up takes a leftover only when it gets a read lock on it.
+bool lockWholeFile(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
 // Opens with O_NONBLOCK so that a FIFO or a device in a data folder cannot block us, then
 // insists on a regular file: Kalvo reads and writes nothing else. The flag stays set: it has no
 // effect on regular files, and clearing it would cost two system calls per open.
@@ -106,18 +118,6 @@ void closeFd(int fd, const std::string& path) {
         throw FileError("close", path, errno);
 }
 
-// A link in the way of a replacement: the file it points to is replaced, the link stays.
-std::string replacementTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec)
-            return resolved.string();
-    }
-    return path;
-}
-
 mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -150,33 +150,48 @@ BinaryFile BinaryFile::openExistingReadWrite(const std::string& path) {
     return BinaryFile(openRegular(path, O_RDWR, "open for writing"), path);
 }
 
-BinaryFile BinaryFile::openForRewrite(const std::string& path, int64_t* sizeAtOpen) {
+BinaryFile BinaryFile::openForRewrite(const std::string& path, int64_t* sizeAtOpen,
+                                      int lockWaitMilliseconds) {
     const std::string operation = "open to rewrite in place";
-    struct stat st {};
-    int fd = -1;
-    try {
+    // A writer before us may replace the file while we wait for its lock: then the name holds
+    // a new file, which is opened again (a few times at most).
+    for (int attempt = 0;; ++attempt) {
+        struct stat st {};
+        int fd = -1;
         try {
-            // Reading a header to rewrite it is no access of the data worth recording.
-            fd = openRegular(path, O_RDWR | O_NOFOLLOW | O_NOATIME, operation, &st);
+            try {
+                // Reading a header to rewrite it is no access of the data worth recording.
+                fd = openRegular(path, O_RDWR | O_NOFOLLOW | O_NOATIME, operation, &st);
+            } catch (const FileError& e) {
+                // Only the owner (or root) may ask for O_NOATIME.
+                if (e.errorNumber() != EPERM)
+                    throw;
+                fd = openRegular(path, O_RDWR | O_NOFOLLOW, operation, &st);
+            }
         } catch (const FileError& e) {
-            // Only the owner (or root) may ask for O_NOATIME.
-            if (e.errorNumber() != EPERM)
-                throw;
-            fd = openRegular(path, O_RDWR | O_NOFOLLOW, operation, &st);
+            if (e.errorNumber() == ELOOP)
+                throw FileError(operation, path, "it is reached through a symbolic link");
+            throw;
         }
-    } catch (const FileError& e) {
-        if (e.errorNumber() == ELOOP)
-            throw FileError(operation, path, "it is reached through a symbolic link");
-        throw;
+        // Root may write anything; a file without any write bit is still the user's
+        // "read-only".
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            ::close(fd);
+            throw FileError(operation, path, EACCES);
+        }
+        BinaryFile file(fd, path);
+        // One writer at a time for the whole read-modify-write.
+        file.lockForRewrite(lockWaitMilliseconds);
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev) {
+            if (sizeAtOpen)
+                *sizeAtOpen = file.size();
+            return file;
+        }
+        if (attempt >= 3)
+            throw FileError(operation, path, "it was replaced by another file while it was opened");
     }
-    // Root may write anything; a file without any write bit is still the user's "read-only".
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        ::close(fd);
-        throw FileError(operation, path, EACCES);
-    }
-    if (sizeAtOpen)
-        *sizeAtOpen = static_cast<int64_t>(st.st_size);
-    return BinaryFile(fd, path);
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
@@ -402,13 +417,26 @@ void appendTextLine(const std::string& path, std::string_view line) {
     writeTextFile(path, O_APPEND, "open for appending", bytes);
 }
 
-void writeTextLines(const std::string& path, std::span<const std::string> lines) {
+namespace {
+
+std::string joinedLines(std::span<const std::string> lines) {
     std::string bytes;
     for (const std::string& line : lines) {
         bytes += line;
         bytes += "\r\n";
     }
-    writeTextFile(path, O_TRUNC, "open for writing", bytes);
+    return bytes;
+}
+
+}  // namespace
+
+void writeTextLines(const std::string& path, std::span<const std::string> lines) {
+    writeTextFile(path, O_TRUNC, "open for writing", joinedLines(lines));
+}
+
+void writeTextLines(BinaryFile& out, std::span<const std::string> lines) {
+    const std::string bytes = joinedLines(lines);
+    out.writeBytes(1, std::as_bytes(std::span(bytes.data(), bytes.size())));
 }
 
 void deleteFile(const std::string& path) {
@@ -442,6 +470,10 @@ void createFolder(const std::string& path) {
     (void)::mkdir(path.c_str(), 0777);
 }
 
+void removeEmptyFolder(const std::string& path) {
+    (void)::rmdir(path.c_str());
+}
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
@@ -471,6 +503,26 @@ bool refuse(std::string* why, std::string text) {
 
 }  // namespace
 
+namespace {
+
+// Why 632 header bytes and a file size are not a SAC file the reader accepts, or empty.
+std::string whyNotAcceptedSac(std::span<const std::byte, kSacHeaderBytes> raw, int64_t size) {
+    const SacHeader header = decodeStoredHeader(raw, storedBigEndian(raw));
+    if (!plausibleDelta(header.delta))
+        return "not a SAC file the reader accepts: delta " + shortest(header.delta) +
+               " is not a sampling interval";
+    const int64_t count = sacValueCount(header.npts, header.iftype);
+    if (count < 1 || count > INT32_MAX)
+        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
+               " values";
+    if (size < kSacHeaderBytes + 4 * count)
+        return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
+               " values, but holds only " + std::to_string(size) + " bytes";
+    return {};
+}
+
+}  // namespace
+
 bool mayRewriteInPlace(const std::string& path, std::string* why) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
@@ -494,18 +546,8 @@ bool mayRewriteInPlace(const std::string& path, std::string* why) {
     } catch (const FileError& e) {
         return refuse(why, e.what());
     }
-    const SacHeader header = decodeStoredHeader(raw, storedBigEndian(raw));
-    if (!plausibleDelta(header.delta))
-        return refuse(why, "not a SAC file the reader accepts: delta " + shortest(header.delta) +
-                               " is not a sampling interval");
-    const int64_t count = sacValueCount(header.npts, header.iftype);
-    if (count < 1 || count > INT32_MAX)
-        return refuse(why, "not a SAC file the reader accepts: it declares " +
-                               std::to_string(count) + " values");
-    if (size < kSacHeaderBytes + 4 * count)
-        return refuse(why, "not a SAC file the reader accepts: it declares " +
-                               std::to_string(count) + " values, but holds only " +
-                               std::to_string(size) + " bytes");
+    if (std::string reason = whyNotAcceptedSac(raw, size); !reason.empty())
+        return refuse(why, std::move(reason));
     return true;
 }
 
@@ -516,7 +558,7 @@ constexpr std::size_t kTempRandomChars = 6;
 constexpr std::string_view kTempChars =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// ".kalvo-" + six letters or digits, as mkostemp fills them in.
+// ".kalvo-" + six letters or digits.
 std::string randomTempName() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     std::string name(kTempPrefix);
@@ -542,45 +584,240 @@ bool isOurTempName(std::string_view name) {
     return std::all_of(random.begin(), random.end(), isTempChar);
 }
 
-// An open file description lock on the whole file: held until every descriptor of this open
-// is closed, by the process's end too, however it ends. A replacement holds a write lock on its
-// temporary file; the clean-up takes a leftover only when it gets a read lock on it.
-bool lockWholeFile(int fd, short type) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
 std::string folderOf(const fs::path& target) {
     const fs::path folder = target.parent_path();
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-// A named temporary file in `folder`, created exclusively and locked. A clean-up running in
+std::string baseNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// Opens a folder to work in by descriptor. With `followLast` false a symbolic link as its last
+// component is refused.
+int openFolderFd(const std::string& folder, bool followLast, const std::string& forPath) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
+    const int fd = ::open(folder.c_str(), flags);
+    if (fd >= 0)
+        return fd;
+    const int e = errno;
+    struct stat st {};
+    if (!followLast && ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        throw FileError("write into", forPath, "the folder is a symbolic link");
+    if (e == ENOTDIR)
+        throw FileError("write into", forPath, "it is not a folder");
+    throw FileError("open the folder", forPath, e);
+}
+
+// A named temporary file in the folder, created exclusively and locked. A clean-up running in
 // the same moment may take a file in the instant before it is locked: then another name.
-detail::SiblingTemp makeNamedTemp(const std::string& folder, const std::string& path) {
+detail::SiblingTemp makeNamedTemp(int folderFd, const std::string& folder,
+                                  const std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = (fs::path(folder) / (std::string(kTempPrefix) + "XXXXXX")).string();
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
+        const std::string name = randomTempName();
+        const int fd = ::openat(folderFd, name.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             throw FileError("create a temporary file beside", path, errno);
+        }
         struct stat mine {};
         struct stat named {};
         if (lockWholeFile(fd, F_WRLCK) && ::fstat(fd, &mine) == 0 &&
-            ::lstat(name.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
-            mine.st_dev == named.st_dev) {
+            ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(mine, named)) {
             detail::SiblingTemp temp;
             temp.fd = fd;
-            temp.path = name;
+            temp.folderFd = folderFd;
+            temp.name = name;
+            temp.path = joined(folder, name);
             temp.folder = folder;
             return temp;
         }
         ::close(fd);
     }
     throw FileError("create a temporary file beside", path, EEXIST);
+}
+
+// A new file in the folder held by `folderFd` (which the temporary file then owns).
+detail::SiblingTemp makeTempIn(int folderFd, const std::string& folder, const std::string& path,
+                               detail::TempKind kind) {
+    try {
+        if (kind == detail::TempKind::Unnamed) {
+            const int fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+                if (::access(byDescriptor.c_str(), F_OK) == 0) {
+                    (void)lockWholeFile(fd, F_WRLCK);
+                    detail::SiblingTemp temp;
+                    temp.fd = fd;
+                    temp.folderFd = folderFd;
+                    temp.path = byDescriptor;
+                    temp.folder = folder;
+                    temp.unnamed = true;
+                    return temp;
+                }
+                ::close(fd);
+            } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                throw FileError("create a temporary file beside", path, errno);
+            }
+        }
+        return makeNamedTemp(folderFd, folder, path);
+    } catch (...) {
+        ::close(folderFd);
+        throw;
+    }
+}
+
+// Gives an unnamed temporary file a short hidden name in its folder.
+void nameTemp(detail::SiblingTemp& temp, const std::string& path) {
+    if (!temp.unnamed)
+        return;
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = randomTempName();
+        if (::linkat(AT_FDCWD, temp.path.c_str(), temp.folderFd, name.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            temp.name = name;
+            temp.path = joined(temp.folder, name);
+            temp.unnamed = false;
+            return;
+        }
+        if (errno != EEXIST || attempt >= 100)
+            throw FileError("give a name to the new content of", path, errno);
+    }
+}
+
+// Fills the temporary file through a descriptor of its own that reports failures under the
+// final name, and flushes it with the given permissions.
+void fillTemp(detail::SiblingTemp& temp, const std::string& path, const FileFiller& write,
+              mode_t mode) {
+    const int fd = ::fcntl(temp.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw FileError("write", path, errno);
+    BinaryFile fresh = BinaryFile::adopt(fd, path);
+    write(fresh);
+    fresh.close();
+    if (::fchmod(temp.fd, mode) != 0)
+        throw FileError("set the permissions of", path, errno);
+    if (::fsync(temp.fd) != 0)
+        throw FileError("flush", path, errno);
+}
+
+void syncFolder(int folderFd) {
+    // Makes the rename itself durable; a failure here no longer matters to the content.
+    (void)::fsync(folderFd);
+}
+
+// The name in the folder given to `temp` in exchange for what it held, provided that is the
+// file `expected`. Otherwise the exchange is undone and the commit fails: the name keeps what
+// it holds. Where the file system cannot exchange, the name is checked and then replaced.
+void exchangeOver(detail::SiblingTemp& temp, const std::string& name, const struct stat& expected,
+                  const std::string& path) {
+    const char* changed = "it was replaced by another file while the new content was written";
+    if (::renameat2(temp.folderFd, temp.name.c_str(), temp.folderFd, name.c_str(),
+                    RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            throw FileError("replace", path, errno);
+        struct stat now {};
+        if (::fstatat(temp.folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(now, expected))
+            throw FileError("replace", path, changed);
+        if (::renameat(temp.folderFd, temp.name.c_str(), temp.folderFd, name.c_str()) != 0)
+            throw FileError("replace", path, errno);
+        temp.name.clear();
+        return;
+    }
+    struct stat out {};
+    if (::fstatat(temp.folderFd, temp.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(out, expected)) {
+        // Put back what came out; the temporary name then holds the new content again and is
+        // removed by the caller's discard.
+        (void)::renameat2(temp.folderFd, temp.name.c_str(), temp.folderFd, name.c_str(),
+                          RENAME_EXCHANGE);
+        throw FileError("replace", path, changed);
+    }
+    // The old content, now under the temporary name, goes.
+    (void)::unlinkat(temp.folderFd, temp.name.c_str(), 0);
+    temp.name.clear();
+}
+
+// Whether an existing output of `kind` may be replaced, from the opened file; empty or why not.
+std::string whyNotReplaceable(int fd, const struct stat& st, OutputKind kind) {
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "it is read-only (no write permission for anyone)";
+    if (st.st_size == 0)
+        return {};
+    std::array<std::byte, 4096> head{};
+    ssize_t n;
+    do {
+        n = ::pread(fd, head.data(), head.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return describeErrno(errno);
+    const auto got = std::span(head).first(static_cast<std::size_t>(n));
+    switch (kind) {
+        case OutputKind::Sac: {
+            if (got.size() < kSacHeaderBytes)
+                return "it is not a SAC file: shorter than a SAC header";
+            std::array<std::byte, kSacHeaderBytes> raw;
+            std::copy_n(got.begin(), raw.size(), raw.begin());
+            std::string why = whyNotAcceptedSac(raw, static_cast<int64_t>(st.st_size));
+            return why.empty() ? why : "it is " + why;
+        }
+        case OutputKind::Text:
+            if (std::find(got.begin(), got.end(), std::byte{0}) != got.end())
+                return "it is not a text file";
+            return {};
+        case OutputKind::Png: {
+            constexpr std::array<unsigned char, 8> kSignature = {0x89, 'P',  'N',  'G',
+                                                                 '\r', '\n', 0x1a, '\n'};
+            if (got.size() < kSignature.size() ||
+                !std::equal(kSignature.begin(), kSignature.end(), got.begin(),
+                            [](unsigned char a, std::byte b) { return std::byte{a} == b; }))
+                return "it is not a PNG picture";
+            return {};
+        }
+        case OutputKind::Svg: {
+            const std::string_view text(reinterpret_cast<const char*>(got.data()),
+                                        std::min<std::size_t>(got.size(), 256));
+            if (text.find("<?xml") == std::string_view::npos &&
+                text.find("<svg") == std::string_view::npos)
+                return "it is not an SVG picture";
+            return {};
+        }
+        case OutputKind::Pdf:
+            if (got.size() < 5 || std::memcmp(got.data(), "%PDF-", 5) != 0)
+                return "it is not a PDF document";
+            return {};
+        case OutputKind::Mseed: {
+            // Version 3 begins "MS" 3; version 2 with six digits (or blanks, or NULs) of the
+            // sequence number and a quality code.
+            const auto c = [&](std::size_t i) { return static_cast<char>(got[i]); };
+            const bool v3 = got.size() >= 3 && c(0) == 'M' && c(1) == 'S' && c(2) == 3;
+            bool v2 =
+                got.size() >= 8 && std::string_view("DRQM").find(c(6)) != std::string_view::npos;
+            for (std::size_t i = 0; v2 && i < 6; ++i)
+                v2 = (c(i) >= '0' && c(i) <= '9') || c(i) == ' ' || c(i) == '\0';
+            if (!v3 && !v2)
+                return "it is not a miniSEED file";
+            return {};
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -603,85 +840,164 @@ void removeLeftoverTempFiles(const std::string& folder) {
             continue;
         struct stat opened {};
         // Removed only while we hold the lock, and only the very file we locked.
-        if (lockWholeFile(fd, F_RDLCK) && ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
-            opened.st_dev == st.st_dev)
+        if (lockWholeFile(fd, F_RDLCK) && ::fstat(fd, &opened) == 0 && sameFile(opened, st))
             (void)::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
 }
 
+void replaceCheckedFile(BinaryFile& checked, const FileFiller& write) {
+    const std::string& path = checked.path();
+    struct stat original {};
+    if (!checked.isOpen() || ::fstat(checked.descriptor(), &original) != 0)
+        throw FileError("replace", path, EBADF);
+    const std::string folder = folderOf(fs::path(path));
+    detail::SiblingTemp temp =
+        makeTempIn(openFolderFd(folder, true, path), folder, path, detail::TempKind::Unnamed);
+    try {
+        // Keep the owner where we may (root, or a group we belong to); otherwise the file
+        // becomes ours, as any rewritten file would.
+        (void)::fchown(temp.fd, original.st_uid, original.st_gid);
+        fillTemp(temp, path, write, original.st_mode & 07777);
+        nameTemp(temp, path);
+        exchangeOver(temp, baseNameOf(path), original, path);
+        syncFolder(temp.folderFd);
+    } catch (...) {
+        detail::discardSiblingTempFile(temp);
+        throw;
+    }
+    detail::discardSiblingTempFile(temp);
+}
+
+void replaceFileAtomically(
+    const std::string& path,
+    const std::function<void(BinaryFile& original, BinaryFile& fresh)>& write) {
+    BinaryFile original = BinaryFile::openForRewrite(path);
+    replaceCheckedFile(original, [&](BinaryFile& fresh) { write(original, fresh); });
+    original.close();
+}
+
+OutputFolder OutputFolder::create(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        throw FileError("create the folder", path, errno);
+    return OutputFolder(openFolderFd(path, false, path), path);
+}
+
+OutputFolder OutputFolder::open(const std::string& path) {
+    return OutputFolder(openFolderFd(path.empty() ? "." : path, true, path), path);
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept
+    : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_written(std::move(other.m_written)) {
+    other.m_fd = -1;
+}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        m_written = std::move(other.m_written);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+OutputFolder::~OutputFolder() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::string OutputFolder::pathOf(const std::string& name) const {
+    return m_path.empty() ? name : joined(m_path, name);
+}
+
+std::string OutputFolder::writeFile(const std::string& name, OutputKind kind,
+                                    const FileFiller& write) {
+    const std::string path = pathOf(name);
+    if (m_fd < 0)
+        throw FileError("write", path, EBADF);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw FileError("write", path, "not a file name");
+    if (m_written.count(name))
+        throw FileError("write", path,
+                        "this run has written a file of that name already; not written twice");
+    const int folderFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (folderFd < 0)
+        throw FileError("write into", path, errno);
+    detail::SiblingTemp temp = makeTempIn(folderFd, m_path, path, detail::TempKind::Unnamed);
+    try {
+        // What stands at the name now decides how the new file gets there.
+        const int existing =
+            ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (existing < 0 && errno != ENOENT) {
+            if (errno == ELOOP)
+                throw FileError("not replaced", path, "it is a symbolic link");
+            throw FileError("write", path, errno);
+        }
+        if (existing < 0) {
+            fillTemp(temp, path, write, 0666 & ~currentUmask());
+            // linkat never follows a link at the new name, and fails when any entry holds it.
+            const bool linked = temp.unnamed
+                                    ? ::linkat(AT_FDCWD, temp.path.c_str(), m_fd, name.c_str(),
+                                               AT_SYMLINK_FOLLOW) == 0
+                                    : ::linkat(m_fd, temp.name.c_str(), m_fd, name.c_str(), 0) == 0;
+            if (!linked) {
+                if (errno == EEXIST)
+                    throw FileError("write", path, "a file of that name appeared meanwhile");
+                throw FileError("write", path, errno);
+            }
+        } else {
+            struct stat st {};
+            std::string why;
+            if (::fstat(existing, &st) != 0)
+                why = describeErrno(errno);
+            else
+                why = whyNotReplaceable(existing, st, kind);
+            ::close(existing);
+            if (!why.empty())
+                throw FileError("not replaced", path, why);
+            (void)::fchown(temp.fd, st.st_uid, st.st_gid);
+            fillTemp(temp, path, write, st.st_mode & 07777);
+            nameTemp(temp, path);
+            exchangeOver(temp, name, st, path);
+        }
+        syncFolder(m_fd);
+    } catch (...) {
+        detail::discardSiblingTempFile(temp);
+        throw;
+    }
+    detail::discardSiblingTempFile(temp);
+    m_written.insert(name);
+    return path;
+}
+
+std::string writeOutputFile(const std::string& path, OutputKind kind, const FileFiller& write,
+                            OutputFolderLinks links) {
+    const std::string folder = folderOf(fs::path(path));
+    OutputFolder output(openFolderFd(folder, links == OutputFolderLinks::Followed, path), folder);
+    return output.writeFile(baseNameOf(path), kind, write);
+}
+
 namespace detail {
 
 SiblingTemp makeSiblingTempFile(const std::string& path, TempKind kind) {
-    const std::string folder = folderOf(fs::path(replacementTarget(path)));
-    if (kind == TempKind::Unnamed) {
-        const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
-            if (::access(byDescriptor.c_str(), F_OK) == 0) {
-                (void)lockWholeFile(fd, F_WRLCK);
-                SiblingTemp temp;
-                temp.fd = fd;
-                temp.path = byDescriptor;
-                temp.folder = folder;
-                temp.unnamed = true;
-                return temp;
-            }
-            ::close(fd);
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            throw FileError("create a temporary file beside", path, errno);
-        }
-    }
-    return makeNamedTemp(folder, path);
-}
-
-void commitSiblingTempFile(SiblingTemp& temp, const std::string& path) {
-    const std::string target = replacementTarget(path);
-    struct stat st {};
-    const bool hadOriginal = ::stat(target.c_str(), &st) == 0;
-    const mode_t mode = hadOriginal ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    // Keep the owner where we may (root, or a group we belong to); otherwise the file becomes
-    // ours, as any rewritten file would.
-    if (hadOriginal)
-        (void)::fchown(temp.fd, st.st_uid, st.st_gid);
-    if (::fsync(temp.fd) != 0)
-        throw FileError("flush", temp.path, errno);
-    if (::fchmod(temp.fd, mode) != 0)
-        throw FileError("set the permissions of", temp.path, errno);
-    if (temp.unnamed) {
-        // A short name only for the rename, whatever the length of the original's name.
-        for (int attempt = 0;; ++attempt) {
-            const std::string name = (fs::path(temp.folder) / randomTempName()).string();
-            if (::linkat(AT_FDCWD, temp.path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
-                temp.path = name;
-                temp.unnamed = false;
-                break;
-            }
-            if (errno != EEXIST || attempt >= 100)
-                throw FileError("give a name to the new content of", path, errno);
-        }
-    }
-    if (::rename(temp.path.c_str(), target.c_str()) != 0)
-        throw FileError("replace", path, errno);
-    temp.path.clear();
-    ::close(temp.fd);
-    temp.fd = -1;
-    // Make the rename itself durable; a failure here no longer matters to the content.
-    const int dirFd = ::open(temp.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
+    const std::string folder = folderOf(fs::path(path));
+    return makeTempIn(openFolderFd(folder, true, path), folder, path, kind);
 }
 
 void discardSiblingTempFile(SiblingTemp& temp) noexcept {
-    if (!temp.unnamed && !temp.path.empty())
-        (void)::unlink(temp.path.c_str());
+    if (!temp.unnamed && !temp.name.empty() && temp.folderFd >= 0)
+        (void)::unlinkat(temp.folderFd, temp.name.c_str(), 0);
+    temp.name.clear();
     temp.path.clear();
     if (temp.fd >= 0)
         ::close(temp.fd);
     temp.fd = -1;
+    if (temp.folderFd >= 0)
+        ::close(temp.folderFd);
+    temp.folderFd = -1;
 }
 
 }  // namespace detail

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -45,10 +47,15 @@ class BinaryFile {
     /// created). Used to patch header fields of a file that was just read.
     static BinaryFile openExistingReadWrite(const std::string& path);
     /// Opens an existing file to rewrite it in place: never through a symbolic link (as its
-    /// last component) and never a file without any write bit, even for root. Its reads do not
-    /// update the access time where the system allows. `sizeAtOpen`, when given, receives the
-    /// file's size. Throws FileError.
-    static BinaryFile openForRewrite(const std::string& path, int64_t* sizeAtOpen = nullptr);
+    /// last component) and never a file without any write bit, even for root. The open file
+    /// holds the rewrite lock (lockForRewrite, waiting up to `lockWaitMilliseconds`) until it
+    /// is closed, and it is the file the name holds once the lock is taken (a writer before
+    /// us may have replaced it meanwhile). Its reads do not update the access time where the
+    /// system allows. `sizeAtOpen`, when given, receives the file's size. Throws FileError.
+    static BinaryFile openForRewrite(const std::string& path, int64_t* sizeAtOpen = nullptr,
+                                     int lockWaitMilliseconds = 2000);
+    /// Takes over an open descriptor; `path` is the name failures are reported under.
+    static BinaryFile adopt(int fd, std::string path) { return BinaryFile(fd, std::move(path)); }
 
     BinaryFile(BinaryFile&& other) noexcept;
     BinaryFile& operator=(BinaryFile&& other) noexcept;
@@ -96,6 +103,8 @@ class BinaryFile {
     /// Ends the access; throws FileError when the system reports a failure on close.
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    /// The open descriptor (-1 once closed); it stays owned by this object.
+    int descriptor() const { return m_fd; }
 
   private:
     BinaryFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
@@ -107,6 +116,8 @@ class BinaryFile {
 void appendTextLine(const std::string& path, std::string_view line);
 /// Creates or empties a text file and writes the lines, each ending in CR LF.
 void writeTextLines(const std::string& path, std::span<const std::string> lines);
+/// Writes the lines, each ending in CR LF, into an open file from its start.
+void writeTextLines(BinaryFile& out, std::span<const std::string> lines);
 
 /// Removes a file; a missing file is a failure (FileError).
 void deleteFile(const std::string& path);
@@ -114,6 +125,8 @@ void deleteFile(const std::string& path);
 void copyFile(const std::string& source, const std::string& target);
 /// Creates an ordinary folder with the default permissions; the result is not checked.
 void createFolder(const std::string& path);
+/// Removes a folder when it is empty; anything else (a file in it, a link, no folder) is left.
+void removeEmptyFolder(const std::string& path);
 /// True when any directory entry of that name exists: file, folder or link (even dangling).
 bool FileExists(const std::string& path);
 /// Folder of the running executable.
@@ -131,16 +144,88 @@ std::filesystem::path programFolder();
 /// little-endian. On false, `why` (when given) says which condition failed.
 bool mayRewriteInPlace(const std::string& path, std::string* why);
 
-/// Writes a file's whole new content under its own name atomically: `write` fills a temporary
-/// file in the same folder, which is flushed, given the original's permissions and renamed over
-/// the original. At every moment the name holds the complete old or the complete new content.
-/// The temporary file has no name while it is written (O_TMPFILE; `write` gets a path to open
-/// it by), so a killed process leaves nothing; only for the final rename does it get a short
+/// Fills the new content of a file through the open (empty) file it is given.
+using FileFiller = std::function<void(BinaryFile& fresh)>;
+
+/// Rewrites a file opened with BinaryFile::openForRewrite (still open, so still locked) under
+/// its own name atomically: `write` fills a new file in the same folder, which is flushed,
+/// given the original's permissions and owner, and committed only over the very file that was
+/// opened (exchanged with the name and checked; a file put in its place meanwhile, a link
+/// included, is put back and kept, and the rewrite fails). At every moment the name holds the
+/// complete old or the complete new content. The new file has no name while it is written
+/// (O_TMPFILE), so a killed process leaves nothing; only for the commit does it get a short
 /// hidden name ".kalvo-XXXXXX". Where the file system has no unnamed files, it is made under
 /// such a name at once and held locked while in use. It never survives a failure. Rethrows
 /// what `write` throws.
-template <class Writer>
-void replaceFileAtomically(const std::string& path, Writer&& write);
+void replaceCheckedFile(BinaryFile& checked, const FileFiller& write);
+
+/// openForRewrite and replaceCheckedFile in one: `write` reads the original from `original`.
+void replaceFileAtomically(
+    const std::string& path,
+    const std::function<void(BinaryFile& original, BinaryFile& fresh)>& write);
+
+/// What a tool writes into an output file: an existing entry of the output's name is replaced
+/// only when it holds the same kind of content (or nothing), so that a tool never replaces a
+/// file it could not have written.
+enum class OutputKind {
+    Sac,    ///< a SAC file the reader accepts
+    Text,   ///< text: no NUL byte in its first 4 KiB
+    Png,    ///< a PNG picture
+    Svg,    ///< an SVG picture: text that names its XML or its <svg> element early on
+    Pdf,    ///< a PDF document
+    Mseed,  ///< miniSEED records (version 2 or 3)
+};
+
+/// Whether the folder of an output may be reached through a symbolic link.
+enum class OutputFolderLinks {
+    Followed,  ///< a folder the user chose (OutputFolder::open)
+    Refused,   ///< a tool's own output folder: a link in its place is refused
+};
+
+/// A folder that outputs are written into, held open by descriptor: a link put in its place
+/// later does not redirect them. Remembers the names written through it, so that one run never
+/// writes the same output twice (two inputs whose output names agree, such as "a.sac" and
+/// "A.SAC" upper-cased).
+class OutputFolder {
+  public:
+    /// A tool's own output folder, created when missing. A symbolic link or anything but a
+    /// folder at its name is refused: the outputs would land elsewhere. Throws FileError.
+    static OutputFolder create(const std::string& path);
+    /// An existing folder the user chose (links in its path are followed). Throws FileError.
+    static OutputFolder open(const std::string& path);
+
+    OutputFolder(OutputFolder&& other) noexcept;
+    OutputFolder& operator=(OutputFolder&& other) noexcept;
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    ~OutputFolder();
+
+    const std::string& path() const { return m_path; }
+    /// The path of an entry, as failures name it.
+    std::string pathOf(const std::string& name) const;
+
+    /// Writes the output file `name` so that the name holds no part of it: `write` fills a
+    /// new unnamed file, which appears under `name` only when complete and flushed. An entry
+    /// of that name that exists already is replaced only when it is a regular file with a
+    /// write bit holding content of `kind` (or nothing); a link, a folder, a protected file or
+    /// any other content is refused and keeps every byte, as is a name this folder has
+    /// written before. Gives the output's path. Throws FileError, or rethrows what `write`
+    /// throws; nothing of the new file stays behind then.
+    std::string writeFile(const std::string& name, OutputKind kind, const FileFiller& write);
+
+  private:
+    friend std::string writeOutputFile(const std::string& path, OutputKind kind,
+                                       const FileFiller& write, OutputFolderLinks links);
+    OutputFolder(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd = -1;
+    std::string m_path;
+    std::set<std::string> m_written;
+};
+
+/// One output file written in the folder of `path` (opened as `links` says) with
+/// OutputFolder::writeFile. Safe to call from several threads at once for different names.
+std::string writeOutputFile(const std::string& path, OutputKind kind, const FileFiller& write,
+                            OutputFolderLinks links = OutputFolderLinks::Followed);
 
 /// Removes the temporary files of replacements that were killed: entries of `folder` named
 /// ".kalvo-XXXXXX" (or ".NAME.kalvo-XXXXXX", as earlier versions named them; X a letter or a
@@ -148,33 +233,23 @@ void replaceFileAtomically(const std::string& path, Writer&& write);
 /// its own. Failures are ignored: a file that cannot be removed stays.
 void removeLeftoverTempFiles(const std::string& folder);
 
-/// Non-template part of replaceFileAtomically.
 namespace detail {
 enum class TempKind {
     Unnamed,  ///< O_TMPFILE where the file system has it, else Named
     Named,    ///< a short hidden name from the start
 };
+/// A new file beside the ones of a folder, open for reading and writing, and locked.
 struct SiblingTemp {
-    int fd = -1;           ///< open for reading and writing, and locked
-    std::string path;      ///< what the writer opens: /proc/self/fd/N or the temporary name
-    std::string folder;    ///< folder of the file replaced
-    bool unnamed = false;  ///< no name yet (O_TMPFILE)
+    int fd = -1;
+    int folderFd = -1;  ///< the folder, held open
+    std::string name;   ///< its name in the folder; empty while it has none (O_TMPFILE)
+    std::string path;   ///< the name with the folder, or /proc/self/fd/N while unnamed
+    std::string folder;
+    bool unnamed = false;
 };
+/// A new file in the folder of `path` (the folder's path followed as given).
 SiblingTemp makeSiblingTempFile(const std::string& path, TempKind kind = TempKind::Unnamed);
-void commitSiblingTempFile(SiblingTemp& temp, const std::string& path);
 void discardSiblingTempFile(SiblingTemp& temp) noexcept;
 }  // namespace detail
-
-template <class Writer>
-void replaceFileAtomically(const std::string& path, Writer&& write) {
-    detail::SiblingTemp temp = detail::makeSiblingTempFile(path);
-    try {
-        write(temp.path);
-        detail::commitSiblingTempFile(temp, path);
-    } catch (...) {
-        detail::discardSiblingTempFile(temp);
-        throw;
-    }
-}
 
 }  // namespace kalvo

@@ -197,7 +197,7 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, Sa
     try {
         // Decided again on the bytes there now: the read may have been made before an earlier
         // trace's correction reached the same file under another name.
-        BinaryFile patch = BinaryFile::openExistingReadWrite(path);
+        BinaryFile patch = BinaryFile::openForRewrite(path);
         if (patch.readInt32(SacPosition::nvhdr) < kSacHeaderVersion)
             patch.writeInt32(SacPosition::nvhdr, kSacHeaderVersion);
         patch.close();
@@ -244,7 +244,7 @@ StationComponent ReadStationComponent(const std::string& path) {
         result.correctionFailure = "names not written back: \"" + path + "\": " + refused;
     } else {
         try {
-            BinaryFile patch = BinaryFile::openExistingReadWrite(path);
+            BinaryFile patch = BinaryFile::openForRewrite(path);
             if (stationChanged)
                 patch.writeText(SacPosition::kstnm, result.station.view(), 8);
             if (componentChanged)

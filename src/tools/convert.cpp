@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -15,7 +17,6 @@
 #include "sac/file_layer.h"
 #include "sac/sac_writer.h"
 #include "tools/in_place.h"
-#include "tools/output_file.h"
 #include "tools/processed_samples.h"
 
 namespace kalvo {
@@ -199,30 +200,39 @@ FileOrder sacOrder(const std::array<std::byte, kSacHeaderBytes>& bytes, const st
     throw TraceRefused{"\"" + path + "\" is not a SAC file"};
 }
 
-// Writes the bytes of `source` over `target` from its start, without shortening it.
-void copyOver(const std::string& source, const std::string& target) {
-    BinaryFile in = BinaryFile::openRead(source);
-    BinaryFile out = BinaryFile::openReadWrite(target);
-    const int64_t size = in.size();
+// Copies every byte of `source` into `target` from its start.
+void copyBytes(BinaryFile& source, BinaryFile& target) {
+    const int64_t size = source.size();
     std::vector<std::byte> buffer(static_cast<std::size_t>(std::min<int64_t>(size, kCopyBlock)));
     for (int64_t done = 0; done < size; done += static_cast<int64_t>(kCopyBlock)) {
         const auto part = std::span(buffer).first(
             static_cast<std::size_t>(std::min<int64_t>(kCopyBlock, size - done)));
-        in.readBytes(done + 1, part);
-        out.writeBytes(done + 1, part);
+        source.readBytes(done + 1, part);
+        target.writeBytes(done + 1, part);
     }
-    out.close();
-    in.close();
 }
+
+// Why a trace is not written as one-column text, or empty: the text holds the samples of an
+// evenly sampled time series, or both halves of a spectral file; the x values of an unevenly
+// sampled file and x-y-z data have no place in it.
+std::string whyNoText(const SacHeader& h) {
+    if (h.iftype != SacFileType::ITIME && !isSpectral(h.iftype))
+        return "file type " + std::to_string(h.iftype) + " is not a time series or a spectrum";
+    if (h.iftype == SacFileType::ITIME && h.leven == 0)
+        return "it is unevenly sampled (leven 0): the x values have no column";
+    return {};
+}
+
+// The output folder of a run, made by the first file that goes into it.
+using OutputFolderOf = std::function<OutputFolder&(const std::string& path)>;
 
 // "PC to Unix" of one trace; gives the file written.
 std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& trace,
-                          const std::string& stamp, ErrorReport& errors) {
+                          const std::string& stamp, const OutputFolderOf& folder,
+                          ErrorReport& errors) {
     std::array<std::byte, kSacHeaderBytes> bytes;
-    int64_t sourceSize = 0;
     {
         BinaryFile source = BinaryFile::openRead(trace.path);
-        sourceSize = source.size();
         source.readBytes(1, bytes);
         source.close();
     }
@@ -249,46 +259,34 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
         return trace.path;
     }
 
-    const std::string folder = request.currentFolder + stamp + "ux";
-    createFolder(folder);
-    const std::string target = folder + "/" + outputBaseName(trace.path) + ".ux";
-    int64_t newLength = sourceSize;
-    if (order == FileOrder::Little) {
-        const int32_t npts = loadLittle32<int32_t>(bytes.data() + (SacPosition::npts - 1));
-        const int32_t iftype = loadLittle32<int32_t>(bytes.data() + (SacPosition::iftype - 1));
-        newLength = kSacHeaderBytes + 4 * std::max<int64_t>(sacValueCount(npts, iftype), 0);
-    }
-    writeOutputFile(
-        target,
-        [&](const std::string& temp) {
-            if (order == FileOrder::Big) {
-                copyOver(trace.path, temp);
-            } else if (!Convert_I2M_or_M2I(kIntel, trace.path, temp, errors)) {
-                throw TraceRefused{"\"" + trace.path + "\": the byte-order conversion failed", true,
-                                   true};
-            }
-        },
-        newLength);
-    return target;
+    return folder(request.currentFolder + stamp + "ux")
+        .writeFile(outputBaseName(trace.path) + ".ux", OutputKind::Sac, [&](BinaryFile& out) {
+            BinaryFile source = BinaryFile::openRead(trace.path);
+            // A big-endian file goes into the copy as it is; a little-endian one is converted,
+            // every byte of it.
+            const std::string_view from = order == FileOrder::Big ? kMotorola : kIntel;
+            if (order == FileOrder::Big)
+                copyBytes(source, out);
+            else if (!writeConvertedCopy(from, source, out))
+                throw TraceRefused{"\"" + trace.path + "\": the byte-order conversion failed"};
+            source.close();
+        });
 }
 
 // "One Column Text" of one trace; gives the file written.
 std::string convertToText(const ConvertRequest& request, const ConvertTrace& trace,
-                          const std::string& stamp) {
-    const std::string folder = request.currentFolder + stamp + "txt";
-    createFolder(folder);
-    const std::string target = folder + "/" + outputBaseName(trace.path) + ".txt";
-    writeOutputFile(target, [&](const std::string& temp) {
-        BinaryFile out = BinaryFile::openReadWrite(temp);
-        int64_t position = 1;
-        produceOneColumnText(trace.header, trace.samples, request.headerInfo, request.decimalPoint,
-                             [&](std::string_view block) {
-                                 out.writeBytes(position, std::as_bytes(std::span(block)));
-                                 position += static_cast<int64_t>(block.size());
-                             });
-        out.close();
-    });
-    return target;
+                          const std::string& stamp, const OutputFolderOf& folder) {
+    if (const std::string why = whyNoText(trace.header); !why.empty())
+        throw TraceRefused{"\"" + trace.path + "\" not written as text: " + why};
+    return folder(request.currentFolder + stamp + "txt")
+        .writeFile(outputBaseName(trace.path) + ".txt", OutputKind::Text, [&](BinaryFile& out) {
+            int64_t position = 1;
+            produceOneColumnText(trace.header, trace.samples, request.headerInfo,
+                                 request.decimalPoint, [&](std::string_view block) {
+                                     out.writeBytes(position, std::as_bytes(std::span(block)));
+                                     position += static_cast<int64_t>(block.size());
+                                 });
+        });
 }
 
 // A trace with processed samples instead of its loaded ones, and their statistics in its header.
@@ -313,16 +311,11 @@ ConvertTrace processedTrace(const ConvertRequest& request, const ConvertTrace& t
 
 // "PC to Unix" of a trace's processed samples: a new big-endian file of the header and them.
 std::string processedToUnix(const ConvertRequest& request, const ConvertTrace& trace,
-                            const std::string& stamp) {
-    const std::string folder = request.currentFolder + stamp + "ux";
-    createFolder(folder);
-    const std::string target = folder + "/" + outputBaseName(trace.path) + ".ux";
-    writeOutputFile(target, [&](const std::string& temp) {
-        BinaryFile out = BinaryFile::openReadWrite(temp);
-        out.writeBytes(1, encodeSacFile(trace.header, trace.samples.values(), ByteOrder::Big));
-        out.close();
-    });
-    return target;
+                            const std::string& stamp, const OutputFolderOf& folder) {
+    return folder(request.currentFolder + stamp + "ux")
+        .writeFile(outputBaseName(trace.path) + ".ux", OutputKind::Sac, [&](BinaryFile& out) {
+            out.writeBytes(1, encodeSacFile(trace.header, trace.samples.values(), ByteOrder::Big));
+        });
 }
 
 }  // namespace
@@ -357,6 +350,13 @@ ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors) {
         first = last = request.currentTrace;
     }
     const std::string stamp = convertTimeStamp(request.refTime);
+    // The run's output folder, made before its first file.
+    std::optional<OutputFolder> output;
+    const OutputFolderOf folder = [&](const std::string& path) -> OutputFolder& {
+        if (!output)
+            output = OutputFolder::create(path);
+        return *output;
+    };
     for (int32_t i = first; i <= last; ++i) {
         const ConvertTrace& trace = request.traces[static_cast<std::size_t>(i - 1)];
         if (!trace.checked) {
@@ -368,12 +368,12 @@ ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors) {
             if (request.processing) {
                 const ConvertTrace processed = processedTrace(request, trace, errors);
                 written = request.option == ConvertOption::PcToUnix
-                              ? processedToUnix(request, processed, stamp)
-                              : convertToText(request, processed, stamp);
+                              ? processedToUnix(request, processed, stamp, folder)
+                              : convertToText(request, processed, stamp, folder);
             } else {
                 written = request.option == ConvertOption::PcToUnix
-                              ? convertToUnix(request, trace, stamp, errors)
-                              : convertToText(request, trace, stamp);
+                              ? convertToUnix(request, trace, stamp, folder, errors)
+                              : convertToText(request, trace, stamp, folder);
             }
             result.written.push_back(std::move(written));
         } catch (const TraceRefused& refused) {

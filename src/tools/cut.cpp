@@ -177,24 +177,6 @@ std::pair<SampleArray, SampleStatistics::Values> copySamples(BinaryFile& source,
     return {samples, v};
 }
 
-/// The 632 header bytes of a file as they are stored.
-std::array<std::byte, kSacHeaderBytes> storedHeader(const std::string& path) {
-    std::array<std::byte, kSacHeaderBytes> raw;
-    BinaryFile::openRead(path).readBytes(1, raw);
-    return raw;
-}
-
-/// Copies what `previous` holds from byte `from` (0-based) to its end into `target`.
-void copyTail(BinaryFile& previous, int64_t from, BinaryFile& target) {
-    const int64_t end = previous.size();
-    std::vector<std::byte> buffer;
-    for (int64_t at = from; at < end; at += kCopyBlock) {
-        buffer.resize(static_cast<std::size_t>(std::min(kCopyBlock, end - at)));
-        previous.readBytes(at + 1, buffer);
-        target.writeBytes(at + 1, buffer);
-    }
-}
-
 class CutRun {
   public:
     CutRun(const CutRequest& request, ErrorReport& errors, const detail::CutWrittenHook& hook,
@@ -236,24 +218,25 @@ class CutRun {
         m_result.skipped.push_back(CutSkip{i, trace.path, std::move(why)});
     }
 
-    /// Output folder prefix of the run, chosen before its first file: "<folder>/" or, when
-    /// cut01 ... cut499 are all taken, CurrentFolder + "cut500" with nothing behind it.
-    const std::string& outputPrefix() {
-        if (!m_prefix) {
-            for (int n = 1; n <= 499 && !m_prefix; ++n) {
+    /// Output folder of the run, chosen before its first file: the first of cut01 ... cut499
+    /// with no entry of its name, or, when they are all taken, CurrentFolder itself, the files
+    /// named CurrentFolder + "cut500" + their name.
+    OutputFolder& outputFolder() {
+        if (!m_folder) {
+            for (int n = 1; n <= 499 && !m_folder; ++n) {
                 const std::string folder = m_request.currentFolder + cutFolderName(n);
                 if (!FileExists(folder)) {
-                    createFolder(folder);
+                    m_folder = OutputFolder::create(folder);
                     m_result.cutFolder = folder;
-                    m_prefix = folder + "/";
                 }
             }
-            if (!m_prefix) {
+            if (!m_folder) {
                 m_result.cutFolder = m_request.currentFolder + "cut500";
-                m_prefix = m_result.cutFolder;
+                m_folder = OutputFolder::open(m_request.currentFolder);
+                m_namePrefix = "cut500";
             }
         }
-        return *m_prefix;
+        return *m_folder;
     }
 
     void cutTrace(int32_t i, const CutTrace& trace, const CutPlan& plan) {
@@ -283,24 +266,9 @@ class CutRun {
                 return;
             }
         }
-        std::string output = trace.path;
-        if (!m_request.overwrite)
-            output = outputPrefix() + baseName(trace.path) +
-                     plan.start.wholeSecond().format(kCutFilePattern);
-        const bool replacing = m_request.overwrite || FileExists(output);
-        if (replacing) {
-            std::string why = whyNotRewritable(output);
-            if (why.empty() && storedBigEndian(storedHeader(output)))
-                why = "\"" + output + "\": stored big-endian";
-            if (!why.empty()) {
-                skip(i, trace, "not rewritten in place: " + why);
-                return;
-            }
-        }
-
         // The samples are copied as their file bytes, and the statistics are those of exactly
         // these bytes: what reading the output back gives.
-        auto fill = [&](BinaryFile& target, BinaryFile* previous) {
+        auto fill = [&](BinaryFile& source, BinaryFile& target) {
             if (m_request.processing) {
                 const std::span<const float> range(processed.data() + plan.g,
                                                    static_cast<std::size_t>(plan.count()));
@@ -308,9 +276,10 @@ class CutRun {
                 m_result.WorkHeader =
                     cutHeader(trace, plan, statisticsOf(m_result.WorkSamples, m_errors), m_errors);
                 target.writeBytes(1, encodeSacFile(m_result.WorkHeader, range, ByteOrder::Little));
+                if (m_hook)
+                    m_hook(target.path());
                 return;
             }
-            BinaryFile source = BinaryFile::openRead(trace.path);
             std::array<std::byte, kSacHeaderBytes> stored;
             source.readBytes(1, stored);
             auto [samples, statistics] =
@@ -318,36 +287,34 @@ class CutRun {
             m_result.WorkSamples = std::move(samples);
             m_result.WorkHeader = cutHeader(trace, plan, statistics, m_errors);
             target.writeHeader(m_result.WorkHeader);
-            // The old bytes behind the new samples stay: npts alone tells where they end.
-            if (previous)
-                copyTail(*previous, kSacHeaderBytes + int64_t{4} * plan.count(), target);
-            source.close();
+            if (m_hook)
+                m_hook(target.path());
         };
-        if (replacing) {
-            replaceFileAtomically(output, [&](const std::string& temp) {
-                BinaryFile previous = BinaryFile::openRead(output);
-                BinaryFile target = BinaryFile::openExistingReadWrite(temp);
-                fill(target, &previous);
-                if (m_hook)
-                    m_hook(temp);
-                target.close();
-                previous.close();
-            });
-        } else {
-            try {
-                BinaryFile target = BinaryFile::openReadWrite(output);
-                fill(target, nullptr);
-                if (m_hook)
-                    m_hook(output);
-                target.close();
-            } catch (...) {
-                // A file this run created and could not finish is not left half written.
-                try {
-                    deleteFile(output);
-                } catch (const FileError&) {
-                }
-                throw;
+        std::string output;
+        if (m_request.overwrite) {
+            output = trace.path;
+            if (std::string why = whyNotRewritable(output); !why.empty()) {
+                skip(i, trace, "not rewritten in place: " + why);
+                return;
             }
+            BinaryFile original = BinaryFile::openForRewrite(output);
+            std::array<std::byte, kSacHeaderBytes> stored;
+            original.readBytes(1, stored);
+            if (storedBigEndian(stored)) {
+                skip(i, trace, "not rewritten in place: \"" + output + "\": stored big-endian");
+                return;
+            }
+            replaceCheckedFile(original, [&](BinaryFile& fresh) { fill(original, fresh); });
+            original.close();
+        } else {
+            OutputFolder& folder = outputFolder();
+            output = folder.writeFile(m_namePrefix + baseName(trace.path) +
+                                          plan.start.wholeSecond().format(kCutFilePattern),
+                                      OutputKind::Sac, [&](BinaryFile& target) {
+                                          BinaryFile source = BinaryFile::openRead(trace.path);
+                                          fill(source, target);
+                                          source.close();
+                                      });
         }
         m_result.written.push_back(output);
     }
@@ -356,7 +323,8 @@ class CutRun {
     ErrorReport& m_errors;
     const detail::CutWrittenHook& m_hook;
     CutResult& m_result;
-    std::optional<std::string> m_prefix;
+    std::optional<OutputFolder> m_folder;
+    std::string m_namePrefix;
 };
 
 }  // namespace
@@ -415,6 +383,11 @@ CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
     } catch (const std::exception& e) {
         result.failure = e.what();
         errors.failed("saveCorpedData " + result.failure);
+    }
+    // A run that wrote nothing leaves no empty cut folder behind.
+    if (result.written.empty() && !result.cutFolder.empty()) {
+        removeEmptyFolder(result.cutFolder);
+        result.cutFolder.clear();
     }
     return result;
 }

@@ -93,9 +93,10 @@ bool hasCutRange(const CutRequest& request);
 /// the last sample's time, the time markers o, a, f, t0 .. t9 keep their absolute times, and
 /// npts and the statistics are those of the samples copied. New files go into
 /// a fresh folder "cut01" ... "cut499" of currentFolder, chosen once per run, named after the
-/// upper-cased file name and the "yyyymmddhhnnss" start stamp. With overwrite the trace's own
-/// file is replaced atomically by the same bytes (length kept, old bytes behind the new
-/// samples); a file that may not be rewritten in place is skipped with a log line.
+/// upper-cased file name and the "yyyymmddhhnnss" start stamp; each appears under its name
+/// only when complete. With overwrite the trace's own file is replaced atomically by the same
+/// bytes, ending at the last value of the range; a file that may not be rewritten in place, or
+/// that another process is rewriting, is skipped with a log line.
 ///
 /// A trace with no sample in the range, or without a valid start time and delta, is skipped
 /// with one log line before any file of it is opened. Any other failure stops the run with one
@@ -111,8 +112,8 @@ std::string cutFolderName(int n);
 DateTime readDisplayTime(const std::string& text);
 
 namespace detail {
-/// Test seam: called with the path of the file being filled (the temporary file with
-/// Overwrite) once its bytes are written, before it is closed and committed.
+/// Test seam: called with the output's name once its new content is written, before it is
+/// committed (the name still holds what it held).
 using CutWrittenHook = std::function<void(const std::string& filledPath)>;
 CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
                          const CutWrittenHook& afterWrite);

@@ -13,7 +13,6 @@
 #include "browse/ordered_pool.h"
 #include "sac/file_layer.h"
 #include "signal/sample_statistics.h"
-#include "tools/output_file.h"
 
 namespace kalvo {
 
@@ -51,7 +50,12 @@ class OutputWriter {
   public:
     OutputWriter(std::string folder, ErrorReport& errors)
         : m_folder(std::move(folder)), m_errors(errors) {
-        createFolder(m_folder);
+        // Made here; a folder that cannot be made (or a link in its place) fails each write,
+        // with the line of its source.
+        try {
+            (void)OutputFolder::create(m_folder);
+        } catch (const FileError&) {
+        }
     }
 
     /// The path for the next output of this name: "-1", "-2", ... once a name is taken.
@@ -74,14 +78,17 @@ class OutputWriter {
     static bool writeOutput(const Output& output, const std::string& target,
                             const std::string& source, ErrorReport& errors) {
         try {
-            writeOutputFile(target, [&](const std::string& path) {
-                BinaryFile out = BinaryFile::openReadWrite(path);
-                out.writeBytes(1, output.bytes);
-                if (!output.samples.empty())
-                    out.writeSamples(static_cast<int64_t>(output.bytes.size()) + 1,
-                                     output.samples.values());
-                out.close();
-            });
+            const OutputKind kind =
+                output.extension == ".mseed" ? OutputKind::Mseed : OutputKind::Sac;
+            writeOutputFile(
+                target, kind,
+                [&](BinaryFile& out) {
+                    out.writeBytes(1, output.bytes);
+                    if (!output.samples.empty())
+                        out.writeSamples(static_cast<int64_t>(output.bytes.size()) + 1,
+                                         output.samples.values());
+                },
+                OutputFolderLinks::Refused);
             return true;
         } catch (const std::exception& e) {
             errors.failed(std::string(kFormatConvertPrefix) + "\"" + source + "\": " + e.what());

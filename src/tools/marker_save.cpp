@@ -42,8 +42,8 @@ MarkerSaveResult saveMarkers(const MarkerSaveRequest& request, ErrorReport& erro
     MarkerSaveResult result;
     try {
         int64_t size = 0;
-        BinaryFile file = BinaryFile::openForRewrite(request.path, &size);
-        file.lockForRewrite(request.lockWaitMilliseconds);
+        BinaryFile file =
+            BinaryFile::openForRewrite(request.path, &size, request.lockWaitMilliseconds);
         std::array<std::byte, kSacHeaderBytes> bytes;
         if (file.readUpTo(1, bytes) < bytes.size())
             throw std::runtime_error("not rewritten in place: \"" + request.path +

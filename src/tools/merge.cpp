@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -13,7 +14,6 @@
 #include "sac/file_layer.h"
 #include "sac/sac_markers.h"
 #include "signal/sample_statistics.h"
-#include "tools/output_file.h"
 #include "tools/tool_result.h"
 #include "trace/sample_time.h"
 
@@ -148,11 +148,15 @@ class MergeRun {
             for (int32_t j = i + 1; j <= count; ++j) {
                 if (!sameStationAndComponent(header(i), header(j)))
                     continue;
-                const int64_t offset = mergeGridOffset(header(i), header(j), m_errors);
-                if (bridgedGap(i, offset, header(i).npts) && sameInterval(i, j)) {
+                try {
+                    const int64_t offset = mergeGridOffset(header(i), header(j), m_errors);
+                    if (!bridgedGap(i, offset, header(i).npts) || !sameInterval(i, j))
+                        continue;
                     writeJoined({i, j});
-                    break;
+                } catch (const std::exception& e) {
+                    fail(e.what());
                 }
+                break;
             }
         }
     }
@@ -165,7 +169,13 @@ class MergeRun {
         std::vector<TimePoint> start(static_cast<std::size_t>(count) + 1);
         for (int32_t i = 1; i <= count; ++i) {
             const SacHeader& h = header(i);
-            start[static_cast<std::size_t>(i)] = sampleTime(h, 0, m_errors);
+            try {
+                start[static_cast<std::size_t>(i)] = sampleTime(h, 0, m_errors);
+            } catch (const std::exception& e) {
+                // A piece without a valid start joins nothing; the others go on.
+                fail(e.what());
+                continue;
+            }
             const auto key = std::pair{h.kstnm.str(), h.kcmpnm.str()};
             const auto [found, added] = streamOf.try_emplace(key, streams.size());
             if (added)
@@ -173,35 +183,51 @@ class MergeRun {
             streams[found->second].push_back(i);
         }
         for (std::vector<int32_t>& pieces : streams) {
-            std::stable_sort(pieces.begin(), pieces.end(), [&](int32_t a, int32_t b) {
-                return start[static_cast<std::size_t>(a)] < start[static_cast<std::size_t>(b)];
-            });
-            std::vector<int32_t> run;
-            int64_t length = 0;
-            for (int32_t piece : pieces) {
-                const int64_t offset =
-                    run.empty() ? 0 : mergeGridOffset(header(run.front()), header(piece), m_errors);
-                if (!run.empty() && !bridgedGap(run.front(), offset, length)) {
-                    if (run.size() > 1)
-                        writeJoined(run);
-                    run.clear();
-                } else if (!run.empty() && !sameInterval(run.front(), piece)) {
-                    continue;
-                }
-                if (run.empty()) {
-                    run.push_back(piece);
-                    length = header(piece).npts;
-                    continue;
-                }
-                run.push_back(piece);
-                length = std::max(length, offset + header(piece).npts);
+            try {
+                joinStream(pieces, start);
+            } catch (const std::exception& e) {
+                fail(e.what());
             }
-            if (run.size() > 1)
-                writeJoined(run);
         }
     }
 
   private:
+    // A failure of one pair or stream: one line, and the others go on.
+    void fail(const std::string& why) {
+        if (m_result.failure.empty())
+            m_result.failure = why;
+        m_errors.failed("MergeFiles " + why);
+    }
+
+    // Joins the runs of one station and component's pieces.
+    void joinStream(std::vector<int32_t>& pieces, const std::vector<TimePoint>& start) {
+        std::stable_sort(pieces.begin(), pieces.end(), [&](int32_t a, int32_t b) {
+            return start[static_cast<std::size_t>(a)] < start[static_cast<std::size_t>(b)];
+        });
+        std::vector<int32_t> run;
+        int64_t length = 0;
+        for (int32_t piece : pieces) {
+            const int64_t offset =
+                run.empty() ? 0 : mergeGridOffset(header(run.front()), header(piece), m_errors);
+            if (!run.empty() && !bridgedGap(run.front(), offset, length)) {
+                if (run.size() > 1)
+                    writeJoined(run);
+                run.clear();
+            } else if (!run.empty() && !sameInterval(run.front(), piece)) {
+                continue;
+            }
+            if (run.empty()) {
+                run.push_back(piece);
+                length = header(piece).npts;
+                continue;
+            }
+            run.push_back(piece);
+            length = std::max(length, offset + header(piece).npts);
+        }
+        if (run.size() > 1)
+            writeJoined(run);
+    }
+
     const SacHeader& header(int32_t i) const {
         return m_request.traces[static_cast<std::size_t>(i - 1)].header;
     }
@@ -260,14 +286,10 @@ class MergeRun {
         for (std::size_t p = 1; p < pieces.size(); ++p)
             addMarkersOfPiece(out, header(pieces[p]), m_errors);
 
-        const std::string folder = m_request.currentFolder + "Merge";
-        createFolder(folder);
-        const std::string target = folder + "/" + outputBaseName(head.path);
-        const int64_t length = kSacHeaderBytes + 4 * R;
-        writeOutputFile(
-            target,
-            [&](const std::string& file) {
-                BinaryFile f = BinaryFile::openReadWrite(file);
+        if (!m_folder)
+            m_folder = OutputFolder::create(m_request.currentFolder + "Merge");
+        const std::string target =
+            m_folder->writeFile(outputBaseName(head.path), OutputKind::Sac, [&](BinaryFile& f) {
                 f.writeHeader(out, 1);
                 int64_t position = kFirstSamplePosition;
                 const std::vector<float> zeros(kZeroBlock, 0.0f);
@@ -284,9 +306,7 @@ class MergeRun {
                         done += n;
                     }
                 }
-                f.close();
-            },
-            length);
+            });
         m_result.written.push_back(
             MergedFile{target, first, pieces.back(), static_cast<int32_t>(R), pieces});
     }
@@ -294,6 +314,8 @@ class MergeRun {
     const MergeRequest& m_request;
     ErrorReport& m_errors;
     MergeResult& m_result;
+    // The Merge folder, made before the first file that goes into it.
+    std::optional<OutputFolder> m_folder;
 };
 
 }  // namespace
@@ -349,17 +371,11 @@ int64_t mergeGridOffset(const SacHeader& i, const SacHeader& j, ErrorReport& err
 
 MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors) {
     MergeResult result;
-    try {
-        MergeRun run(request, errors, result);
-        if (request.joinAll)
-            run.joinAll();
-        else
-            run.pairwise();
-    } catch (const std::exception& e) {
-        result.failure = e.what();
-        errors.failed(std::string("MergeFiles ") + e.what());
-        return result;
-    }
+    MergeRun run(request, errors, result);
+    if (request.joinAll)
+        run.joinAll();
+    else
+        run.pairwise();
     if (!result.written.empty())
         result.openFolder = request.currentFolder + "Merge";
     return result;

@@ -39,10 +39,11 @@ struct MergedFile {
 /// What one run did.
 struct MergeResult {
     std::vector<MergedFile> written;  ///< in the order written
-    /// Empty when the run went through; otherwise why it stopped (also logged, "MergeFiles ").
+    /// Empty when every pair (or stream) was merged; otherwise why the first one that failed
+    /// did (each is logged, "MergeFiles ", and the others go on).
     std::string failure;
-    /// The folder the window moves to: "<folder>Merge" when a file was written and the run
-    /// went through, otherwise empty (the folder view stays).
+    /// The folder the window moves to: "<folder>Merge" when a file was written, otherwise
+    /// empty (the folder view stays).
     std::string openFolder;
 };
 
@@ -75,10 +76,10 @@ void addMarkersOfPiece(SacHeader& merged, const SacHeader& piece, ErrorReport& e
 /// with npts R, the statistics of the merged samples and e the time of its last sample; the
 /// markers of the later pieces that fall in it are added (addMarkersOfPiece).
 /// Pieces of one station and component whose sample intervals differ are not joined, with one
-/// "MergeFiles " line each. The first failure stops the run with one "MergeFiles " log line;
-/// the files written before it stay. Each file is written whole (through a temporary file
-/// renamed over the name); the bytes an older, longer file of that name held behind the new
-/// samples are kept.
+/// "MergeFiles " line each. A pair (or stream) that fails gets one "MergeFiles " log line and
+/// the others go on. Each file appears under its name only when complete and holds exactly
+/// its header and its R samples; an existing file of that name is replaced only when it is a
+/// SAC file (OutputFolder).
 MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors);
 
 }  // namespace kalvo

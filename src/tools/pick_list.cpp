@@ -4,7 +4,6 @@
 
 #include "sac/file_layer.h"
 #include "signal/calendar.h"
-#include "tools/output_file.h"
 #include "trace/trace_record.h"
 
 namespace kalvo {
@@ -85,7 +84,7 @@ std::vector<PickRow> tracePickRows(const std::vector<TraceRecord>& traces, Error
 void writePicksCsv(const std::string& path, const std::vector<PickRow>& rows,
                    std::string_view decimalPoint) {
     const std::vector<std::string> lines = picksCsvLines(rows, decimalPoint);
-    writeOutputFile(path, [&](const std::string& target) { writeTextLines(target, lines); });
+    writeOutputFile(path, OutputKind::Text, [&](BinaryFile& out) { writeTextLines(out, lines); });
 }
 
 }  // namespace kalvo

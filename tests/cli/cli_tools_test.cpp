@@ -171,17 +171,15 @@ TEST_F(CliToolsTest, CutReportsTracesLeftOutAndStationsNotFound) {
     EXPECT_EQ(log.messages().size(), 2u);
 }
 
-TEST_F(CliToolsTest, CutWithOverwriteRewritesEachFileKeepingItsLength) {
+TEST_F(CliToolsTest, CutWithOverwriteRewritesEachFileToItsLastValue) {
     const std::string cases = folder("cases");
     writeTwoTraces(cases);
-    const auto length = fs::file_size(cases + "/A.SAC");
     const KalvoRun run = runKalvo({"cut", cases, "--from", "39", "--to", "42", "--overwrite"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{cases + "/A.SAC", cases + "/B.SAC"}));
-    EXPECT_EQ(fs::file_size(cases + "/A.SAC"), length);
+    EXPECT_EQ(fs::file_size(cases + "/A.SAC"), 632u + 4 * 301);
     EXPECT_EQ(headerOf(cases + "/A.SAC").npts, 301);
     EXPECT_EQ(sampleOf(cases + "/A.SAC", 0), 201.0f);
-    EXPECT_EQ(sampleOf(cases + "/A.SAC", 999), 1000.0f);  // the old bytes behind the new samples
     EXPECT_EQ(testing::entriesOf(cases), (std::set<std::string>{"A.SAC", "B.SAC"}));
 }
 

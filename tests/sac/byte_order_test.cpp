@@ -250,18 +250,32 @@ TEST(Convert, ARefusedDeltaLeavesAnExistingTargetAlone) {
     EXPECT_EQ(readAll(target), (std::vector<unsigned char>{1, 2, 3}));
 }
 
-TEST(Convert, ALongerTargetKeepsItsTail) {
+TEST(Convert, TheCopyKeepsEveryByteAndEndsWhereItsSourceEnds) {
     TempDir dir;
-    const SacBytes file;
+    // Bytes behind the declared samples (the x values of an unevenly sampled file, a partial
+    // word): the copy holds them all, and converting it back gives the source again.
+    SacBytes uneven({1, 2, 3});
+    uneven.integer(421, 0).setSamples({1, 2, 3, 10, 20, 30}).resize(632 + 24 + 3, 0x5a);
     const std::string source = dir.file("a.sac");
     const std::string target = dir.file("a.ux");
-    writeAll(source, file.bytes());
-    std::vector<unsigned char> old(file.bytes().size() + 10, 0x77);
-    writeAll(target, old);
+    writeAll(source, uneven.bytes());
+    // An older, longer copy of that name is replaced whole: nothing of it stays behind.
+    writeAll(target, SacBytes(std::vector<float>(50, 7.0f)).swapped());
     ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
-    auto expected = file.swapped();
-    expected.resize(old.size(), 0x77);
-    EXPECT_EQ(readAll(target), expected);
+    EXPECT_EQ(readAll(target), uneven.swapped());
+    const std::string back = dir.file("back.sac");
+    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, target, back, testing::errorLog()));
+    EXPECT_EQ(readAll(back), uneven.bytes());
+
+    // What the conversion could not have written is not replaced.
+    const std::vector<unsigned char> other(700, 0x77);
+    writeAll(target, other);
+    LogCapture log;
+    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
+    EXPECT_EQ(readAll(target), other);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find("is not a SAC file the reader accepts"), std::string::npos)
+        << log.messages()[0];
 }
 
 TEST(Convert, BadSourcesAreLoggedFailuresWithoutTarget) {

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "sac_bytes.h"
 #include "support/test_support.h"
@@ -204,11 +206,8 @@ TEST(AtomicReplacement, NewContentKeepsPermissionsAndLeavesNoTemp) {
     const std::string path = dir.file("x.sac");
     writeAll(path, pattern(300));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    replaceFileAtomically(path, [](const std::string& temp) {
-        BinaryFile f = BinaryFile::openReadWrite(temp);
-        f.writeText(1, "new", 3);
-        f.close();
-    });
+    replaceFileAtomically(path,
+                          [](BinaryFile&, BinaryFile& fresh) { fresh.writeText(1, "new", 3); });
     EXPECT_EQ(readAll(path), (std::vector<unsigned char>{'n', 'e', 'w'}));
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -225,7 +224,8 @@ TEST(AtomicReplacement, KeepsTheOwnerWhenAllowed) {
     const std::string path = dir.file("x.sac");
     writeAll(path, pattern(10));
     ASSERT_EQ(chown(path.c_str(), owner, group), 0);
-    replaceFileAtomically(path, [](const std::string& temp) { writeAll(temp, {9}); });
+    replaceFileAtomically(path,
+                          [](BinaryFile&, BinaryFile& fresh) { fresh.writeText(1, "\t", 1); });
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, owner);
@@ -237,9 +237,8 @@ TEST(AtomicReplacement, FailureKeepsTheOldContentAndLeavesNoTemp) {
     const std::string path = dir.file("x.sac");
     writeAll(path, pattern(300));
     EXPECT_THROW(replaceFileAtomically(path,
-                                       [](const std::string& temp) {
-                                           BinaryFile f = BinaryFile::openReadWrite(temp);
-                                           f.writeText(1, "half", 4);
+                                       [](BinaryFile&, BinaryFile& fresh) {
+                                           fresh.writeText(1, "half", 4);
                                            throw std::runtime_error("stop");
                                        }),
                  std::runtime_error);
@@ -247,16 +246,61 @@ TEST(AtomicReplacement, FailureKeepsTheOldContentAndLeavesNoTemp) {
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
-TEST(AtomicReplacement, ThroughALinkReplacesTheLinkedFile) {
+TEST(AtomicReplacement, NeverThroughALinkAndNeverOverAnotherFile) {
     TempDir dir;
     const std::string real = dir.file("real.sac");
     const std::string link = dir.file("link.sac");
     writeAll(real, pattern(10));
     ASSERT_EQ(symlink("real.sac", link.c_str()), 0);
-    replaceFileAtomically(link, [](const std::string& temp) { writeAll(temp, {1, 2}); });
+    bool called = false;
+    EXPECT_THROW(replaceFileAtomically(link, [&](BinaryFile&, BinaryFile&) { called = true; }),
+                 FileError);
+    EXPECT_FALSE(called);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readAll(real), (std::vector<unsigned char>{1, 2}));
-    EXPECT_EQ(entriesIn(dir.path()), 2u);
+    EXPECT_EQ(readAll(real), pattern(10));
+
+    // A link swapped in while the new content is written: the commit puts it back and fails,
+    // and the file outside keeps every byte.
+    const std::string path = dir.file("x.sac");
+    const std::string outside = dir.file("outside.sac");
+    writeAll(path, pattern(30));
+    writeAll(outside, pattern(40));
+    fs::permissions(outside, fs::perms::owner_read);
+    EXPECT_THROW(replaceFileAtomically(path,
+                                       [&](BinaryFile&, BinaryFile& fresh) {
+                                           fresh.writeText(1, "new", 3);
+                                           fs::remove(path);
+                                           fs::create_symlink(outside, path);
+                                       }),
+                 FileError);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(readAll(outside), pattern(40));
+    EXPECT_EQ(entriesIn(dir.path()), 4u) << "no temporary file is left";
+}
+
+TEST(AtomicReplacement, ASecondWriterWaitsForTheFirstAndTakesWhatItWrote) {
+    TempDir dir;
+    const std::string path = dir.file("x.sac");
+    writeAll(path, pattern(30));
+    BinaryFile first = BinaryFile::openForRewrite(path);
+    try {
+        (void)BinaryFile::openForRewrite(path, nullptr, 0);
+        ADD_FAILURE() << "a second writer opened the file";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("another program is rewriting it"), std::string::npos)
+            << e.what();
+    }
+    // The first replaces the file while the second waits: the second then holds the new file
+    // of that name, not the old one it opened first.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        replaceCheckedFile(first, [](BinaryFile& fresh) { fresh.writeText(1, "one", 3); });
+        first.close();
+    });
+    BinaryFile second = BinaryFile::openForRewrite(path);
+    writer.join();
+    EXPECT_EQ(second.size(), 3);
+    EXPECT_EQ(second.readText(1, 3), "one");
 }
 
 TEST(AtomicReplacement, ReadOnlyFolderFailsBeforeAnyChange) {
@@ -268,7 +312,7 @@ TEST(AtomicReplacement, ReadOnlyFolderFailsBeforeAnyChange) {
                     fs::perm_options::remove);
     EXPECT_TRUE(testing::runUnprivileged([&] {
         bool called = false;
-        EXPECT_THROW(replaceFileAtomically(path, [&](const std::string&) { called = true; }),
+        EXPECT_THROW(replaceFileAtomically(path, [&](BinaryFile&, BinaryFile&) { called = true; }),
                      FileError);
         EXPECT_FALSE(called);
     }));
@@ -281,8 +325,9 @@ TEST(AtomicReplacement, TheNewContentHasNoNameUntilItReplacesTheFile) {
     // The longest name the file system takes: a temporary name built from it would not fit.
     const std::string path = dir.file(std::string(255, 'n'));
     writeAll(path, pattern(40));
-    replaceFileAtomically(path, [&](const std::string& temp) {
-        writeAll(temp, pattern(20));
+    replaceFileAtomically(path, [&](BinaryFile&, BinaryFile& fresh) {
+        const std::vector<unsigned char> bytes = pattern(20);
+        fresh.writeBytes(1, std::as_bytes(std::span(bytes)));
         EXPECT_EQ(testing::entriesOf(dir.path()), std::set<std::string>{std::string(255, 'n')})
             << "a half-written file that a kill would leave behind";
     });
@@ -326,8 +371,9 @@ TEST(AtomicReplacement, AKilledReplacementLeavesNothingBehind) {
     const std::string path = dir.file("x.sac");
     writeAll(path, pattern(300));
     const pid_t child = startStoppedChild([&](int ready) {
-        replaceFileAtomically(path, [&](const std::string& temp) {
-            writeAll(temp, pattern(100));
+        replaceFileAtomically(path, [&](BinaryFile&, BinaryFile& fresh) {
+            const std::vector<unsigned char> bytes = pattern(100);
+            fresh.writeBytes(1, std::as_bytes(std::span(bytes)));
             signalReadyAndWait(ready);
         });
     });
@@ -335,6 +381,135 @@ TEST(AtomicReplacement, AKilledReplacementLeavesNothingBehind) {
     killChild(child);
     EXPECT_EQ(readAll(path), pattern(300));
     EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+void writeBytesTo(BinaryFile& out, const std::vector<unsigned char>& bytes) {
+    out.writeBytes(1, std::as_bytes(std::span(bytes)));
+}
+
+TEST(OutputFiles, OnlyWhatTheToolCouldHaveWrittenIsReplaced) {
+    const std::vector<unsigned char> fresh = SacBytes({4, 5}).bytes();
+    const std::vector<unsigned char> olderSac = SacBytes(std::vector<float>(90, 1.0f)).bytes();
+    const std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0};
+    struct Case {
+        const char* name;
+        OutputKind kind;
+        // Puts something at `path` (in the output folder), perhaps pointing at `outside`.
+        std::function<void(const std::string& path, const std::string& outside)> before;
+        bool replaced;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nothing there", OutputKind::Sac, [](auto&, auto&) {}, true, ""},
+        {"an older, longer SAC file", OutputKind::Sac,
+         [&](auto& p, auto&) { writeAll(p, olderSac); }, true, ""},
+        {"an empty file", OutputKind::Png, [](auto& p, auto&) { writeAll(p, {}); }, true, ""},
+        {"text over text", OutputKind::Text,
+         [](auto& p, auto&) {
+             writeAll(p, {'1', '\r', '\n'});
+         },
+         true, ""},
+        {"a link to a read-only file", OutputKind::Sac,
+         [](auto& p, auto& o) { fs::create_symlink(o, p); }, false, "symbolic link"},
+        {"a dangling link", OutputKind::Sac,
+         [](auto& p, auto&) { fs::create_symlink("/nonexistent/x", p); }, false, "symbolic link"},
+        {"a read-only SAC file", OutputKind::Sac,
+         [&](auto& p, auto&) {
+             writeAll(p, olderSac);
+             fs::permissions(p, fs::perms::owner_read);
+         },
+         false, "read-only"},
+        {"a folder", OutputKind::Text, [](auto& p, auto&) { fs::create_directory(p); }, false,
+         "folder"},
+        {"text where a SAC file goes", OutputKind::Sac,
+         [](auto& p, auto&) { writeAll(p, std::vector<unsigned char>(700, 'x')); }, false,
+         "not a SAC file"},
+        {"a SAC file where a picture goes", OutputKind::Png,
+         [&](auto& p, auto&) { writeAll(p, olderSac); }, false, "not a PNG"},
+        {"a SAC file where text goes", OutputKind::Text,
+         [&](auto& p, auto&) { writeAll(p, olderSac); }, false, "not a text file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string outside = dir.file("outside");
+        writeAll(outside, png);
+        fs::permissions(outside, fs::perms::owner_read);
+        OutputFolder folder = OutputFolder::create(dir.file("out"));
+        const std::string path = folder.pathOf("NAME");
+        c.before(path, outside);
+        const auto status = fs::symlink_status(path);
+        const std::vector<unsigned char> held =
+            fs::is_regular_file(status) ? readAll(path) : std::vector<unsigned char>{};
+        try {
+            EXPECT_EQ(folder.writeFile("NAME", c.kind,
+                                       [&](BinaryFile& out) { writeBytesTo(out, fresh); }),
+                      path);
+            EXPECT_TRUE(c.replaced);
+            EXPECT_EQ(readAll(path), fresh);
+        } catch (const FileError& e) {
+            EXPECT_FALSE(c.replaced) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+            EXPECT_EQ(fs::symlink_status(path).type(), status.type());
+            if (fs::is_regular_file(status)) {
+                EXPECT_EQ(readAll(path), held);
+            }
+        }
+        EXPECT_EQ(readAll(outside), png);
+        EXPECT_EQ(testing::entriesOf(dir.file("out")).size(), 1u) << "no temporary file is left";
+    }
+}
+
+TEST(OutputFiles, NoOutputFolderThroughALinkAndNoNameWrittenTwice) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "elsewhere");
+    fs::create_symlink(dir.path() / "elsewhere", dir.path() / "Merge");
+    try {
+        (void)OutputFolder::create(dir.file("Merge"));
+        ADD_FAILURE() << "an output folder through a link";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+    }
+    writeAll(dir.path() / "plain", {1});
+    EXPECT_THROW((void)OutputFolder::create(dir.file("plain") + "/sub"), FileError);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+
+    // Two inputs whose output names agree (a.sac and A.SAC upper-cased): the second is refused
+    // and the first one's file stays.
+    OutputFolder folder = OutputFolder::create(dir.file("out"));
+    folder.writeFile("A.SAC.txt", OutputKind::Text,
+                     [](BinaryFile& out) { out.writeText(1, "1", 1); });
+    EXPECT_THROW(folder.writeFile("A.SAC.txt", OutputKind::Text,
+                                  [](BinaryFile& out) { out.writeText(1, "2", 1); }),
+                 FileError);
+    EXPECT_EQ(readAll(dir.path() / "out" / "A.SAC.txt"), std::vector<unsigned char>{'1'});
+
+    // A failing writer leaves nothing under the name; failures name the output, not a
+    // descriptor.
+    try {
+        folder.writeFile("B.txt", OutputKind::Text, [](BinaryFile& out) {
+            out.writeText(1, "half", 4);
+            (void)out.readText(100, 4);
+        });
+        ADD_FAILURE() << "a read past the end went through";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), folder.pathOf("B.txt"));
+    }
+    EXPECT_EQ(testing::entriesOf(dir.path() / "out"), std::set<std::string>{"A.SAC.txt"});
+}
+
+TEST(OutputFiles, AKilledWriterLeavesNoPartOfTheOutput) {
+    TempDir dir;
+    const pid_t child = startStoppedChild([&](int ready) {
+        OutputFolder folder = OutputFolder::create(dir.file("out"));
+        folder.writeFile("NAME", OutputKind::Sac, [&](BinaryFile& out) {
+            writeBytesTo(out, pattern(5000));
+            signalReadyAndWait(ready);
+        });
+    });
+    ASSERT_GT(child, 0);
+    killChild(child);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
 }
 
 TEST(LeftoverTemporaryFiles, OnlyOursThatNobodyHoldsAreRemoved) {

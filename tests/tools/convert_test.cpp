@@ -263,13 +263,15 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
     EXPECT_EQ(TestSacOrNot(copy.string(), testing::errorLog()), kMotorola);
     EXPECT_TRUE(log.lines().empty());
 
-    // A copy written over a longer one keeps the bytes behind it, as writing over does.
-    const std::size_t longer = bytes.swapped().size() + 10;
-    writeAll(copy, std::vector<unsigned char>(longer, 0x11));
+    // A second run over a longer copy of that name replaces it whole; a file the tool could
+    // not have written is not replaced.
+    writeAll(copy, SacBytes(std::vector<float>(500, 1.0f)).swapped());
     Convert(request, testing::errorLog());
-    std::vector<unsigned char> expected = bytes.swapped();
-    expected.resize(longer, 0x11);
-    EXPECT_EQ(readAll(copy), expected);
+    EXPECT_EQ(readAll(copy), bytes.swapped());
+    const std::vector<unsigned char> other(2000, 0x11);
+    writeAll(copy, other);
+    EXPECT_EQ(Convert(request, testing::errorLog()).skipped.size(), 1u);
+    EXPECT_EQ(readAll(copy), other);
     EXPECT_EQ(entriesOf(folder("ux")), std::set<std::string>{"ABCD.BHZ.ux"});
 }
 

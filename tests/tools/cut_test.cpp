@@ -454,7 +454,7 @@ TEST(SaveCorpedData, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
     EXPECT_TRUE(startsWith(log.messages()[0], "MeanValueAndVarians "));
 }
 
-TEST(SaveCorpedData, OverwriteKeepsTheLengthAndTheOldBytesBehind) {
+TEST(SaveCorpedData, OverwriteEndsTheFileAtItsLastValue) {
     LogCapture log;
     CutFolder folder;
     const std::vector<float> samples = rampSamples(1000);
@@ -468,14 +468,12 @@ TEST(SaveCorpedData, OverwriteKeepsTheLengthAndTheOldBytesBehind) {
     EXPECT_EQ(result.written, std::vector<std::string>{path});
     EXPECT_TRUE(result.cutFolder.empty());
 
+    // Nothing of the old samples stays behind the new ones: other readers refuse such a file.
     const CutFile out = readCutFile(path);
-    ASSERT_EQ(out.bytes.size(), before.size());
+    EXPECT_EQ(out.bytes.size(), 632u + 4 * 200);
     EXPECT_EQ(out.header.npts, 200);
     EXPECT_EQ(out.samples.front(), samples[200]);
     EXPECT_EQ(out.samples.back(), samples[399]);
-    // Old samples 200..999 stay behind the new ones.
-    EXPECT_TRUE(
-        std::equal(out.bytes.begin() + 632 + 800, out.bytes.end(), before.begin() + 632 + 800));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -490,27 +488,30 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
     const std::vector<unsigned char> before = readAll(path);
     folder.request.overwrite = true;
     folder.range("2", "3");
-    std::string filled;
+    bool filled = false;
     const CutResult result =
-        detail::saveCorpedData(folder.request, testing::errorLog(), [&](const std::string& temp) {
-            filled = temp;
-            EXPECT_EQ(fs::file_size(temp), before.size());
-            throw FileError("write", temp, "disk full");
+        detail::saveCorpedData(folder.request, testing::errorLog(), [&](const std::string& name) {
+            // The new content is complete, and the name still holds the old one.
+            filled = true;
+            EXPECT_EQ(name, path);
+            EXPECT_EQ(readAll(path), before);
+            throw FileError("write", name, "disk full");
         });
     EXPECT_FALSE(result.ok());
-    EXPECT_NE(filled, path);
+    EXPECT_TRUE(filled);
     EXPECT_EQ(readAll(path), before);
     EXPECT_TRUE(temporaryFiles(folder.dir.path()).empty());
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData write"));
 
-    // A new file that cannot be finished is removed.
+    // A new file that cannot be finished leaves no trace, not even an empty cut folder.
     folder.request.overwrite = false;
     const CutResult second = detail::saveCorpedData(
         folder.request, testing::errorLog(),
         [](const std::string& out) { throw FileError("write", out, "disk full"); });
     EXPECT_FALSE(second.ok());
-    EXPECT_TRUE(fs::is_empty(folder.path("cut01")));
+    EXPECT_TRUE(second.cutFolder.empty());
+    EXPECT_FALSE(FileExists(folder.path("cut01")));
 }
 
 TEST(SaveCorpedData, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritten) {

@@ -302,7 +302,7 @@ TEST_F(MergeRun, TheMergedFileKeepsTheMarkersOfBothPiecesThatFallInIt) {
     EXPECT_EQ(full.ka, SacText8("P"));
 }
 
-TEST_F(MergeRun, AFailureStopsTheRunWithOneLineAndKeepsWhatWasWritten) {
+TEST_F(MergeRun, APairThatFailsIsOneLineAndTheOthersGoOn) {
     const std::vector<float> minute = ramp(6000, 1.0f);
     add("a", minute, 12, 0, 0);
     add("b", minute, 12, 0, 30);
@@ -311,13 +311,13 @@ TEST_F(MergeRun, AFailureStopsTheRunWithOneLineAndKeepsWhatWasWritten) {
     add("e", minute, 12, 0, 0, 0, "QQQQ");
     add("f", minute, 12, 0, 30, 0, "QQQQ");
     const MergeResult result = MergeFiles(request, testing::errorLog());
-    ASSERT_EQ(result.written.size(), 1u);
+    ASSERT_EQ(result.written.size(), 2u);
     EXPECT_FALSE(result.failure.empty());
-    EXPECT_TRUE(result.openFolder.empty());
+    EXPECT_EQ(result.openFolder, dir.path().string() + "/Merge");
     const std::vector<std::string> lines = log.messages();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(startsWith(lines[0], "MergeFiles ")) << lines[0];
-    EXPECT_EQ(entriesOf(dir.path() / "Merge"), std::set<std::string>{"A"});
+    EXPECT_EQ(entriesOf(dir.path() / "Merge"), (std::set<std::string>{"A", "E"}));
 }
 
 TEST_F(MergeRun, AnInvalidStartDateIsAFailure) {
@@ -330,16 +330,23 @@ TEST_F(MergeRun, AnInvalidStartDateIsAFailure) {
     EXPECT_TRUE(startsWith(log.messages().back(), "MergeFiles "));
 }
 
-TEST_F(MergeRun, ASecondRunKeepsTheSurplusBytesOfALongerFile) {
+TEST_F(MergeRun, ASecondRunEndsAtItsLastValueAndKeepsWhatItDidNotWrite) {
     add("a", ramp(6000, 1.0f), 12, 0, 0);
     add("b", ramp(6000, 7.0f), 12, 0, 30);
     MergeFiles(request, testing::errorLog());
     const std::vector<unsigned char> first = readAll(merged("A"));
+    // An older, longer merged file: replaced whole, nothing of its tail stays.
     std::vector<unsigned char> longer = first;
-    longer.resize(first.size() + 100, 0x5A);
-    writeAll(merged("A"), std::vector<unsigned char>(longer.size(), 0x5A));
+    longer.resize(first.size() + 400, 0x5A);
+    writeAll(merged("A"), longer);
     MergeFiles(request, testing::errorLog());
-    EXPECT_EQ(readAll(merged("A")), longer);
+    EXPECT_EQ(readAll(merged("A")), first);
+    // Something else under that name is left as it is, with one line.
+    const std::vector<unsigned char> other(first.size(), 0x5A);
+    writeAll(merged("A"), other);
+    EXPECT_TRUE(MergeFiles(request, testing::errorLog()).written.empty());
+    EXPECT_EQ(readAll(merged("A")), other);
+    EXPECT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(entriesOf(dir.path() / "Merge"), std::set<std::string>{"A"});
 }
 

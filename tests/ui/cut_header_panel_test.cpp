@@ -163,7 +163,8 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     click(page().cmChorp());
     ASSERT_TRUE(window->cutPanel()->lastResult().ok()) << window->cutPanel()->lastResult().failure;
     EXPECT_EQ(window->cutPanel()->lastResult().written.front(), first);
-    EXPECT_EQ(fs::file_size(first), size);
+    EXPECT_LT(fs::file_size(first), size);
+    EXPECT_EQ(fs::file_size(first), 632u + 4 * 1001);
     EXPECT_EQ(BinaryFile::openRead(first).readHeader().npts, 1001);
     // With "View New Trace(s)" and Overwrite both checked nothing further happens.
     EXPECT_EQ(s.CurrentFolder, folder);
