@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,8 +87,9 @@ class Fixture {
 };
 
 /// Runs a program (its path in `argv[0]`) with its output thrown away, in `folder` when given;
-/// gives its exit status.
-int runProgram(std::vector<std::string> argv, const std::string& folder = {}) {
+/// gives its exit status. `usage`, when given, receives what the process used (its peak memory).
+int runProgram(std::vector<std::string> argv, const std::string& folder = {},
+               struct rusage* usage = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (!folder.empty() && ::chdir(folder.c_str()) != 0)
@@ -98,20 +101,23 @@ int runProgram(std::vector<std::string> argv, const std::string& folder = {}) {
         for (std::string& a : argv)
             args.push_back(a.data());
         args.push_back(nullptr);
-        ::execv(args[0], args.data());
+        ::execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    struct rusage used {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status))
         return -1;
+    if (usage)
+        *usage = used;
     return WEXITSTATUS(status);
 }
 
 /// Runs the kalvo program with its output thrown away; gives its exit status.
-int runKalvo(const std::vector<std::string>& arguments) {
+int runKalvo(const std::vector<std::string>& arguments, struct rusage* usage = nullptr) {
     std::vector<std::string> argv{KALVO_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProgram(argv);
+    return runProgram(argv, {}, usage);
 }
 
 void removeTextFolders(const std::string& folder) {
@@ -202,6 +208,35 @@ BENCHMARK(BM_convert_30_day_traces_to_sac_reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+void BM_cli_cut_60s_of_30_day_traces(benchmark::State& state) {
+    const std::string folder = Fixture::get().dayFolder();
+    long peakKilobytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeTextFolders(folder);
+        state.ResumeTiming();
+        struct rusage usage {};
+        if (runKalvo({"cut", folder, "--from", "43200", "--to", "43260"}, &usage) != 0)
+            state.SkipWithError("kalvo cut failed");
+        peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+    }
+    removeTextFolders(folder);
+    state.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+}
+BENCHMARK(BM_cli_cut_60s_of_30_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading every byte of the 30 files once, as a whole process.
+void BM_cli_cut_60s_of_30_day_traces_reference(benchmark::State& state) {
+    const std::string folder = Fixture::get().dayFolder() + "/";
+    std::vector<std::string> cat{"cat"};
+    for (const std::string& name : kalvo::listFolderFiles(folder))
+        cat.push_back(folder + name);
+    for (auto _ : state)
+        if (runProgram(cat) != 0)
+            state.SkipWithError("cat failed");
+}
+BENCHMARK(BM_cli_cut_60s_of_30_day_traces_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_cli_list_2000_files(benchmark::State& state) {
     const std::string folder = Fixture::get().listFolder();

@@ -176,10 +176,12 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             session.traces[at].path = session.FileRows.at(at).path;
             paths.push_back(session.traces[at].path);
         }
-        // The files are read and checked ahead, in list order, while this thread places them
-        // on the time axis and then takes them one by one; "Remove Gaps" cannot change during
-        // the load, which takes no input.
-        TraceReadPool pool(std::move(paths), session.ChkGap, readThreadCount());
+        // The files are read and checked ahead (unless the load takes only their headers), in
+        // list order, while this thread places them on the time axis and then takes them one
+        // by one; "Remove Gaps" cannot change during the load, which takes no input.
+        std::optional<TraceReadPool> pool;
+        if (!session.headersOnly)
+            pool.emplace(std::move(paths), session.ChkGap, readThreadCount());
         const std::vector<bool> onAxis = AdjustBeginningTimeN(session, count, view.errors());
 
         const int32_t visible = visiblePlotsCount(session, count);
@@ -193,7 +195,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         view.beginDrawingRows();
         drawingRows = true;
         for (int32_t i = 1; i <= count; ++i) {
-            if (!pool.ready(static_cast<size_t>(i - 1))) {
+            if (pool && !pool->ready(static_cast<size_t>(i - 1))) {
                 view.endDrawingRows();
                 view.beginDrawingRows();
             }
@@ -205,7 +207,11 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             // header as far as it was read and no samples, never the previous file's data.
             // The pyramid was built from each part of the samples as it was read, while the
             // part was still in the cache, instead of in a second pass over the whole trace.
-            PreparedTrace prepared = pool.take(static_cast<size_t>(i - 1));
+            PreparedTrace prepared;
+            if (pool)
+                prepared = pool->take(static_cast<size_t>(i - 1));
+            else
+                prepared.read = readSacHeader(trace.path);
             SacHeader read;
             SampleArray samples;
             applySacRead(std::move(prepared.read), trace.path, read, samples, view.notifier(),

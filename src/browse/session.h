@@ -68,11 +68,14 @@ struct Session {
     std::string LblRefTime1;            ///< reference time, "yyyy.mm.dd hh:nn:ss"
     std::array<std::string, 3> TxtCut;  ///< selection start, end, length (seconds)
     bool ChkGap = false;                ///< "Remove Gaps"
-    bool ChkZoomAll = false;            ///< "Zoom All": a range selection zooms every trace
-    ViewOptions Options;                ///< the Options menu's choices
-    bool ToolsEnabled = false;          ///< the Utils frames and three File menu items
-    bool FrameToolVisible = false;      ///< the tool strip
-    int SelectedTab = 1;                ///< LeftTabs, 1..4
+    /// The load reads and corrects the headers only, and no samples (a command that reads
+    /// the samples it needs itself): the traces have their headers and empty sample arrays.
+    bool headersOnly = false;
+    bool ChkZoomAll = false;        ///< "Zoom All": a range selection zooms every trace
+    ViewOptions Options;            ///< the Options menu's choices
+    bool ToolsEnabled = false;      ///< the Utils frames and three File menu items
+    bool FrameToolVisible = false;  ///< the tool strip
+    int SelectedTab = 1;            ///< LeftTabs, 1..4
 
     // State that the window shows in its row controls, row k = trace k + 1. Element 0 always
     // exists (row 0 is permanent); rows beyond it exist while they are listed or loaded.

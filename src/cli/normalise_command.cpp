@@ -30,6 +30,9 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
     {
         Session session;
         prepareSession(session);
+        // What the load changes in the files (nvhdr raised to 6) is decided on the headers:
+        // no sample needs to be read for it.
+        session.headersOnly = true;
         Progress progress(io.err, io.errIsTerminal);
         HeadlessBrowseView view(session, progress, io.err, failures);
         FolderChange(session, view, folder);

@@ -149,6 +149,20 @@ SacRead readSacFile(const std::string& path, bool removeGaps,
     return readPlannedSacFile(plan, *file, removeGaps, onSamples);
 }
 
+SacRead readSacHeader(const std::string& path) {
+    SacReadPlan plan;
+    std::optional<BinaryFile> file = planSacRead(path, plan);
+    if (!file)
+        return std::move(plan.read);
+    try {
+        file->close();
+        finishSacRead(plan);
+    } catch (const std::exception& e) {
+        failSacRead(plan.read, e);
+    }
+    return std::move(plan.read);
+}
+
 SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
                            const std::function<void(std::span<const float>)>& onSamples) {
     try {

@@ -63,6 +63,10 @@ struct SacRead {
     bool bigEndian = false;
 };
 
+/// readSacFile without the samples: the same checks of the header and of the file's size, the
+/// same corrections in memory; `samples` stays empty. Never throws.
+SacRead readSacHeader(const std::string& path);
+
 /// The reading part of ReadFullSACFile: opens, checks and reads `path`. Never throws.
 SacRead readSacFile(const std::string& path, bool removeGaps,
                     const std::function<void(std::span<const float>)>& onSamples = {});

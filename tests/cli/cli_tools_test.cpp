@@ -183,6 +183,54 @@ TEST_F(CliToolsTest, CutWithOverwriteRewritesEachFileToItsLastValue) {
     EXPECT_EQ(testing::entriesOf(cases), (std::set<std::string>{"A.SAC", "B.SAC"}));
 }
 
+// Bytes each file was read for, by its path, from a trace of the system calls with the paths
+// of their descriptors (strace -y).
+std::map<std::string, int64_t> bytesReadPerFile(const std::string& trace) {
+    std::map<std::string, int64_t> bytes;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const auto call = line.find_first_of('(');
+        const auto open = line.find('<', call);
+        const auto close = line.find(">, ", open);
+        const auto result = line.rfind(" = ");
+        if (call == std::string::npos || open == std::string::npos || close == std::string::npos ||
+            result == std::string::npos || result < close)
+            continue;
+        bytes[line.substr(open + 1, close - open - 1)] += std::atoll(line.c_str() + result + 3);
+    }
+    return bytes;
+}
+
+TEST_F(CliToolsTest, CutReadsOnlyTheHeadersAndTheRangeOfEachFile) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
+    const std::string cases = folder("cases");
+    // Three long traces (800 KB each); one has nvhdr 5, which the load corrects in the file.
+    TinySac().length(200'000).write(cases + "/A.SAC");
+    TinySac().length(200'000).station("STB", "BHN").write(cases + "/B.SAC");
+    TinySac c;
+    c.header.nvhdr = 5;
+    c.length(200'000).station("STC", "BHE").write(cases + "/C.SAC");
+    const std::string log = dir.path() / "calls.txt";
+    const std::string command = "strace -f -qq -y -e trace=read,pread64,readv,preadv,preadv2 -o '" +
+                                log + "' '" + testing::kalvoProgram() + "' cut '" + cases +
+                                "' --from 39 --to 40 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<unsigned char> calls = testing::readAll(log);
+    const std::map<std::string, int64_t> bytes =
+        bytesReadPerFile(std::string(calls.begin(), calls.end()));
+    // The 101 samples of the range (4 bytes each) and a few reads of the 632-byte header.
+    for (const std::string name : {"A.SAC", "B.SAC", "C.SAC"}) {
+        const auto found = bytes.find(cases + "/" + name);
+        ASSERT_NE(found, bytes.end()) << name;
+        EXPECT_GE(found->second, 4 * 101) << name;
+        EXPECT_LE(found->second, 8 * kSacHeaderBytes + 4 * 101) << name;
+    }
+    // Browsing's correction is still made.
+    EXPECT_EQ(headerOf(cases + "/C.SAC").nvhdr, 6);
+    EXPECT_EQ(testing::folderContents(cases + "/cut01").size(), 3u);
+}
+
 TEST_F(CliToolsTest, ConvertWritesTextOrBigEndianFiles) {
     const std::string cases = folder("cases");
     writeTwoTraces(cases);
