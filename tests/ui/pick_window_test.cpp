@@ -138,7 +138,8 @@ TEST_F(PickWindowTest, KeysWriteTheNearestSamplesTimeAndTheLabelAndNothingElse) 
     pointTo(0, 3);  // before the trace starts: its first sample
     key(Qt::Key_3);
     now = readAll(dir.file("A.SAC"));
-    EXPECT_EQ(realAt(now, kT0), static_cast<float>(0.5 + static_cast<double>(sampleOfA(px + 40)) * 0.01f));
+    EXPECT_EQ(realAt(now, kT0),
+              static_cast<float>(0.5 + static_cast<double>(sampleOfA(px + 40)) * 0.01f));
     EXPECT_EQ(textAt(now, kKt0), "S       ");
     EXPECT_EQ(realAt(now, kT3), 0.5f);
     EXPECT_EQ(textAt(now, kKt3), "T3      ");
