@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "display/utc_axis.h"
 #include "tools/header_fixtures.h"
 
 namespace kalvo {
@@ -87,6 +91,40 @@ TEST(MarkerLayout, EachMarkIsDrawnAtThePixelOfItsTimeAtEveryZoom) {
             EXPECT_EQ(d.column, mapping.column(d.label == "P" ? p.x : d.label == "S" ? s.x : o.x));
             EXPECT_EQ(d.labelTop, 14);
         }
+    }
+}
+
+TEST(MarkerLayout, AMarkerLiesOnTheUtcTickOfItsInstantAtEveryZoom) {
+    // A pick at 10:04:00.000 exactly under the UTC axis, whose ticks are the labelled instants of
+    // the same common axis: a minute is a tick at every zoom that holds it.
+    SacHeader h = eventHeader();  // reference 10:03:07.250
+    h.a = 52.75f;
+    const std::vector<MarkerMark> marks = markerMarks(h, markersOf(h), axisZero());
+    ASSERT_EQ(marks.size(), 1u);
+    const int64_t reference = DateTime::fromParts({2024, 4, 9, 10, 2, 0}).secondsSinceEpoch();
+    const struct {
+        double left, right;
+        int width;
+    } zooms[] = {{0.0, 360.0, 1000}, {110.0, 130.0, 900}, {119.5, 120.5, 1200}};
+    for (const auto& zoom : zooms) {
+        SCOPED_TRACE(zoom.right - zoom.left);
+        const ScaleMapping mapping(zoom.left, 1.0, zoom.right, -1.0, zoom.width, 60);
+        UtcAxisInputs in;
+        in.referenceSeconds = reference;
+        in.left = zoom.left;
+        in.right = zoom.right;
+        in.textWidth = [&](const std::string& text) {
+            return 6.0 * static_cast<double>(text.size()) * mapping.xUnitsPerPixel();
+        };
+        const UtcAxis axis = utcAxis(in);
+        const auto tick = std::find_if(axis.ticks.begin(), axis.ticks.end(), [](const UtcTick& t) {
+            return t.label.starts_with("10:04") && std::fabs(t.x - 120.0) < 1e-9;
+        });
+        ASSERT_NE(tick, axis.ticks.end());
+        const std::vector<MarkerDrawing> drawn =
+            markerDrawings(marks, mapping, 0, [](const std::string&) { return 6.0; });
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].column, mapping.column(tick->x));
     }
 }
 
