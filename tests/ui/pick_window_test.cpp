@@ -176,6 +176,32 @@ TEST_F(PickWindowTest, KeysWriteTheNearestSamplesTimeAndTheLabelAndNothingElse) 
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(PickWindowTest, AtEveryZoomThePickIsTheSampleUnderThePointer) {
+    // The selection of 40 s .. 42 s shows two seconds of A: 0.2 pixels a sample or more.
+    const auto drag = [&](double from, double to) {
+        const auto at = [&](double seconds) {
+            return QPoint(static_cast<int>(std::lround(pic(0)->toPixels(QPointF(seconds, 0)).x())),
+                          pic(0)->height() / 2);
+        };
+        QTest::mousePress(pic(0), Qt::RightButton, {}, at(from));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at(to)), pic(0)->mapToGlobal(QPointF(at(to))),
+                         Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(pic(0), &move);
+        QTest::mouseRelease(pic(0), Qt::RightButton, {}, at(to));
+        settle();
+    };
+    drag(40.0, 42.0);
+    ASSERT_LT(pic(0)->scaleRight() - pic(0)->scaleLeft(), 5.0);
+    for (const int px : {1, pic(0)->width() / 3, pic(0)->width() - 2}) {
+        SCOPED_TRACE(px);
+        pointTo(0, px);
+        const int64_t sample = sampleOfA(px);
+        key(Qt::Key_P);
+        EXPECT_EQ(realAt(readAll(dir.file("A.SAC")), kA),
+                  static_cast<float>(0.5 + static_cast<double>(sample) * 0.01f));
+    }
+}
+
 TEST_F(PickWindowTest, AProtectedFileKeepsEveryByteAndThePickStaysInMemoryDashed) {
     const int px = pic(1)->width() / 2;
     pointTo(1, px);
