@@ -308,11 +308,21 @@ void MainWindow::showPointerInfo(const QString& text) {
     m_statusLine->showPointerInfo(text);
 }
 
+void MainWindow::setMarkerTextAt(MarkerTextAt markerText) {
+    m_markerTextAt = std::move(markerText);
+}
+
 void MainWindow::showPointerAt(int row, double x, double y) {
     guarded("PointerInfo ", [&] {
         const auto k = static_cast<size_t>(row);
         if (k >= m_session.traces.size() || k >= m_session.TraceRows.size())
             return;
+        if (m_markerTextAt) {
+            if (const QString marker = m_markerTextAt(row, x); !marker.isEmpty()) {
+                showPointerInfo(marker);
+                return;
+            }
+        }
         const float gain = m_session.traces[k].view.gain;
         // The picture draws every sample times the trace's gain.
         const double amplitude = gain != 0.0f ? y / gain : y;

@@ -100,6 +100,10 @@ class MainWindow : public QMainWindow {
     void showResult(const QString& text);
     /// What lies under the pointer (see StatusLine::showPointerInfo).
     void showPointerInfo(const QString& text);
+    /// The text of a marker near the pointer at `x` seconds over row `row`, empty when none is:
+    /// shown in place of the time and amplitude.
+    using MarkerTextAt = std::function<QString(int row, double x)>;
+    void setMarkerTextAt(MarkerTextAt markerText);
     /// A folder change ended: its message in the status bar (how many traces, or how many
     /// problems went to the error log), and a folder with traces heads the recent folders.
     void folderOpened(const QString& folder, int problems);
@@ -173,6 +177,7 @@ class MainWindow : public QMainWindow {
     void showPointerAt(int row, double x, double y);
 
     Session m_session;
+    MarkerTextAt m_markerTextAt;
     std::unique_ptr<BrowseView> m_browseView;
     FolderChangeHook m_folderChangeHook;
 

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QStatusBar>
 
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
@@ -21,8 +20,10 @@ PickController::PickController(MainWindow& window) : QObject(&window), m_window(
     TraceRows* rows = window.traceRows();
     rows->setKeyHook([this](const QKeyEvent& key) { return handleKey(key); });
     connect(rows, &TraceRows::picMoved, this, [this](int k, int, double x) {
-        guarded("Pic_MouseMove ", [&] { pointerMoved(k, x); });
+        m_pointerRow = k;
+        m_pointerX = x;
     });
+    window.setMarkerTextAt([this](int k, double x) { return markerTextAt(k, x); });
     connect(rows, &TraceRows::picLeft, this, [this](int k) { pointerLeft(k); });
     // A new load makes new traces: the changes made to the old ones cannot be undone there.
     connect(&window, &MainWindow::folderChosen, this, [this] { m_editor.clear(); });
@@ -32,8 +33,6 @@ PickController::PickController(MainWindow& window) : QObject(&window), m_window(
     file->insertAction(window.mnuExit(), m_saveAs);
     file->insertSeparator(window.mnuExit());
     connect(m_saveAs, &QAction::triggered, this, [this] { chooseCsvFile(); });
-    // The bar is there from the start: one made at the first pick would shrink the rows.
-    window.statusBar();
 }
 
 bool PickController::handleKey(const QKeyEvent& key) {
@@ -102,43 +101,30 @@ void PickController::show(const PickOutcome& outcome, int row) {
     if (row >= 0 && outcome.changed)
         m_window.traceRows()->redrawMarkers(row);
     m_result = QString::fromStdString(outcome.message);
-    m_hovering = false;
-    m_window.statusBar()->showMessage(m_result);
+    m_window.showResult(m_result);
 }
 
-void PickController::pointerMoved(int row, double x) {
-    m_pointerRow = row;
-    m_pointerX = x;
+QString PickController::markerTextAt(int row, double x) const {
     const Session& session = m_window.session();
     TraceSurface* pic = m_window.traceRows()->Pic(row);
     const std::shared_ptr<const TracePlot> plot = pic ? pic->recordedPlot() : nullptr;
-    int near = -1;
-    if (plot && static_cast<std::size_t>(row) < session.traces.size()) {
-        const ScaleMapping mapping = pic->mapping();
-        near = markNear(plot->markers, mapping, mapping.xToPixel(x));
-    }
-    if (near < 0) {
-        if (m_hovering)
-            m_window.statusBar()->showMessage(m_result);
-        m_hovering = false;
-        return;
-    }
+    if (!plot || static_cast<std::size_t>(row) >= session.traces.size())
+        return {};
+    const ScaleMapping mapping = pic->mapping();
+    const int near = markNear(plot->markers, mapping, mapping.xToPixel(x));
+    if (near < 0)
+        return {};
     const TraceRecord& trace = session.traces[static_cast<std::size_t>(row)];
     const auto index =
         static_cast<std::size_t>(plot->markers[static_cast<std::size_t>(near)].marker);
     if (index >= trace.markers.size())
-        return;
-    m_hovering = true;
-    m_window.statusBar()->showMessage(
-        QString::fromStdString(markerText(trace.sac, trace.markers[index])));
+        return {};
+    return QString::fromStdString(markerText(trace.sac, trace.markers[index]));
 }
 
 void PickController::pointerLeft(int row) {
     if (row == m_pointerRow)
         m_pointerRow = -1;
-    if (m_hovering)
-        m_window.statusBar()->showMessage(m_result);
-    m_hovering = false;
 }
 
 bool PickController::savePicksAs(const QString& path) {
@@ -147,13 +133,13 @@ bool PickController::savePicksAs(const QString& path) {
         const std::vector<PickRow> rows = tracePickRows(m_window.session().traces, errors);
         writePicksCsv(path.toStdString(), rows, QLocale::system().decimalPoint().toStdString());
         m_result = QStringLiteral("%1 picks saved in %2").arg(rows.size()).arg(path);
-        m_window.statusBar()->showMessage(m_result);
+        m_window.showResult(m_result);
         return true;
     } catch (const std::exception& e) {
         LogError(std::string("SavePicksAs ") + e.what());
         m_result =
             QStringLiteral("The picks were not saved: %1").arg(QString::fromStdString(e.what()));
-        m_window.statusBar()->showMessage(m_result);
+        m_window.showResult(m_result);
         return false;
     }
 }

@@ -34,7 +34,8 @@ class PickController : public QObject {
     const QString& lastMessage() const { return m_result; }
 
   private:
-    void pointerMoved(int row, double x);
+    /// The text of the marker within reach of the pointer at `x` over row `row`, or empty.
+    QString markerTextAt(int row, double x) const;
     void pointerLeft(int row);
     void show(const PickOutcome& outcome, int row);
     void chooseCsvFile();
@@ -44,7 +45,6 @@ class PickController : public QObject {
     QAction* m_saveAs = nullptr;
     int m_pointerRow = -1;
     double m_pointerX = 0.0;
-    bool m_hovering = false;
     QString m_result;
 };
 

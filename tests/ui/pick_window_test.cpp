@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStatusBar>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include "sac/sac_markers.h"
 #include "ui/main_window.h"
 #include "ui/pick_controller.h"
+#include "ui/status_line.h"
 #include "ui/trace_rows.h"
 #include "ui_test_support.h"
 
@@ -211,7 +211,7 @@ TEST_F(PickWindowTest, AProtectedFileKeepsEveryByteAndThePickStaysInMemoryDashed
     EXPECT_TRUE(testing::startsWith(log.messages()[0], "SavePicks ")) << log.messages()[0];
     EXPECT_TRUE(controller->lastMessage().contains("kept in memory only"))
         << controller->lastMessage().toStdString();
-    EXPECT_EQ(window->statusBar()->currentMessage(), controller->lastMessage());
+    EXPECT_EQ(window->statusLine()->result(), controller->lastMessage());
     const TraceRecord& b = s().traces.at(1);
     ASSERT_EQ(b.markers.size(), 1u);
     EXPECT_TRUE(b.markers[0].unsaved);
@@ -229,8 +229,11 @@ TEST_F(PickWindowTest, AProtectedFileKeepsEveryByteAndThePickStaysInMemoryDashed
 
     // The pointer over it says what it is; the undo takes it away, still without a write.
     pointTo(1, column + 2);
-    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("a P 2020-04-09T12:05:"))
-        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window->statusLine()->pointerInfo().startsWith("a P 2020-04-09T12:05:"))
+        << window->statusLine()->pointerInfo().toStdString();
+    // Away from it, the time and amplitude under the pointer again.
+    pointTo(1, column + 40);
+    EXPECT_FALSE(window->statusLine()->pointerInfo().startsWith("a P"));
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(s().traces.at(1).markers.empty());
     EXPECT_EQ(readAll(dir.file("B.SAC")), protectedBytes);
