@@ -237,7 +237,7 @@ int plotFolder(const std::string& folder, const std::string& outputPath, Picture
             try {
                 row.samples = SampleArray::fromValues(
                     processedTraceSamples(trace.header, row.samples, *options.processing));
-                row.label += "  " + options.processing->label();
+                row.note = options.processing->label();
             } catch (const ProcessingRefused& e) {
                 failures.fail(printable(trace.path) + " not processed: " + e.what());
             }
