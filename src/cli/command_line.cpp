@@ -218,12 +218,12 @@ Example:
   kalvo merge /data/event1 --all
 )";
 
-constexpr std::string_view kPicksHelp = R"(Usage: kalvo picks FOLDER [--json]
+constexpr std::string_view kPicksHelp = R"(Usage: kalvo picks FOLDER [FOLDER ...] [--json]
        kalvo picks FILE [FILE ...] --set NAME=VALUE [NAME=VALUE ...]
 
-Lists every time marker of the SAC files of FOLDER: the origin o, the first arrival a,
-the picks t0 .. t9 and the end f that a header defines, with their labels (ko, ka,
-kt0 .. kt9, kf). One line per marker: path, network, station, location, channel, field,
+Lists every time marker of the SAC files of each FOLDER: the origin o, the first arrival
+a, the picks t0 .. t9 and the end f that a header defines, with their labels (ko, ka,
+kt0 .. kt9, kf); several folders make one table (one JSON array). One line per marker: path, network, station, location, channel, field,
 label, the time (ISO 8601 UTC with milliseconds) and the seconds after the file's
 reference time. Nothing is written.
 

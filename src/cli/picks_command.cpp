@@ -168,10 +168,14 @@ int runPicks(const Arguments& arguments, CommandIo& io) {
             savePicks(path, changes, io, failures);
         return failures.count() > 0 ? kExitFileFailed : kExitDone;
     }
-    const std::string folder = folderArgument(arguments);
+    // Several folders make one table (one JSON array), each folder's files in its scan's order.
+    const std::vector<std::string> folders = folderArguments(arguments);
     FailureReport failures(io);
-    const FolderPreview preview = previewFolderScan(folder, failures);
-    const std::vector<PickRow> rows = folderPicks(preview, failures);
+    std::vector<PickRow> rows;
+    for (const std::string& folder : folders) {
+        std::vector<PickRow> more = folderPicks(previewFolderScan(folder, failures), failures);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
     if (arguments.has("--json"))
         writeJson(rows, io.out);
     else

@@ -130,6 +130,11 @@ TEST_F(PicksCommandTest, JsonListsEveryMarkerAsAnIndependentReaderOfTheHeadersFi
     const std::vector<std::string> lines = linesOf(columns.out);
     ASSERT_EQ(lines.size(), 10u) << columns.out;
     EXPECT_EQ(lines[0].substr(0, 4), "PATH");
+    // Two folders make one table: the second one's rows follow the first one's.
+    const KalvoRun twice = runKalvo({"picks", folder, folder, "--json"});
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(testing::parseJson(twice.out).count("[17].field"), 1u);
+    EXPECT_EQ(testing::parseJson(twice.out)["[9].path"], "str:" + file("A.SAC"));
     std::istringstream words(lines[2]);
     std::vector<std::string> cells{std::istream_iterator<std::string>(words), {}};
     EXPECT_EQ(cells, (std::vector<std::string>{file("A.SAC"), "KV", "STA", "00", "BHZ", "a", "P",
