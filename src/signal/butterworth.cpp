@@ -431,6 +431,9 @@ void runCascade(std::span<const SecondOrderSection> sections, std::span<double> 
 
 template <bool Backward>
 void runSections(std::span<const SecondOrderSection> sections, std::span<double> values) {
+    // No sample, no block: the cascade's pointers into the values are never formed.
+    if (values.empty())
+        return;
     switch ((sections.size() + 1) / 2) {
         case 0:
             return;

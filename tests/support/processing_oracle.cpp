@@ -62,7 +62,8 @@ const char* bandName(FilterBand band) {
 std::vector<double> readDoubles(const std::string& path) {
     const std::vector<unsigned char> bytes = readAll(path);
     std::vector<double> values(bytes.size() / sizeof(double));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
+    if (!values.empty())
+        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
     return values;
 }
 
