@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <ostream>
 #include <variant>
 
@@ -153,8 +154,13 @@ void saveHeader(const std::string& path, const std::vector<std::pair<int, std::s
         shownTexts[i] = grid.cells[i].text;
     request.cells = shownTexts;
     request.shown = shownTexts;
-    for (const auto& [row, text] : edits)
+    // What --set names is written as given, also a value the grid already shows.
+    std::array<bool, kSacFieldCount> edited{};
+    for (const auto& [row, text] : edits) {
         request.cells[static_cast<std::size_t>(row)] = text;
+        edited[static_cast<std::size_t>(row)] = true;
+    }
+    request.edited = edited;
     const HeaderSaveResult result = SaveSACHeader(request, failures);
     if (!result.ok())
         return;

@@ -1,10 +1,12 @@
 #include "tools/header_save.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -12,6 +14,7 @@
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
 #include "signal/calendar.h"
+#include "signal/number_text.h"
 #include "tools/header_grid_model.h"
 
 namespace kalvo {
@@ -20,10 +23,6 @@ namespace {
 
 bool isBlankOnly(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 /// The nearest single-precision value; beyond the largest finite one (by at least half its
@@ -37,50 +36,112 @@ float toSingle(double value) {
     return static_cast<float>(value);
 }
 
-class CellFailure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
 
-/// Writes field k's value from its cell text into the 632 header bytes.
-void encodeCell(const SacField& field, int k, const std::string& text,
+/// The number a whole text is: an optional sign, digits with at most one "." (at least one
+/// digit), an optional exponent E or D (either case) with an optional sign and digits. Nothing
+/// else: no blanks inside, no "nan", "inf", hexadecimal or decimal comma.
+std::optional<double> strictNumber(std::string_view text) {
+    std::string number;
+    std::size_t p = 0;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        number += text[p++];
+    bool digits = false;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+        number += text[p++];
+        digits = true;
+    }
+    if (p < text.size() && text[p] == '.') {
+        number += text[p++];
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+            number += text[p++];
+            digits = true;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    if (p < text.size() && (text[p] == 'E' || text[p] == 'e' || text[p] == 'D' || text[p] == 'd')) {
+        number += 'e';
+        ++p;
+        if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+            number += text[p++];
+        bool exponent = false;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+            number += text[p++];
+            exponent = true;
+        }
+        if (!exponent)
+            return std::nullopt;
+    }
+    if (p != text.size())
+        return std::nullopt;
+    // from_chars takes no "+" and no "." without a digit before it.
+    if (number.front() == '+')
+        number.erase(0, 1);
+    const std::size_t digit = number.front() == '-' ? 1 : 0;
+    if (digit < number.size() && number[digit] == '.')
+        number.insert(digit, "0");
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the double range, or below its smallest value: an exponent tells which.
+        const auto e = number.find('e');
+        const bool tiny = e != std::string::npos && number[e + 1] == '-';
+        return tiny ? 0.0 : (number.front() == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+/// Field k's value from its cell text into the 632 header bytes; the text is a value of the
+/// field (cellRefusal is empty).
+void encodeCell(const SacField& field, const std::string& text,
                 std::span<std::byte, kSacHeaderBytes> bytes) {
     std::byte* at = bytes.data() + (field.position - 1);
     const bool undefined = text == kNoValueText;
     switch (field.type) {
         case SacFieldType::Real:
-            storeLittle32(at, undefined ? kUndefinedReal : toSingle(cellNumber(text)));
+            storeLittle32(at, undefined ? kUndefinedReal : toSingle(*strictNumber(trimmed(text))));
             return;
         case SacFieldType::Integer:
         case SacFieldType::Enumeration:
-        case SacFieldType::Logical: {
-            int32_t value = kUndefinedInteger;
-            if (!undefined) {
-                const double number = cellNumber(text);
-                const double limit = 2147483648.0;
-                // A number far outside the range is rounded by nobody: it is out of range too.
-                const bool nearRange = std::isfinite(number) && std::fabs(number) < 2 * limit;
-                const int64_t rounded = nearRange ? roundHalfEven(number) : 0;
-                if (!nearRange || rounded < -static_cast<int64_t>(limit) ||
-                    rounded >= static_cast<int64_t>(limit)) {
-                    throw CellFailure("Overflow: cell " + std::to_string(k) + " (" +
-                                      std::string(field.name) + ") holds \"" + text +
-                                      "\", outside the 32-bit integer range");
-                }
-                value = static_cast<int32_t>(rounded);
-            }
-            storeLittle32(at, value);
+        case SacFieldType::Logical:
+            storeLittle32(at, undefined ? kUndefinedInteger
+                                        : static_cast<int32_t>(*strictNumber(trimmed(text))));
             return;
-        }
         case SacFieldType::Text8:
         case SacFieldType::Text16: {
             const std::string value = undefined ? sacUndefinedText(field) : text;
+            const std::string_view kept = std::string_view(value).substr(
+                0, std::string_view(value).find_last_not_of(' ') + 1);
             const auto width = static_cast<std::size_t>(field.width);
             for (std::size_t i = 0; i < width; ++i)
-                at[i] = static_cast<std::byte>(i < value.size() ? value[i] : ' ');
+                at[i] = static_cast<std::byte>(i < kept.size() ? kept[i] : ' ');
             return;
         }
     }
+}
+
+bool leapYear(int32_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool fieldChanged(std::span<const std::byte, kSacHeaderBytes> before,
+                  std::span<const std::byte, kSacHeaderBytes> after, int32_t position) {
+    const auto offset = static_cast<std::size_t>(position - 1);
+    return !std::equal(before.begin() + offset, before.begin() + offset + 4,
+                       after.begin() + offset);
 }
 
 }  // namespace
@@ -101,70 +162,86 @@ std::string whyHeaderNotPatchable(std::span<const std::byte, kSacHeaderBytes> ra
     return {};
 }
 
-double cellNumber(std::string_view text) {
-    std::size_t p = 0;
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
-        ++p;
-    std::string number;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
-    // Decimal exponent of the first significant digit, to tell an overflow from an underflow.
-    int64_t magnitude = 0;
-    bool significant = false;
-    bool anyDigit = false;
-    while (p < text.size() && isDigit(text[p])) {
-        if (text[p] != '0')
-            significant = true;
-        if (significant)
-            ++magnitude;
-        number += text[p++];
-        anyDigit = true;
-    }
-    if (p < text.size() && text[p] == '.') {
-        std::size_t q = p + 1;
-        std::string fraction;
-        while (q < text.size() && isDigit(text[q])) {
-            if (!significant && text[q] != '0')
-                significant = true;
-            else if (!significant)
-                --magnitude;
-            fraction += text[q++];
+std::string cellRefusal(const SacField& field, std::string_view text) {
+    if (text == kNoValueText)
+        return {};
+    const std::string name(field.name);
+    const std::string_view value = trimmed(text);
+    switch (field.type) {
+        case SacFieldType::Real: {
+            const std::optional<double> number = strictNumber(value);
+            if (!number)
+                return name + ": " + quoted(text) + " is not a number";
+            if (std::isinf(toSingle(*number)))
+                return name + ": " + quoted(text) + " is beyond the range of a 32-bit real";
+            return {};
         }
-        if (anyDigit || !fraction.empty()) {
-            number += "." + fraction;
-            anyDigit = true;
-            p = q;
+        case SacFieldType::Integer:
+        case SacFieldType::Enumeration:
+        case SacFieldType::Logical: {
+            const std::optional<double> number = strictNumber(value);
+            if (!number)
+                return name + ": " + quoted(text) + " is not a number";
+            if (*number != std::floor(*number))
+                return name + ": " + quoted(text) + " is not a whole number";
+            if (*number < -2147483648.0 || *number > 2147483647.0)
+                return name + ": " + quoted(text) + " is outside the 32-bit integer range";
+            if (field.type == SacFieldType::Logical && *number != 0.0 && *number != 1.0)
+                return name + ": " + quoted(text) + " is not 0 (false) or 1 (true)";
+            return {};
         }
-    }
-    if (!anyDigit)
-        return 0.0;
-    if (number.front() == '.')
-        number.insert(number.begin(), '0');
-    if (p < text.size() && (text[p] == 'E' || text[p] == 'e' || text[p] == 'D' || text[p] == 'd')) {
-        std::size_t q = p + 1;
-        std::string exponent;
-        if (q < text.size() && (text[q] == '+' || text[q] == '-'))
-            exponent += text[q++];
-        const std::size_t digitsFrom = q;
-        while (q < text.size() && isDigit(text[q]))
-            exponent += text[q++];
-        if (q > digitsFrom) {
-            number += "e" + exponent;
-            int64_t e = 0;
-            for (std::size_t i = digitsFrom; i < q && e < 100000; ++i)
-                e = e * 10 + (text[i] - '0');
-            magnitude += exponent.front() == '-' ? -e : e;
+        case SacFieldType::Text8:
+        case SacFieldType::Text16: {
+            // Trailing blanks are the padding of the field itself.
+            const std::size_t length = text.find_last_not_of(' ') + 1;
+            if (length > static_cast<std::size_t>(field.width))
+                return name + ": " + quoted(text) + " is longer than " +
+                       std::to_string(field.width) + " characters";
+            return {};
         }
     }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range)
-        value = significant && magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -value : value;
+    return {};
+}
+
+std::string headerSaveRefusal(std::span<const std::byte, kSacHeaderBytes> before,
+                              std::span<const std::byte, kSacHeaderBytes> after, int64_t size) {
+    const SacHeader h = decodeSacHeader(after);
+    std::vector<std::string> reasons;
+    const bool countChanged = fieldChanged(before, after, SacPosition::npts) ||
+                              fieldChanged(before, after, SacPosition::iftype);
+    if (countChanged) {
+        const int64_t count = sacValueCount(h.npts, h.iftype);
+        if (h.npts < 1)
+            reasons.push_back("npts " + std::to_string(h.npts) + " is below 1");
+        else if (kSacHeaderBytes + 4 * count > size)
+            reasons.push_back("npts " + std::to_string(h.npts) + " needs " + std::to_string(count) +
+                              " values, the file holds " +
+                              std::to_string((size - kSacHeaderBytes) / 4));
+    }
+    if (fieldChanged(before, after, SacPosition::delta) && !plausibleDelta(h.delta))
+        reasons.push_back("delta " + plainNumberText(h.delta) +
+                          " is outside the sampling intervals 0.00001 < delta <= 200");
+    const bool timeChanged = fieldChanged(before, after, SacPosition::nzyear) ||
+                             fieldChanged(before, after, SacPosition::nzjday) ||
+                             fieldChanged(before, after, SacPosition::nzhour) ||
+                             fieldChanged(before, after, SacPosition::nzmin) ||
+                             fieldChanged(before, after, SacPosition::nzsec) ||
+                             fieldChanged(before, after, SacPosition::nzmsec);
+    if (timeChanged) {
+        const bool valid = plausibleSacTime(h.nzyear, h.nzjday, h.nzhour, h.nzmin) &&
+                           !storedBigEndian(after) &&
+                           h.nzjday <= (leapYear(h.nzyear) ? 366 : 365) && h.nzhour < 24 &&
+                           h.nzsec >= 0 && h.nzsec < 60 && h.nzmsec >= 0 && h.nzmsec < 1000;
+        if (!valid)
+            reasons.push_back("the reference time " + std::to_string(h.nzyear) + "/" +
+                              std::to_string(h.nzjday) + " " + std::to_string(h.nzhour) + ":" +
+                              std::to_string(h.nzmin) + ":" + std::to_string(h.nzsec) + "." +
+                              std::to_string(h.nzmsec) + " is not one the folder scan accepts");
+    }
+    std::string text;
+    for (const std::string& reason : reasons)
+        text += (text.empty() ? "" : "; ") + reason;
+    return text;
 }
 
 HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveResult& result) {
@@ -176,42 +253,68 @@ HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveRes
 
 HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& errors) {
     HeaderSaveResult result;
-    for (std::size_t k = 0; k < kSacFieldCount; ++k)
-        if (isBlankOnly(request.cells[k]))
-            result.filledCells.push_back(static_cast<int>(k));
+    const auto& fields = sacFields();
+    auto isEdited = [&](std::size_t k) {
+        if (request.edited)
+            return (*request.edited)[k];
+        return !request.shown || request.cells[k] != (*request.shown)[k];
+    };
     const std::string noValue(kNoValueText);
+    auto textOf = [&](std::size_t k) -> const std::string& {
+        return isBlankOnly(request.cells[k]) ? noValue : request.cells[k];
+    };
     try {
+        // Every edited cell is a value of its field, or nothing at all is written.
+        std::string refusal;
+        for (std::size_t k = 0; k < kSacFieldCount; ++k) {
+            if (!isEdited(k))
+                continue;
+            if (std::string why = cellRefusal(fields[k], textOf(k)); !why.empty()) {
+                result.refusedCells.push_back(static_cast<int>(k));
+                refusal += (refusal.empty() ? "" : "; ") + why;
+            }
+        }
+        if (!refusal.empty())
+            throw std::runtime_error("\"" + request.path + "\" not saved: " + refusal);
+
         int64_t size = 0;
         BinaryFile file = BinaryFile::openForRewrite(request.path, &size);
-        // The file's own header bytes: what every unedited cell writes back.
+        // The file's own header bytes: what every unedited field keeps.
         std::array<std::byte, kSacHeaderBytes> bytes;
         if (file.readUpTo(1, bytes) < bytes.size())
             throw std::runtime_error("not rewritten in place: \"" + request.path +
                                      "\": not a SAC file: shorter than a SAC header");
         if (std::string why = whyHeaderNotPatchable(bytes, size); !why.empty())
             throw std::runtime_error("not rewritten in place: \"" + request.path + "\": " + why);
-        const auto& fields = sacFields();
-        try {
-            for (std::size_t k = 0; k < kSacFieldCount; ++k) {
-                const std::string& text =
-                    isBlankOnly(request.cells[k]) ? noValue : request.cells[k];
-                if (!request.shown || text != (*request.shown)[k])
-                    encodeCell(fields[k], static_cast<int>(k), text, bytes);
-                result.fieldsWritten = static_cast<int>(k) + 1;
-            }
-        } catch (const CellFailure&) {
-            // The fields before the failing one are written; it and those behind it are not.
-            const auto written = static_cast<std::size_t>(
-                fields[static_cast<std::size_t>(result.fieldsWritten)].position - 1);
-            file.writeBytes(1, std::span(bytes).first(written));
-            file.close();
-            throw;
+        const std::array<std::byte, kSacHeaderBytes> before = bytes;
+        std::vector<int> filled;
+        for (std::size_t k = 0; k < kSacFieldCount; ++k) {
+            if (!isEdited(k))
+                continue;
+            if (isBlankOnly(request.cells[k]))
+                filled.push_back(static_cast<int>(k));
+            encodeCell(fields[k], textOf(k), bytes);
+        }
+        if (std::string why = headerSaveRefusal(before, bytes, size); !why.empty()) {
+            // The cells marked: the edited ones among the fields that decide readability.
+            constexpr std::string_view kDeciding[] = {"npts",   "iftype", "delta",
+                                                      "nzyear", "nzjday", "nzhour",
+                                                      "nzmin",  "nzsec",  "nzmsec"};
+            for (std::size_t k = 0; k < kSacFieldCount; ++k)
+                if (isEdited(k) && fieldChanged(before, bytes, fields[k].position) &&
+                    std::find(std::begin(kDeciding), std::end(kDeciding), fields[k].name) !=
+                        std::end(kDeciding))
+                    result.refusedCells.push_back(static_cast<int>(k));
+            throw std::runtime_error("\"" + request.path +
+                                     "\" not saved: the file would become unreadable: " + why);
         }
         file.writeBytes(1, bytes);
         file.close();
+        result.filledCells = std::move(filled);
+        result.fieldsWritten = static_cast<int>(kSacFieldCount);
     } catch (const std::exception& e) {
         result.failure = e.what();
-        errors.failed("SaveSACHeader" + result.failure);
+        errors.failed("SaveSACHeader " + result.failure);
     }
     return result;
 }

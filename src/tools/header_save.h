@@ -23,37 +23,42 @@ struct HeaderSaveRequest {
     std::string path;
     /// txtCell(0..132) as they read now.
     HeaderCellTexts cells;
-    /// The texts the grid showed when it was filled, if known. A cell whose text is still
-    /// exactly the text shown keeps the field's bytes of the file: the 7 digits a real cell
-    /// shows do not always give back the same 32-bit value, so an unedited cell is not read
-    /// from its text. Without it every cell is read from its text.
+    /// The texts the grid showed when it was filled, if known. Without `edited`, a cell whose
+    /// text is still exactly the text shown keeps the field's bytes of the file: the 7 digits a
+    /// real cell shows do not always give back the same 32-bit value, so an unedited cell is
+    /// not read from its text. Without both every cell is read from its text.
     std::optional<HeaderCellTexts> shown;
+    /// The cells the user edited, if known: exactly these are written, whatever their text
+    /// (also a text equal to what the grid showed after the load's corrections), and every
+    /// other field keeps its bytes.
+    std::optional<std::array<bool, kSacFieldCount>> edited;
 };
 
 /// What a save did.
 struct HeaderSaveResult {
-    /// The cells that were blank and were saved as "NO VALUE", in order: the grid shows that
-    /// text in them from now on.
+    /// The edited cells that were blank and were saved as "NO VALUE", in order: the grid shows
+    /// that text in them from now on.
     std::vector<int> filledCells;
-    /// Fields written, from field 0 on: 133 after a complete save, the index of the failing
-    /// field after a failure in a cell, 0 when the file could not be written at all.
+    /// The cells whose text is no value of their field, or whose value would make the file
+    /// unreadable: nothing was written. The grid marks them.
+    std::vector<int> refusedCells;
+    /// Fields written: 133 after a save, 0 when nothing was written.
     int fieldsWritten = 0;
-    /// Why the save stopped (the text of its "SaveSACHeader" log line); empty on success.
+    /// Why nothing was written (the text of its "SaveSACHeader " log line); empty on success.
     std::string failure;
 
     bool ok() const { return failure.empty(); }
 };
 
 /// Writes the header cells into the file's header in place ("Save Header"); the samples
-/// behind byte 632 are not touched. Each cell gives its field: "NO VALUE" exactly (blank cells
-/// first become it) is the undefined value; reals and integers are the number the text begins
-/// with (cellNumber), integers rounded half to even, reals to the nearest single-precision value
-/// (an infinity beyond its range); texts are padded with blanks and cut to the field's width.
-///
-/// A file that may not be rewritten in place (mayRewriteInPlace) or that is stored big-endian
-/// is refused and keeps every byte. An integer cell
-/// outside the 32-bit range stops the save at that field: the fields before it stay written.
-/// Either way one line "SaveSACHeader" + why goes to `errors` and nothing is thrown.
+/// behind byte 632 are not touched, and neither is any field not edited. The file stays locked
+/// for the whole save (BinaryFile::openForRewrite). Each edited cell gives its field: "NO
+/// VALUE" exactly (blank cells first become it) is the undefined value; any other text must
+/// be a value of its field as a whole (cellRefusal): a number that fits the field's type, a
+/// text that fits its width. A cell that is not, or a value that would make the file
+/// unreadable (headerSaveRefusal), writes nothing at all: one line "SaveSACHeader " + why
+/// names the fields. A file that may not be rewritten in place (mayRewriteInPlace) or that
+/// is stored big-endian is refused and keeps every byte. Nothing is thrown.
 HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& errors);
 
 /// Why a file of `size` bytes whose header bytes are `raw` may not have its header patched in
@@ -64,10 +69,20 @@ std::string whyHeaderNotPatchable(std::span<const std::byte, kSacHeaderBytes> ra
 /// The cells as the grid shows them after a save: `cells` with "NO VALUE" in the filled ones.
 HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveResult& result);
 
-/// The number a header cell's text begins with: leading blanks skipped, an optional sign,
-/// digits with at most one "." and an optional exponent (E or D, either case, an optional sign
-/// and digits); reading stops at the first other character. No number gives 0. A number beyond
-/// the double range gives an infinity of its sign.
-double cellNumber(std::string_view text);
+/// Why the text of a cell is no value of its field ("stel: 'NO VALUE125.5' is not a number"),
+/// or empty. Blanks around the text do not count. A real is a decimal number (sign, digits
+/// with at most one ".", an optional exponent E or D with sign and digits) within the range
+/// of a 32-bit real; an integer such a number that is whole and within the 32-bit range, and
+/// 0 or 1 for a logical field; a text at most the field's width. "NO VALUE" is a value of
+/// every field.
+std::string cellRefusal(const SacField& field, std::string_view text);
+
+/// Why 632 header bytes about to be saved into a file of `size` bytes would make it a file the
+/// folder scan or the reader refuses, or empty, as far as the fields that differ from
+/// `before` decide: npts below 1 or beyond the values the file holds (both halves of a
+/// spectral file), delta outside the reader's range, a reference time the byte-order test or
+/// the calendar does not accept.
+std::string headerSaveRefusal(std::span<const std::byte, kSacHeaderBytes> before,
+                              std::span<const std::byte, kSacHeaderBytes> after, int64_t size);
 
 }  // namespace kalvo

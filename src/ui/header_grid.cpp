@@ -14,6 +14,8 @@ namespace {
 
 const QColor kLabelBack(216, 228, 219);
 const QColor kUndefinedText(252, 188, 154);
+// Background of a cell whose text a save refused.
+const QColor kRefusedBack(255, 205, 205);
 
 QString fromBytes(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -47,8 +49,13 @@ void HeaderGrid::BuildHeaderGrid() {
         cell->setGeometry(tw(1500), top + cellOffset, tw(5000), tw(295));
         cell->show();
 
+        const int row = static_cast<int>(i);
+        connect(cell, &QLineEdit::textEdited, this,
+                [this, row](const QString& text) { replaceNoValue(row, text); });
+
         m_labels.push_back(label);
         m_cells.push_back(cell);
+        m_refused.push_back(false);
         // Each label sits directly below the previous one.
         top = label->geometry().top() + label->geometry().height();
     }
@@ -61,6 +68,7 @@ void HeaderGrid::FillHeaderGrid(const SacHeader& header) {
         m_cells[static_cast<std::size_t>(i)]->setText(fromBytes(cell.text));
         m_cells[static_cast<std::size_t>(i)]->setCursorPosition(0);
         setCellColour(i, cell.undefined);
+        setRefusedMark(i, false);
     }
     m_panel.setCaption(fromBytes(contents.caption));
     // Read back from the widgets: what a cell holds once shown is what "unedited" means.
@@ -92,6 +100,62 @@ void HeaderGrid::setCellText(int i, const std::string& text) {
         cell->setText(fromBytes(text));
         setCellColour(i, false);
     }
+}
+
+std::array<bool, kSacFieldCount> HeaderGrid::editedCells() const {
+    std::array<bool, kSacFieldCount> edited{};
+    for (int i = 0; i < rowCount() && i < static_cast<int>(edited.size()); ++i)
+        edited[static_cast<std::size_t>(i)] = m_cells[static_cast<std::size_t>(i)]->isModified();
+    return edited;
+}
+
+void HeaderGrid::markSaved() {
+    for (QLineEdit* cell : m_cells)
+        cell->setModified(false);
+    m_shown = cellTexts();
+}
+
+void HeaderGrid::markRefused(const std::vector<int>& cells) {
+    for (const int i : cells)
+        if (i >= 0 && i < rowCount())
+            setRefusedMark(i, true);
+    if (!cells.empty())
+        if (QLineEdit* first = txtCell(cells.front()))
+            first->setFocus();
+}
+
+bool HeaderGrid::isMarkedRefused(int i) const {
+    return i >= 0 && i < rowCount() && m_refused[static_cast<std::size_t>(i)];
+}
+
+void HeaderGrid::setRefusedMark(int i, bool refused) {
+    QLineEdit* cell = m_cells[static_cast<std::size_t>(i)];
+    m_refused[static_cast<std::size_t>(i)] = refused;
+    QPalette palette = cell->palette();
+    const QColor back =
+        refused ? kRefusedBack : m_viewport.palette().color(QPalette::Active, QPalette::Base);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base, back);
+    cell->setPalette(palette);
+}
+
+void HeaderGrid::replaceNoValue(int i, const QString& text) {
+    QLineEdit* cell = m_cells[static_cast<std::size_t>(i)];
+    if (m_refused[static_cast<std::size_t>(i)])
+        setRefusedMark(i, false);
+    const QString noValue =
+        QString::fromLatin1(kNoValueText.data(), static_cast<qsizetype>(kNoValueText.size()));
+    const qsizetype at = text.indexOf(noValue);
+    // Only in a cell that showed "NO VALUE", while all of it is still there and something was
+    // typed beside it.
+    const bool showedNoValue = m_shown && (*m_shown)[static_cast<std::size_t>(i)] == kNoValueText;
+    if (!showedNoValue || at < 0 || text.size() == noValue.size())
+        return;
+    QString typed = text;
+    typed.remove(at, noValue.size());
+    cell->setText(typed);
+    cell->setModified(true);
+    setCellColour(i, false);
 }
 
 QColor HeaderGrid::undefinedColor() {

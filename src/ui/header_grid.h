@@ -46,6 +46,14 @@ class HeaderGrid : public QObject {
     }
     /// Sets cell `i` to an 8-bit text in the normal text colour.
     void setCellText(int i, const std::string& text);
+    /// Which cells the user typed into since the grid was filled (or last saved).
+    std::array<bool, kSacFieldCount> editedCells() const;
+    /// After a save: every cell counts as unedited again, its text as shown.
+    void markSaved();
+    /// Marks the cells a save refused (their background) until they are edited or refilled.
+    void markRefused(const std::vector<int>& cells);
+    /// Whether cell `i` is marked as refused.
+    bool isMarkedRefused(int i) const;
 
     /// Text colour of the cells that show "NO VALUE".
     static QColor undefinedColor();
@@ -56,12 +64,16 @@ class HeaderGrid : public QObject {
 
   private:
     void setCellColour(int i, bool undefined);
+    void setRefusedMark(int i, bool refused);
+    // Typing into a cell that shows "NO VALUE" replaces that text instead of adding to it.
+    void replaceNoValue(int i, const QString& text);
 
     ScrollViewport& m_viewport;
     CaptionPanel& m_panel;
     std::vector<Frame3D*> m_labels;
     std::vector<QLineEdit*> m_cells;
     std::optional<std::array<std::string, kSacFieldCount>> m_shown;
+    std::vector<bool> m_refused;
 };
 
 }  // namespace kalvo

@@ -24,6 +24,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
     r.path = s.traceNumber(s.CurrentTrace).path;
     r.cells = grid.cellTexts();
     r.shown = grid.shownTexts();
+    r.edited = grid.editedCells();
     return r;
 }
 
@@ -32,8 +33,13 @@ void HeaderSavePanel::cmdSaveHSR_Click() {
         BusyGuard busy(*m_window.browseView());
         const HeaderSaveRequest r = request();
         m_lastResult = SaveSACHeader(r, m_errors);
+        HeaderGrid& grid = *m_window.headerGrid();
         for (const int k : m_lastResult.filledCells)
-            m_window.headerGrid()->setCellText(k, std::string(kNoValueText));
+            grid.setCellText(k, std::string(kNoValueText));
+        if (m_lastResult.ok())
+            grid.markSaved();
+        else
+            grid.markRefused(m_lastResult.refusedCells);
         m_window.showResult(QString::fromStdString(headerSaveMessage(m_lastResult, r.path)));
     });
 }

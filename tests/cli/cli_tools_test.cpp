@@ -331,26 +331,37 @@ TEST_F(CliToolsTest, HeaderSetSavesTheChangedCellsAndKeepsTheRest) {
     spectral.write(cases + "/S.SAC", false, 4);
     const std::vector<unsigned char> before = testing::readAll(cases + "/S.SAC");
 
-    const KalvoRun run = runKalvo({"header", cases + "/S.SAC", "--set", "stla=38.25",
+    // Values that are no values of their fields: nothing is written, one line names them.
+    const KalvoRun bad = runKalvo({"header", cases + "/S.SAC", "--set", "stla=38.25",
                                    "KSTNM=ABCDEFGHIJ", "kevnm=", "nzhour=13.5"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    ASSERT_EQ(bad.errLines().size(), 1u) << bad.err;
+    EXPECT_NE(bad.err.find("nzhour: '13.5' is not a whole number; kstnm: 'ABCDEFGHIJ' is longer "
+                           "than 8 characters"),
+              std::string::npos)
+        << bad.err;
+    EXPECT_EQ(testing::readAll(cases + "/S.SAC"), before);
+
+    const KalvoRun run = runKalvo({"header", cases + "/S.SAC", "--set", "stla=38.25",
+                                   "KSTNM=ABCDEFGH", "kevnm=", "nzhour=13"});
     EXPECT_EQ(run.status, 0) << run.err;
-    // Every changed cell is named, also the blank texts that the save makes undefined.
+    // Every changed cell is named, the blank text that the save makes undefined too; the
+    // blank texts nobody set stay as they are.
     const std::vector<std::string> lines = linesOf(run.out);
-    ASSERT_EQ(lines.size(), 25u) << run.out;
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-              (std::vector<std::string>{
-                  "stla: 10 -> 38.25",
-                  "nzhour: 12 -> 13.5",
-                  "kstnm: STA      -> ABCDEFGHIJ",
-                  "kevnm:                  -> NO VALUE",
-                  "khole:          -> NO VALUE",
-              }));
-    EXPECT_EQ(lines.back(), "saved " + cases + "/S.SAC");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "stla: 10 -> 38.25",
+                         "nzhour: 12 -> 13",
+                         "kstnm: STA      -> ABCDEFGH",
+                         "kevnm:                  -> NO VALUE",
+                         "saved " + cases + "/S.SAC",
+                     }));
     const SacHeader saved = headerOf(cases + "/S.SAC");
     EXPECT_EQ(saved.stla, 38.25f);
-    EXPECT_EQ(saved.nzhour, 14);  // rounded half to even
+    EXPECT_EQ(saved.nzhour, 13);
     EXPECT_EQ(saved.kstnm, SacText8("ABCDEFGH"));
     EXPECT_EQ(saved.kevnm, SacText16("-12345"));
+    EXPECT_EQ(saved.khole, TinySac().header.khole);
     EXPECT_EQ(saved.npts, 4);  // the spectral file's own count, not the doubled one
     const std::vector<unsigned char> after = testing::readAll(cases + "/S.SAC");
     ASSERT_EQ(after.size(), before.size());

@@ -25,25 +25,58 @@ using testing::TempDir;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-TEST(CellNumber, ReadsTheNumberTheTextBeginsWith) {
+TEST(CellRefusal, AWholeTextIsAValueOfItsFieldOrIsRefused) {
     struct Case {
+        const char* field;
         const char* text;
-        double value;
+        const char* refusal;  // empty: a value of the field
     };
     const Case cases[] = {
-        {"1.5e3", 1500.0},   {"12abc", 12.0},       {"abc", 0.0},    {"   7", 7.0},
-        {"-2.5D2", -250.0},  {"1d-2", 0.01},        {"+3", 3.0},     {".5", 0.5},
-        {"5.", 5.0},         {"1e", 1.0},           {"1E+x", 1.0},   {"1.2.3", 1.2},
-        {"--1", 0.0},        {" NO VALUE", 0.0},    {"", 0.0},       {"-0.001", -0.001},
-        {"1e999", HUGE_VAL}, {"-1e999", -HUGE_VAL}, {"1e-999", 0.0}, {"0.1", 0.1},
+        {"stel", "125.5", ""},
+        {"stel", " -2.5D2 ", ""},
+        {"stel", "1e-2", ""},
+        {"stel", ".5", ""},
+        {"stel", "5.", ""},
+        {"stel", "+3", ""},
+        {"stel", "1e-999", ""},  // below the smallest real: 0
+        {"stel", "NO VALUE", ""},
+        {"stel", "NO VALUE125.5", "stel: 'NO VALUE125.5' is not a number"},
+        {"stel", "abc", "stel: 'abc' is not a number"},
+        {"stel", "nan", "stel: 'nan' is not a number"},
+        {"stel", "inf", "stel: 'inf' is not a number"},
+        {"stel", "O.5", "stel: 'O.5' is not a number"},
+        {"stel", "0x10", "stel: '0x10' is not a number"},
+        {"stel", "1,5", "stel: '1,5' is not a number"},
+        {"stel", "12abc", "stel: '12abc' is not a number"},
+        {"stel", "1e", "stel: '1e' is not a number"},
+        {"stel", "1.2.3", "stel: '1.2.3' is not a number"},
+        {"stel", "1 2", "stel: '1 2' is not a number"},
+        {"stel", "--1", "stel: '--1' is not a number"},
+        {"stel", "1e39", "stel: '1e39' is beyond the range of a 32-bit real"},
+        {"stel", "-1e999", "stel: '-1e999' is beyond the range of a 32-bit real"},
+        {"norid", "7", ""},
+        {"norid", "1e3", ""},
+        {"norid", "-2147483648", ""},
+        {"norid", "2.5", "norid: '2.5' is not a whole number"},
+        {"norid", "3e9", "norid: '3e9' is outside the 32-bit integer range"},
+        {"norid", "2147483648", "norid: '2147483648' is outside the 32-bit integer range"},
+        {"leven", "1", ""},
+        {"leven", "2", "leven: '2' is not 0 (false) or 1 (true)"},
+        {"kstnm", "ABCDEFGH", ""},
+        {"kstnm", "ABC   ", ""},
+        {"kstnm", "ABCDEFGHI", "kstnm: 'ABCDEFGHI' is longer than 8 characters"},
+        {"kstnm", " NO VALUE", "kstnm: ' NO VALUE' is longer than 8 characters"},
+        {"kevnm", "SIXTEEN LETTERS!", ""},
+        {"kevnm", "SEVENTEEN LETTERS", "kevnm: 'SEVENTEEN LETTERS' is longer than 16 characters"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(cellNumber(c.text), c.value);
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        EXPECT_EQ(
+            cellRefusal(sacFields()[static_cast<std::size_t>(sacFieldIndex(c.field))], c.text),
+            c.refusal);
     }
 }
 
-/// A file with a plain time-series header and 100 samples.
 class HeaderFile {
   public:
     explicit HeaderFile(SacHeader h = testing::timeSeriesHeader()) : header(h) {
@@ -78,30 +111,21 @@ std::size_t cell(std::string_view name) {
     return static_cast<std::size_t>(sacFieldIndex(name));
 }
 
-TEST(SaveSACHeader, EditedCellsAreReadFromTheirText) {
+TEST(SaveSACHeader, EditedCellsAreReadFromTheirWholeText) {
     LogCapture log;
     HeaderFile file;
     const std::vector<unsigned char> before = readAll(file.path);
     HeaderSaveRequest r = file.request();
     r.cells[cell("stla")] = "1.5e3";
-    r.cells[cell("stlo")] = "12abc";
-    r.cells[cell("stel")] = "abc";
     r.cells[cell("stdp")] = "   ";
-    r.cells[cell("evla")] = " NO VALUE";
-    r.cells[cell("evlo")] = "1e39";
-    r.cells[cell("evel")] = "-1e39";
     r.cells[cell("evdp")] = "0.1";
-    r.cells[cell("norid")] = "2.5";
-    r.cells[cell("nevid")] = "3.5";
+    r.cells[cell("norid")] = "25";
     r.cells[cell("nwfid")] = "";
-    r.cells[cell("nxsize")] = " NO VALUE";
-    r.cells[cell("nysize")] = "-7.5";
-    r.cells[cell("kstnm")] = "ABCDEFGHIJ";
+    r.cells[cell("nysize")] = "-7";
+    r.cells[cell("kstnm")] = "ABCDEFGH";
     r.cells[cell("kcmpnm")] = "XYZ";
     r.cells[cell("knetwk")] = "";
-    r.cells[cell("kinst")] = " NO VALUE";
     r.cells[cell("kevnm")] = "NO VALUE";
-    r.cells[cell("delta")] = "NO VALUE";
     const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.fieldsWritten, 133);
@@ -111,29 +135,94 @@ TEST(SaveSACHeader, EditedCellsAreReadFromTheirText) {
 
     SacHeader expected = file.header;
     expected.stla = 1500.0f;
-    expected.stlo = 12.0f;
-    expected.stel = 0.0f;
     expected.stdp = -12345.0f;
-    expected.evla = 0.0f;
-    expected.evlo = kInf;
-    expected.evel = -kInf;
     expected.evdp = 0.1f;
-    expected.norid = 2;
-    expected.nevid = 4;
+    expected.norid = 25;
     expected.nwfid = -12345;
-    expected.nxsize = 0;
-    expected.nysize = -8;
+    expected.nysize = -7;
     expected.kstnm.assign("ABCDEFGH");
     expected.kcmpnm.assign("XYZ");
     expected.knetwk.assign("-12345");
-    expected.kinst.assign(" NO VALU");
     expected.kevnm.assign("-12345");
-    expected.delta = -12345.0f;
     EXPECT_EQ(file.read(), expected);
     const std::vector<unsigned char> after = readAll(file.path);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_TRUE(std::equal(after.begin() + 632, after.end(), before.begin() + 632));
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SaveSACHeader, OneCellThatIsNoValueWritesNothingAndIsNamed) {
+    LogCapture log;
+    HeaderFile file;
+    const std::vector<unsigned char> before = readAll(file.path);
+    HeaderSaveRequest r = file.request();
+    r.cells[cell("kstnm")] = "NEW";
+    r.cells[cell("stel")] = "NO VALUE125.5";
+    r.cells[cell("npts")] = "3e9";
+    const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.fieldsWritten, 0);
+    EXPECT_EQ(result.refusedCells,
+              (std::vector<int>{static_cast<int>(cell("stel")), static_cast<int>(cell("npts"))}));
+    EXPECT_EQ(readAll(file.path), before);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "SaveSACHeader \"" + file.path +
+                                     "\" not saved: stel: 'NO VALUE125.5' is not a number; npts: "
+                                     "'3e9' is outside the 32-bit integer range");
+}
+
+TEST(SaveSACHeader, AValueThatWouldMakeTheFileUnreadableIsRefused) {
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"npts", "101", "npts 101 needs 101 values, the file holds 100"},
+        {"npts", "0", "npts 0 is below 1"},
+        {"npts", "NO VALUE", "npts -12345 is below 1"},
+        {"iftype", "2", "npts 100 needs 200 values"},  // spectral: the second half is missing
+        {"delta", "0", "delta 0 is outside"},
+        {"delta", "NO VALUE", "delta -12345 is outside"},
+        {"nzyear", "1800", "the reference time 1800/"},
+        {"nzjday", "366", "is not one the folder scan accepts"},  // in a common year
+        {"nzsec", "60", "is not one the folder scan accepts"},
+        {"nzmsec", "1000", "is not one the folder scan accepts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        LogCapture log;
+        SacHeader h = testing::timeSeriesHeader();
+        h.nzyear = 2021;  // a common year
+        HeaderFile file(h);
+        const std::vector<unsigned char> before = readAll(file.path);
+        HeaderSaveRequest r = file.request();
+        r.cells[cell(c.field)] = c.text;
+        const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(result.failure.find(c.why), std::string::npos) << result.failure;
+        EXPECT_EQ(result.refusedCells, std::vector<int>{static_cast<int>(cell(c.field))});
+        EXPECT_EQ(readAll(file.path), before);
+    }
+}
+
+TEST(SaveSACHeader, OnlyTheEditedCellsAreWrittenWhateverTheyShow) {
+    LogCapture log;
+    SacHeader h = testing::timeSeriesHeader();
+    h.kuser0.assign("        ");  // blank in the file: the grid shows it blank
+    h.kstnm.assign("st a");       // the load shows it cleaned, "STA"
+    HeaderFile file(h);
+    SacHeader shownHeader = file.header;
+    shownHeader.kstnm.assign("STA");
+    HeaderSaveRequest r = file.request(shownHeader);
+    std::array<bool, kSacFieldCount> edited{};
+    // Typed: what the grid already showed. It is written all the same.
+    edited[cell("kstnm")] = true;
+    r.edited = edited;
+    ASSERT_TRUE(SaveSACHeader(r, testing::errorLog()).ok());
+    SacHeader expected = file.header;
+    expected.kstnm.assign("STA");
+    EXPECT_EQ(file.read(), expected) << "the blank kuser0 nobody edited stays blank";
 }
 
 TEST(SaveSACHeader, WithoutEditsTheFileStaysByteForByte) {
@@ -185,28 +274,6 @@ TEST(SaveSACHeader, TheSpectralCountCellKeepsTheFilesCount) {
     }
 }
 
-TEST(SaveSACHeader, AnIntegerOutOfRangeStopsAtThatField) {
-    // Just beyond the range, and far beyond it (where no rounding is done at all).
-    for (const char* outOfRange : {"3e9", "1e20", "-5e9"}) {
-        SCOPED_TRACE(outOfRange);
-        LogCapture log;
-        HeaderFile file;
-        HeaderSaveRequest r = file.request();
-        r.cells[cell("delta")] = "0.5";
-        r.cells[cell("npts")] = outOfRange;
-        r.cells[cell("kstnm")] = "LATE";
-        const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
-        EXPECT_FALSE(result.ok());
-        EXPECT_EQ(result.fieldsWritten, static_cast<int>(cell("npts")));
-        const SacHeader saved = file.read();
-        EXPECT_EQ(saved.delta, 0.5f);
-        EXPECT_EQ(saved.npts, 100);
-        EXPECT_EQ(saved.kstnm, file.header.kstnm);
-        ASSERT_EQ(log.messages().size(), 1u);
-        EXPECT_TRUE(startsWith(log.messages()[0], "SaveSACHeaderOverflow")) << log.messages()[0];
-    }
-}
-
 TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     LogCapture log;
     HeaderFile file;
@@ -242,7 +309,7 @@ TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     EXPECT_EQ(readAll(file.path), before);
     ASSERT_EQ(log.messages().size(), 5u);
     for (const std::string& m : log.messages())
-        EXPECT_TRUE(startsWith(m, "SaveSACHeader")) << m;
+        EXPECT_TRUE(startsWith(m, "SaveSACHeader ")) << m;
 }
 
 }  // namespace

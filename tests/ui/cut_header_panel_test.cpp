@@ -206,5 +206,44 @@ TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(CutHeaderPanelTest, TypingIntoNoValueReplacesItAndARefusedCellWritesNothing) {
+    const std::string path = window->session().traceNumber(window->session().CurrentTrace).path;
+    const std::vector<unsigned char> before = readAll(path);
+    window->leftTabs()->setSelectedTab(3);
+    settle();
+    HeaderGrid& grid = *window->headerGrid();
+    const int stel = sacFieldIndex("stel");
+    const int kstnm = kStationCell;
+    ASSERT_EQ(grid.txtCell(stel)->text(), "NO VALUE");
+    // Typed behind the shown text (a click puts the cursor at its end): the text is replaced.
+    grid.txtCell(stel)->setFocus();
+    grid.txtCell(stel)->end(false);
+    QTest::keyClicks(grid.txtCell(stel), "125.5");
+    settle();
+    EXPECT_EQ(grid.txtCell(stel)->text(), "125.5");
+
+    // A cell that is no value of its field: nothing is saved, the cell is marked.
+    type(grid.txtCell(sacFieldIndex("stla")), "12abc");
+    type(grid.txtCell(kstnm), "NEWS");
+    click(window->headerPage()->cmdSaveHSR());
+    EXPECT_FALSE(window->headerSavePanel()->lastResult().ok());
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_TRUE(grid.isMarkedRefused(sacFieldIndex("stla")));
+    EXPECT_FALSE(grid.isMarkedRefused(stel));
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find("stla: '12abc' is not a number"), std::string::npos)
+        << log.messages()[0];
+
+    type(grid.txtCell(sacFieldIndex("stla")), "12");
+    EXPECT_FALSE(grid.isMarkedRefused(sacFieldIndex("stla")));
+    click(window->headerPage()->cmdSaveHSR());
+    ASSERT_TRUE(window->headerSavePanel()->lastResult().ok())
+        << window->headerSavePanel()->lastResult().failure;
+    const SacHeader saved = BinaryFile::openRead(path).readHeader();
+    EXPECT_EQ(saved.stel, 125.5f);
+    EXPECT_EQ(saved.stla, 12.0f);
+    EXPECT_EQ(saved.kstnm, SacText8("NEWS"));
+}
+
 }  // namespace
 }  // namespace kalvo
