@@ -62,21 +62,17 @@ bool nameBefore(const std::string& a, const std::string& b) {
     });
 }
 
-// A file that passes the little-endian test with its 16 date bytes may still be too short to
-// hold a header (any file of 296 bytes or more can); listing it would write names into a file
-// that is not SAC and end the scan on its short read.
-bool holdsSacHeader(const std::string& path) {
-    return BinaryFile::openRead(path).size() >= kSacHeaderBytes;
-}
-
 // Row k of the "Files" page for a detected SAC file; k = TraceCount before the increment.
-void addRow(Session& session, const std::string& path, ErrorReport& errors) {
+// `raw`, when given, holds the file's header as it is on disk (the names are taken from it).
+void addRow(Session& session, const std::string& path, ErrorReport& errors,
+            const std::array<std::byte, kSacHeaderBytes>* raw = nullptr) {
     if (session.TraceCount == std::numeric_limits<int32_t>::max())
         throw std::overflow_error("Overflow: more than 2147483647 SAC files");
     const int32_t k = session.TraceCount;
     session.TraceCount = k + 1;
 
-    const StationComponent names = ReadStationComponent(path);
+    const StationComponent names =
+        raw ? ReadStationComponent(path, *raw) : ReadStationComponent(path);
     if (!names.correctionFailure.empty()) {
         // The names are good in memory; only writing them back failed (a read-only file).
         errors.failed("BuiltFileListGrid " + names.correctionFailure);
@@ -103,28 +99,18 @@ void addRow(Session& session, const std::string& path, ErrorReport& errors) {
 // interval tested and the file converted in place. It reports nothing itself, so it can run
 // ahead of the scan on another thread; addBigEndianRow() then logs and lists in list order.
 struct BigEndianPrep {
-    enum class Step { Short, ReadFailed, Implausible, Converted, LeftAsIs };
+    enum class Step { Short, Implausible, Converted, LeftAsIs };
     Step step = Step::Implausible;
-    std::string text;  // the read failure, or why the file was left as it is
+    std::string text;  // why the file was left as it is
 };
 
-BigEndianPrep prepareBigEndian(const std::string& path) {
+BigEndianPrep prepareBigEndian(const std::string& path, const SacInspection& inspection) {
     BigEndianPrep prep;
-    std::array<std::byte, kSacHeaderBytes> raw;
-    try {
-        BinaryFile file = BinaryFile::openRead(path);
-        const std::size_t got = file.readUpTo(1, raw);
-        file.close();
-        if (got < raw.size()) {
-            prep.step = BigEndianPrep::Step::Short;
-            return prep;
-        }
-    } catch (const FileError& e) {
-        prep.step = BigEndianPrep::Step::ReadFailed;
-        prep.text = e.what();
+    if (!inspection.holdsHeader()) {
+        prep.step = BigEndianPrep::Step::Short;
         return prep;
     }
-    if (!plausibleDelta(decodeStoredHeader(raw, true).delta))
+    if (!plausibleDelta(inspection.storedHeader().delta))
         return prep;
     // With a reason to fill in, the conversion reports nothing itself.
     CollectedLines unused;
@@ -150,9 +136,6 @@ void addBigEndianRow(Session& session, BrowseView& view, const std::string& path
             view.errors().failed("BuiltFileListGrid " + path +
                                  ": shorter than a SAC header, skipped");
             return;
-        case BigEndianPrep::Step::ReadFailed:
-            view.errors().failed("BuiltFileListGrid " + prep.text);
-            return;
         case BigEndianPrep::Step::Implausible:
             return;
         case BigEndianPrep::Step::Converted:
@@ -170,7 +153,7 @@ void addBigEndianRow(Session& session, BrowseView& view, const std::string& path
 
 // One file of the scan as tested (and, when big-endian, converted) ahead of the listing.
 struct ScannedFile {
-    std::string order;
+    SacInspection inspection;
     std::vector<std::string> testFailures;  // what TestSacOrNot reported, in order
     BigEndianPrep bigEndian;
     std::exception_ptr failure;  // what ends the scan at this file
@@ -179,11 +162,12 @@ struct ScannedFile {
 ScannedFile scanFile(const std::string& path) {
     ScannedFile scanned;
     try {
+        // One read of the first bytes serves the byte-order test, the listing and the load.
         CollectedLines failures;
-        scanned.order = TestSacOrNot(path, failures);
+        scanned.inspection = inspectSacFile(path, failures);
         scanned.testFailures = std::move(failures.lines);
-        if (scanned.order == kMotorola)
-            scanned.bigEndian = prepareBigEndian(path);
+        if (scanned.inspection.order == kMotorola)
+            scanned.bigEndian = prepareBigEndian(path, scanned.inspection);
     } catch (...) {
         scanned.failure = std::current_exception();
     }
@@ -263,6 +247,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
     BusyGuard busy(view);
     try {
         session.TraceCount = 0;
+        session.scannedSac.clear();
         session.TxtTraces.assign(1, kDefaultVisiblePlots);
         view.showSessionState();
         UnloadPlots(session, view, true);
@@ -298,19 +283,28 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
                 std::rethrow_exception(scanned.failure);
             for (const std::string& line : scanned.testFailures)
                 view.errors().failed(line);
-            const std::string& order = scanned.order;
+            const std::string& order = scanned.inspection.order;
+            if (order != kIntel && order != kMotorola)
+                continue;
+            session.scannedSac.push_back({path, static_cast<int32_t>(n), -1, scanned.inspection});
+            const int32_t rowsBefore = session.TraceCount;
             if (order == kIntel) {
-                if (!holdsSacHeader(path)) {
+                // A file that passes the little-endian test with its 16 date bytes may still be
+                // too short to hold a header (any file of 296 bytes or more can); listing it
+                // would write names into a file that is not SAC.
+                if (!scanned.inspection.holdsHeader()) {
                     view.errors().failed("BuiltFileListGrid " + path +
                                          ": shorter than a SAC header, skipped");
                     continue;
                 }
-                addRow(session, path, view.errors());
-            } else if (order == kMotorola) {
+                addRow(session, path, view.errors(), &scanned.inspection.bytes);
+            } else {
                 // Rewritten in little-endian order under its own name in one atomic step: the
                 // name holds the old or the new content at every moment, and no copy remains.
                 addBigEndianRow(session, view, path, scanned.bigEndian);
             }
+            if (session.TraceCount > rowsBefore)
+                session.scannedSac.back().row = rowsBefore;
         }
         view.showFileRows();
 

@@ -41,6 +41,19 @@ void checkLength(float delta, int32_t npts) {
         throw std::overflow_error("Overflow: trace length delta x npts");
 }
 
+// The stored header of a trace's file: as the scan inspected it when it listed the file,
+// otherwise read from the file.
+SacHeader storedHeaderOf(const Session::ScannedSac* scanned, const std::string& path) {
+    if (scanned && scanned->path == path && scanned->inspection.holdsHeader())
+        return decodeStoredHeader(scanned->inspection.bytes,
+                                  storedBigEndian(scanned->inspection.bytes));
+    BinaryFile file = BinaryFile::openRead(path);
+    std::array<std::byte, kSacHeaderBytes> raw;
+    file.readBytes(1, raw);
+    file.close();
+    return decodeStoredHeader(raw, storedBigEndian(raw));
+}
+
 }  // namespace
 
 std::string loadingStatusText(int32_t i, int32_t count) {
@@ -71,6 +84,10 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
         session.TimeAxisEnd = 0.0f;
         if (n < 1)
             throw std::invalid_argument("no traces to place on the time axis");
+        std::vector<const Session::ScannedSac*> scannedByRow(onAxis.size(), nullptr);
+        for (const Session::ScannedSac& scanned : session.scannedSac)
+            if (scanned.row >= 0 && static_cast<size_t>(scanned.row) < scannedByRow.size())
+                scannedByRow[static_cast<size_t>(scanned.row)] = &scanned;
         // When each trace's first sample was recorded, and the end of its last sample's
         // interval (npts intervals later).
         std::vector<TimePoint> startTime(static_cast<size_t>(n));
@@ -81,12 +98,10 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
             try {
                 TraceRecord& trace = session.traces.at(at);
                 SacHeader& header = trace.sac;
-                BinaryFile file = BinaryFile::openRead(trace.path);
-                std::array<std::byte, kSacHeaderBytes> raw;
-                file.readBytes(1, raw);
-                file.close();
                 // In the order the file is stored in: a big-endian file left as it is on disk.
-                const SacHeader stored = decodeStoredHeader(raw, storedBigEndian(raw));
+                // The scan has read it (a conversion or a correction of the names since changes
+                // none of these fields).
+                const SacHeader stored = storedHeaderOf(scannedByRow[at], trace.path);
                 header.nzyear = stored.nzyear;
                 header.nzjday = stored.nzjday;
                 header.nzhour = stored.nzhour;

@@ -12,6 +12,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/sac_inspection.h"
 #include "sac/sac_reader.h"
 
 namespace kalvo {
@@ -53,19 +54,6 @@ std::string conversionRefusal(const std::string& path, const SacHeader& header, 
     if (::access(folderOf(path).c_str(), W_OK) != 0)
         return "its folder takes no new file";
     return {};
-}
-
-// The decision of TestSacOrNot on the first bytes of a file (up to a header's worth): its
-// reference time plausible as little-endian words, else with each word reversed, else no SAC.
-std::string_view byteOrderOf(const HeaderBytes& bytes, std::size_t got) {
-    constexpr std::size_t kTimeWordsEnd = SacPosition::nzmin + 3;
-    if (got < kTimeWordsEnd)
-        return kNotSac;
-    const std::byte* words = bytes.data() + (SacPosition::nzyear - 1);
-    if (plausibleSacTime(loadLittle32<int32_t>(words), loadLittle32<int32_t>(words + 4),
-                         loadLittle32<int32_t>(words + 8), loadLittle32<int32_t>(words + 12)))
-        return kIntel;
-    return storedBigEndian(bytes) ? kMotorola : kNotSac;
 }
 
 void previewFile(FilePreview& file, const HeaderBytes& bytes, std::size_t got, int64_t size) {
@@ -114,6 +102,21 @@ void previewFile(FilePreview& file, const HeaderBytes& bytes, std::size_t got, i
 
 }  // namespace
 
+FilePreview previewInspectedFile(const std::string& path, int32_t ordinal,
+                                 const SacInspection& inspection) {
+    FilePreview file;
+    file.path = path;
+    file.ordinal = ordinal;
+    file.byteOrder = inspection.order;
+    try {
+        previewFile(file, inspection.bytes, inspection.got, inspection.size);
+    } catch (const std::exception& e) {
+        file.listed = false;
+        file.notListedWhy = e.what();
+    }
+    return file;
+}
+
 bool FolderPreview::loads() const {
     if (!scanFailure.empty())
         return false;
@@ -132,21 +135,10 @@ FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors
         file.path = preview.CurrentFolder + name;
         file.ordinal = ordinal++;
         // One read of the first 632 bytes serves the byte-order test and the header.
-        HeaderBytes bytes{};
-        std::size_t got = 0;
-        int64_t size = 0;
-        try {
-            BinaryFile in = BinaryFile::openRead(file.path, &size);
-            got = in.readUpTo(1, bytes);
-            in.close();
-        } catch (const std::exception& e) {
-            // What the scan's own test logs and skips.
-            errors.failed(std::string("TestSacOrNot ") + e.what());
-            continue;
-        }
-        file.byteOrder = byteOrderOf(bytes, got);
+        const SacInspection inspection = inspectSacFile(file.path, errors);
+        file.byteOrder = inspection.order;
         if (file.byteOrder != kIntel && file.byteOrder != kMotorola) {
-            if (looksLikeMseed(std::span(bytes.data(), got))) {
+            if (looksLikeMseed(std::span(inspection.bytes.data(), inspection.got))) {
                 MseedFilePreview mseed{file.path, file.ordinal,
                                        readMseedFile(file.path, false, errors).traces};
                 if (!mseed.traces.empty())
@@ -155,7 +147,7 @@ FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors
             continue;
         }
         try {
-            previewFile(file, bytes, got, size);
+            previewFile(file, inspection.bytes, inspection.got, inspection.size);
         } catch (const std::exception& e) {
             // The scan reads the names of every listed file; one it cannot read ends the scan.
             file.listed = false;

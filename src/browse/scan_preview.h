@@ -7,6 +7,7 @@
 #include "mseed/mseed_reader.h"
 #include "sac/error_report.h"
 #include "sac/sac_header.h"
+#include "sac/sac_inspection.h"
 
 namespace kalvo {
 
@@ -93,6 +94,12 @@ void forEachInFileOrder(const FolderPreview& preview, SacVisit&& sac, MseedVisit
 /// opened for reading only. The failures of the byte-order test go to `errors` as the scan
 /// reports them, and so do the lines of the miniSEED reader.
 FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors);
+
+/// What browsing would do to one SAC file (its byte order kIntel or kMotorola) from what an
+/// inspection of it found, without reading it again. A file that cannot be previewed is not
+/// listed, with the reason.
+FilePreview previewInspectedFile(const std::string& path, int32_t ordinal,
+                                 const SacInspection& inspection);
 
 /// The header the load holds in memory for a file's header: the station and component names
 /// as the scan cleans them, npts as the value count (doubled for spectral files) and nvhdr at

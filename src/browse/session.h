@@ -9,6 +9,7 @@
 #include "browse/trace_table.h"
 #include "browse/view_options.h"
 #include "sac/sac_header.h"
+#include "sac/sac_inspection.h"
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
@@ -37,6 +38,17 @@ struct TrendRemovedCopy {
 struct Session {
     /// The traces of the last load, the first file listed at index 0.
     std::vector<TraceRecord> traces;
+
+    /// Every file of the last scan that looked like SAC, in the folder's order, as the scan
+    /// inspected it before changing anything: the load takes the headers of the listed ones
+    /// from here rather than reading them again.
+    struct ScannedSac {
+        std::string path;
+        int32_t ordinal = 0;  ///< position in the folder's file order
+        int32_t row = -1;     ///< the file row it is listed in, or -1
+        SacInspection inspection;
+    };
+    std::vector<ScannedSac> scannedSac;
 
     // Shared scalars and buffers.
     /// Files listed by the last scan; the load makes as many traces.

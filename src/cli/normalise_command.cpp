@@ -7,6 +7,8 @@
 #include "cli/command_line.h"
 #include "cli/headless_view.h"
 #include "cli/progress.h"
+#include "sac/byte_order.h"
+#include "sac/sac_inspection.h"
 #include "signal/number_text.h"
 
 namespace kalvo::cli {
@@ -24,9 +26,10 @@ struct Tally {
 int runNormalise(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
     FailureReport failures(io);
-    const FolderPreview before = previewFolderScan(folder, failures);
 
-    // Browsing itself: the folder change, the scan and the load, as the window runs them.
+    // Browsing itself: the folder change, the scan and the load, as the window runs them. What
+    // it would change is judged from what its scan found, before it changed anything.
+    FolderPreview before;
     {
         Session session;
         prepareSession(session);
@@ -36,13 +39,26 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         Progress progress(io.err, io.errIsTerminal);
         HeadlessBrowseView view(session, progress, io.err, failures);
         FolderChange(session, view, folder);
+        before.CurrentFolder = session.CurrentFolder;
+        for (const Session::ScannedSac& scanned : session.scannedSac)
+            before.files.push_back(
+                previewInspectedFile(scanned.path, scanned.ordinal, scanned.inspection));
+    }
+    if (!before.loads()) {
+        for (FilePreview& file : before.files)
+            file.nvhdrCorrected = false;
     }
 
-    // What is still pending afterwards was not done (a file that refused the change).
-    const FolderPreview after = previewFolderScan(folder, failures);
-    std::map<std::string, const FilePreview*> pending;
-    for (const FilePreview& file : after.files)
-        pending[file.path] = &file;
+    // What is still pending afterwards was not done (a file that refused the change); only the
+    // files that were to change are read again.
+    std::map<std::string, FilePreview> pending;
+    for (const FilePreview& file : before.files) {
+        if (!file.changes())
+            continue;
+        const SacInspection now = inspectSacFile(file.path, failures);
+        if (now.order == kIntel || now.order == kMotorola)
+            pending[file.path] = previewInspectedFile(file.path, file.ordinal, now);
+    }
 
     Tally tally;
     int changedFiles = 0;
@@ -57,7 +73,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         if (!file.changes())
             continue;
         const auto found = pending.find(file.path);
-        const FilePreview* now = found == pending.end() ? nullptr : found->second;
+        const FilePreview* now = found == pending.end() ? nullptr : &found->second;
         // After a conversion the file is little-endian; its names and corrections are judged
         // on what it holds now.
         const bool converted = file.converted && now && now->byteOrder == "INTEL";

@@ -237,6 +237,11 @@ StationComponent ReadStationComponent(const std::string& path) {
     std::array<std::byte, kSacHeaderBytes> raw;
     file.readBytes(1, raw);
     file.close();
+    return ReadStationComponent(path, raw);
+}
+
+StationComponent ReadStationComponent(const std::string& path,
+                                      std::span<const std::byte, kSacHeaderBytes> raw) {
     SacText8 station;
     SacText8 component;
     station.assign(

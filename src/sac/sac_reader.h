@@ -119,4 +119,9 @@ std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
 /// `correctionFailure` for the caller to log. A big-endian file is never written.
 StationComponent ReadStationComponent(const std::string& path);
 
+/// ReadStationComponent() of a file whose first `raw` bytes were read already: the file is
+/// opened only to write the names back.
+StationComponent ReadStationComponent(const std::string& path,
+                                      std::span<const std::byte, kSacHeaderBytes> raw);
+
 }  // namespace kalvo

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include <filesystem>
 #include <sstream>
 
@@ -159,6 +162,41 @@ TEST_F(CliTest, NormaliseMakesTheChangesOfBrowsingAndSaysWhich) {
     const KalvoRun list = runKalvo({"list", viaCli});
     EXPECT_EQ(lineNaming(list.out, "B.SAC").substr(lineNaming(list.out, "B.SAC").size() - 4),
               "none");
+}
+
+// The scan reads each file once and hands what it found to the load and to the summary: a
+// clean file is opened twice (the scan, the load's read), a file browsing changes again only to
+// see that it did.
+TEST_F(CliTest, NormaliseOpensEachCleanFileAtMostTwice) {
+    if (std::system("strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
+    const std::string cases = folder("cases");
+    testing::writeBrowseCases(cases);
+    // The file too short for a header is logged; that failure has its own test.
+    fs::remove(cases + "/G.SAC");
+    for (int i = 0; i < 5; ++i)
+        TinySac().write(cases + "/K" + std::to_string(i) + ".SAC");
+    ASSERT_EQ(runKalvo({"normalise", cases}).status, 0);
+
+    const std::string trace = (dir.path() / "opens.txt").string();
+    const KalvoRun run = runKalvo({"normalise", cases}, {},
+                                  {"strace", "-f", "-qq", "-e", "trace=openat", "-o", trace});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0 changed"), std::string::npos) << run.out;
+    std::map<std::string, int> opens;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const auto from = line.find("\"" + cases + "/");
+        if (from == std::string::npos)
+            continue;
+        const auto end = line.find('"', from + 1);
+        ++opens[line.substr(from + 1, end - from - 1)];
+    }
+    for (const char* name : {"A.SAC", "B.SAC", "C.SAC", "K0.SAC", "K4.SAC"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(opens[cases + "/" + name], 1);
+        EXPECT_LE(opens[cases + "/" + name], 2);
+    }
 }
 
 TEST_F(CliTest, NormaliseReportsEachFailureAndExitsOne) {

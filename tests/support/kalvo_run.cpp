@@ -100,9 +100,11 @@ std::string kalvoProgram() {
     return dir ? std::string(dir) + "/src/kalvo" : std::string();
 }
 
-KalvoRun runKalvo(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+KalvoRun runKalvo(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                  const std::vector<std::string>& launcher) {
     TempDir dir;
-    std::vector<std::string> argv{kalvoProgram()};
+    std::vector<std::string> argv = launcher;
+    argv.push_back(kalvoProgram());
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     KalvoRun run;
     run.status = runProgram(argv, workingFolder, {}, dir);

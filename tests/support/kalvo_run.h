@@ -19,8 +19,10 @@ struct KalvoRun {
 std::string kalvoProgram();
 
 /// Runs kalvo with `arguments` (standard input empty), in `workingFolder` when given, and
-/// waits for it. The environment (KALVO_LOG_DIR included) is this process's.
-KalvoRun runKalvo(const std::vector<std::string>& arguments, const std::string& workingFolder = {});
+/// waits for it; through `launcher` (a program and its arguments, such as strace) when given.
+/// The environment (KALVO_LOG_DIR included) is this process's.
+KalvoRun runKalvo(const std::vector<std::string>& arguments, const std::string& workingFolder = {},
+                  const std::vector<std::string>& launcher = {});
 
 /// Parses a JSON text with Python's json module and flattens it into "path -> typed value"
 /// entries: "[0].npts" -> "int:3", "[0].delta" -> "float:0.01", "[0].station" -> "str:STA",
