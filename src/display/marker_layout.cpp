@@ -1,5 +1,6 @@
 #include "display/marker_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kalvo {
@@ -32,7 +33,7 @@ std::vector<MarkerMark> markerMarks(const SacHeader& header,
 }
 
 std::vector<MarkerDrawing> markerDrawings(
-    const std::vector<MarkerMark>& marks, const ScaleMapping& mapping, int labelTop,
+    const std::vector<MarkerMark>& marks, const ScaleMapping& mapping, int labelTop, int lineHeight,
     const std::function<double(const std::string&)>& textWidth) {
     std::vector<MarkerDrawing> drawings;
     const int width = mapping.width();
@@ -52,9 +53,28 @@ std::vector<MarkerDrawing> markerDrawings(
         const int labelWidth = static_cast<int>(std::ceil(textWidth(mark.label)));
         d.labelLeft = column + 2 + labelWidth <= width ? column + 2 : column - 2 - labelWidth;
         d.labelTop = labelTop;
+        d.labelWidth = labelWidth;
         d.colour = mark.pick ? kPickColour : kEventMarkerColour;
         d.label = mark.label;
         drawings.push_back(std::move(d));
+    }
+    // Labels that would touch go one line further down, from left to right.
+    std::vector<std::size_t> order(drawings.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return drawings[a].labelLeft < drawings[b].labelLeft;
+    });
+    std::vector<int> lineEnds;  // right edge of the last label on each line
+    for (const std::size_t i : order) {
+        MarkerDrawing& d = drawings[i];
+        std::size_t line = 0;
+        while (line < lineEnds.size() && lineEnds[line] >= d.labelLeft - 1)
+            ++line;
+        if (line == lineEnds.size())
+            lineEnds.push_back(0);
+        lineEnds[line] = d.labelLeft + d.labelWidth;
+        d.labelTop = labelTop + static_cast<int>(line) * lineHeight;
     }
     return drawings;
 }

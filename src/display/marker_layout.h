@@ -43,6 +43,7 @@ struct MarkerDrawing {
     std::vector<PixelSegment> segments;
     int labelLeft = 0;  ///< top-left corner of the label
     int labelTop = 0;
+    int labelWidth = 0;
     Rgb colour = 0;
     std::string label;
     friend bool operator==(const MarkerDrawing&, const MarkerDrawing&) = default;
@@ -55,9 +56,10 @@ inline constexpr int kMarkerGap = 3;
 /// What the marks of a row draw on a surface of this mapping: the marks whose column lies in
 /// the surface (0 .. width - 1), each at the whole pixel of its time (ScaleMapping::column), with
 /// its label's top at row `labelTop`, 2 pixels to the right of the line, or to its left where it
-/// would leave the surface. `textWidth` gives a label's width in pixels.
+/// would leave the surface; a label that would touch one further left goes `lineHeight` pixels
+/// down, as often as needed. `textWidth` gives a label's width in pixels.
 std::vector<MarkerDrawing> markerDrawings(
-    const std::vector<MarkerMark>& marks, const ScaleMapping& mapping, int labelTop,
+    const std::vector<MarkerMark>& marks, const ScaleMapping& mapping, int labelTop, int lineHeight,
     const std::function<double(const std::string&)>& textWidth);
 
 /// Pixels within which a marker is under the pointer.

@@ -85,7 +85,8 @@ void drawMarkers(TraceSurface& surface, const std::vector<MarkerMark>& marks) {
         std::fabs(surface.textHeight(QStringLiteral("6")) / mapping.yUnitsPerPixel());
     const int labelTop = static_cast<int>(std::ceil(lineHeight)) + 3;
     const QColor black(0, 0, 0);
-    for (const MarkerDrawing& d : markerDrawings(marks, mapping, labelTop, textWidth)) {
+    const int labelLine = static_cast<int>(std::ceil(lineHeight)) + 1;
+    for (const MarkerDrawing& d : markerDrawings(marks, mapping, labelTop, labelLine, textWidth)) {
         surface.drawPixelSegments(d.segments, toColour(d.colour));
         surface.setForeColor(toColour(d.colour));
         surface.setTextPosition(surface.toUser(QPointF(d.labelLeft, d.labelTop)));

@@ -81,7 +81,7 @@ TEST(MarkerLayout, EachMarkIsDrawnAtThePixelOfItsTimeAtEveryZoom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         const ScaleMapping mapping(c.left, 1.0, c.right, -1.0, c.width, 80);
-        const std::vector<MarkerDrawing> drawn = markerDrawings(marks, mapping, 14, width);
+        const std::vector<MarkerDrawing> drawn = markerDrawings(marks, mapping, 14, 12, width);
         std::vector<int> columns;
         for (const MarkerDrawing& d : drawn)
             columns.push_back(d.column);
@@ -89,7 +89,7 @@ TEST(MarkerLayout, EachMarkIsDrawnAtThePixelOfItsTimeAtEveryZoom) {
         for (const MarkerDrawing& d : drawn) {
             // Exactly the column of its time, as the waveform's own pixels are placed.
             EXPECT_EQ(d.column, mapping.column(d.label == "P" ? p.x : d.label == "S" ? s.x : o.x));
-            EXPECT_EQ(d.labelTop, 14);
+            EXPECT_GE(d.labelTop, 14);
         }
     }
 }
@@ -122,7 +122,7 @@ TEST(MarkerLayout, AMarkerLiesOnTheUtcTickOfItsInstantAtEveryZoom) {
         });
         ASSERT_NE(tick, axis.ticks.end());
         const std::vector<MarkerDrawing> drawn =
-            markerDrawings(marks, mapping, 0, [](const std::string&) { return 6.0; });
+            markerDrawings(marks, mapping, 0, 12, [](const std::string&) { return 6.0; });
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_EQ(drawn[0].column, mapping.column(tick->x));
     }
@@ -134,7 +134,7 @@ TEST(MarkerLayout, LinesSpanTheRowDashedWhenUnsavedWithLabelsKeptOnTheSurface) {
     const std::vector<MarkerDrawing> drawn = markerDrawings({{10.0, 0, true, false, "P", "a"},
                                                              {50.0, 1, true, true, "S", "t0"},
                                                              {95.0, 2, false, false, "END", "f"}},
-                                                            mapping, 3, width);
+                                                            mapping, 3, 12, width);
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].segments, (std::vector<PixelSegment>{{10, 0, 10, 19}}));
     EXPECT_EQ(drawn[0].colour, kPickColour);
@@ -145,6 +145,24 @@ TEST(MarkerLayout, LinesSpanTheRowDashedWhenUnsavedWithLabelsKeptOnTheSurface) {
     // An 18-pixel label right of 95 would leave the 100-pixel surface: it goes to the left.
     EXPECT_EQ(drawn[2].colour, kEventMarkerColour);
     EXPECT_EQ(drawn[2].labelLeft, 95 - 2 - 18);
+}
+
+TEST(MarkerLayout, LabelsThatWouldTouchGoOneLineDown) {
+    const ScaleMapping mapping(0.0, 1.0, 100.0, -1.0, 1000, 60);  // 10 px a second
+    const auto width = [](const std::string& text) { return 6.0 * text.size(); };
+    // P at 100 px (label 102..108), S at 105 (107..113: touches P's), T1 at 110 (112..124:
+    // touches S's, clear of P's line end at 108 on the first line), o at 300 (clear).
+    const std::vector<MarkerDrawing> drawn = markerDrawings({{11.0, 2, true, false, "T1", "t1"},
+                                                             {10.0, 0, true, false, "P", "a"},
+                                                             {10.5, 1, true, false, "S", "t0"},
+                                                             {30.0, 3, false, false, "o", "o"}},
+                                                            mapping, 14, 12, width);
+    ASSERT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(drawn[0].label, "T1");
+    EXPECT_EQ(drawn[0].labelTop, 14);
+    EXPECT_EQ(drawn[1].labelTop, 14);
+    EXPECT_EQ(drawn[2].labelTop, 26);
+    EXPECT_EQ(drawn[3].labelTop, 14);
 }
 
 TEST(MarkerLayout, TheMarkUnderThePointerIsTheNearestWithinFivePixels) {
