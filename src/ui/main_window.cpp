@@ -142,7 +142,7 @@ void MainWindow::buildMenus() {
     m_mnuCutSave = m_mnuFile->addAction("C&ut and Save");
     m_mnuEditHeader = m_mnuFile->addAction("&Edit SAC Header");
     m_mnuFile->addSeparator();
-    m_mnuExportPicture = m_mnuFile->addAction("Export &Picture...");
+    m_mnuExportPicture = m_mnuFile->addAction("Expor&t Picture...");
     m_mnuExit = m_mnuFile->addAction("E&xit");
     m_mnuExit->setShortcut(QKeySequence::Quit);
     m_mnuOptions = menuBar()->addMenu("&Options");
