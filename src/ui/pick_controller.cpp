@@ -11,6 +11,7 @@
 #include "sac/error_log.h"
 #include "tools/pick_list.h"
 #include "ui/guarded.h"
+#include "ui/header_grid.h"
 #include "ui/main_window.h"
 #include "ui/trace_rows.h"
 
@@ -59,6 +60,8 @@ bool PickController::handleKey(const QKeyEvent& key) {
                 if (m_window.traceRows()->Pic(k) && m_window.traceRows()->Pic(k)->isVisible())
                     m_window.traceRows()->redrawMarkers(k);
             show(outcome, -1);
+            if (session.CurrentTrace >= 1)
+                showInHeaderGrid(session.CurrentTrace - 1);
             return;
         }
         const int k = m_pointerRow;
@@ -98,10 +101,22 @@ bool PickController::handleKey(const QKeyEvent& key) {
 }
 
 void PickController::show(const PickOutcome& outcome, int row) {
-    if (row >= 0 && outcome.changed)
+    if (row >= 0 && outcome.changed) {
         m_window.traceRows()->redrawMarkers(row);
+        showInHeaderGrid(row);
+    }
     m_result = QString::fromStdString(outcome.message);
     m_window.showResult(m_result);
+}
+
+void PickController::showInHeaderGrid(int row) {
+    // The grid shows the current trace's header; typing not yet saved there is left alone.
+    Session& session = m_window.session();
+    HeaderGrid* grid = m_window.headerGrid();
+    if (session.CurrentTrace != row + 1 || !grid->shownTexts() ||
+        grid->cellTexts() != *grid->shownTexts())
+        return;
+    grid->FillHeaderGrid(session.traces.at(static_cast<std::size_t>(row)).sac);
 }
 
 QString PickController::markerTextAt(int row, double x) const {

@@ -37,6 +37,9 @@ class PickController : public QObject {
     /// The text of the marker within reach of the pointer at `x` over row `row`, or empty.
     QString markerTextAt(int row, double x) const;
     void pointerLeft(int row);
+    /// Shows the header of row `row`'s trace in the header grid again when it is the current
+    /// trace and the grid holds no typing not yet saved.
+    void showInHeaderGrid(int row);
     void show(const PickOutcome& outcome, int row);
     void chooseCsvFile();
 

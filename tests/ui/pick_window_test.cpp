@@ -1,6 +1,7 @@
 // Picking with the keys at simulated pointer positions in the real window.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "display/waveform_plot.h"
 #include "sac/byte_swap.h"
 #include "sac/sac_markers.h"
+#include "ui/header_grid.h"
 #include "ui/main_window.h"
 #include "ui/pick_controller.h"
 #include "ui/status_line.h"
@@ -148,6 +150,8 @@ TEST_F(PickWindowTest, KeysWriteTheNearestSamplesTimeAndTheLabelAndNothingElse) 
     EXPECT_EQ(a.markers[0].label, "P");
     EXPECT_FALSE(a.markers[0].unsaved);
     EXPECT_EQ(a.sac.a, realAt(now, kA));  // the header in memory (the grid, the cut) too
+    ASSERT_EQ(s().CurrentTrace, 1);
+    EXPECT_EQ(window->headerGrid()->txtCell(sacFieldIndex("ka"))->text(), "P       ");
 
     // Delete within 5 pixels of P removes it; 6 pixels away nothing.
     const int pColumn = pic(0)->mapping().column(pic(0)->recordedPlot()->markers[0].x);
