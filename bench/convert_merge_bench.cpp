@@ -102,13 +102,13 @@ void BM_text_day_trace_reference(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     const std::span<const float> samples = f.daySamples().values();
     const std::string output = f.folder() + "reference.txt";
-    // Room for the longest general 7-digit form of every sample and a line end.
-    const Buffer buffer = warmBuffer(samples.size() * 16);
+    // Room for the longest shortest round-trip form of every sample and a line end.
+    const Buffer buffer = warmBuffer(samples.size() * 18);
     for (auto _ : state) {
         char* const start = reinterpret_cast<char*>(buffer.get());
         char* p = start;
         for (const float value : samples) {
-            p = std::to_chars(p, p + 14, value, std::chars_format::general, 7).ptr;
+            p = std::to_chars(p, p + 16, value).ptr;
             *p++ = '\r';
             *p++ = '\n';
         }

@@ -30,7 +30,7 @@ constexpr unsigned kTextThreads = 4;
 // Blocks of file copies.
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 // Longest printed pair of a data line: two printed numbers ("-1.234568E+38 ") of at most
-// 14 characters with a blank each, a separator of up to 4 bytes in each, and CR LF.
+// 15 characters with a blank each, a separator of up to 4 bytes in each, and CR LF.
 constexpr std::size_t kMaxLine = 64;
 
 // A trace that is not converted, with the text of its log line when it has one of its own.
@@ -39,6 +39,37 @@ struct TraceRefused {
     bool failure = true;  // false: the file is in the asked form already, nothing to report
     bool logged = false;  // the conversion it called has written the line already
 };
+
+// The shortest text that reads back as the same finite 32-bit number: its fewest significant
+// digits (at most 9), written plain (1234.5, 0.001, 123456790) or with an exponent
+// (1.5e-07), whichever is shorter (plain on a tie), into `buffer` (32 bytes).
+std::string_view shortestText(char* buffer, float value) {
+    char scientific[32];
+    const std::to_chars_result r = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                                 std::chars_format::scientific);
+    const std::string_view s(scientific, static_cast<std::size_t>(r.ptr - scientific));
+    const std::size_t e = s.find('e');
+    const bool negative = s.front() == '-';
+    std::string digits;
+    for (char c : s.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+        if (c != '.')
+            digits += c;
+    int exponent = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
+    const int d = static_cast<int>(digits.size());
+    std::string plain = negative ? "-" : "";
+    if (exponent >= d - 1) {
+        plain += digits + std::string(static_cast<std::size_t>(exponent - d + 1), '0');
+    } else if (exponent >= 0) {
+        plain += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                 digits.substr(static_cast<std::size_t>(exponent + 1));
+    } else {
+        plain += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    const std::string_view chosen = plain.size() <= s.size() ? std::string_view(plain) : s;
+    std::copy(chosen.begin(), chosen.end(), buffer);
+    return std::string_view(buffer, chosen.size());
+}
 
 // Writes the plain form of `value` at `out` (room for kMaxLine / 2 bytes) and gives its end.
 char* writePlain(char* out, float value, std::string_view decimalPoint) {
@@ -53,9 +84,8 @@ char* writePlain(char* out, float value, std::string_view decimalPoint) {
         return std::copy(word.begin(), word.end(), out);
     }
     char digits[32];
-    const std::to_chars_result r =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 7);
-    for (const char* p = digits; p != r.ptr; ++p) {
+    const std::string_view text = shortestText(digits, value);
+    for (const char* p = text.data(); p != text.data() + text.size(); ++p) {
         if (*p == '.') {
             for (char c : decimalPoint)
                 *out++ = c;
