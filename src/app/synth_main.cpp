@@ -23,7 +23,9 @@ constexpr const char* kUsage = R"(Usage:
   kalvo-synth [options] FILE       write one synthetic SAC recording
   kalvo-synth --demo FOLDER        write the demo folder: a local earthquake at five stations
   kalvo-synth --seed-corpus FOLDER write small varied SAC files for the fuzzers
-  kalvo-synth --day FILE           write a day at 100 Hz (8,640,000 samples)
+  kalvo-synth --day FILE           write a day at 100 Hz (8,640,000 samples) from
+                                   2024/100T00:00:00, station KLVD, component HHZ; the
+                                   options below change it (--start, --station, --split ...)
 
 Options for one recording (defaults in brackets):
   --station NAME        kstnm [KLV1]
@@ -128,7 +130,16 @@ void parseStart(std::string_view text, SynthTrace& t) {
 }
 
 int run(int argc, char** argv) {
-    SynthTrace trace;
+    // --day starts from the day's description; the options given change it as they change the
+    // default one, whatever their order.
+    bool day = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        day |= arg == "--day" || arg.starts_with("--day=");
+    }
+    SynthTrace trace = day ? kalvo::synth::dayTrace() : SynthTrace{};
     std::optional<std::pair<double, double>> split;
     std::string mode, target;
     std::vector<std::string> positional;
@@ -152,9 +163,11 @@ int run(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (arg == "--demo" || arg == "--seed-corpus" || arg == "--day") {
+        } else if (arg == "--demo" || arg == "--seed-corpus") {
             mode = arg;
             target = value();
+        } else if (arg == "--day") {
+            positional.push_back(value());
         } else if (arg == "--station") {
             trace.station = value();
         } else if (arg == "--component") {
@@ -215,11 +228,8 @@ int run(int argc, char** argv) {
         std::vector<std::string> written;
         if (mode == "--demo") {
             written = kalvo::synth::writeDemoFolder(target);
-        } else if (mode == "--seed-corpus") {
-            written = kalvo::synth::writeSeedCorpus(target);
         } else {
-            kalvo::synth::writeTrace(target, kalvo::synth::dayTrace());
-            written.push_back(target);
+            written = kalvo::synth::writeSeedCorpus(target);
         }
         for (const std::string& path : written)
             std::printf("%s\n", path.c_str());

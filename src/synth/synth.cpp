@@ -12,6 +12,7 @@
 
 #include "sac/file_layer.h"
 #include "sac/sac_writer.h"
+#include "trace/sample_time.h"
 
 namespace kalvo::synth {
 
@@ -225,23 +226,9 @@ DateTime startOf(const SynthTrace& trace) {
     return value;
 }
 
-int64_t floorDiv(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-void setReferenceMilliseconds(SacHeader& header, int64_t milliseconds) {
-    const int64_t seconds = floorDiv(milliseconds, 1000);
-    ErrorLogReport errors;
-    setHeaderReferenceTime(header, DateTime::fromSeconds(seconds),
-                           static_cast<int32_t>(milliseconds - seconds * 1000), errors);
-}
-
-/// Arrival time moved by `shift` seconds, or undefined when it leaves [0, end].
-float shiftedPick(float pick, double shift, double end) {
-    if (pick == kUndefinedReal)
-        return pick;
-    const double moved = pick - shift;
-    return moved < 0.0 || moved > end ? kUndefinedReal : static_cast<float>(moved);
+/// An arrival time of a piece, or undefined when the piece (first .. last) does not hold it.
+float pickInPiece(float pick, double first, double last) {
+    return pick < first || pick > last ? kUndefinedReal : pick;
 }
 
 }  // namespace
@@ -295,6 +282,7 @@ SynthRecording generate(const SynthTrace& trace) {
     const Motion motion = motionOf(trace.component);
 
     SynthRecording recording;
+    recording.delta = trace.delta;
     SacHeader& h = recording.header;
     h = undefinedSacHeader();
     h.delta = static_cast<float>(trace.delta);
@@ -376,7 +364,10 @@ std::pair<SynthRecording, SynthRecording> splitRecording(const SynthRecording& w
     if (isSpectral(h.iftype))
         throw std::invalid_argument("only time series split");
     const int64_t npts = static_cast<int64_t>(whole.samples.size());
-    const double delta = h.delta;
+    ErrorLogReport errors;
+    // The samples' own interval, not the header's 32-bit one: a day's second piece starts on
+    // the second, not 2 ms early.
+    const double delta = whole.delta > 0.0 ? whole.delta : static_cast<double>(h.delta);
     const int64_t firstCount = roundHalfEven(splitSeconds / delta);
     const int64_t secondStart = firstCount - roundHalfEven(overlapSeconds / delta);
     if (firstCount < 1 || firstCount > npts || secondStart < 0 || secondStart >= npts) {
@@ -387,15 +378,17 @@ std::pair<SynthRecording, SynthRecording> splitRecording(const SynthRecording& w
         SynthRecording part;
         part.header = h;
         part.samples.assign(whole.samples.begin() + from, whole.samples.begin() + from + count);
+        part.delta = delta;
         SacHeader& ph = part.header;
         ph.npts = static_cast<int32_t>(count);
-        ph.b = 0.0f;
-        ph.e = static_cast<float>(static_cast<double>(count - 1) * delta);
         const double shift = static_cast<double>(from) * delta;
-        const int64_t shiftMs = roundHalfEven(shift * 1000.0);
-        setReferenceMilliseconds(ph, referenceMilliseconds(h) + shiftMs);
-        ph.a = shiftedPick(h.a, shift, ph.e);
-        ph.t0 = shiftedPick(h.t0, shift, ph.e);
+        const TimePoint start = sampleGrid(h, errors).first.plusSeconds(shift);
+        // The reference time is the piece's first sample (b the rest below a millisecond);
+        // the time markers keep their times, the arrivals only where the piece holds them.
+        setStartTime(ph, start, errors);
+        ph.e = static_cast<float>(ph.b + static_cast<double>(count - 1) * delta);
+        ph.a = pickInPiece(ph.a, ph.b, ph.e);
+        ph.t0 = pickInPiece(ph.t0, ph.b, ph.e);
         computeDependentStatistics(ph, part.samples);
         return part;
     };

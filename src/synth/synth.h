@@ -68,6 +68,9 @@ struct SynthTrace {
 struct SynthRecording {
     SacHeader header;
     std::vector<float> samples;
+    /// The interval the samples were generated at, in double precision (the header holds it
+    /// as a 32-bit number): sample s belongs to the first sample's time + s x delta.
+    double delta = 0.0;
 };
 
 /// Sample count of a description: npts, or duration / delta rounded. Throws
@@ -85,7 +88,8 @@ void writeTrace(const std::string& path, const SynthTrace& trace);
 
 /// Cuts a time series into two pieces of one recording: the first ends at `splitSeconds` after
 /// the first sample; the second starts `overlapSeconds` earlier (a negative overlap leaves a
-/// gap between them). Each piece has its own reference time, npts, e and statistics.
+/// gap between them). Each piece has its own reference time (its first sample's time, in
+/// double precision from the recording's interval), npts, e and statistics.
 std::pair<SynthRecording, SynthRecording> splitRecording(const SynthRecording& whole,
                                                          double splitSeconds,
                                                          double overlapSeconds);

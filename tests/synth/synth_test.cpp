@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
+#include "support/recorded_time.h"
 #include "support/test_support.h"
 
 namespace kalvo::synth {
@@ -207,6 +209,53 @@ TEST(SynthSplitTest, OverlappingPiecesLineUp) {
     }
     EXPECT_THROW(splitRecording(whole, 0.0, 0.0), std::invalid_argument);
     EXPECT_THROW(splitRecording(whole, 20.0, 30.0), std::invalid_argument);
+}
+
+// A piece far into a recording starts when its first sample was generated, in double precision:
+// 90000 samples of 0.7 s (0.699999988 as a 32-bit number) are 63000 s, not 62999.999 s.
+TEST(SynthSplitTest, ALatePieceStartsOnItsSampleTime) {
+    SynthTrace t;
+    t.delta = 0.7;
+    t.npts = 100'000;
+    t.hour = 0;
+    const SynthRecording whole = generate(t);
+    const auto [first, second] = splitRecording(whole, 63'000.0, 0.0);
+    EXPECT_NEAR(static_cast<double>(testing::recordedSeconds(second.header, 0) -
+                                    testing::recordedSeconds(whole.header, 0)),
+                63'000.0, 1e-6);
+    EXPECT_EQ(second.header.nzhour, 17);
+    EXPECT_EQ(second.header.nzmin, 30);
+    EXPECT_EQ(second.header.nzsec, 0);
+    EXPECT_EQ(second.header.nzmsec, 0);
+    // The arrivals stay at their times in the piece that holds them.
+    EXPECT_NEAR(first.header.a, whole.header.a, 1e-4);
+    EXPECT_EQ(second.header.a, kUndefinedReal);
+}
+
+// --day honours the options given with it.
+TEST(SynthProgramTest, ADayTakesTheOptionsGiven) {
+    const char* dir = std::getenv("KALVO_TEST_BINARY_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "KALVO_TEST_BINARY_DIR does not name a build";
+    TempDir out;
+    const std::string file = out.file("day.sac");
+    const std::string command = std::string(dir) + "/src/kalvo-synth --day '" + file +
+                                "' --station ABCD --start 2023/001T06:30:00.250 --npts 5000 " +
+                                "--split 20:-2 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const SacHeader h = BinaryFile::openRead(out.file("day.1.sac")).readHeader();
+    EXPECT_EQ(h.kstnm.str(), "ABCD    ");
+    EXPECT_EQ(h.kcmpnm.str(), "HHZ     ");  // the day's own, not given
+    EXPECT_EQ(h.nzyear, 2023);
+    EXPECT_EQ(h.nzjday, 1);
+    EXPECT_EQ(h.nzhour, 6);
+    EXPECT_EQ(h.nzmin, 30);
+    EXPECT_EQ(h.nzmsec, 250);
+    EXPECT_EQ(h.npts, 2000);
+    const SacHeader later = BinaryFile::openRead(out.file("day.2.sac")).readHeader();
+    EXPECT_NEAR(
+        static_cast<double>(testing::recordedSeconds(later, 0) - testing::recordedSeconds(h, 0)),
+        22.0, 1e-6);
 }
 
 TEST(SynthSplitTest, PiecePaths) {
