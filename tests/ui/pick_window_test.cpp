@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -11,11 +12,16 @@
 #include <cmath>
 
 #include "browse/browse_fixtures.h"
+#include "controls/tab_strip.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "sac/byte_swap.h"
 #include "sac/sac_markers.h"
+#include "support/recorded_time.h"
+#include "tools/cut.h"
+#include "ui/cut_panel.h"
 #include "ui/header_grid.h"
+#include "ui/left_pages.h"
 #include "ui/main_window.h"
 #include "ui/pick_controller.h"
 #include "ui/status_line.h"
@@ -242,6 +248,38 @@ TEST_F(PickWindowTest, AProtectedFileKeepsEveryByteAndThePickStaysInMemoryDashed
     EXPECT_TRUE(s().traces.at(1).markers.empty());
     EXPECT_EQ(readAll(dir.file("B.SAC")), protectedBytes);
     EXPECT_EQ(log.messages().size(), 1u);
+}
+
+TEST_F(PickWindowTest, TheCutKeepsThePicksAtTheirTimesThoseInMemoryToo) {
+    pointTo(0, pic(0)->width() / 2);
+    key(Qt::Key_P);
+    pointTo(1, pic(1)->width() / 2 + 20);
+    key(Qt::Key_S);  // B is write-protected: held in memory only
+    const SacHeader a = s().traces.at(0).sac;
+    const SacHeader b = s().traces.at(1).sac;
+    window->leftTabs()->setSelectedTab(4);
+    settle();
+    for (const auto& [box, text] : {std::pair{0, "41"}, std::pair{1, "90"}}) {
+        QLineEdit* edit = window->utilsPage()->TxtCut(box);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    settle();
+    QTest::mouseClick(window->utilsPage()->cmChorp(), Qt::LeftButton);
+    settle();
+    const CutResult& result = window->cutPanel()->lastResult();
+    ASSERT_TRUE(result.ok()) << result.failure;
+    ASSERT_EQ(result.written.size(), 2u);
+    // The absolute time of a marker, worked out from the header's own fields.
+    const auto markerAt = [](const SacHeader& h, float value) {
+        return testing::recordedSeconds(h, 0) - static_cast<long double>(h.b) + value;
+    };
+    const SacHeader cutA = BinaryFile::openRead(result.written[0]).readHeader();
+    const SacHeader cutB = BinaryFile::openRead(result.written[1]).readHeader();
+    EXPECT_EQ(cutA.ka, SacText8("P"));
+    EXPECT_NEAR(static_cast<double>(markerAt(cutA, cutA.a) - markerAt(a, a.a)), 0.0, 1e-5);
+    EXPECT_EQ(cutB.kt0, SacText8("S"));
+    EXPECT_NEAR(static_cast<double>(markerAt(cutB, cutB.t0) - markerAt(b, b.t0)), 0.0, 1e-5);
 }
 
 TEST_F(PickWindowTest, SavePicksAsWritesEveryPickOfTheFolderAsCsv) {
