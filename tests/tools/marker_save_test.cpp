@@ -150,12 +150,23 @@ TEST(SaveMarkers, AFileThatMayNotBeRewrittenKeepsEveryByteWithOneLine) {
     truncated.resize(truncated.size() - 4);
     testing::writeAll(shortFile, truncated);
 
+    // miniSEED files written by other programs (their records in either byte order).
+    ASSERT_TRUE(testing::copyFixtures(
+        testing::mseedDataDir(),
+        {"CH.BALST..LHE.D.2025.314", "encoding_float32_Float32_littleEndian.mseed"},
+        file.dir.path()));
+
     const struct {
         std::string path;
         const char* why;
-    } cases[] = {{link, "symbolic link"},   {readOnly, "Permission denied"},
-                 {big, "big-endian"},       {text, "not a SAC file"},
-                 {shortFile, "holds only"}, {file.dir.file("missing.sac"), "No such file"}};
+    } cases[] = {{link, "symbolic link"},
+                 {readOnly, "Permission denied"},
+                 {big, "big-endian"},
+                 {text, "not a SAC file"},
+                 {shortFile, "holds only"},
+                 {file.dir.file("missing.sac"), "No such file"},
+                 {file.dir.file("CH.BALST..LHE.D.2025.314"), ""},
+                 {file.dir.file("encoding_float32_Float32_littleEndian.mseed"), ""}};
     const std::vector<unsigned char> target = readAll(file.path);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
