@@ -14,6 +14,7 @@
 #include "browse/loading.h"
 #include "browse/ordered_pool.h"
 #include "browse/read_pool.h"
+#include "mseed/mseed_reader.h"
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
@@ -151,9 +152,40 @@ void addBigEndianRow(Session& session, BrowseView& view, const std::string& path
     addRow(session, path, view.errors());
 }
 
+// Rows of the "Files" page for the traces (segments) of a miniSEED file, from the headers of
+// its records: station and channel as a SAC row shows station and component. The file is only
+// read, never written.
+void addMseedRows(Session& session, const std::string& path,
+                  const std::vector<MseedTrace>& traces) {
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        if (session.TraceCount == std::numeric_limits<int32_t>::max())
+            throw std::overflow_error("Overflow: more than 2147483647 traces");
+        const int32_t k = session.TraceCount;
+        session.TraceCount = k + 1;
+        if (k == 0) {
+            session.FileRows.at(0).visible = true;
+            session.TraceRows.at(0).visible = true;
+        } else {
+            LoadObjects(session, k);
+        }
+        FileRowState& row = session.FileRows.at(static_cast<size_t>(k));
+        row.checked = true;
+        row.stationText = SacText8(traces[t].station).str().substr(0, 4) + " " +
+                          SacText8(traces[t].channel).str().substr(0, 3);
+        row.path = path;
+        row.mseedSegment = static_cast<int32_t>(t);
+        row.mseedHeader = mseedSacHeader(traces[t]);
+    }
+}
+
 // One file of the scan as tested (and, when big-endian, converted) ahead of the listing.
 struct ScannedFile {
     SacInspection inspection;
+    // A file that is not SAC but miniSEED: its traces from the records' headers, and what the
+    // reader said of it.
+    bool mseed = false;
+    std::vector<MseedTrace> mseedTraces;
+    std::vector<std::string> mseedLines;
     std::vector<std::string> testFailures;  // what TestSacOrNot reported, in order
     BigEndianPrep bigEndian;
     std::exception_ptr failure;  // what ends the scan at this file
@@ -166,8 +198,15 @@ ScannedFile scanFile(const std::string& path) {
         CollectedLines failures;
         scanned.inspection = inspectSacFile(path, failures);
         scanned.testFailures = std::move(failures.lines);
-        if (scanned.inspection.order == kMotorola)
+        const std::string& order = scanned.inspection.order;
+        if (order == kMotorola)
             scanned.bigEndian = prepareBigEndian(path, scanned.inspection);
+        if (order != kIntel && order != kMotorola && isMseedFile(path)) {
+            ErrorLines lines;
+            scanned.mseed = true;
+            scanned.mseedTraces = readMseedFile(path, false, lines).traces;
+            scanned.mseedLines = std::move(lines.lines);
+        }
     } catch (...) {
         scanned.failure = std::current_exception();
     }
@@ -284,8 +323,14 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
             for (const std::string& line : scanned.testFailures)
                 view.errors().failed(line);
             const std::string& order = scanned.inspection.order;
-            if (order != kIntel && order != kMotorola)
+            if (order != kIntel && order != kMotorola) {
+                if (scanned.mseed) {
+                    for (const std::string& line : scanned.mseedLines)
+                        view.errors().failed(line);
+                    addMseedRows(session, path, scanned.mseedTraces);
+                }
                 continue;
+            }
             session.scannedSac.push_back({path, static_cast<int32_t>(n), -1, scanned.inspection});
             const int32_t rowsBefore = session.TraceCount;
             if (order == kIntel) {

@@ -101,7 +101,11 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
                 // In the order the file is stored in: a big-endian file left as it is on disk.
                 // The scan has read it (a conversion or a correction of the names since changes
                 // none of these fields).
-                const SacHeader stored = storedHeaderOf(scannedByRow[at], trace.path);
+                const bool mseed =
+                    at < session.FileRows.size() && session.FileRows[at].mseedSegment >= 0;
+                // A miniSEED trace: the header it is shown with, known from the scan.
+                const SacHeader stored = mseed ? session.FileRows[at].mseedHeader
+                                               : storedHeaderOf(scannedByRow[at], trace.path);
                 header.nzyear = stored.nzyear;
                 header.nzjday = stored.nzjday;
                 header.nzhour = stored.nzhour;
@@ -186,17 +190,21 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         session.LblInfo = "Please wait loading... 1/" + Str(count);
         view.showSessionState();
         std::vector<std::string> paths;
+        std::vector<int32_t> segments;
         paths.reserve(static_cast<size_t>(count));
         for (size_t at = 0; at < session.traces.size(); ++at) {
             session.traces[at].path = session.FileRows.at(at).path;
+            session.traces[at].mseedSegment = session.FileRows.at(at).mseedSegment;
             paths.push_back(session.traces[at].path);
+            segments.push_back(session.traces[at].mseedSegment);
         }
         // The files are read and checked ahead (unless the load takes only their headers), in
         // list order, while this thread places them on the time axis and then takes them one
         // by one; "Remove Gaps" cannot change during the load, which takes no input.
         std::optional<TraceReadPool> pool;
         if (!session.headersOnly)
-            pool.emplace(std::move(paths), session.ChkGap, readThreadCount());
+            pool.emplace(std::move(paths), session.ChkGap, readThreadCount(),
+                         TraceReadPool::kStripeValues, std::move(segments));
         const std::vector<bool> onAxis = AdjustBeginningTimeN(session, count, view.errors());
 
         const int32_t visible = visiblePlotsCount(session, count);
@@ -225,10 +233,16 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             PreparedTrace prepared;
             if (pool)
                 prepared = pool->take(static_cast<size_t>(i - 1));
+            else if (trace.isMseed())
+                // A miniSEED trace has only its file's records: the tools cut it from memory.
+                prepared = prepareMseedTrace(trace.path, trace.mseedSegment);
             else
                 prepared.read = readSacHeader(trace.path);
             SacHeader read;
             SampleArray samples;
+            for (const std::string& line : prepared.lines)
+                view.errors().failed(line);
+            // A miniSEED trace has nothing to correct on disk: it keeps its bytes.
             applySacRead(std::move(prepared.read), trace.path, read, samples, view.notifier(),
                          view.errors());
             if (prepared.failure)

@@ -6,6 +6,9 @@
 #include <span>
 #include <string_view>
 
+#include "mseed/mseed_reader.h"
+#include "trace/mseed_trace.h"
+
 namespace kalvo {
 
 namespace {
@@ -33,6 +36,40 @@ PreparedTrace prepareTrace(const std::string& path, bool removeGaps) {
                                 [&pyramid](std::span<const float> part) { pyramid.append(part); });
     finishPyramid(prepared, pyramid);
     return prepared;
+}
+
+PreparedTrace prepareMseedTrace(const std::string& path, int32_t segment) {
+    PreparedTrace prepared;
+    ErrorLines lines;
+    MseedFile file = readMseedFile(path, true, lines);
+    if (segment == 0)
+        prepared.lines = std::move(lines.lines);
+    if (segment < 0 || static_cast<std::size_t>(segment) >= file.traces.size()) {
+        prepared.read.failure = "\"" + path + "\": miniSEED segment " +
+                                std::to_string(segment + 1) + " could not be read again";
+        return prepared;
+    }
+    const MseedTrace& trace = file.traces[static_cast<std::size_t>(segment)];
+    ErrorLines statistics;
+    prepared.read.header = mseedTraceHeader(trace, statistics);
+    prepared.read.samples = trace.samples;
+    if (trace.samples.size() != trace.sampleCount) {
+        prepared.read.failure = "\"" + path + "\": more samples than a trace holds";
+        prepared.read.samples.clear();
+        return prepared;
+    }
+    try {
+        prepared.pyramid = std::make_shared<const MinMaxPyramid>(prepared.read.samples);
+    } catch (...) {
+        prepared.failure = std::current_exception();
+    }
+    return prepared;
+}
+
+PreparedTrace TraceReadPool::prepareAt(std::size_t index) {
+    if (index < m_segments.size() && m_segments[index] >= 0)
+        return prepareMseedTrace(m_paths[index], m_segments[index]);
+    return prepareTrace(m_paths[index], m_removeGaps);
 }
 
 PreparedTrace prepareTrace(SacReadPlan& plan, BinaryFile& file, bool removeGaps) {
@@ -72,8 +109,9 @@ int readThreadCount() {
 }
 
 TraceReadPool::TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads,
-                             int64_t stripeValues)
+                             int64_t stripeValues, std::vector<int32_t> segments)
     : m_paths(std::move(paths)),
+      m_segments(std::move(segments)),
       m_removeGaps(removeGaps),
       m_stripeValues(std::max<int64_t>(stripeValues, 1)),
       m_results(m_paths.size()) {
@@ -193,6 +231,14 @@ void TraceReadPool::work() {
             return;
         const std::size_t index = m_next++;
         lock.unlock();
+        if (index < m_segments.size() && m_segments[index] >= 0) {
+            PreparedTrace prepared = prepareAt(index);
+            lock.lock();
+            if (m_stopping)
+                return;
+            store(index, std::move(prepared));
+            continue;
+        }
         auto f = std::make_shared<Striped>();
         f->index = index;
         f->file = planSacRead(m_paths[index], f->plan);
@@ -250,13 +296,13 @@ PreparedTrace TraceReadPool::take(std::size_t index) {
     if (index >= m_paths.size())
         throw std::out_of_range("no file " + std::to_string(index) + " in this load");
     if (m_workers.empty())
-        return prepareTrace(m_paths[index], m_removeGaps);
+        return prepareAt(index);
     std::unique_lock lock(m_mutex);
     if (m_next <= index && !m_results[index]) {
         // No worker has started on it yet: read it here rather than wait.
         m_next = std::max(m_next, index + 1);
         lock.unlock();
-        PreparedTrace prepared = prepareTrace(m_paths[index], m_removeGaps);
+        PreparedTrace prepared = prepareAt(index);
         lock.lock();
         m_taken = std::max(m_taken, index + 1);
         return prepared;

@@ -21,6 +21,8 @@ namespace kalvo {
 /// read and checked, and the min/max pyramid of its samples.
 struct PreparedTrace {
     SacRead read;
+    /// Lines of the miniSEED reader, for the load to report.
+    std::vector<std::string> lines;
     /// Describes read.samples; null when no samples were read.
     std::shared_ptr<const MinMaxPyramid> pyramid;
     /// What building the pyramid threw, for the load to raise where it would have.
@@ -29,6 +31,10 @@ struct PreparedTrace {
 
 /// Reads `path` and builds its pyramid while each part of the samples is still in the cache.
 PreparedTrace prepareTrace(const std::string& path, bool removeGaps);
+/// The same for segment `segment` of a miniSEED file: its samples and the header it is shown
+/// with (mseedTraceHeader); what the reader says of the file is part of the first segment's
+/// read only (read.lines), so that it is said once.
+PreparedTrace prepareMseedTrace(const std::string& path, int32_t segment);
 /// The same for a file whose header planSacRead() has read already.
 PreparedTrace prepareTrace(SacReadPlan& plan, BinaryFile& file, bool removeGaps);
 
@@ -49,8 +55,10 @@ class TraceReadPool {
   public:
     /// A file of at least two stripes of `stripeValues` values is read by several workers, a
     /// stripe each, so that the first files are complete as soon as possible.
+    /// `segments`, when given, holds for each path the segment of a miniSEED file to read
+    /// (mseedSegment of its trace), -1 for a SAC file.
     TraceReadPool(std::vector<std::string> paths, bool removeGaps, int threads,
-                  int64_t stripeValues = kStripeValues);
+                  int64_t stripeValues = kStripeValues, std::vector<int32_t> segments = {});
 
     /// Values per stripe of a long file: 8 MB.
     static constexpr int64_t kStripeValues = int64_t{2} << 20;
@@ -76,7 +84,10 @@ class TraceReadPool {
     PreparedTrace finishStriped(Striped& f);
     void store(std::size_t index, PreparedTrace&& prepared);
 
+    PreparedTrace prepareAt(std::size_t index);
+
     const std::vector<std::string> m_paths;
+    const std::vector<int32_t> m_segments;
     const bool m_removeGaps;
     const int64_t m_stripeValues;
     std::size_t m_threads = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sac/sac_header.h"
+
 namespace kalvo {
 
 /// A colour as 0xRRGGBB.
@@ -18,6 +20,10 @@ struct FileRowState {
     std::string caption;      ///< ChkFiles(k) caption ("STN" + k for created rows)
     std::string stationText;  ///< LblSTN(k): 4 characters of station, blank, 3 of component
     std::string path;         ///< LblPath(k): full path of the file
+    /// For a trace of a miniSEED file: which of its segments (0 for the first), and the SAC
+    /// header it is shown with, known from the records' headers; -1 for a SAC file.
+    int32_t mseedSegment = -1;
+    SacHeader mseedHeader;
     bool visible = false;
     Rgb background = rgb(244, 244, 244);
 };

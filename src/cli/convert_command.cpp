@@ -6,6 +6,7 @@
 #include "cli/processing_arguments.h"
 #include "cli/progress.h"
 #include "tools/convert.h"
+#include "trace/mseed_trace.h"
 
 namespace kalvo::cli {
 
@@ -52,6 +53,8 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
         trace.header = loaded.sac;
         trace.samples = loaded.display;
         trace.checked = traceTaken(session, chosen, i);
+        trace.inMemory = loaded.isMseed();
+        trace.outputName = mseedOutputName(loaded);
         request.traces.push_back(std::move(trace));
     }
     // One trace at a time, in ascending order as "Apply to All" takes them, so that the

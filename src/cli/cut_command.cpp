@@ -7,6 +7,7 @@
 #include "cli/folder_load.h"
 #include "cli/processing_arguments.h"
 #include "tools/cut.h"
+#include "trace/mseed_trace.h"
 #include "trace/selection_texts.h"
 
 namespace kalvo::cli {
@@ -99,7 +100,9 @@ int runCut(const Arguments& arguments, CommandIo& io) {
         trace.path = loaded.path;
         trace.header = loaded.sac;
         trace.checked = traceTaken(session, chosen, i);
-        if (processing)
+        trace.inMemory = loaded.isMseed();
+        trace.outputName = mseedOutputName(loaded);
+        if (processing || trace.inMemory)
             trace.samples = loaded.original;
         request.traces.push_back(std::move(trace));
     }

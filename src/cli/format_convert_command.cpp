@@ -116,9 +116,15 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
     // --only chooses among every trace of the folder at once.
     std::vector<SacHeader> headers;
     EarliestStart earliest;
+    // The load holds the miniSEED traces too; they are read again below, from their files.
+    std::vector<int32_t> sacTraces;
     if (loaded) {
-        for (int32_t i = 1; i <= session.TraceCount; ++i)
+        for (int32_t i = 1; i <= session.TraceCount; ++i) {
+            if (session.traceNumber(i).isMseed())
+                continue;
+            sacTraces.push_back(i);
             headers.push_back(session.traceNumber(i).sac);
+        }
         earliest.take(session.RefTime);
     } else {
         ErrorLines quiet;
@@ -170,8 +176,9 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
         request.recordLength = options.recordLength;
         request.mseedFiles = std::move(mseedFiles);
         request.outputFolder = preview.CurrentFolder + stamp + "mseed";
-        for (int32_t i = 1; loaded && i <= session.TraceCount; ++i) {
-            if (!traceTaken(session, chosen, i))
+        for (std::size_t n = 0; n < sacTraces.size(); ++n) {
+            const int32_t i = sacTraces[n];
+            if (!session.isRowChecked(i - 1) || !chosen[n])
                 continue;
             const TraceRecord& trace = session.traceNumber(i);
             if (trace.sac.iftype != SacFileType::ITIME || !trace.meta.start ||

@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "tools/merge.h"
+#include "trace/mseed_trace.h"
 
 namespace kalvo::cli {
 
@@ -19,7 +20,7 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
     request.joinAll = arguments.has("--all");
     for (int32_t at = 0; at < session.TraceCount; ++at) {
         const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
-        request.traces.push_back({trace.path, trace.sac, trace.original});
+        request.traces.push_back({trace.path, trace.sac, trace.original, mseedOutputName(trace)});
     }
     const MergeResult result = MergeFiles(request, failures);
     for (const MergedFile& file : result.written) {

@@ -256,6 +256,11 @@ std::string whyNoText(const SacHeader& h) {
 // The output folder of a run, made by the first file that goes into it.
 using OutputFolderOf = std::function<OutputFolder&(const std::string& path)>;
 
+// The base of a trace's output names: its file's, or its own for a file of several traces.
+std::string outputNameOf(const ConvertTrace& trace) {
+    return trace.outputName.empty() ? outputBaseName(trace.path) : trace.outputName;
+}
+
 // "PC to Unix" of one trace; gives the file written.
 std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& trace,
                           const std::string& stamp, const OutputFolderOf& folder,
@@ -290,7 +295,7 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
     }
 
     return folder(request.currentFolder + stamp + "ux")
-        .writeFile(outputBaseName(trace.path) + ".ux", OutputKind::Sac, [&](BinaryFile& out) {
+        .writeFile(outputNameOf(trace) + ".ux", OutputKind::Sac, [&](BinaryFile& out) {
             BinaryFile source = BinaryFile::openRead(trace.path);
             // A big-endian file goes into the copy as it is; a little-endian one is converted,
             // every byte of it.
@@ -309,7 +314,7 @@ std::string convertToText(const ConvertRequest& request, const ConvertTrace& tra
     if (const std::string why = whyNoText(trace.header); !why.empty())
         throw TraceRefused{"\"" + trace.path + "\" not written as text: " + why};
     return folder(request.currentFolder + stamp + "txt")
-        .writeFile(outputBaseName(trace.path) + ".txt", OutputKind::Text, [&](BinaryFile& out) {
+        .writeFile(outputNameOf(trace) + ".txt", OutputKind::Text, [&](BinaryFile& out) {
             int64_t position = 1;
             produceOneColumnText(trace.header, trace.samples, request.headerInfo,
                                  request.decimalPoint, [&](std::string_view block) {
@@ -343,7 +348,7 @@ ConvertTrace processedTrace(const ConvertRequest& request, const ConvertTrace& t
 std::string processedToUnix(const ConvertRequest& request, const ConvertTrace& trace,
                             const std::string& stamp, const OutputFolderOf& folder) {
     return folder(request.currentFolder + stamp + "ux")
-        .writeFile(outputBaseName(trace.path) + ".ux", OutputKind::Sac, [&](BinaryFile& out) {
+        .writeFile(outputNameOf(trace) + ".ux", OutputKind::Sac, [&](BinaryFile& out) {
             out.writeBytes(1, encodeSacFile(trace.header, trace.samples.values(), ByteOrder::Big));
         });
 }
@@ -401,9 +406,15 @@ ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors) {
                               ? processedToUnix(request, processed, stamp, folder)
                               : convertToText(request, processed, stamp, folder);
             } else {
-                written = request.option == ConvertOption::PcToUnix
-                              ? convertToUnix(request, trace, stamp, folder, errors)
-                              : convertToText(request, trace, stamp, folder);
+                if (trace.inMemory && request.option == ConvertOption::PcToUnix &&
+                    request.overwrite)
+                    throw TraceRefused{"\"" + trace.path +
+                                       "\" is not a SAC file and is never written in place"};
+                // A trace whose file is not SAC: its big-endian copy is made from memory.
+                written = request.option != ConvertOption::PcToUnix
+                              ? convertToText(request, trace, stamp, folder)
+                          : trace.inMemory ? processedToUnix(request, trace, stamp, folder)
+                                           : convertToUnix(request, trace, stamp, folder, errors);
             }
             result.written.push_back(std::move(written));
         } catch (const TraceRefused& refused) {

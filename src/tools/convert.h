@@ -27,6 +27,10 @@ struct ConvertTrace {
     SacHeader header;  ///< the trace's header: npts as held in memory (doubled for spectral files)
     SampleArray samples;  ///< the Display samples, 1..npts
     bool checked = true;  ///< ChkFiles(i - 1): the file takes part in the batch tools
+    /// A trace whose file is not SAC (a miniSEED trace): its big-endian copy is written from
+    /// memory, never in place, and its outputs are named after `outputName`.
+    bool inMemory = false;
+    std::string outputName{};
 };
 
 /// Everything one run of "Convert" needs. The panel and the command line fill it alike.

@@ -247,6 +247,21 @@ class CutRun {
             return;
         }
         std::vector<float> processed;
+        if (trace.inMemory) {
+            if (m_request.overwrite) {
+                skip(i, trace,
+                     "\"" + trace.path + "\" is not a SAC file and is never written; not cut");
+                return;
+            }
+            if (!m_request.processing) {
+                processed.assign(trace.samples.values().begin(), trace.samples.values().end());
+                if (processed.size() < static_cast<std::size_t>(plan.l) + 1) {
+                    skip(i, trace,
+                         "\"" + trace.path + "\": fewer samples loaded than npts; not cut");
+                    return;
+                }
+            }
+        }
         if (m_request.processing) {
             if (m_request.overwrite) {
                 skip(i, trace,
@@ -269,7 +284,7 @@ class CutRun {
         // The samples are copied as their file bytes, and the statistics are those of exactly
         // these bytes: what reading the output back gives.
         auto fill = [&](BinaryFile& source, BinaryFile& target) {
-            if (m_request.processing) {
+            if (m_request.processing || trace.inMemory) {
                 const std::span<const float> range(processed.data() + plan.g,
                                                    static_cast<std::size_t>(plan.count()));
                 m_result.WorkSamples = SampleArray::fromValues(range);
@@ -308,13 +323,20 @@ class CutRun {
             original.close();
         } else {
             OutputFolder& folder = outputFolder();
-            output = folder.writeFile(m_namePrefix + baseName(trace.path) +
-                                          plan.start.wholeSecond().format(kCutFilePattern),
-                                      OutputKind::Sac, [&](BinaryFile& target) {
-                                          BinaryFile source = BinaryFile::openRead(trace.path);
-                                          fill(source, target);
-                                          source.close();
-                                      });
+            // A file of several traces (miniSEED) names its pieces after each trace.
+            const std::string base =
+                trace.outputName.empty() ? baseName(trace.path) : trace.outputName + ".";
+            output = folder.writeFile(
+                m_namePrefix + base + plan.start.wholeSecond().format(kCutFilePattern),
+                OutputKind::Sac, [&](BinaryFile& target) {
+                    // Samples in memory need no source file.
+                    std::optional<BinaryFile> source;
+                    if (!trace.inMemory)
+                        source = BinaryFile::openRead(trace.path);
+                    fill(source ? *source : target, target);
+                    if (source)
+                        source->close();
+                });
         }
         m_result.written.push_back(output);
     }

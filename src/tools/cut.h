@@ -23,6 +23,10 @@ struct CutTrace {
     /// The samples as loaded: what is processed when the request asks for processed samples
     /// (not read otherwise; the cut copies the file's bytes).
     SampleArray samples{};
+    /// A trace whose file is not SAC (a miniSEED trace): cut from `samples`, never
+    /// overwritten, and named after `outputName`.
+    bool inMemory = false;
+    std::string outputName{};
 };
 
 /// Everything "CUT and Save" reads: the panel's texts and boxes, the traces and the folder.

@@ -12,7 +12,7 @@
 
 #include "browse/ordered_pool.h"
 #include "sac/file_layer.h"
-#include "signal/sample_statistics.h"
+#include "trace/mseed_trace.h"
 
 namespace kalvo {
 
@@ -114,13 +114,7 @@ std::string mseedStem(const MseedStream& stream) {
 }
 
 Output sacOutput(const MseedTrace& trace, ErrorReport& lines) {
-    SacHeader header = mseedSacHeader(trace);
-    SampleStatistics statistics;
-    statistics.append(trace.samples.values());
-    const SampleStatistics::Values values = statistics.finish(trace.samples, lines);
-    header.depmin = values.depmin;
-    header.depmax = values.depmax;
-    header.depmen = values.depmen;
+    const SacHeader header = mseedTraceHeader(trace, lines);
     std::string name = mseedSacFileName(trace);
     name.erase(name.size() - 4);
     std::vector<std::byte> bytes(kSacHeaderBytes);

@@ -288,8 +288,9 @@ class MergeRun {
 
         if (!m_folder)
             m_folder = OutputFolder::create(m_request.currentFolder + "Merge");
-        const std::string target =
-            m_folder->writeFile(outputBaseName(head.path), OutputKind::Sac, [&](BinaryFile& f) {
+        const std::string target = m_folder->writeFile(
+            head.outputName.empty() ? outputBaseName(head.path) : head.outputName, OutputKind::Sac,
+            [&](BinaryFile& f) {
                 f.writeHeader(out, 1);
                 int64_t position = kFirstSamplePosition;
                 const std::vector<float> zeros(kZeroBlock, 0.0f);

@@ -15,6 +15,9 @@ struct MergeTrace {
     std::string path;     ///< the trace's file
     SacHeader header;     ///< the trace's header
     SampleArray samples;  ///< the Original samples, 1..npts
+    /// Base of the merged file's name when the trace's file holds several traces (miniSEED);
+    /// empty: the upper-cased base name of the file.
+    std::string outputName{};
 };
 
 /// Everything one run of "Merge" needs: all loaded traces (their check boxes do not count)

@@ -57,6 +57,10 @@ inline std::optional<TraceTime> markerTime(const SacHeader& header, const TraceM
 /// One trace of the loaded set, index 0 for the first file listed.
 struct TraceRecord {
     std::string path;  ///< the file, exactly as listed
+    /// Which segment of a miniSEED file the trace is (0 for the first); -1 for a SAC file.
+    /// A miniSEED file is never written: `sac` is the header it is shown with, in memory.
+    int32_t mseedSegment = -1;
+    bool isMseed() const { return mseedSegment >= 0; }
     TraceMeta meta;
     SacHeader sac;         ///< the file's own header, with the corrections of the load
     SampleArray original;  ///< the samples as read

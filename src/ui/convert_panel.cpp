@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "browse/busy_guard.h"
+#include "trace/mseed_trace.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
@@ -34,7 +35,8 @@ ConvertRequest ConvertPanel::request() const {
     r.decimalPoint = QLocale::system().decimalPoint().toStdString();
     for (int32_t at = 0; at < s.TraceCount; ++at) {
         const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        r.traces.push_back({trace.path, trace.sac, trace.display, s.isRowChecked(at)});
+        r.traces.push_back({trace.path, trace.sac, trace.display, s.isRowChecked(at),
+                            trace.isMseed(), mseedOutputName(trace)});
     }
     return r;
 }

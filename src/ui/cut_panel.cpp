@@ -6,6 +6,7 @@
 
 #include "browse/busy_guard.h"
 #include "sac/error_log.h"
+#include "trace/mseed_trace.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
@@ -29,7 +30,12 @@ CutRequest CutPanel::request() const {
     r.overwrite = page.ChkOvrWriteChorp()->isChecked();
     for (int32_t at = 0; at < s.TraceCount; ++at) {
         const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        r.traces.push_back(CutTrace{trace.path, trace.sac, s.isRowChecked(at)});
+        CutTrace cut{trace.path, trace.sac, s.isRowChecked(at)};
+        cut.inMemory = trace.isMseed();
+        cut.outputName = mseedOutputName(trace);
+        if (cut.inMemory)
+            cut.samples = trace.original;
+        r.traces.push_back(std::move(cut));
     }
     return r;
 }

@@ -30,6 +30,15 @@ HeaderSaveRequest HeaderSavePanel::request() const {
 
 void HeaderSavePanel::cmdSaveHSR_Click() {
     guarded("SaveSACHeader", [&] {
+        const Session& s = m_window.session();
+        const TraceRecord& trace = s.traceNumber(s.CurrentTrace);
+        if (trace.isMseed()) {
+            // Its file is miniSEED, shown with the header mseed2sac would write: never written.
+            m_window.browseView()->notifier().information(
+                "\"" + trace.path +
+                "\" is a miniSEED file: it has no SAC header to save. Nothing was written.");
+            return;
+        }
         BusyGuard busy(*m_window.browseView());
         const HeaderSaveRequest r = request();
         m_lastResult = SaveSACHeader(r, m_errors);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "browse/busy_guard.h"
+#include "trace/mseed_trace.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
 #include "ui/main_window.h"
@@ -23,7 +24,7 @@ MergeRequest MergePanel::request() const {
     r.joinAll = m_window.utilsPage()->ChkJoinAll()->isChecked();
     for (int32_t at = 0; at < s.TraceCount; ++at) {
         const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        r.traces.push_back({trace.path, trace.sac, trace.original});
+        r.traces.push_back({trace.path, trace.sac, trace.original, mseedOutputName(trace)});
     }
     return r;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,68 @@ TEST_F(MseedCliTest, ToMseedIsReadBackByMseed2sac) {
         EXPECT_EQ(hx.npts, hy.npts);
         fs::remove_all(out);
     }
+}
+
+/// The samples of a SAC file in either byte order (npts values behind the header).
+std::vector<float> sacSamples(const fs::path& file, bool bigEndian) {
+    std::vector<unsigned char> bytes = testing::readAll(file);
+    if (bigEndian)
+        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+            std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(i + 4));
+    std::vector<float> values((bytes.size() - kSacHeaderBytes) / 4);
+    std::memcpy(values.data(), bytes.data() + kSacHeaderBytes, 4 * values.size());
+    return values;
+}
+
+// The tools take miniSEED traces as they take SAC files: the cut writes a SAC file of the
+// range from the samples in memory, the text export and the big-endian copy get one file for
+// each trace of a file (named after its codes and start), and no miniSEED file changes a byte.
+TEST_F(MseedCliTest, ToolsWorkOnMiniSeedTraces) {
+    if (!testing::mseed2sacAvailable())
+        GTEST_SKIP() << "mseed2sac is not installed";
+    const std::string folder = mixedFolder();
+    const auto before = testing::folderContents(folder);
+    TempDir theirs;
+    const std::vector<fs::path> reference =
+        testing::mseed2sac(fs::path(folder) / "b_station", theirs.path());
+    ASSERT_EQ(reference.size(), 2u);
+    const std::vector<float> ehe = sacSamples(reference[0], false);
+    ASSERT_EQ(ehe.size(), 386u);
+
+    // Samples 100 .. 200 of BW.UH3..EHE (start 00:00:00.279999, 200 Hz).
+    const KalvoRun cut = runKalvo({"cut", folder, "--start", "2010-06-20T00:00:00.779999", "--end",
+                                   "2010-06-20T00:00:01.279999", "--only", "UH3.EHE"});
+    // The file of text records is left out with its one line; nothing else is said.
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.errLines().size(), 1u) << cut.err;
+    const fs::path piece =
+        fs::path(folder) / "cut01" / "BW.UH3..EHE.2010.171.000000.20100620000000";
+    ASSERT_TRUE(fs::exists(piece)) << cut.out << cut.err;
+    const std::vector<float> cutSamples = sacSamples(piece, false);
+    EXPECT_EQ(cutSamples, std::vector<float>(ehe.begin() + 100, ehe.begin() + 201));
+
+    const KalvoRun text = runKalvo({"convert", folder, "--to", "text"});
+    EXPECT_EQ(text.status, 1) << text.err;  // the file of text records says why
+    const fs::path txt = outputFolder(folder, "txt");
+    ASSERT_FALSE(txt.empty());
+    EXPECT_EQ(testing::entriesOf(txt),
+              (std::set<std::string>{"A.SAC.txt", "BW.UH3..EHE.2010.171.000000.txt",
+                                     "BW.UH3..EHZ.2010.171.000000.txt",
+                                     "1T.MONN.00.EDH.2019.091.184300.txt"}));
+
+    const KalvoRun big = runKalvo({"convert", folder, "--to", "big-endian"});
+    const fs::path ux = outputFolder(folder, "ux");
+    ASSERT_FALSE(ux.empty()) << big.err;
+    EXPECT_EQ(sacSamples(ux / "BW.UH3..EHE.2010.171.000000.ux", true), ehe);
+    EXPECT_EQ(
+        runKalvo({"convert", folder, "--to", "big-endian", "--overwrite", "--only", "UH3"}).status,
+        1);
+
+    // Every miniSEED file keeps every byte (browsing converts only the big-endian SAC file).
+    const auto after = testing::folderContents(folder);
+    for (const char* name : {"b_station", "c.dat", "d_text.mseed", "e.mseed"})
+        EXPECT_EQ(after.at(name), before.at(name)) << name;
 }
 
 // Options that make no sense are refused before anything is read.
