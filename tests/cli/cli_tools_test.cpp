@@ -212,9 +212,12 @@ TEST_F(CliToolsTest, CutReadsOnlyTheHeadersAndTheRangeOfEachFile) {
     c.header.nvhdr = 5;
     c.length(200'000).station("STC", "BHE").write(cases + "/C.SAC");
     const std::string log = dir.path() / "calls.txt";
-    const std::string command = "strace -f -qq -y -e trace=read,pread64,readv,preadv,preadv2 -o '" +
-                                log + "' '" + testing::kalvoProgram() + "' cut '" + cases +
-                                "' --from 39 --to 40 >/dev/null 2>&1";
+    // The leak checker of the sanitizer build cannot run under a tracer.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=read,pread64,readv,preadv,preadv2 "
+        "-o '" +
+        log + "' '" + testing::kalvoProgram() + "' cut '" + cases +
+        "' --from 39 --to 40 >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::vector<unsigned char> calls = testing::readAll(log);
     const std::map<std::string, int64_t> bytes =
