@@ -238,6 +238,9 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
                 prepared = prepareMseedTrace(trace.path, trace.mseedSegment);
             else
                 prepared.read = readSacHeader(trace.path);
+            if (!pool && session.samplesOf && prepared.read.failure.empty() &&
+                prepared.read.notice.empty() && session.samplesOf(prepared.read.header))
+                prepared = prepareTrace(trace.path, session.ChkGap);
             SacHeader read;
             SampleArray samples;
             for (const std::string& line : prepared.lines)

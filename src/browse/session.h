@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,9 +81,11 @@ struct Session {
     std::string LblRefTime1;            ///< reference time, "yyyy.mm.dd hh:nn:ss"
     std::array<std::string, 3> TxtCut;  ///< selection start, end, length (seconds)
     bool ChkGap = false;                ///< "Remove Gaps"
-    /// The load reads and corrects the headers only, and no samples (a command that reads
-    /// the samples it needs itself): the traces have their headers and empty sample arrays.
+    /// With `headersOnly` the load reads and corrects the headers, and reads the samples only
+    /// of the traces whose header (as loaded) `samplesOf` accepts, when it is given (for a
+    /// command that reads what it needs itself): the other traces have empty sample arrays.
     bool headersOnly = false;
+    std::function<bool(const SacHeader&)> samplesOf;
     bool ChkZoomAll = false;        ///< "Zoom All": a range selection zooms every trace
     ViewOptions Options;            ///< the Options menu's choices
     bool ToolsEnabled = false;      ///< the Utils frames and three File menu items

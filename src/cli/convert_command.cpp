@@ -34,6 +34,11 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
 
     FailureReport failures(io);
     Session session;
+    // With --only the load reads the samples of the chosen traces alone.
+    if (!only.empty()) {
+        session.headersOnly = true;
+        session.samplesOf = [&only](const SacHeader& header) { return chosenByOnly(header, only); };
+    }
     if (!loadFolder(session, folder, io, failures))
         return kExitFileFailed;
     const std::vector<bool> chosen = chooseTraces(session, only, failures);

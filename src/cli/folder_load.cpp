@@ -55,19 +55,36 @@ bool traceTaken(const Session& session, const std::vector<bool>& chosen, int32_t
     return session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
 }
 
+namespace {
+
+// Whether one --only entry, STATION or STATION.COMPONENT, names a trace with this header.
+bool namedBy(const SacHeader& header, const std::string& entry) {
+    const auto dot = entry.find('.');
+    const std::string station = entry.substr(0, dot);
+    const std::string component = dot == std::string::npos ? "" : entry.substr(dot + 1);
+    return sameName(trimmedName(header.kstnm), station) &&
+           (component.empty() || sameName(trimmedName(header.kcmpnm), component));
+}
+
+}  // namespace
+
+bool chosenByOnly(const SacHeader& header, const std::vector<std::string>& only) {
+    if (only.empty())
+        return true;
+    for (const std::string& entry : only)
+        if (namedBy(header, entry))
+            return true;
+    return false;
+}
+
 std::vector<bool> chooseTraces(std::span<const SacHeader> headers,
                                const std::vector<std::string>& only, const std::string& folder,
                                FailureReport& failures) {
     std::vector<bool> chosen(headers.size(), only.empty());
     for (const std::string& entry : only) {
-        const auto dot = entry.find('.');
-        const std::string station = entry.substr(0, dot);
-        const std::string component = dot == std::string::npos ? "" : entry.substr(dot + 1);
         bool found = false;
         for (std::size_t i = 0; i < headers.size(); ++i) {
-            const SacHeader& h = headers[i];
-            if (sameName(trimmedName(h.kstnm), station) &&
-                (component.empty() || sameName(trimmedName(h.kcmpnm), component))) {
+            if (namedBy(headers[i], entry)) {
                 chosen[i] = true;
                 found = true;
             }

@@ -27,6 +27,9 @@ std::vector<bool> chooseTraces(std::span<const SacHeader> headers,
                                const std::vector<std::string>& only, const std::string& folder,
                                FailureReport& failures);
 
+/// Whether --only chooses a trace with this header (every trace when `only` is empty).
+bool chosenByOnly(const SacHeader& header, const std::vector<std::string>& only);
+
 /// The --only entries, their form checked before anything runs. Throws UsageError.
 std::vector<std::string> onlyArgument(const Arguments& arguments);
 

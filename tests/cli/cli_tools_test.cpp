@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -201,37 +202,59 @@ std::map<std::string, int64_t> bytesReadPerFile(const std::string& trace) {
     return bytes;
 }
 
-TEST_F(CliToolsTest, CutReadsOnlyTheHeadersAndTheRangeOfEachFile) {
+TEST_F(CliToolsTest, CutAndConvertOfSomeTracesReadOnlyTheBytesTheyNeed) {
     if (std::system("strace -V >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
-    const std::string cases = folder("cases");
-    // Three long traces (800 KB each); one has nvhdr 5, which the load corrects in the file.
-    TinySac().length(200'000).write(cases + "/A.SAC");
-    TinySac().length(200'000).station("STB", "BHN").write(cases + "/B.SAC");
-    TinySac c;
-    c.header.nvhdr = 5;
-    c.length(200'000).station("STC", "BHE").write(cases + "/C.SAC");
-    const std::string log = dir.path() / "calls.txt";
-    // The leak checker of the sanitizer build cannot run under a tracer.
-    const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=read,pread64,readv,preadv,preadv2 "
-        "-o '" +
-        log + "' '" + testing::kalvoProgram() + "' cut '" + cases +
-        "' --from 39 --to 40 >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<unsigned char> calls = testing::readAll(log);
-    const std::map<std::string, int64_t> bytes =
-        bytesReadPerFile(std::string(calls.begin(), calls.end()));
-    // The 101 samples of the range (4 bytes each) and a few reads of the 632-byte header.
-    for (const std::string name : {"A.SAC", "B.SAC", "C.SAC"}) {
-        const auto found = bytes.find(cases + "/" + name);
-        ASSERT_NE(found, bytes.end()) << name;
-        EXPECT_GE(found->second, 4 * 101) << name;
-        EXPECT_LE(found->second, 8 * kSacHeaderBytes + 4 * 101) << name;
+    constexpr int64_t kSamples = 200'000;  // 800 KB a file
+    constexpr int64_t kHeaderReads = 8 * kSacHeaderBytes;
+    struct Case {
+        std::vector<std::string> options;
+        // Most bytes read of each of A, B and C: a few headers and what the command needs.
+        std::array<int64_t, 3> most;
+        const char* output;  // a file it writes
+    };
+    const std::vector<Case> cases{
+        // The 101 samples of the range.
+        {{"cut", "--from", "39", "--to", "40"},
+         {kHeaderReads + 4 * 101, kHeaderReads + 4 * 101, kHeaderReads + 4 * 101},
+         "cut01/C.SAC20200409120539"},
+        // All samples of the one trace converted.
+        {{"convert", "--to", "text", "--only", "STB"},
+         {kHeaderReads, kHeaderReads + 4 * kSamples, kHeaderReads},
+         "202004091205txt/B.SAC.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        const std::string where = folder(c.options[0]);
+        // One has nvhdr 5, which the load corrects in the file.
+        TinySac().length(kSamples).write(where + "/A.SAC");
+        TinySac().length(kSamples).station("STB", "BHN").write(where + "/B.SAC");
+        TinySac old;
+        old.header.nvhdr = 5;
+        old.length(kSamples).station("STC", "BHE").write(where + "/C.SAC");
+        const std::string log = dir.path() / (c.options[0] + ".calls");
+        // The leak checker of the sanitizer build cannot run under a tracer.
+        std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e "
+            "trace=read,pread64,readv,preadv,preadv2 -o '" +
+            log + "' '" + testing::kalvoProgram() + "' " + c.options[0] + " '" + where + "'";
+        for (std::size_t i = 1; i < c.options.size(); ++i)
+            command += " " + c.options[i];
+        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+        const std::vector<unsigned char> calls = testing::readAll(log);
+        const std::map<std::string, int64_t> bytes =
+            bytesReadPerFile(std::string(calls.begin(), calls.end()));
+        const std::array<std::string, 3> names{"A.SAC", "B.SAC", "C.SAC"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto found = bytes.find(where + "/" + names[i]);
+            ASSERT_NE(found, bytes.end()) << names[i];
+            EXPECT_LE(found->second, c.most[i]) << names[i];
+            EXPECT_GE(found->second, c.most[i] - kHeaderReads + kSacHeaderBytes) << names[i];
+        }
+        // Browsing's correction is still made, and the output is there.
+        EXPECT_EQ(headerOf(where + "/C.SAC").nvhdr, 6);
+        EXPECT_TRUE(fs::exists(where + "/" + c.output)) << c.output;
     }
-    // Browsing's correction is still made.
-    EXPECT_EQ(headerOf(cases + "/C.SAC").nvhdr, 6);
-    EXPECT_EQ(testing::folderContents(cases + "/cut01").size(), 3u);
 }
 
 TEST_F(CliToolsTest, ConvertWritesTextOrBigEndianFiles) {
