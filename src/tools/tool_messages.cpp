@@ -1,5 +1,6 @@
 #include "tools/tool_messages.h"
 
+#include <algorithm>
 #include <set>
 
 namespace kalvo {
@@ -65,11 +66,17 @@ std::string convertMessage(const ConvertResult& result, bool inPlace) {
 
 std::string mergeMessage(const MergeResult& result) {
     std::vector<std::string> paths;
-    for (const MergedFile& file : result.written)
+    std::size_t pieces = 0;
+    for (const MergedFile& file : result.written) {
         paths.push_back(file.path);
-    std::string text = paths.empty() ? std::string("Merge found no overlapping pair to write")
-                                     : "Merged " + counted(paths.size(), "pair", "pairs") +
-                                           " into " + folderOfFiles(paths);
+        pieces += std::max<std::size_t>(file.pieces.size(), 2);
+    }
+    std::string text =
+        paths.empty() ? std::string("Merge found no overlapping pair to write")
+        : pieces == 2 * paths.size()
+            ? "Merged " + counted(paths.size(), "pair", "pairs") + " into " + folderOfFiles(paths)
+            : "Joined " + counted(pieces, "piece", "pieces") + " into " +
+                  counted(paths.size(), "file", "files") + " in " + folderOfFiles(paths);
     return text + tail(0, result.failure);
 }
 

@@ -20,7 +20,8 @@ std::string cutMessage(const CutResult& result);
 /// "Converted 3 traces into /data/event1/202404091002ux"; "... in place in FOLDER" when the
 /// files were rewritten themselves (`inPlace`, the request's Overwrite).
 std::string convertMessage(const ConvertResult& result, bool inPlace);
-/// "Merged 2 pairs into /data/event1/Merge", and so on.
+/// "Merged 2 pairs into /data/event1/Merge", "Joined 4 pieces into 1 file in
+/// /data/event1/Merge" (Join all pieces), and so on.
 std::string mergeMessage(const MergeResult& result);
 /// "Saved the header of /data/event1/KLV1.HHZ.SAC", or why not.
 std::string headerSaveMessage(const HeaderSaveResult& result, std::string_view path);

@@ -143,7 +143,7 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
     setCaptionColor(Qt::white);
 
     const char* const captions[3] = {"Convert", "Cut and Save", "Merge Overlaping Traces"};
-    const double heights[3] = {1800, 3060, 930};
+    const double heights[3] = {1800, 3060, 1290};
     int top = contentTop(*this);
     for (int i = 0; i < 3; ++i) {
         auto* frame = new Frame3D(captions[i], this);
@@ -222,7 +222,7 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
     m_cmdMerge = placed(new QPushButton("Merge", &merge), "CmdMerge", frameTop(merge, 120), kInset,
                         1500, 375);
     m_chkJoinAll = placed(new QCheckBox("Join all pieces", &merge), "ChkJoinAll",
-                          frameTop(merge, 555), kInset, 2400, 300);
+                          frameTop(merge, 600), kInset, 2400, 300);
     m_chkJoinAll->setToolTip(
         "Join every piece of a station and component into one file, in the order of their "
         "start times, instead of each piece with the next one.");

@@ -40,6 +40,9 @@ TEST(ToolMessages, EachToolSaysWhatItWroteWhere) {
     merged.path = "/d/ev/Merge/KLV5.Z.1.SAC";
     merge.written = {merged};
     EXPECT_EQ(mergeMessage(merge), "Merged 1 pair into /d/ev/Merge");
+    MergeResult joined;
+    joined.written.push_back(MergedFile{"/d/ev/Merge/A", 1, 4, 100, {1, 2, 3, 4}});
+    EXPECT_EQ(mergeMessage(joined), "Joined 4 pieces into 1 file in /d/ev/Merge");
     EXPECT_EQ(mergeMessage(MergeResult{}), "Merge found no overlapping pair to write");
 
     HeaderSaveResult saved;
