@@ -152,7 +152,7 @@ void pressSixButtons(kalvo::Session& s, BenchView& view) {
     s.traces.at(0).view.gain = 1.0f;
     s.traces.at(0).view.zoomed = false;
     for (int button = 0; button < kalvo::kZoomButtons; ++button)
-        kalvo::CmPicZOOM_Click(s, view, button);
+        kalvo::pressZoomButton(s, view, button);
 }
 
 void BM_zoom_day_trace(benchmark::State& state) {
@@ -188,7 +188,7 @@ void BM_zoom_day_trace_first_trend(benchmark::State& state) {
         s.TrendRemoved = {};
         s.traces.at(0).view.gain = 1.0f;
         s.traces.at(0).view.zoomed = false;
-        kalvo::CmPicZOOM_Click(s, view, 0);
+        kalvo::pressZoomButton(s, view, 0);
     }
 }
 BENCHMARK(BM_zoom_day_trace_first_trend)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -209,7 +209,7 @@ void BM_zoom_day_trace_first_trend_unfitted(benchmark::State& state) {
         s.TraceTrendFits->clear();
         s.traces.at(0).view.gain = 1.0f;
         s.traces.at(0).view.zoomed = false;
-        kalvo::CmPicZOOM_Click(s, view, 0);
+        kalvo::pressZoomButton(s, view, 0);
     }
 }
 BENCHMARK(BM_zoom_day_trace_first_trend_unfitted)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -294,9 +294,9 @@ void BM_zoom_all_30_day_traces(benchmark::State& state) {
     s.ChkZoomAll = true;
     // The drag on the first row, as the window's pointer handlers run it.
     for (auto _ : state) {
-        kalvo::Pic_MouseDown(s, view, 0, kRightButton, kHourStart);
-        kalvo::Pic_MouseMove(s, view, 0, kRightButton, kHourEnd);
-        kalvo::Pic_MouseUp(s, view, 0, kRightButton);
+        kalvo::selectionMousePressed(s, view, 0, kRightButton, kHourStart);
+        kalvo::selectionMouseMoved(s, view, 0, kRightButton, kHourEnd);
+        kalvo::selectionMouseReleased(s, view, 0, kRightButton);
         QCoreApplication::processEvents();
     }
     s.ChkZoomAll = false;

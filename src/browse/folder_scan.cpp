@@ -17,6 +17,7 @@
 #include "mseed/mseed_reader.h"
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
 
@@ -76,14 +77,14 @@ void addRow(Session& session, const std::string& path, ErrorReport& errors,
         raw ? ReadStationComponent(path, *raw) : ReadStationComponent(path);
     if (!names.correctionFailure.empty()) {
         // The names are good in memory; only writing them back failed (a read-only file).
-        errors.failed("BuiltFileListGrid " + names.correctionFailure);
+        errors.failed(std::string(kLogScan) + names.correctionFailure);
     }
 
     if (k == 0) {
         session.FileRows.at(0).visible = true;
         session.TraceRows.at(0).visible = true;
     } else {
-        LoadObjects(session, k);
+        createRowPair(session, k);
     }
     FileRowState& row = session.FileRows.at(static_cast<size_t>(k));
     row.checked = true;
@@ -134,7 +135,7 @@ void addBigEndianRow(Session& session, BrowseView& view, const std::string& path
                      const BigEndianPrep& prep) {
     switch (prep.step) {
         case BigEndianPrep::Step::Short:
-            view.errors().failed("BuiltFileListGrid " + path +
+            view.errors().failed(std::string(kLogScan) + path +
                                  ": shorter than a SAC header, skipped");
             return;
         case BigEndianPrep::Step::Implausible:
@@ -144,7 +145,7 @@ void addBigEndianRow(Session& session, BrowseView& view, const std::string& path
             view.repaintWindow();
             break;
         case BigEndianPrep::Step::LeftAsIs:
-            view.errors().failed("BuiltFileListGrid \"" + path +
+            view.errors().failed(std::string(kLogScan) + "\"" + path +
                                  "\": big-endian file left as it is on disk: " + prep.text +
                                  "; shown from its bytes swapped in memory");
             break;
@@ -166,7 +167,7 @@ void addMseedRows(Session& session, const std::string& path,
             session.FileRows.at(0).visible = true;
             session.TraceRows.at(0).visible = true;
         } else {
-            LoadObjects(session, k);
+            createRowPair(session, k);
         }
         FileRowState& row = session.FileRows.at(static_cast<size_t>(k));
         row.checked = true;
@@ -255,7 +256,7 @@ std::string currentFolderFor(std::string_view folderPath) {
     return std::string(folderPath) + "/";
 }
 
-void LoadObjects(Session& session, int32_t k) {
+void createRowPair(Session& session, int32_t k) {
     if (k < 1 || static_cast<size_t>(k) != session.FileRows.size())
         throw std::out_of_range("LoadObjects: row " + std::to_string(k) + " cannot follow row " +
                                 std::to_string(session.FileRows.size() - 1));
@@ -266,7 +267,7 @@ void LoadObjects(Session& session, int32_t k) {
     session.FileRows.push_back(row);
 }
 
-void FolderChange(Session& session, BrowseView& view, std::string_view folderPath) {
+void changeFolder(Session& session, BrowseView& view, std::string_view folderPath) {
     session.CurrentFolder = currentFolderFor(folderPath);
     session.ToolsEnabled = false;
     session.LblRefTime1.clear();
@@ -274,13 +275,13 @@ void FolderChange(Session& session, BrowseView& view, std::string_view folderPat
         text.clear();
     session.TraceCount = 0;
     session.TxtTraces.assign(1, kDefaultVisiblePlots);
-    UnloadPlots(session, view, true);
+    removeRows(session, view, true);
     session.FrameToolVisible = false;
     view.showSessionState();
-    BuiltFileListGrid(session, view);
+    scanFolder(session, view);
 }
 
-void BuiltFileListGrid(Session& session, BrowseView& view) {
+void scanFolder(Session& session, BrowseView& view) {
     session.Caption = "Kalvo [" + session.CurrentFolder + "]";
     view.showSessionState();
     BusyGuard busy(view);
@@ -289,7 +290,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
         session.scannedSac.clear();
         session.TxtTraces.assign(1, kDefaultVisiblePlots);
         view.showSessionState();
-        UnloadPlots(session, view, true);
+        removeRows(session, view, true);
         // What conversions that were killed left behind (hidden names, never listed).
         removeLeftoverTempFiles(session.CurrentFolder);
 
@@ -338,7 +339,7 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
                 // too short to hold a header (any file of 296 bytes or more can); listing it
                 // would write names into a file that is not SAC.
                 if (!scanned.inspection.holdsHeader()) {
-                    view.errors().failed("BuiltFileListGrid " + path +
+                    view.errors().failed(std::string(kLogScan) + path +
                                          ": shorter than a SAC header, skipped");
                     continue;
                 }
@@ -361,17 +362,17 @@ void BuiltFileListGrid(Session& session, BrowseView& view) {
         session.SelectedTab = kFilesTab;
         view.showSessionState();
         view.repaintWindow();
-        ReadIntoMEM(session, view);
+        loadTraces(session, view);
         busy.release();
         view.repaintWindow();
     } catch (const std::exception& e) {
         busy.release();
-        view.errors().failed("BuiltFileListGrid " + std::string(e.what()));
+        view.errors().failed(std::string(kLogScan) + e.what());
         view.showFileRows();
     }
 }
 
-void ChkFilesReleased(Session& session, BrowseView& view, int32_t k) {
+void fileCheckReleased(Session& session, BrowseView& view, int32_t k) {
     const bool checked = session.FileRows.at(static_cast<size_t>(k)).checked;
     TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
     toggle.emphasis = checked;
@@ -379,7 +380,7 @@ void ChkFilesReleased(Session& session, BrowseView& view, int32_t k) {
     view.SelectTrace(k);
 }
 
-void ChkSTNReleased(Session& session, BrowseView& view, int32_t k) {
+void traceToggleReleased(Session& session, BrowseView& view, int32_t k) {
     TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
     toggle.emphasis = toggle.checked;
     session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;

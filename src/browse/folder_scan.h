@@ -30,27 +30,27 @@ std::vector<std::string> listFolderFiles(const std::string& folder,
 std::string currentFolderFor(std::string_view folderPath);
 
 /// The folder change: disables the tools, empties the selection texts, TraceCount 0, removes the
-/// rows, hides the tool strip, then scans the folder with BuiltFileListGrid.
-void FolderChange(Session& session, BrowseView& view, std::string_view folderPath);
+/// rows, hides the tool strip, then scans the folder with scanFolder.
+void changeFolder(Session& session, BrowseView& view, std::string_view folderPath);
 
 /// Removes what killed conversions left in CurrentFolder, tests every file of it, converts
 /// big-endian SAC files in place where they may be rewritten (the others are listed as they are
 /// on disk), lists every SAC file as one row and, when at least one was found, enables the
 /// tools and loads them all.
 /// Failures end the scan with one log line ("BuiltFileListGrid ...").
-void BuiltFileListGrid(Session& session, BrowseView& view);
+void scanFolder(Session& session, BrowseView& view);
 
 /// Creates detected-file row k (k >= 1, directly after the last row): caption "STN" + k,
 /// visible, row 0's colours. The scan sets its texts and check state right afterwards.
-void LoadObjects(Session& session, int32_t k);
+void createRowPair(Session& session, int32_t k);
 
 /// Mouse button released over ChkFiles(k): mirror its state to the trace toggle and select k.
-void ChkFilesReleased(Session& session, BrowseView& view, int32_t k);
+void fileCheckReleased(Session& session, BrowseView& view, int32_t k);
 
 /// Mouse button released over the trace toggle ChkSTN(k), after a click toggled it: its
 /// emphasis and ChkFiles(k) follow its checked state, then SelectTrace(k); CurrentRow = k and
 /// CurrentTrace = k + 1.
-void ChkSTNReleased(Session& session, BrowseView& view, int32_t k);
+void traceToggleReleased(Session& session, BrowseView& view, int32_t k);
 
 /// Row colours and toggle emphasis for a selection of `row` (the state part of SelectTrace):
 /// every row checked -> CheckedRowColor, unchecked -> UncheckedRowColor, `row` ->

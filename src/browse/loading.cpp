@@ -15,6 +15,7 @@
 #include "browse/read_pool.h"
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "sac/sac_reader.h"
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
@@ -78,7 +79,7 @@ int32_t visiblePlotsCount(Session& session, int32_t N) {
     return static_cast<int32_t>(rounded);
 }
 
-std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport& errors) {
+std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors) {
     std::vector<bool> onAxis(static_cast<size_t>(std::max<int32_t>(n, 0)), false);
     try {
         session.TimeAxisEnd = 0.0f;
@@ -122,7 +123,7 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
                 endTime[at] = grid.at(header.npts);
                 onAxis[at] = true;
             } catch (const std::exception& e) {
-                errors.failed(std::string("AdjustBeginningTimeN") + e.what() + " (\"" +
+                errors.failed(std::string(kLogTimeAxis) + e.what() + " (\"" +
                               session.traces.at(at).path +
                               "\": no valid start and length, left blank)");
             }
@@ -155,12 +156,12 @@ std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport&
         session.TimeAxisEnd = static_cast<float>(int64_t{axisEnd} + kAxisMargin);
         session.LblRefTime1 = session.RefTime.format(kDisplayPattern);
     } catch (const std::exception& e) {
-        errors.failed(std::string("AdjustBeginningTimeN") + e.what());
+        errors.failed(std::string(kLogTimeAxis) + e.what());
     }
     return onAxis;
 }
 
-void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows) {
+void removeRows(Session& session, BrowseView& view, bool alsoFileRows) {
     try {
         session.TraceRows.at(0).visible = false;
         session.FileRows.at(0).visible = false;
@@ -174,11 +175,11 @@ void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows) {
         }
         view.showFileRows();
     } catch (const std::exception& e) {
-        view.errors().failed(std::string("UnloadPlots") + e.what());
+        view.errors().failed(std::string(kLogRemoveRows) + e.what());
     }
 }
 
-void ReadIntoMEM(Session& session, BrowseView& view) {
+void loadTraces(Session& session, BrowseView& view) {
     BusyGuard busy(view);
     bool drawingRows = false;
     try {
@@ -205,7 +206,7 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
         if (!session.headersOnly)
             pool.emplace(std::move(paths), session.ChkGap, readThreadCount(),
                          TraceReadPool::kStripeValues, std::move(segments));
-        const std::vector<bool> onAxis = AdjustBeginningTimeN(session, count, view.errors());
+        const std::vector<bool> onAxis = placeOnTimeAxis(session, count, view.errors());
 
         const int32_t visible = visiblePlotsCount(session, count);
         view.showSessionState();
@@ -280,14 +281,14 @@ void ReadIntoMEM(Session& session, BrowseView& view) {
             } catch (...) {
             }
         }
-        view.errors().failed(std::string("ReadIntoMEM ") + e.what());
+        view.errors().failed(std::string(kLogLoad) + e.what());
     }
     try {
         session.CurrentRow = 0;
         busy.release();
         view.finishLoad();
     } catch (const std::exception& e) {
-        view.errors().failed(std::string("ReadIntoMEM ") + e.what());
+        view.errors().failed(std::string(kLogLoad) + e.what());
     }
 }
 

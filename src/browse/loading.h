@@ -11,7 +11,7 @@ namespace kalvo {
 /// Loads every listed file onto the common time axis and draws it. Failures end the load with
 /// one log line ("ReadIntoMEM ..."). A file that cannot be read keeps its own header and an
 /// empty sample array (a blank row); the load goes on.
-void ReadIntoMEM(Session& session, BrowseView& view);
+void loadTraces(Session& session, BrowseView& view);
 
 /// RefTime (the minute of the earliest first sample), each trace's startSeconds (when its
 /// first sample was recorded, reference time + b, after RefTime) and startSec (the whole
@@ -22,10 +22,10 @@ void ReadIntoMEM(Session& session, BrowseView& view);
 /// "AdjustBeginningTimeN..." and is left off the axis. Gives, for trace i at [i - 1], whether it
 /// is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one line and
 /// the values computed so far stay. The lines go to `errors`.
-std::vector<bool> AdjustBeginningTimeN(Session& session, int32_t n, ErrorReport& errors);
+std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors);
 
 /// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
-void UnloadPlots(Session& session, BrowseView& view, bool alsoFileRows);
+void removeRows(Session& session, BrowseView& view, bool alsoFileRows);
 
 /// Shows trace row i - 1 with its station caption and draws trace i into it; when trace i is
 /// not the last of `count`, creates row i, whose toggle takes over the checked state of

@@ -35,7 +35,7 @@ SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
 
 }  // namespace
 
-void Pic_MouseDown(Session& s, BrowseView& view, int32_t k, int button, double x) {
+void selectionMousePressed(Session& s, BrowseView& view, int32_t k, int button, double x) {
     const int32_t cur = traceOfRow(s, k);
     s.CurrentTrace = cur;
     if (button != kRightButton)
@@ -56,7 +56,7 @@ void Pic_MouseDown(Session& s, BrowseView& view, int32_t k, int button, double x
     view.showSessionState();
 }
 
-void Pic_MouseMove(Session& s, BrowseView& view, int32_t k, int button, double x) {
+void selectionMouseMoved(Session& s, BrowseView& view, int32_t k, int button, double x) {
     if ((button & kRightButton) == 0)
         return;
     if (!s.Selecting) {
@@ -78,7 +78,7 @@ void Pic_MouseMove(Session& s, BrowseView& view, int32_t k, int button, double x
     view.showSessionState();
 }
 
-void Pic_MouseUp(Session& s, BrowseView& view, int32_t k, int button) {
+void selectionMouseReleased(Session& s, BrowseView& view, int32_t k, int button) {
     if (button != kRightButton)
         return;
     const int32_t cur = traceOfRow(s, k);

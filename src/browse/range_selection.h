@@ -16,15 +16,15 @@ namespace kalvo {
 /// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
 /// (WinStart, the band wavSel(k), TxtCut(0) with three decimals, the picture's vertical scale
 /// set to the trace's own minimum and maximum).
-void Pic_MouseDown(Session& session, BrowseView& view, int32_t k, int button, double x);
+void selectionMousePressed(Session& session, BrowseView& view, int32_t k, int button, double x);
 
 /// Pointer moved with the right button held: while selecting, the band, WinEnd, the view's zoomed,
 /// TxtCut(1) and TxtCut(2) follow x (at least 1 s right of the start); otherwise TxtCut(0)
 /// shows x.
-void Pic_MouseMove(Session& session, BrowseView& view, int32_t k, int button, double x);
+void selectionMouseMoved(Session& session, BrowseView& view, int32_t k, int button, double x);
 
 /// Pointer released: for the right button the band goes, and the trace (or, with ChkZoomAll,
 /// every trace with its own sample interval) is drawn through the selected range.
-void Pic_MouseUp(Session& session, BrowseView& view, int32_t k, int button);
+void selectionMouseReleased(Session& session, BrowseView& view, int32_t k, int button);
 
 }  // namespace kalvo

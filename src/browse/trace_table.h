@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "sac/sac_header.h"
+#include "trace/colour.h"
 
 namespace kalvo {
-
-/// A colour as 0xRRGGBB.
-using Rgb = uint32_t;
-inline constexpr Rgb rgb(int r, int g, int b) {
-    return (static_cast<Rgb>(r) << 16) | (static_cast<Rgb>(g) << 8) | static_cast<Rgb>(b);
-}
 
 /// State of detected-file row k on the "Files" page (ChkFiles, LblSTN, LblPath).
 struct FileRowState {

@@ -6,6 +6,7 @@
 #include "browse/busy_guard.h"
 #include "browse/loading.h"
 #include "browse/view_state.h"
+#include "sac/log_prefixes.h"
 #include "signal/statistics.h"
 
 namespace kalvo {
@@ -63,7 +64,7 @@ TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& erro
     return {kept.samples, kept.pyramid, nullptr};
 }
 
-void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
+void pressZoomButton(Session& s, BrowseView& view, int index) {
     if (index < 0 || index >= kZoomButtons)
         return;
     const int32_t cur = loadedCurrentTrace(s);
@@ -87,7 +88,7 @@ void CmPicZOOM_Click(Session& s, BrowseView& view, int index) {
                                drawn.samples, drawn.pyramid, drawn.detrended));
 }
 
-void ResetCurrentTrace(Session& s, BrowseView& view) {
+void resetCurrentTrace(Session& s, BrowseView& view) {
     try {
         const int32_t cur = loadedCurrentTrace(s);
         TraceRecord& trace = s.traceNumber(cur);
@@ -96,13 +97,13 @@ void ResetCurrentTrace(Session& s, BrowseView& view) {
         view.drawTrace(
             s.drawingOf(cur, s.CurrentRow, 1, trace.sac.npts, trace.original, trace.pyramid));
     } catch (const std::exception& e) {
-        view.errors().failed(std::string("ResetCurrentTrace") + e.what());
+        view.errors().failed(std::string(kLogReset) + e.what());
     }
 }
 
-void ResetAllTraces(Session& s, BrowseView& view) {
+void resetAllTraces(Session& s, BrowseView& view) {
     if (s.TraceCount == 0) {
-        UnloadPlots(s, view, true);
+        removeRows(s, view, true);
         return;
     }
     BusyGuard busy(view);
@@ -111,7 +112,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
         const int32_t visible = visiblePlotsCount(s, count);
         view.showSessionState();
         view.scrollTracesToTop();
-        UnloadPlots(s, view, false);
+        removeRows(s, view, false);
         view.repaintWindow();
 
         view.layoutFirstTraceRow(visible, false);
@@ -132,7 +133,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
             showTraceRowAndCreateNext(s, view, i, count);
         }
     } catch (const std::exception& e) {
-        view.errors().failed(std::string("ResetCurrentTrace") + e.what());
+        view.errors().failed(std::string(kLogReset) + e.what());
     }
     try {
         busy.release();
@@ -140,7 +141,7 @@ void ResetAllTraces(Session& s, BrowseView& view) {
         view.finishLoad();
         s.CurrentTrace = 1;
     } catch (const std::exception& e) {
-        view.errors().failed(std::string("ResetCurrentTrace") + e.what());
+        view.errors().failed(std::string(kLogReset) + e.what());
     }
 }
 

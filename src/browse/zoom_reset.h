@@ -17,16 +17,16 @@ inline constexpr int kZoomButtons = 6;
 ///
 /// Has no failure handling of its own: a trace whose delta is 0, a window beyond 32 bits, or
 /// no trace loaded throws before anything is drawn; the caller logs it.
-void CmPicZOOM_Click(Session& session, BrowseView& view, int index);
+void pressZoomButton(Session& session, BrowseView& view, int index);
 
 /// Reset of the current trace: not zoomed, gain 1, no window, Display restored from Original,
 /// drawn in full. Failures give one log line "ResetCurrentTrace" + the description.
-void ResetCurrentTrace(Session& session, BrowseView& view);
+void resetCurrentTrace(Session& session, BrowseView& view);
 
 /// Reset of all traces (CmdReset(1)): the trace rows are made again with the reset geometry and
-/// every trace is reset and drawn in full; with nothing loaded, UnloadPlots(true) only.
+/// every trace is reset and drawn in full; with nothing loaded, removeRows(true) only.
 /// Failures give one log line "ResetCurrentTrace" + the description.
-void ResetAllTraces(Session& session, BrowseView& view);
+void resetAllTraces(Session& session, BrowseView& view);
 
 /// Samples to draw with the pyramid that describes them and, when set, the line they are drawn
 /// less.

@@ -26,7 +26,7 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
     prepareSession(session);
     Progress progress(io.err, io.errIsTerminal);
     HeadlessBrowseView view(session, progress, io.err, failures);
-    FolderChange(session, view, folder);
+    changeFolder(session, view, folder);
     progress.clear();
     if (session.TraceCount == 0) {
         failures.fail("no SAC file in " + session.CurrentFolder);

@@ -38,7 +38,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         session.headersOnly = true;
         Progress progress(io.err, io.errIsTerminal);
         HeadlessBrowseView view(session, progress, io.err, failures);
-        FolderChange(session, view, folder);
+        changeFolder(session, view, folder);
         before.CurrentFolder = session.CurrentFolder;
         for (const Session::ScannedSac& scanned : session.scannedSac)
             before.files.push_back(

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "browse/trace_table.h"
 #include "display/plot_math.h"
 #include "display/waveform_reduction.h"
+#include "trace/colour.h"
 #include "trace/trace_record.h"
 
 namespace kalvo {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browse/trace_table.h"
+#include "trace/colour.h"
 
 namespace kalvo {
 

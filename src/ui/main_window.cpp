@@ -108,7 +108,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_cutPanel = new CutPanel(*this);
     m_headerSavePanel = new HeaderSavePanel(*this);
 
-    // Start-up: nothing listed, so the permanent rows stay hidden (what UnloadPlots(True)
+    // Start-up: nothing listed, so the permanent rows stay hidden (what removeRows(True)
     // does to a fresh window), the row colours, the header grid's 133 rows.
     m_traceRows->removeRows();
     m_fileRows->show();

@@ -147,7 +147,7 @@ class MainWindow : public QMainWindow {
     void setBrowseView(std::unique_ptr<BrowseView> view);
     BrowseView* browseView() const { return m_browseView.get(); }
 
-    /// What a folder change runs (the browse code's FolderChange with this window's view).
+    /// What a folder change runs (the browse code's changeFolder with this window's view).
     using FolderChangeHook = std::function<void(const std::string& folderPath)>;
     void setFolderChangeHook(FolderChangeHook hook);
 

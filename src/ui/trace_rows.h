@@ -17,7 +17,7 @@ class TraceSurface;
 class ToggleButton;
 
 /// The trace rows of TraceViewport (ChkSTN(k), Pic(k), wavSel(k)). Row 0 is created with the
-/// window and never destroyed; rows 1 and up are created by the load and removed by UnloadPlots.
+/// window and never destroyed; rows 1 and up are created by the load and removed by removeRows.
 class TraceRows : public QObject {
     Q_OBJECT
   public:

@@ -139,10 +139,10 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
     WindowBrowseView* v = &view;
     ToolStrip* strip = window.toolStrip();
     const auto zoom = [w, v](int i) {
-        guarded("CmPicZOOM_Click ", [&] { CmPicZOOM_Click(w->session(), *v, i); });
+        guarded("CmPicZOOM_Click ", [&] { pressZoomButton(w->session(), *v, i); });
     };
-    const auto reset = [w, v] { ResetCurrentTrace(w->session(), *v); };
-    const auto resetAll = [w, v] { ResetAllTraces(w->session(), *v); };
+    const auto reset = [w, v] { resetCurrentTrace(w->session(), *v); };
+    const auto resetAll = [w, v] { resetAllTraces(w->session(), *v); };
     for (int i = 0; i < kZoomButtons; ++i)
         QObject::connect(strip->CmPicZOOM(i), &QToolButton::clicked, w, [zoom, i] { zoom(i); });
     QObject::connect(strip->CmdReset(0), &QPushButton::clicked, w, reset);
@@ -152,16 +152,17 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
 
     TraceRows* rows = window.traceRows();
     QObject::connect(rows, &TraceRows::picPressed, w, [w, v](int k, int button, double x) {
-        guarded("Pic_MouseDown ",
-                [&] { Pic_MouseDown(w->session(), *v, static_cast<int32_t>(k), button, x); });
+        guarded("Pic_MouseDown ", [&] {
+            selectionMousePressed(w->session(), *v, static_cast<int32_t>(k), button, x);
+        });
     });
     QObject::connect(rows, &TraceRows::picMoved, w, [w, v](int k, int button, double x) {
         guarded("Pic_MouseMove ",
-                [&] { Pic_MouseMove(w->session(), *v, static_cast<int32_t>(k), button, x); });
+                [&] { selectionMouseMoved(w->session(), *v, static_cast<int32_t>(k), button, x); });
     });
     QObject::connect(rows, &TraceRows::picReleased, w, [w, v](int k, int button) {
         guarded("Pic_MouseUp ",
-                [&] { Pic_MouseUp(w->session(), *v, static_cast<int32_t>(k), button); });
+                [&] { selectionMouseReleased(w->session(), *v, static_cast<int32_t>(k), button); });
     });
     const auto act = [zoom, reset, resetAll](int action) {
         const auto a = static_cast<TraceAction>(action);
@@ -195,13 +196,13 @@ void installBrowseView(MainWindow& window) {
     MainWindow* w = &window;
     window.setFolderChangeHook([w, view](const std::string& folderPath) {
         const int before = view->failuresReported();
-        FolderChange(w->session(), *view, folderPath);
+        changeFolder(w->session(), *view, folderPath);
         w->folderOpened(QString::fromStdString(folderPath), view->failuresReported() - before);
     });
 
     QObject::connect(window.fileRows(), &FileRows::chkFilesReleased, &window, [w, view](int k) {
         guarded("ChkFiles_MouseUp ",
-                [&] { ChkFilesReleased(w->session(), *view, static_cast<int32_t>(k)); });
+                [&] { fileCheckReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
     QObject::connect(window.fileRows(), &FileRows::lblStnClicked, &window, [w](int k) {
         guarded("LblSTN_Click ", [&] {
@@ -214,7 +215,7 @@ void installBrowseView(MainWindow& window) {
     });
     QObject::connect(window.traceRows(), &TraceRows::chkStnReleased, &window, [w, view](int k) {
         guarded("ChkSTN_MouseUp ",
-                [&] { ChkSTNReleased(w->session(), *view, static_cast<int32_t>(k)); });
+                [&] { traceToggleReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
     installTraceDisplay(window, *view);
     new PickController(window);

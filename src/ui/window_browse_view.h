@@ -62,9 +62,9 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
 };
 
 /// Gives the window its browse view and routes the folder change and the row events to the
-/// browse code: the folder change to FolderChange, ChkFiles releases to ChkFilesReleased, a
+/// browse code: the folder change to changeFolder, ChkFiles releases to fileCheckReleased, a
 /// click on LblSTN to SelectTrace with the trace display scrolled to the row, ChkSTN releases
-/// to ChkSTNReleased; the zoom and reset buttons, the pointer on the trace pictures and their
+/// to traceToggleReleased; the zoom and reset buttons, the pointer on the trace pictures and their
 /// wheel and keys to the zoom, reset and range-selection procedures. Every handler logs what
 /// it cannot do as one line with its name.
 void installBrowseView(MainWindow& window);

@@ -23,7 +23,7 @@ using testing::TinySac;
 struct Browsed {
     Session s;
     RecordingView view{s};
-    explicit Browsed(const TempDir& dir) { FolderChange(s, view, dir.path().string()); }
+    explicit Browsed(const TempDir& dir) { changeFolder(s, view, dir.path().string()); }
 };
 
 TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
@@ -97,7 +97,7 @@ TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
     s.traces.at(0).sac.delta = 0.01f;
     s.traces.at(0).sac.npts = 3;
     s.traces.at(0).display = SampleArray::fromValues(std::vector<float>{-3.4e38f, 0.0f, 3.4e38f});
-    Pic_MouseDown(s, view, 0, 2, 0.0);
+    selectionMousePressed(s, view, 0, 2, 0.0);
     EXPECT_DOUBLE_EQ(view.height, 2.0 * static_cast<double>(3.4e38f));
 }
 

@@ -38,7 +38,7 @@ struct Folder {
     Session session = freshSession();
     RecordingView view{session};
     std::string path() const { return dir.path().string(); }
-    void change() { FolderChange(session, view, path()); }
+    void change() { changeFolder(session, view, path()); }
 };
 
 TEST(ListFolderFiles, RegularFilesAndLinksToThemInNameOrder) {
@@ -77,7 +77,7 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
 
     Session s = freshSession();
     RecordingView view(s);
-    FolderChange(s, view, (dir.path() / "data ").string());
+    changeFolder(s, view, (dir.path() / "data ").string());
     EXPECT_EQ(s.CurrentFolder, (dir.path() / "data ").string() + "/");
     ASSERT_EQ(s.TraceCount, 1);
     EXPECT_EQ(s.FileRows[0].stationText, "BLAN BHZ");
@@ -137,7 +137,7 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         TinySac().write(previous.file("b.sac"));
         Folder f;
         LogCapture log;
-        FolderChange(f.session, f.view, previous.path().string());
+        changeFolder(f.session, f.view, previous.path().string());
         ASSERT_EQ(f.session.TraceCount, 2);
         for (const auto& [name, bytes] : c.files)
             testing::writeAll(f.dir.path() / name, bytes);
@@ -245,7 +245,7 @@ TEST(FolderChange, TheRootFolderGetsADoubleSeparator) {
     RecordingView view(s);
     LogCapture log;
     // The root folder holds no SAC files; the scan only has to name it and find nothing.
-    FolderChange(s, view, "/");
+    changeFolder(s, view, "/");
     EXPECT_EQ(s.CurrentFolder, "//");
     EXPECT_EQ(s.Caption, "Kalvo [//]");
     EXPECT_EQ(view.busyDepth, 0);
@@ -272,7 +272,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
     EXPECT_TRUE(testing::runUnprivileged([&] {
         Session s = freshSession();
         RecordingView view(s);
-        FolderChange(s, view, dir.path().string());
+        changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 3) << "the big-endian file is shown from memory";
         EXPECT_EQ(s.FileRows[0].stationText, "ST   BHZ");
         EXPECT_EQ(s.traces.at(0).original.size(), 4);
@@ -312,21 +312,21 @@ struct ThreeTraces : ::testing::Test {
 TEST_F(ThreeTraces, ReleasingChkFilesMirrorsToTheToggleAndSelects) {
     Session& s = f.session;
     s.FileRows[1].checked = false;
-    ChkFilesReleased(s, f.view, 1);
+    fileCheckReleased(s, f.view, 1);
     EXPECT_FALSE(s.TraceRows[1].checked);
     EXPECT_FALSE(s.TraceRows[1].emphasis);
     EXPECT_EQ(f.view.calls, (std::vector<std::string>{"select 1"}));
     EXPECT_EQ(s.CurrentTrace, 2);
     EXPECT_EQ(s.CurrentRow, 1);
     EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
-    ChkFilesReleased(s, f.view, 0);
+    fileCheckReleased(s, f.view, 0);
     EXPECT_EQ(s.FileRows[1].background, kUncheckedRowColor);
     EXPECT_EQ(s.TraceRows[1].background, kUncheckedRowColor);
     s.FileRows[1].checked = true;
-    ChkFilesReleased(s, f.view, 1);
+    fileCheckReleased(s, f.view, 1);
     EXPECT_TRUE(s.TraceRows[1].checked);
     EXPECT_TRUE(s.TraceRows[1].emphasis);
-    EXPECT_THROW(ChkFilesReleased(s, f.view, 3), std::out_of_range);
+    EXPECT_THROW(fileCheckReleased(s, f.view, 3), std::out_of_range);
 }
 
 TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {

@@ -172,7 +172,7 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
             s.traceNumber(i).path = dir.file("t" + std::to_string(i));
             sac.write(s.traceNumber(i).path, false, t.npts);
         }
-        AdjustBeginningTimeN(s, n, testing::errorLog());
+        placeOnTimeAxis(s, n, testing::errorLog());
         EXPECT_EQ(s.LblRefTime1, c.refTime);
         EXPECT_EQ(s.RefTime.format(kDisplayPattern), c.refTime);
         for (int32_t i = 1; i <= n; ++i) {
@@ -206,8 +206,7 @@ TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         TinySac().write(s.traces.at(0).path);
         if (!c.missing)
             TinySac().start(c.hour, 0, 0).write(s.traces.at(1).path);
-        EXPECT_EQ(AdjustBeginningTimeN(s, 2, testing::errorLog()),
-                  (std::vector<bool>{true, false}));
+        EXPECT_EQ(placeOnTimeAxis(s, 2, testing::errorLog()), (std::vector<bool>{true, false}));
         EXPECT_EQ(s.traces.at(0).sac.nzhour, 12) << "the first file's fields were read";
         EXPECT_EQ(s.traces.at(0).startSec, 37);
         EXPECT_EQ(s.traces.at(1).startSec, 0);
@@ -232,7 +231,7 @@ TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
     s.traces.at(0).path = dir.file("a");
     s.traces.at(1).path = dir.file("b");
     TinySac().start(24, 0, 0).write(s.traces.at(1).path);
-    EXPECT_EQ(AdjustBeginningTimeN(s, 2, testing::errorLog()), (std::vector<bool>{false, false}));
+    EXPECT_EQ(placeOnTimeAxis(s, 2, testing::errorLog()), (std::vector<bool>{false, false}));
     EXPECT_EQ(s.TimeAxisEnd, 0.0f);
     EXPECT_EQ(s.LblRefTime1, "previous");
     EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2001.02.03 04:05:00");
@@ -250,7 +249,7 @@ struct LoadedFolder {
     Session session = freshSession();
     RecordingView view{session};
 
-    void change() { FolderChange(session, view, dir.path().string()); }
+    void change() { changeFolder(session, view, dir.path().string()); }
 };
 
 TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
@@ -410,9 +409,9 @@ TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         f.session.TxtTraces = c.typed;
-        UnloadPlots(f.session, f.view, false);
+        removeRows(f.session, f.view, false);
         f.view.calls.clear();
-        ReadIntoMEM(f.session, f.view);
+        loadTraces(f.session, f.view);
         const auto calls = f.view.callsWithoutState();
         EXPECT_NE(std::find(calls.begin(), calls.end(), c.layout), calls.end());
         EXPECT_EQ(f.session.TraceRows.size(), 5u);
@@ -437,7 +436,7 @@ TEST(ReadIntoMEM, AFailureEndsTheLoadWithOneLine) {
         TinySac().write(dir.file("f" + std::to_string(i)));
     Session s = freshSession();
     FailingDrawView view(s);
-    FolderChange(s, view, dir.path().string());
+    changeFolder(s, view, dir.path().string());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"ReadIntoMEM drawing failed"}));
     EXPECT_EQ(s.TraceRows.size(), 2u) << "rows after the failing trace do not exist";
     EXPECT_EQ(s.CurrentRow, 0);
@@ -457,13 +456,13 @@ TEST(UnloadPlots, RemovesRunTimeRowsAndHidesRowZero) {
     Session& s = f.session;
     ASSERT_EQ(s.TraceRows.size(), 5u);
     f.view.calls.clear();
-    UnloadPlots(s, f.view, false);
+    removeRows(s, f.view, false);
     EXPECT_EQ(s.TraceRows.size(), 1u);
     EXPECT_FALSE(s.TraceRows[0].visible);
     EXPECT_EQ(s.FileRows.size(), 5u);
     EXPECT_FALSE(s.FileRows[0].visible);
     EXPECT_EQ(f.view.calls, (std::vector<std::string>{"remove trace rows", "file rows"}));
-    UnloadPlots(s, f.view, true);
+    removeRows(s, f.view, true);
     EXPECT_EQ(s.FileRows.size(), 1u);
     EXPECT_EQ(s.TraceCount, 5) << "the count is the folder change's to reset";
 }

@@ -104,7 +104,7 @@ LoadOutcome loadWith(const fs::path& folder, const std::function<void(const fs::
         session.UncheckedRowColor = kUncheckedRowColor;
         session.ChkGap = removeGaps;
         RecordingView view(session);
-        FolderChange(session, view, folder.string());
+        changeFolder(session, view, folder.string());
         outcome.log = log.messages();
         outcome.calls = view.calls;
         outcome.statusTexts = view.statusTexts;

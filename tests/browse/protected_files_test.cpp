@@ -97,7 +97,7 @@ std::ostream& operator<<(std::ostream& out, const Shown& s) {
 Shown browse(const std::string& folder) {
     Session s = freshSession();
     RecordingView view(s);
-    FolderChange(s, view, folder);
+    changeFolder(s, view, folder);
     Shown shown;
     shown.traceCount = s.TraceCount;
     shown.refTime = s.LblRefTime1;
@@ -166,7 +166,7 @@ TEST(ProtectedFiles, ReadOnlyFilesAreNeverRewrittenWhoeverBrowses) {
     const auto browseAndCheck = [&] {
         Session s = freshSession();
         RecordingView view(s);
-        FolderChange(s, view, dir.path().string());
+        changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 2);
         EXPECT_EQ(s.FileRows[0].stationText, "BIG  BHN");
         EXPECT_EQ(s.traces.at(0).original.size(), 20);
@@ -211,7 +211,7 @@ TEST(ProtectedFiles, AFileWritableOnlyByItsOwnerIsConvertedOnlyByThem) {
     EXPECT_TRUE(testing::runUnprivileged([&] {
         Session s = freshSession();
         RecordingView view(s);
-        FolderChange(s, view, dir.path().string());
+        changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 1);
         EXPECT_EQ(s.traces.at(0).original(3), 3.0f);
     }));
@@ -233,7 +233,7 @@ TEST(ProtectedFiles, ABigEndianFileInAFolderThatTakesNoNewFileIsShownFromMemory)
     EXPECT_TRUE(testing::runUnprivileged([&] {
         Session s = freshSession();
         RecordingView view(s);
-        FolderChange(s, view, dir.path().string());
+        changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 1);
         EXPECT_EQ(s.traces.at(0).original.size(), 7);
         EXPECT_EQ(s.traces.at(0).original(7), 7.0f);
@@ -269,7 +269,7 @@ TEST(ProtectedFiles, FilesThatOnlyPassTheDateTestKeepEveryByte) {
 
     Session s = freshSession();
     RecordingView view(s);
-    FolderChange(s, view, dir.path().string());
+    changeFolder(s, view, dir.path().string());
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
     EXPECT_EQ(s.TraceCount, 5) << "all are listed, as before";
     // Each is named in a line that says why its names stayed as they are.
@@ -299,7 +299,7 @@ TEST(ProtectedFiles, LinkedFilesAreReadButNeverRewritten) {
     const auto browseAndCheck = [&] {
         Session s = freshSession();
         RecordingView view(s);
-        FolderChange(s, view, dir.path().string());
+        changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.TraceCount, 2);
         EXPECT_EQ(s.FileRows[0].stationText, "FAR  BHE");
         EXPECT_EQ(s.traces.at(0).original.size(), 30);
@@ -330,7 +330,7 @@ TEST(ProtectedFiles, ABigEndianFileThatHoldsMoreThanItDeclaresIsShownFromMemory)
 
     Session s = freshSession();
     RecordingView view(s);
-    FolderChange(s, view, dir.path().string());
+    changeFolder(s, view, dir.path().string());
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
     EXPECT_EQ(entriesOf(dir.path()).size(), 3u);
     ASSERT_EQ(s.TraceCount, 3);
@@ -370,7 +370,7 @@ TEST(FolderChange, RemovesWhatKilledConversionsLeftAndConvertsTheLongestNames) {
 
     Session s = freshSession();
     RecordingView view(s);
-    FolderChange(s, view, dir.path().string());
+    changeFolder(s, view, dir.path().string());
     EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{longName});
     ASSERT_EQ(s.TraceCount, 1);
     EXPECT_EQ(fileBytes(dir.file(longName)), big.bytes(false));

@@ -41,7 +41,7 @@ TEST(ScanPreviewTest, HeaderAsLoadedIsWhatTheLoadHolds) {
     }
     Session session;
     testing::RecordingView view(session);
-    FolderChange(session, view, dir.path().string());
+    changeFolder(session, view, dir.path().string());
     ASSERT_EQ(session.TraceCount, 3);
     for (int32_t i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
@@ -72,7 +72,7 @@ TEST(ScanPreviewTest, PreviewWritesNothingAndMatchesWhatBrowsingChanges) {
 
     Session session;
     testing::RecordingView view(session);
-    FolderChange(session, view, dir.path().string());
+    changeFolder(session, view, dir.path().string());
     for (const FilePreview& file :
          previewFolderScan(dir.path().string(), testing::errorLog()).files)
         EXPECT_FALSE(file.changes()) << file.path;

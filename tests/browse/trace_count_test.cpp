@@ -44,7 +44,7 @@ TEST(TraceCount, FortyThousandTraces) {
     }
     Session s;
     CountingView view(s);
-    FolderChange(s, view, dir.path().string());
+    changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.TraceCount, kMost);
     EXPECT_EQ(s.FileRows.size(), static_cast<size_t>(kMost));
     EXPECT_EQ(s.SelectedTab, 2) << "the \"Files\" page";
@@ -56,15 +56,15 @@ TEST(TraceCount, FortyThousandTraces) {
     EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
-    ResetAllTraces(s, view);
+    resetAllTraces(s, view);
     EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
     EXPECT_EQ(view.drawnSampleCounts.size(), 2u * kMost) << "every trace drawn again";
 
     s.ChkZoomAll = true;
     s.TxtCut = {"0", "0", "0"};
-    Pic_MouseDown(s, view, kMost - 1, kRight, 0.02);
-    Pic_MouseMove(s, view, kMost - 1, kRight, 0.06);
-    Pic_MouseUp(s, view, kMost - 1, kRight);
+    selectionMousePressed(s, view, kMost - 1, kRight, 0.02);
+    selectionMouseMoved(s, view, kMost - 1, kRight, 0.06);
+    selectionMouseReleased(s, view, kMost - 1, kRight);
     EXPECT_EQ(view.drawn, kMost);
     EXPECT_EQ(view.lastDrawn, kMost);
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();

@@ -75,7 +75,7 @@ struct Loaded {
 TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     Loaded t({0.01f});
     Session& s = t.s;
-    Pic_MouseDown(s, t.view, 0, kRight, 12.3);
+    selectionMousePressed(s, t.view, 0, kRight, 12.3);
     EXPECT_TRUE(s.Selecting);
     EXPECT_EQ(s.traces.at(0).view.window.WinStart, 12);
     EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
@@ -88,7 +88,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_EQ(t.view.scaleTop, most);
     EXPECT_EQ(t.view.scaleHeight, static_cast<double>(most) - least);
 
-    Pic_MouseMove(s, t.view, 0, kRight, 20.6);
+    selectionMouseMoved(s, t.view, 0, kRight, 20.6);
     EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 21);
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.left + s.TraceRows[0].selection.width, 20.6);
@@ -96,11 +96,11 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_TRUE(t.view.drawings.empty());
 
     // Left of the start the band stays 1 s wide.
-    Pic_MouseMove(s, t.view, 0, kRight, 4.0);
+    selectionMouseMoved(s, t.view, 0, kRight, 4.0);
     EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 13);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.width, 1.0);
 
-    Pic_MouseUp(s, t.view, 0, kRight);
+    selectionMouseReleased(s, t.view, 0, kRight);
     EXPECT_FALSE(s.Selecting);
     EXPECT_FALSE(s.TraceRows[0].selection.visible);
     ASSERT_EQ(t.view.drawings.size(), 1u);
@@ -114,9 +114,9 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     Session& s = t.s;
     s.ChkZoomAll = true;
     // Dragged on the second row; its range serves both traces.
-    Pic_MouseDown(s, t.view, 1, kRight, 12.0);
-    Pic_MouseMove(s, t.view, 1, kRight, 21.0);
-    Pic_MouseUp(s, t.view, 1, kRight);
+    selectionMousePressed(s, t.view, 1, kRight, 12.0);
+    selectionMouseMoved(s, t.view, 1, kRight, 21.0);
+    selectionMouseReleased(s, t.view, 1, kRight);
     ASSERT_EQ(t.view.drawings.size(), 2u);
     EXPECT_EQ(t.view.drawings[0].traceNo, 1);
     EXPECT_EQ(t.view.drawings[0].row, 0);
@@ -139,29 +139,29 @@ TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
     Loaded t({0.01f});
     Session& s = t.s;
     s.traces.at(0).view.window = {0, 30};
-    Pic_MouseDown(s, t.view, 0, kLeft, 40.0);
-    Pic_MouseUp(s, t.view, 0, kLeft);
+    selectionMousePressed(s, t.view, 0, kLeft, 40.0);
+    selectionMouseReleased(s, t.view, 0, kLeft);
     EXPECT_FALSE(s.Selecting);
     EXPECT_TRUE(t.view.drawings.empty());
     EXPECT_EQ(s.TxtCut, (CutTexts{"0", "0", "0"}));
     // A right click zooms from the click to the end stored before; the drawing widens it.
-    Pic_MouseDown(s, t.view, 0, kRight, 40.0);
-    Pic_MouseUp(s, t.view, 0, kRight);
+    selectionMousePressed(s, t.view, 0, kRight, 40.0);
+    selectionMouseReleased(s, t.view, 0, kRight);
     ASSERT_EQ(t.view.drawings.size(), 1u);
     EXPECT_EQ(t.view.drawings[0].iBegin, 4000);
     EXPECT_EQ(t.view.drawings[0].iEnd, 3000);
     // Dragging with the right button while no selection runs shows x as plain text.
-    Pic_MouseMove(s, t.view, 0, kRight, 7.25);
+    selectionMouseMoved(s, t.view, 0, kRight, 7.25);
     EXPECT_EQ(s.TxtCut[0], "7.25");
 }
 
 TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {
     Loaded t({0.01f});
     Session& s = t.s;
-    EXPECT_THROW(Pic_MouseDown(s, t.view, 3, kRight, 1.0), std::out_of_range);
-    Pic_MouseDown(s, t.view, 0, kRight, 1.0);
+    EXPECT_THROW(selectionMousePressed(s, t.view, 3, kRight, 1.0), std::out_of_range);
+    selectionMousePressed(s, t.view, 0, kRight, 1.0);
     s.traces.at(0).sac.delta = 0.0f;
-    EXPECT_THROW(Pic_MouseUp(s, t.view, 0, kRight), std::domain_error);
+    EXPECT_THROW(selectionMouseReleased(s, t.view, 0, kRight), std::domain_error);
     EXPECT_EQ(t.view.busyDepth, 0);
     EXPECT_TRUE(t.view.drawings.empty());
 }
@@ -171,7 +171,7 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     Session& s = t.s;
     s.CurrentTrace = 2;
     s.CurrentRow = 1;
-    CmPicZOOM_Click(s, t.view, 4);
+    pressZoomButton(s, t.view, 4);
     EXPECT_EQ(s.traces.at(1).view.window.WinStart, 450);
     EXPECT_EQ(s.traces.at(1).view.window.WinEnd, 3150);
     ASSERT_EQ(t.view.drawings.size(), 1u);
@@ -179,19 +179,19 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     EXPECT_EQ(t.view.drawings[0].iBegin, 45000);
     EXPECT_EQ(t.view.drawings[0].iEnd, 315000);
     EXPECT_TRUE(t.view.drawings[0].samples.sharesWith(s.traces.at(1).display));
-    CmPicZOOM_Click(s, t.view, 6);
+    pressZoomButton(s, t.view, 6);
     EXPECT_EQ(t.view.drawings.size(), 1u);
     // Nothing loaded: the handler's caller logs what is thrown.
     s.TraceCount = 0;
-    EXPECT_THROW(CmPicZOOM_Click(s, t.view, 0), std::out_of_range);
+    EXPECT_THROW(pressZoomButton(s, t.view, 0), std::out_of_range);
 }
 
 TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     Loaded t({0.01f}, 600);
     Session& s = t.s;
     const SampleArray display = s.traces.at(0).display;
-    CmPicZOOM_Click(s, t.view, 0);
-    CmPicZOOM_Click(s, t.view, 0);
+    pressZoomButton(s, t.view, 0);
+    pressZoomButton(s, t.view, 0);
     EXPECT_EQ(s.traces.at(0).view.gain, 2.0f);
     ASSERT_EQ(t.view.drawings.size(), 2u);
     // Not zoomed: drawn in full, from samples whose least-squares line was removed.
@@ -210,7 +210,7 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     EXPECT_TRUE(s.traces.at(0).display.sharesWith(display));
     EXPECT_EQ(s.traces.at(0).display(1000), display(1000));
     // Zoom out draws Display again.
-    CmPicZOOM_Click(s, t.view, 1);
+    pressZoomButton(s, t.view, 1);
     EXPECT_TRUE(t.view.drawings.back().samples.sharesWith(display));
     EXPECT_EQ(t.view.drawings.back().trend, nullptr);
 }
@@ -223,10 +223,10 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     for (int32_t i = 1; i <= 2; ++i) {
         s.CurrentTrace = i;
         s.CurrentRow = static_cast<int32_t>(i - 1);
-        CmPicZOOM_Click(s, t.view, 4);
-        CmPicZOOM_Click(s, t.view, 0);
+        pressZoomButton(s, t.view, 4);
+        pressZoomButton(s, t.view, 0);
     }
-    ResetCurrentTrace(s, t.view);
+    resetCurrentTrace(s, t.view);
     EXPECT_FALSE(s.traces.at(1).view.zoomed);
     EXPECT_EQ(s.traces.at(1).view.gain, 1.0f);
     EXPECT_EQ(s.traces.at(1).view.window.WinEnd, 0);
@@ -234,7 +234,7 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
 
     t.view.calls.clear();
-    ResetAllTraces(s, t.view);
+    resetAllTraces(s, t.view);
     EXPECT_FALSE(s.traces.at(0).view.zoomed);
     EXPECT_EQ(s.traces.at(0).view.gain, 1.0f);
     EXPECT_EQ(s.CurrentTrace, 1);
@@ -248,11 +248,11 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
 
     testing::LogCapture log;
     s.TraceCount = 0;
-    ResetCurrentTrace(s, t.view);
+    resetCurrentTrace(s, t.view);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(testing::startsWith(log.messages()[0], "ResetCurrentTraceno trace"));
     s.FileRows[1].visible = true;
-    ResetAllTraces(s, t.view);
+    resetAllTraces(s, t.view);
     EXPECT_EQ(s.FileRows.size(), 1u);
     EXPECT_FALSE(s.FileRows[0].visible);
 }

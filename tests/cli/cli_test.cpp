@@ -152,7 +152,7 @@ TEST_F(CliTest, NormaliseMakesTheChangesOfBrowsingAndSaysWhich) {
     // The same bytes as browsing the folder.
     Session session;
     testing::RecordingView view(session);
-    FolderChange(session, view, viaScan);
+    changeFolder(session, view, viaScan);
     EXPECT_EQ(testing::folderContents(viaCli), testing::folderContents(viaScan));
 
     const KalvoRun again = runKalvo({"normalise", viaCli});

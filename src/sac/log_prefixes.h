@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace kalvo {
+
+// The first word of each error-log line: the operation that failed, under the name the log has
+// always used (the README's glossary maps each to the functions that write it). A prefix
+// written without a blank is followed by its text directly, as the log's lines always were.
+
+inline constexpr std::string_view kLogScan = "BuiltFileListGrid ";        ///< scanFolder
+inline constexpr std::string_view kLogLoad = "ReadIntoMEM ";              ///< loadTraces
+inline constexpr std::string_view kLogTimeAxis = "AdjustBeginningTimeN";  ///< placeOnTimeAxis
+inline constexpr std::string_view kLogRemoveRows = "UnloadPlots";         ///< removeRows
+inline constexpr std::string_view kLogReset =
+    "ResetCurrentTrace";  ///< resetCurrentTrace, resetAllTraces
+
+}  // namespace kalvo
