@@ -327,13 +327,34 @@ TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
     EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2007.12.31 23:59:00");
     const int32_t npts[] = {412, 824, 824, 50668};
     const int32_t offsets[] = {59, 64, 70, 78};
+    // Each piece on the axis where its first sample was recorded, milliseconds included.
+    const double starts[] = {59.915, 64.035, 70.215, 78.455};
     for (int32_t i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(s.traceNumber(i).path, f.dir.file(names[static_cast<size_t>(i - 1)]));
         EXPECT_EQ(s.traceNumber(i).startSec, offsets[i - 1]);
+        EXPECT_NEAR(s.traceNumber(i).startSeconds, starts[i - 1], 1e-6);
         EXPECT_EQ(s.traceNumber(i).original.size(), npts[i - 1]);
         EXPECT_EQ(s.TraceRows[static_cast<size_t>(i - 1)].caption, "BGLD EHE");
     }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// A real file with iztype 9 and b = 9.46 (its reference time 10:38:14, its first arrival a at
+// 10.47 s): browsing changes no byte of it, and it is placed and picked where it was recorded.
+TEST(ReadIntoMEM, ARealFileWithBeginTimeKeepsItsTimes) {
+    LoadedFolder f;
+    LogCapture log;
+    ASSERT_TRUE(testing::copyFixtures(testing::sacDataDir(), {"seism.sac"}, f.dir.path()));
+    const auto before = fileBytes(f.dir.file("seism.sac"));
+    f.change();
+    Session& s = f.session;
+    ASSERT_EQ(s.TraceCount, 1);
+    EXPECT_EQ(fileBytes(f.dir.file("seism.sac")), before);
+    EXPECT_EQ(s.RefTime.format(kDisplayPattern), "1981.03.29 10:38:00");
+    EXPECT_NEAR(s.traces.at(0).startSeconds, 23.46, 1e-5);
+    EXPECT_NEAR(s.traces.at(0).sac.b, 9.46f, 1e-5f);
+    EXPECT_NEAR(s.traces.at(0).sac.a, 10.47f, 1e-5f);
     EXPECT_TRUE(log.lines().empty());
 }
 
