@@ -6,6 +6,7 @@
 #include "browse/scan_preview.h"
 #include "cli/command_line.h"
 #include "cli/json_writer.h"
+#include "sac/byte_order.h"
 #include "sac/file_layer.h"
 #include "tools/header_grid_model.h"
 #include "tools/header_save.h"
@@ -133,28 +134,10 @@ std::vector<std::pair<int, std::string>> readSettings(const std::vector<std::str
 
 void saveHeader(const std::string& path, const std::vector<std::pair<int, std::string>>& edits,
                 CommandIo& io, FailureReport& failures) {
-    ShownHeader shown;
-    try {
-        shown = shownHeader(path, failures);
-    } catch (const std::exception& e) {
-        failures.fail("SaveSACHeader" + std::string(": ") + path + ": " + e.what());
-        return;
-    }
-    if (!shown.loadProblem.empty()) {
-        // The window lists such a file but cannot load it, so its header is never shown.
-        failures.fail("SaveSACHeader: " + path + ": " + shown.loadProblem + ", not saved");
-        return;
-    }
-    // The grid as it shows the loaded file, then the cells the user changes.
-    const HeaderGridContents grid = headerGridContents(shown.header);
+    // What --set names is written as given, also a value the grid already shows; every other
+    // field keeps its bytes. The save reads the header itself, once, with the file locked.
     HeaderSaveRequest request;
     request.path = path;
-    HeaderCellTexts shownTexts;
-    for (std::size_t i = 0; i < kSacFieldCount; ++i)
-        shownTexts[i] = grid.cells[i].text;
-    request.cells = shownTexts;
-    request.shown = shownTexts;
-    // What --set names is written as given, also a value the grid already shows.
     std::array<bool, kSacFieldCount> edited{};
     for (const auto& [row, text] : edits) {
         request.cells[static_cast<std::size_t>(row)] = text;
@@ -162,14 +145,20 @@ void saveHeader(const std::string& path, const std::vector<std::pair<int, std::s
     }
     request.edited = edited;
     const HeaderSaveResult result = SaveSACHeader(request, failures);
-    if (!result.ok())
+    if (!result.ok() || !result.found)
         return;
+    // What the grid showed in those cells: the header the save found, as the load holds it
+    // (a saved file is stored little-endian).
+    const SacHeader before = headerAsLoaded(decodeStoredHeader(*result.found, false));
     const auto& fields = sacFields();
     const HeaderCellTexts saved = cellsAfterSave(request.cells, result);
     for (std::size_t i = 0; i < kSacFieldCount; ++i) {
-        if (saved[i] != shownTexts[i])
-            io.out << fields[i].name << ": " << printable(shownTexts[i]) << " -> "
-                   << printable(saved[i]) << '\n';
+        if (!edited[i])
+            continue;
+        const std::string shown = headerGridCell(before, static_cast<int>(i)).text;
+        if (saved[i] != shown)
+            io.out << fields[i].name << ": " << printable(shown) << " -> " << printable(saved[i])
+                   << '\n';
     }
     io.out << "saved " << printable(path) << '\n';
 }

@@ -34,4 +34,7 @@ struct HeaderGridContents {
 /// cell of a spectral header (iftype 2 or 3) shows half the in-memory count, the file's count.
 HeaderGridContents headerGridContents(const SacHeader& header);
 
+/// One cell of headerGridContents(header): row `cell`, 0..132.
+HeaderGridCell headerGridCell(const SacHeader& header, int cell);
+
 }  // namespace kalvo

@@ -284,6 +284,7 @@ HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& er
         if (file.readUpTo(1, bytes) < bytes.size())
             throw std::runtime_error("not rewritten in place: \"" + request.path +
                                      "\": not a SAC file: shorter than a SAC header");
+        result.found = bytes;
         if (std::string why = whyHeaderNotPatchable(bytes, size); !why.empty())
             throw std::runtime_error("not rewritten in place: \"" + request.path + "\": " + why);
         const std::array<std::byte, kSacHeaderBytes> before = bytes;

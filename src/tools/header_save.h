@@ -44,6 +44,9 @@ struct HeaderSaveResult {
     std::vector<int> refusedCells;
     /// Fields written: 133 after a save, 0 when nothing was written.
     int fieldsWritten = 0;
+    /// The file's header bytes as the save found them, once it could read them: what the
+    /// fields held before (the grid's shown texts follow from them).
+    std::optional<std::array<std::byte, kSacHeaderBytes>> found;
     /// Why nothing was written (the text of its "SaveSACHeader " log line); empty on success.
     std::string failure;
 
