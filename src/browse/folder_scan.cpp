@@ -89,6 +89,12 @@ void addRow(Session& session, const std::string& path, ErrorReport& errors,
     FileRowState& row = session.FileRows.at(static_cast<size_t>(k));
     row.checked = true;
     row.stationText = names.station.str().substr(0, 4) + " " + names.component.str().substr(0, 3);
+    SacHeader codes;
+    codes.knetwk = names.network;
+    codes.kstnm = names.station;
+    codes.khole = names.location;
+    codes.kcmpnm = names.component;
+    row.channelCode = channelCode(sacTraceMeta(codes));
     row.path = path;
 }
 

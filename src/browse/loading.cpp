@@ -295,7 +295,8 @@ void loadTraces(Session& session, BrowseView& view) {
 void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, int32_t count) {
     TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
     row.visible = true;
-    row.caption = session.FileRows.at(static_cast<size_t>(i - 1)).stationText;
+    const FileRowState& file = session.FileRows.at(static_cast<size_t>(i - 1));
+    row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
     const TraceRecord& trace = session.traceNumber(i);
     view.drawLoadedTrace(
         session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.original, trace.pyramid));

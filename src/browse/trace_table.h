@@ -14,6 +14,9 @@ struct FileRowState {
     bool checked = false;     ///< ChkFiles(k): takes part in the batch tools
     std::string caption;      ///< ChkFiles(k) caption ("STN" + k for created rows)
     std::string stationText;  ///< LblSTN(k): 4 characters of station, blank, 3 of component
+    /// The full stream code NET.STA.LOC.CHA that LblSTN(k) and the trace row show, so that no
+    /// two channels look alike (empty: the row shows stationText).
+    std::string channelCode;
     std::string path;         ///< LblPath(k): full path of the file
     /// For a trace of a miniSEED file: which of its segments (0 for the first), and the SAC
     /// header it is shown with, known from the records' headers; -1 for a SAC file.

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "controls/mouse_codes.h"
 
@@ -33,6 +35,21 @@ void ToggleButton::setBackColor(const QColor& colour) {
     QPalette p = palette();
     p.setColor(QPalette::Button, colour);
     setPalette(p);
+}
+
+void ToggleButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QFont fitted = font();
+    const int room = width() - style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
+    while (fitted.pointSizeF() > 5.0 && QFontMetrics(fitted).horizontalAdvance(option.text) > room)
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    if (fitted != font()) {
+        painter.setFont(fitted);
+        option.fontMetrics = QFontMetrics(fitted);
+    }
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void ToggleButton::mouseReleaseEvent(QMouseEvent* event) {

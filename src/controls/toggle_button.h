@@ -29,6 +29,9 @@ class ToggleButton : public QPushButton {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// A caption wider than the button is drawn in a smaller font (down to 5 pt) so that the
+    /// whole of it shows.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace kalvo

@@ -251,6 +251,10 @@ StationComponent ReadStationComponent(const std::string& path,
 
     StationComponent result;
     std::tie(result.station, result.component) = cleanedStationComponent(station, component);
+    result.network.assign(
+        std::string_view(reinterpret_cast<const char*>(raw.data()) + (SacPosition::knetwk - 1), 8));
+    result.location.assign(
+        std::string_view(reinterpret_cast<const char*>(raw.data()) + (SacPosition::khole - 1), 8));
 
     const bool stationChanged = result.station != station;
     const bool componentChanged = result.component != component;

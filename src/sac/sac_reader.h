@@ -101,6 +101,9 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, Sa
 struct StationComponent {
     SacText8 station;
     SacText8 component;
+    /// knetwk and khole as stored (names the reader does not correct).
+    SacText8 network;
+    SacText8 location;
     /// Empty, or why the cleaned names could not be written back (the names are still good).
     std::string correctionFailure;
 };

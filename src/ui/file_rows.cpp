@@ -136,8 +136,14 @@ struct FileRows::Private {
         }
         if (all || w.shown.caption != target.caption)
             w.chk->setText(QString::fromStdString(target.caption));
-        if (all || w.shown.stationText != target.stationText)
-            w.stn->setText(QString::fromStdString(target.stationText));
+        if (all || w.shown.stationText != target.stationText ||
+            w.shown.channelCode != target.channelCode) {
+            const QString text = QString::fromStdString(
+                target.channelCode.empty() ? target.stationText : target.channelCode);
+            w.stn->setText(text);
+            // The whole code also where the column is too narrow for it.
+            w.stn->setToolTip(text);
+        }
         if (all || w.shown.path != target.path)
             w.path->setText(QString::fromStdString(target.path));
         if (all || w.shown.background != target.background) {

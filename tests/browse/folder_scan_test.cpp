@@ -85,6 +85,42 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
     EXPECT_EQ(fileBytes((dir.path() / "data" / "big.sac").string()), untouched);
 }
 
+TEST(FolderChange, EveryChannelIsListedWithItsFullStreamCode) {
+    // Five-character stations that share their first four, with networks and locations, and
+    // one big-endian file whose code bytes need no swapping: no two channels look alike.
+    TempDir dir;
+    struct File {
+        const char *name, *network, *station, *location, *component;
+        bool bigEndian;
+        const char* code;
+    };
+    const std::vector<File> files = {
+        {"a.sac", "XX", "STA10", "", "HHZ", false, "XX.STA10..HHZ"},
+        {"b.sac", "XX", "STA11", "", "HHZ", false, "XX.STA11..HHZ"},
+        {"c.sac", "YY", "STA12", "00", "HHZ", true, "YY.STA12.00.HHZ"},
+        {"d.sac", "YY", "STA12", "10", "HHZ", false, "YY.STA12.10.HHZ"},
+        {"e.sac", "-12345", "STA12", "-12345", "UD", false, ".STA12..Z"},
+    };
+    for (const File& f : files) {
+        TinySac sac;
+        sac.station(f.station, f.component);
+        sac.header.knetwk = SacText8(f.network);
+        sac.header.khole = SacText8(f.location);
+        sac.write(dir.file(f.name), f.bigEndian);
+    }
+    Session s = freshSession();
+    RecordingView view(s);
+    FolderChange(s, view, dir.path().string());
+    ASSERT_EQ(s.TraceCount, static_cast<int32_t>(files.size()));
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        EXPECT_EQ(s.FileRows[k].channelCode, files[k].code);
+        EXPECT_EQ(s.TraceRows[k].caption, files[k].code);
+    }
+    // The list's text of old stays as it was: four characters of the station.
+    EXPECT_EQ(s.FileRows[0].stationText, "STA1 HHZ");
+    EXPECT_EQ(s.FileRows[1].stationText, "STA1 HHZ");
+}
+
 TEST(FolderChange, FullOrderOfAScanAndLoad) {
     Folder f;
     LogCapture log;

@@ -298,8 +298,9 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
     EXPECT_EQ(valuesOf(s.traces.at(2).display), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(f.view.drawnSampleCounts, (std::vector<int32_t>{1000, 10, 4}));
     ASSERT_EQ(s.TraceRows.size(), 3u);
-    EXPECT_EQ(s.TraceRows[0].caption, "STA  BHZ");
-    EXPECT_EQ(s.TraceRows[2].caption, "CCC  HHE");
+    // The rows show the full stream codes; these headers have no network or location.
+    EXPECT_EQ(s.TraceRows[0].caption, ".STA..BHZ");
+    EXPECT_EQ(s.TraceRows[2].caption, ".CCC..HHE");
     for (const TraceRowState& row : s.TraceRows) {
         EXPECT_TRUE(row.checked);
         EXPECT_TRUE(row.emphasis);
@@ -335,7 +336,7 @@ TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
         EXPECT_EQ(s.traceNumber(i).startSec, offsets[i - 1]);
         EXPECT_NEAR(s.traceNumber(i).startSeconds, starts[i - 1], 1e-6);
         EXPECT_EQ(s.traceNumber(i).original.size(), npts[i - 1]);
-        EXPECT_EQ(s.TraceRows[static_cast<size_t>(i - 1)].caption, "BGLD EHE");
+        EXPECT_EQ(s.TraceRows[static_cast<size_t>(i - 1)].caption, "BW.BGLD..EHE");
     }
     EXPECT_TRUE(log.lines().empty());
 }

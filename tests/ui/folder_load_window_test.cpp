@@ -123,12 +123,14 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     ASSERT_EQ(session().TraceCount, 1);
     EXPECT_EQ(files().rowCount(), 1);
     EXPECT_EQ(traces().rowCount(), 1);
-    EXPECT_EQ(files().LblSTN(0)->text(), "ABCD BHZ");
+    // The whole station, not its first four characters as the list's text of old.
+    EXPECT_EQ(session().FileRows[0].stationText, "ABCD BHZ");
+    EXPECT_EQ(files().LblSTN(0)->text(), ".ABCDEFG..BHZ");
     EXPECT_EQ(files().LblPath(0)->text(), QString::fromStdString(path("one.sac")));
     EXPECT_TRUE(files().ChkFiles(0)->isChecked());
     EXPECT_TRUE(files().ChkFiles(0)->isVisible());
     ToggleButton* toggle = traces().ChkSTN(0);
-    EXPECT_EQ(toggle->text(), "ABCD BHZ");
+    EXPECT_EQ(toggle->text(), ".ABCDEFG..BHZ");
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(toggle->emphasis());
     EXPECT_TRUE(traces().Pic(0)->isVisible());
@@ -181,8 +183,10 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     const auto wildBefore = fileBytes(path("c.sac"));
     open(dir.path());
     ASSERT_EQ(session().TraceCount, 2);
-    EXPECT_EQ(files().LblSTN(0)->text(), "AB   Z  ");
-    EXPECT_EQ(files().LblSTN(1)->text(), "ST   N  ");
+    EXPECT_EQ(session().FileRows[0].stationText, "AB   Z  ");
+    EXPECT_EQ(session().FileRows[1].stationText, "ST   N  ");
+    EXPECT_EQ(files().LblSTN(0)->text(), ".AB..Z");
+    EXPECT_EQ(files().LblSTN(1)->text(), ".ST..N");
     EXPECT_EQ(TestSacOrNot(path("b.sac"), testing::errorLog()), kIntel);
     TinySac cleaned = big;
     cleaned.station("ST", "N");
@@ -206,7 +210,7 @@ TEST_F(FolderLoadWindowTest, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader)
     EXPECT_EQ(traces().Pic(1)->recordedPlot(), nullptr) << "nothing drawn from another file";
     ASSERT_NE(traces().Pic(2)->recordedPlot(), nullptr);
     EXPECT_EQ(traces().Pic(2)->recordedPlot()->samples.size(), 60);
-    EXPECT_EQ(traces().ChkSTN(1)->text(), "BAD  BHN");
+    EXPECT_EQ(traces().ChkSTN(1)->text(), ".BAD..BHN");
     QTest::mouseClick(files().LblSTN(1), Qt::LeftButton);
     EXPECT_EQ(session().CurrentTrace, 2);
     EXPECT_EQ(window->headerGrid()->txtCell(110)->text(), "BAD     ");
