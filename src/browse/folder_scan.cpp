@@ -179,6 +179,12 @@ void addMseedRows(Session& session, const std::string& path,
         row.checked = true;
         row.stationText = SacText8(traces[t].station).str().substr(0, 4) + " " +
                           SacText8(traces[t].channel).str().substr(0, 3);
+        TraceMeta codes;
+        codes.network = traces[t].network;
+        codes.station = traces[t].station;
+        codes.location = traces[t].location;
+        codes.channel = traces[t].channel;
+        row.channelCode = channelCode(codes);
         row.path = path;
         row.mseedSegment = static_cast<int32_t>(t);
         row.mseedHeader = mseedSacHeader(traces[t]);

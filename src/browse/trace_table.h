@@ -17,7 +17,7 @@ struct FileRowState {
     /// The full stream code NET.STA.LOC.CHA that LblSTN(k) and the trace row show, so that no
     /// two channels look alike (empty: the row shows stationText).
     std::string channelCode;
-    std::string path;         ///< LblPath(k): full path of the file
+    std::string path;  ///< LblPath(k): full path of the file
     /// For a trace of a miniSEED file: which of its segments (0 for the first), and the SAC
     /// header it is shown with, known from the records' headers; -1 for a SAC file.
     int32_t mseedSegment = -1;
