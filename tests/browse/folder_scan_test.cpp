@@ -110,7 +110,7 @@ TEST(FolderChange, EveryChannelIsListedWithItsFullStreamCode) {
     }
     Session s = freshSession();
     RecordingView view(s);
-    FolderChange(s, view, dir.path().string());
+    changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.TraceCount, static_cast<int32_t>(files.size()));
     for (std::size_t k = 0; k < files.size(); ++k) {
         EXPECT_EQ(s.FileRows[k].channelCode, files[k].code);
