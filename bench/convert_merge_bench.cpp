@@ -138,7 +138,8 @@ void BM_merge_two_day_traces(benchmark::State& state) {
         std::error_code ec;
         fs::remove(output, ec);
         const kalvo::MergeResult result = kalvo::MergeFiles(request, benchErrors());
-        if (result.written.size() != 1 || result.written[0].npts != 2 * 8'640'000 - 1001)
+        // The second day starts 10 s (1000 samples) before the first one ends.
+        if (result.written.size() != 1 || result.written[0].npts != 2 * 8'640'000 - 1000)
             state.SkipWithError("the merged file was not written");
     }
 }

@@ -137,12 +137,14 @@ BENCHMARK(BM_cut_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_cut_overwrite_day_trace(benchmark::State& state) {
     const Fixture& fixture = Fixture::get();
-    // The cut keeps the file's length, so every run rewrites the same number of bytes.
+    // The cut leaves the file holding the cut alone: each run starts from a fresh copy.
     const std::string own = fixture.file("day/own.sac");
-    fs::copy_file(fixture.dayFile(), own, fs::copy_options::overwrite_existing);
     const kalvo::CutRequest request = dayCutRequest(own, true);
-    warmPageCache(own);
     for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(fixture.dayFile(), own, fs::copy_options::overwrite_existing);
+        warmPageCache(own);
+        state.ResumeTiming();
         const kalvo::CutResult result = kalvo::saveCorpedData(request, benchErrors());
         if (result.written.size() != 1)
             state.SkipWithError("the cut did not rewrite the file");
