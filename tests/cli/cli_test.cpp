@@ -179,8 +179,11 @@ TEST_F(CliTest, NormaliseOpensEachCleanFileAtMostTwice) {
     ASSERT_EQ(runKalvo({"normalise", cases}).status, 0);
 
     const std::string trace = (dir.path() / "opens.txt").string();
-    const KalvoRun run = runKalvo({"normalise", cases}, {},
-                                  {"strace", "-f", "-qq", "-e", "trace=openat", "-o", trace});
+    const KalvoRun run =
+        runKalvo({"normalise", cases}, {},
+                 // The leak checker of a sanitizer build cannot run under a tracer.
+                 {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=openat",
+                  "-o", trace});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("0 changed"), std::string::npos) << run.out;
     std::map<std::string, int> opens;
