@@ -150,6 +150,9 @@ void setStartTime(SacHeader& header, TimePoint start, ErrorReport& errors) {
     const TimePoint reference = TimePoint::fromNanoseconds(start.nanoseconds() - rest);
     moveReferenceTime(header, reference, errors);
     header.b = static_cast<float>(static_cast<double>(rest) * 1e-9);
+    // The reference time is now the begin time, whatever it was equivalent to before (an
+    // origin or a pick no longer lies there).
+    header.iztype = SacZeroType::IB;
 }
 
 int64_t firstSampleFrom(double index) {

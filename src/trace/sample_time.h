@@ -79,6 +79,7 @@ void moveReferenceTime(SacHeader& header, TimePoint reference, ErrorReport& erro
 /// Makes `start`, to the nearest microsecond, the header's start time: the reference time
 /// becomes it rounded down to the millisecond (nzmsec 0..999), b the rest (below 1 ms), and e
 /// and every defined time marker keep their absolute times (callers that change npts set e).
+/// iztype becomes 9 (IB): the reference time is the begin time.
 void setStartTime(SacHeader& header, TimePoint start, ErrorReport& errors);
 
 /// The nearest sample to a range's start and to its end, on a grid. A range edge exactly half

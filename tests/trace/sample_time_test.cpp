@@ -87,6 +87,7 @@ TEST(SampleTime, SetStartTimeKeepsSamplesAndMarkersWhereTheyWere) {
     h.t1 = 20.0f;
     h.f = 17.78f;
     h.t0 = kUndefinedReal;
+    h.iztype = SacZeroType::IO;
     const SacHeader before = h;
     const TimePoint start = sampleTime(h, 237, testing::errorLog());
     setStartTime(h, start, testing::errorLog());
@@ -95,6 +96,7 @@ TEST(SampleTime, SetStartTimeKeepsSamplesAndMarkersWhereTheyWere) {
     EXPECT_GE(h.b, 0.0f);
     EXPECT_LT(h.b, 0.001f);
     EXPECT_EQ(h.t0, kUndefinedReal);
+    EXPECT_EQ(h.iztype, SacZeroType::IB);  // the origin no longer lies at the reference time
     EXPECT_NEAR(
         static_cast<double>(testing::recordedSeconds(h, 0) - testing::recordedSeconds(before, 237)),
         0.0, 1e-6);
