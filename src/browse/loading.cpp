@@ -270,7 +270,7 @@ void loadTraces(Session& session, BrowseView& view) {
         }
         drawingRows = false;
         view.endDrawingRows();
-        session.LblInfo = "Refferance time= " + session.LblRefTime1;
+        session.LblInfo = "Reference time= " + session.LblRefTime1;
         view.showSessionState();
     } catch (const std::exception& e) {
         if (drawingRows) {

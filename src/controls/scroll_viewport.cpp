@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <QWheelEvent>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -102,6 +105,8 @@ struct ScrollViewport::Private {
     Axis v;
     int posH = 0;
     int posV = 0;
+    int wheelStep = 0;
+    QPoint wheelRest;  // eighths of a degree not yet scrolled
     QColor foreColor;
     QColor backColor;
     int borderStyle = 1;
@@ -408,7 +413,61 @@ void ScrollViewport::growContainer(const QRect& childGeometry) {
         d->container->resize(need);
 }
 
+int ScrollViewport::WheelStep() const {
+    return d->wheelStep;
+}
+
+void ScrollViewport::setWheelStep(int pixels) {
+    d->wheelStep = std::max(0, pixels);
+    // The bars and the bare surface swallow the wheel; their turns come here instead.
+    for (QWidget* part : {static_cast<QWidget*>(d->surface), static_cast<QWidget*>(d->hBar),
+                          static_cast<QWidget*>(d->vBar)}) {
+        part->removeEventFilter(this);
+        if (d->wheelStep > 0)
+            part->installEventFilter(this);
+    }
+    setFocusPolicy(d->wheelStep > 0 ? Qt::ClickFocus : Qt::NoFocus);
+}
+
+bool ScrollViewport::wheelScroll(const QWheelEvent& event) {
+    if (d->wheelStep <= 0)
+        return false;
+    constexpr int kNotch = 120;
+    const QPoint delta = event.angleDelta();
+    const bool sideways =
+        (delta.x() != 0 && delta.y() == 0) || event.modifiers().testFlag(Qt::ShiftModifier);
+    const int turn = sideways ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
+    int& rest = sideways ? d->wheelRest.rx() : d->wheelRest.ry();
+    rest += turn;
+    const int notches = rest / kNotch;
+    rest -= notches * kNotch;
+    if (notches == 0)
+        return true;
+    const long long by = static_cast<long long>(notches) * d->wheelStep;
+    if (sideways)
+        setCurrentPosH(static_cast<int>(std::clamp<long long>(d->posH - by, INT_MIN, INT_MAX)));
+    else
+        setCurrentPosV(static_cast<int>(std::clamp<long long>(d->posV - by, INT_MIN, INT_MAX)));
+    return true;
+}
+
+void ScrollViewport::keyPressEvent(QKeyEvent* event) {
+    const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    if (d->wheelStep <= 0 || !page || event->modifiers() != Qt::NoModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    const int height = std::max(1, d->surface->height());
+    setCurrentPosV(event->key() == Qt::Key_PageDown ? d->posV + height
+                                                    : std::max(0, d->posV - height));
+    event->accept();
+}
+
 bool ScrollViewport::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && wheelScroll(*static_cast<QWheelEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (watched == d->container) {
         if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
             QObject* child = static_cast<QChildEvent*>(event)->child();

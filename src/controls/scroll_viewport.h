@@ -17,7 +17,8 @@ namespace kalvo {
 /// range. Requests for a position go through one rule: ignored when ScrollBars does not scroll
 /// that way, otherwise stored as min(v, virtual size - LargeChange), 0 for v < 0 and never
 /// below 0, then the thumb is set, the container moved and ScrollH / ScrollV raised. The scroll
-/// bars lie over the area at its right and bottom edges; the mouse wheel does nothing.
+/// bars lie over the area at its right and bottom edges. The mouse wheel does nothing unless
+/// the viewport is given a wheel step (setWheelStep).
 class ScrollViewport : public QFrame {
     Q_OBJECT
   public:
@@ -68,6 +69,12 @@ class ScrollViewport : public QFrame {
     /// A left-button drag on the bare surface scrolls to the pointer's coordinates.
     void setMouseTrack(bool value);
 
+    /// Pixels one notch of the mouse wheel scrolls, anywhere over the viewport and its contained
+    /// controls (sideways, or with Shift, horizontally); PageUp / PageDown then scroll by the
+    /// view's height while the focus is inside. 0, the default: the wheel does nothing.
+    int WheelStep() const;
+    void setWheelStep(int pixels);
+
     /// Re-applies the scroll-bar visibility of ScrollBars (nothing else).
     void Refresh();
 
@@ -106,8 +113,11 @@ class ScrollViewport : public QFrame {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    /// Scrolls for a wheel turn when wheel scrolling is on; false when it is off.
+    bool wheelScroll(const QWheelEvent& event);
     struct Private;
     Private* d;
 

@@ -21,7 +21,7 @@ namespace kalvo {
 /// plainNumberText() ("21"). Numbers are read back leniently with cutTextValue().
 using CutTexts = std::array<std::string, 3>;
 
-inline constexpr int kCutBegin = 0;   ///< TxtCut(0), "Begining offset (sec)"
+inline constexpr int kCutBegin = 0;   ///< TxtCut(0), "Beginning offset (sec)"
 inline constexpr int kCutEnd = 1;     ///< TxtCut(1), "End offset (sec)"
 inline constexpr int kCutLength = 2;  ///< TxtCut(2), "Total Selection (sec)"
 

@@ -137,12 +137,12 @@ HeaderPage::HeaderPage(int drvTop, int drvHeight, QWidget* parent)
     m_cmdSaveHSR->setGeometry(tw(kInset), top + tw(3000) + tw(90), tw(1500), tw(375));
 }
 
-UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
+UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
     setObjectName("Framer_4");
     setHeaderColors(QColor(192, 192, 192), Qt::black);
     setCaptionColor(Qt::white);
 
-    const char* const captions[3] = {"Convert", "Cut and Save", "Merge Overlaping Traces"};
+    const char* const captions[3] = {"Convert", "Cut and Save", "Merge Overlapping Traces"};
     const double heights[3] = {1800, 3060, 1290};
     int top = contentTop(*this);
     for (int i = 0; i < 3; ++i) {
@@ -188,13 +188,13 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
 
     // "Cut and Save"
     Frame3D& cut = *m_frameUtil[1];
-    m_lblRefTime[0] = placed(new QLabel("Refferance Time", &cut), "LblRefTime_0", frameTop(cut, 60),
+    m_lblRefTime[0] = placed(new QLabel("Reference Time", &cut), "LblRefTime_0", frameTop(cut, 60),
                              kInset, 1700, 300);
     m_lblRefTime[1] = placed(new QLabel(&cut), "LblRefTime_1", frameTop(cut, 60), 1950, 2400, 300);
     QFont bold = m_lblRefTime[1]->font();
     bold.setBold(true);
     m_lblRefTime[1]->setFont(bold);
-    const char* const offsets[3] = {"Begining offset (sec)", "End offset (sec)",
+    const char* const offsets[3] = {"Beginning offset (sec)", "End offset (sec)",
                                     "Total Selection (sec)"};
     for (int i = 0; i < 3; ++i) {
         const double row = 480 + 390 * i;
@@ -217,7 +217,7 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utililities", parent) {
                        kInset, 1800, 375);
     m_cmChorp->setToolTip("Save selected range as a new file with 'CUT' extension.");
 
-    // "Merge Overlaping Traces"
+    // "Merge Overlapping Traces"
     Frame3D& merge = *m_frameUtil[2];
     m_cmdMerge = placed(new QPushButton("Merge", &merge), "CmdMerge", frameTop(merge, 120), kInset,
                         1500, 375);

@@ -70,14 +70,14 @@ class HeaderPage : public CaptionPanel {
     QPushButton* m_cmdSaveHSR = nullptr;
 };
 
-/// Framer(4), "Utililities": the frames of the three file tools. The controls are laid out as
+/// Framer(4), "Utilities": the frames of the three file tools. The controls are laid out as
 /// designed; the tools connect them.
 class UtilsPage : public CaptionPanel {
     Q_OBJECT
   public:
     explicit UtilsPage(QWidget* parent = nullptr);
 
-    /// 0 "Convert", 1 "Cut and Save", 2 "Merge Overlaping Traces".
+    /// 0 "Convert", 1 "Cut and Save", 2 "Merge Overlapping Traces".
     Frame3D* FrameUtil(int i) const;
 
     // "Convert"
@@ -94,7 +94,7 @@ class UtilsPage : public CaptionPanel {
     QCheckBox* ChkViewCuttedData() const { return m_chkViewCuttedData; }
     QPushButton* cmChorp() const { return m_cmChorp; }
 
-    // "Merge Overlaping Traces"
+    // "Merge Overlapping Traces"
     QPushButton* CmdMerge() const { return m_cmdMerge; }
     /// "Join all pieces": each run of pieces becomes one file instead of each pair.
     QCheckBox* ChkJoinAll() const { return m_chkJoinAll; }

@@ -58,6 +58,9 @@ constexpr double kDesignWidth = 11940;
 constexpr double kDesignHeight = 7125;
 constexpr double kPicMenuHeight = 480;
 constexpr double kSplitterBar = 30;
+// The row pitch of the Files page and of the header grid, twips.
+constexpr double kFileRowHeight = 255;
+constexpr double kHeaderRowHeight = 315;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -101,6 +104,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_fileRows = new FileRows(m_session, *filesViewport(), this);
     m_traceRows = new TraceRows(m_session, *m_traceViewport, this);
     m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
+    // The wheel scrolls the lists by three rows, the scroll bars' arrows by one.
+    for (ScrollViewport* list : {filesViewport(), headerViewport()}) {
+        const int row = list == filesViewport() ? tw(kFileRowHeight) : tw(kHeaderRowHeight);
+        list->setWheelStep(3 * row);
+        list->setSmallChangeV(row);
+    }
     connectControls();
     installBrowseView(*this);
     m_convertPanel = new ConvertPanel(*this);

@@ -72,7 +72,7 @@ class MainWindow : public QMainWindow {
     HeaderGrid* headerGrid() const { return m_headerGrid; }
     FileRows* fileRows() const { return m_fileRows; }
     TraceRows* traceRows() const { return m_traceRows; }
-    /// The operations of the "Convert" and "Merge Overlaping Traces" frames.
+    /// The operations of the "Convert" and "Merge Overlapping Traces" frames.
     ConvertPanel* convertPanel() const { return m_convertPanel; }
     MergePanel* mergePanel() const { return m_mergePanel; }
     CutPanel* cutPanel() const { return m_cutPanel; }

@@ -9,7 +9,7 @@ namespace kalvo {
 
 class MainWindow;
 
-/// The "Merge Overlaping Traces" frame of the Utils page: CmdMerge's Click runs MergeFiles on
+/// The "Merge Overlapping Traces" frame of the Utils page: CmdMerge's Click runs MergeFiles on
 /// every loaded trace with the hourglass shown and, when it wrote a file, moves the folder list
 /// into the "Merge" folder (an ordinary folder change: it is scanned and loaded).
 class MergePanel : public QObject {

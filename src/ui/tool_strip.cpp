@@ -23,9 +23,9 @@ constexpr double kZoomSize = 285;
 constexpr double kLogoWidth = 1200;
 constexpr double kLogoHeight = 360;
 
-const char* const kZoomTips[kZoomButtonCount] = {"Zoom in Vetically",    "Zoom out Vetically",
+const char* const kZoomTips[kZoomButtonCount] = {"Zoom in Vertically",    "Zoom out Vertically",
                                                  "Shift to left",        "Shift to Right",
-                                                 "Zoom in Horizantally", "Zoom out Horizantally"};
+                                                 "Zoom in Horizontally", "Zoom out Horizontally"};
 
 // The tip as designed, then the key and wheel move that do the same on a trace.
 QString withHint(const char* tip, TraceAction action) {

@@ -523,6 +523,8 @@ void TraceRows::layoutFirstRow(int32_t visibleRows, bool atLoading) {
         static_cast<int64_t>(first.pic->scaleHeight());
     d->viewport.setViewPortHeight(
         static_cast<int>(std::min<int64_t>(virtualHeight, std::numeric_limits<int>::max())));
+    // A wheel notch over the station buttons scrolls the rows by one row.
+    d->viewport.setWheelStep(height);
 }
 
 void TraceRows::createRow(int32_t k) {

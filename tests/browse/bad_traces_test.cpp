@@ -70,7 +70,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
         EXPECT_EQ(s.traceNumber(i).sac.npts, 3) << i;
     }
     EXPECT_EQ(b.view.drawnSampleCounts, (std::vector<int32_t>{600, 0, 0, 0, 0, 900}));
-    EXPECT_EQ(s.LblInfo, "Refferance time= " + alone.s.LblRefTime1);
+    EXPECT_EQ(s.LblInfo, "Reference time= " + alone.s.LblRefTime1);
 
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 4u);

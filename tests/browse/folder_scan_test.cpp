@@ -316,7 +316,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         EXPECT_EQ(s.traces.at(2).original.size(), 3);
         EXPECT_EQ(s.traces.at(2).original(3), 3.0f);
         EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
-        EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
+        EXPECT_EQ(s.LblInfo, "Reference time= 2020.04.09 12:05:00");
         EXPECT_EQ(view.busyDepth, 0);
     }));
     for (const auto& [name, bytes] : before)

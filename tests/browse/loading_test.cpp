@@ -277,7 +277,7 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
         f.view.statusTexts,
         (std::vector<std::string>{"", "Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
                                   "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
-                                  "Refferance time= 2020.04.09 12:05:00"}));
+                                  "Reference time= 2020.04.09 12:05:00"}));
     ASSERT_EQ(s.TraceCount, 3);
     EXPECT_EQ(s.traces.at(1).path, f.dir.path().string() + "/b.sac");
     // The header keeps its stored times: e as written, b as written with any iztype.
@@ -388,7 +388,7 @@ TEST(ReadIntoMEM, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
             firstFails ? std::vector<int32_t>{0, 3, 5} : std::vector<int32_t>{3, 0, 5};
         EXPECT_EQ(f.view.drawnSampleCounts, drawn);
         EXPECT_EQ(s.TraceRows.size(), 3u);
-        EXPECT_EQ(f.view.statusTexts.back(), "Refferance time= 2020.04.09 12:05:00");
+        EXPECT_EQ(f.view.statusTexts.back(), "Reference time= 2020.04.09 12:05:00");
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(startsWith(messages[0], "ReadFullSACFile ")) << messages[0];

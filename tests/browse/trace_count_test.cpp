@@ -53,7 +53,7 @@ TEST(TraceCount, FortyThousandTraces) {
     EXPECT_EQ(s.traceNumber(kMost).original.size(), 8);
     EXPECT_EQ(s.traceNumber(kMost).startSec, 37);
     EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
-    EXPECT_EQ(s.LblInfo, "Refferance time= 2020.04.09 12:05:00");
+    EXPECT_EQ(s.LblInfo, "Reference time= 2020.04.09 12:05:00");
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
     resetAllTraces(s, view);

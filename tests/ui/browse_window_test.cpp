@@ -61,7 +61,7 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_TRUE(window->mnuEditHeader()->isEnabled());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(window->utilsPage()->FrameUtil(i)->isEnabled());
-    EXPECT_TRUE(window->toolStrip()->LblInfo()->text().startsWith("Refferance time= "));
+    EXPECT_TRUE(window->toolStrip()->LblInfo()->text().startsWith("Reference time= "));
 
     // Trace 1 is current and its header is in the grid.
     EXPECT_EQ(cell("kstnm"), "ABC     ");

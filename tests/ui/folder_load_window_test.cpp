@@ -165,7 +165,7 @@ TEST_F(FolderLoadWindowTest, TheTimeAxisAndTheStatusTexts) {
     EXPECT_EQ(status.texts,
               (std::vector<QString>{"Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
                                     "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
-                                    "Refferance time= 2020.04.09 12:05:00"}));
+                                    "Reference time= 2020.04.09 12:05:00"}));
     EXPECT_TRUE(status.busyWhilePainting);
     EXPECT_EQ(window->toolStrip()->TxtTraces()->text(), "3");
 }

@@ -114,7 +114,7 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(window->leftTabs()->tabBar()->tabText(i), tabs[i]);
     const QStringList captions{"Browse and Detect Known Files", "Detected Files",
-                               "Header Information", "Utililities"};
+                               "Header Information", "Utilities"};
     for (int i = 1; i <= 4; ++i)
         EXPECT_EQ(window->framer(i)->caption(), captions[i - 1]);
 
@@ -136,9 +136,9 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     EXPECT_EQ(strip->CmdReset(0)->toolTip(), "Reset Current Trace (Home)");
     EXPECT_EQ(strip->CmdReset(1)->text(), "Reset All");
     EXPECT_EQ(strip->CmdReset(1)->toolTip(), "Reset All Traces (Ctrl+Home)");
-    const QStringList zoomTips{"Zoom in Vetically",    "Zoom out Vetically",
+    const QStringList zoomTips{"Zoom in Vertically",    "Zoom out Vertically",
                                "Shift to left",        "Shift to Right",
-                               "Zoom in Horizantally", "Zoom out Horizantally"};
+                               "Zoom in Horizontally", "Zoom out Horizontally"};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(strip->CmPicZOOM(i)->toolTip().startsWith(zoomTips[i] + " ("));
@@ -155,7 +155,7 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     UtilsPage* utils = window->utilsPage();
     EXPECT_EQ(utils->FrameUtil(0)->caption(), "Convert");
     EXPECT_EQ(utils->FrameUtil(1)->caption(), "Cut and Save");
-    EXPECT_EQ(utils->FrameUtil(2)->caption(), "Merge Overlaping Traces");
+    EXPECT_EQ(utils->FrameUtil(2)->caption(), "Merge Overlapping Traces");
     EXPECT_EQ(window->browsePage()->ChkGap()->text(), "Remove Gaps");
     EXPECT_EQ(window->headerPage()->cmdSaveHSR()->text(), "Save Header");
 }
@@ -267,7 +267,7 @@ TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
 TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     Session& s = window->session();
     s.Caption = "Kalvo [/data/event1/]";
-    s.LblInfo = "Refferance time= 2024.04.09 10:00:00";
+    s.LblInfo = "Reference time= 2024.04.09 10:00:00";
     s.LblRefTime1 = "2024.04.09 10:00:00";
     s.TxtCut = {"12", "40", "28"};
     s.TxtTraces = "5";
@@ -275,7 +275,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     s.FrameToolVisible = true;
     window->showSessionState();
     EXPECT_EQ(window->windowTitle(), "Kalvo [/data/event1/]");
-    EXPECT_EQ(window->toolStrip()->LblInfo()->text(), "Refferance time= 2024.04.09 10:00:00");
+    EXPECT_EQ(window->toolStrip()->LblInfo()->text(), "Reference time= 2024.04.09 10:00:00");
     EXPECT_EQ(window->utilsPage()->LblRefTime(1)->text(), "2024.04.09 10:00:00");
     EXPECT_EQ(window->utilsPage()->TxtCut(0)->text(), "12");
     EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), "28");

@@ -5,17 +5,22 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "browse/browse_fixtures.h"
+#include "controls/scroll_viewport.h"
+#include "controls/toggle_button.h"
 #include "display/trace_surface.h"
 #include "display/utc_axis.h"
 #include "sac/error_log.h"
+#include "ui/file_rows.h"
 #include "ui/folder_opening.h"
 #include "ui/help_windows.h"
 #include "ui/left_pages.h"
@@ -191,6 +196,60 @@ TEST_F(WindowFeedbackTest, FoldersOpenFromTheDialogThePathFieldRecentFoldersAndA
     refused.setAccepted(false);
     QApplication::sendEvent(window.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+/// One notch of the wheel back (towards the user) over `widget`.
+void wheelBack(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    settle();
+}
+
+TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn) {
+    for (int i = 0; i < 60; ++i) {
+        TinySac trace;
+        trace.station("S" + std::to_string(100 + i), "HHZ").length(200);
+        trace.write(first.file("f" + std::to_string(100 + i) + ".sac"));
+    }
+    ASSERT_TRUE(window->openFolder(folderOf(first)));
+    settle();
+    ASSERT_EQ(window->session().TraceCount, 60);
+
+    // The Files page: three rows a notch, over a station label or a path.
+    ScrollViewport* files = window->filesViewport();
+    EXPECT_EQ(files->CurrentPosV(), 0);
+    wheelBack(window->fileRows()->LblSTN(2));
+    const int notch = files->CurrentPosV();
+    EXPECT_EQ(notch, 3 * window->fileRows()->LblSTN(0)->height());
+    wheelBack(window->fileRows()->LblPath(5));
+    EXPECT_EQ(files->CurrentPosV(), 2 * notch);
+    // PageDown / PageUp with the focus in the list: a page, the view's height.
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_PageDown);
+    EXPECT_EQ(files->CurrentPosV(), 2 * notch + files->surface()->height());
+    QTest::keyClick(files, Qt::Key_PageUp);
+    QTest::keyClick(files, Qt::Key_PageUp);
+    EXPECT_EQ(files->CurrentPosV(), 0);
+    // The scroll bar's arrow moves by a row.
+    files->verticalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(files->CurrentPosV(), window->fileRows()->LblSTN(0)->height());
+
+    // The header grid, over one of its cells.
+    window->leftTabs()->setSelectedTab(3);
+    settle();
+    ScrollViewport* header = window->headerViewport();
+    const QList<QLineEdit*> cells = header->container()->findChildren<QLineEdit*>();
+    ASSERT_FALSE(cells.isEmpty());
+    wheelBack(cells.front());
+    EXPECT_GT(header->CurrentPosV(), 0);
+
+    // The station buttons of the trace column: a row a notch (over a picture the wheel zooms).
+    ScrollViewport* traces = window->traceViewport();
+    const int before = traces->CurrentPosV();
+    wheelBack(window->traceRows()->ChkSTN(0));
+    EXPECT_EQ(traces->CurrentPosV(), before + window->traceRows()->Pic(0)->height());
 }
 
 TEST_F(WindowFeedbackTest, RecentFoldersKeepTheLastTen) {
