@@ -60,9 +60,9 @@ std::string baseName(const std::string& path) {
     return upperAscii(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
+SacHeader cutHeader(const SacHeader& base, const CutPlan& plan,
                     const SampleStatistics::Values& statistics, ErrorReport& errors) {
-    SacHeader h = trace.header;
+    SacHeader h = base;
     // The new reference time is the first sample's time to the millisecond, the rest in b; the
     // time markers and their labels stay, moved to the new reference time.
     setStartTime(h, plan.start, errors);
@@ -76,6 +76,21 @@ SacHeader cutHeader(const CutTrace& trace, const CutPlan& plan,
     h.depmen = statistics.depmen;
     return h;
 }
+
+// Whether a file's header still has the samples and times a trace was loaded with.
+bool sameSamplesAndTimes(const SacHeader& onDisk, const SacHeader& loaded) {
+    auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    return same(onDisk.delta, loaded.delta) && same(onDisk.b, loaded.b) &&
+           onDisk.npts == loaded.npts && onDisk.nzyear == loaded.nzyear &&
+           onDisk.nzjday == loaded.nzjday && onDisk.nzhour == loaded.nzhour &&
+           onDisk.nzmin == loaded.nzmin && onDisk.nzsec == loaded.nzsec &&
+           onDisk.nzmsec == loaded.nzmsec;
+}
+
+constexpr const char* kChangedSinceLoad =
+    "has changed on disk since it was loaded (its samples or their times); load the folder again";
 
 // Bytes copied per read and write: large enough for few calls, small enough to stay in the
 // cache between the read, the statistics and the write.
@@ -208,7 +223,14 @@ class CutRun {
                      "no valid sample times in \"" + trace.path + "\" (" + e.what() + "); not cut");
                 continue;
             }
-            cutTrace(i, trace, plan);
+            // A trace that fails is one line; the others are still cut.
+            try {
+                cutTrace(i, trace, plan);
+            } catch (const std::exception& e) {
+                if (m_result.failure.empty())
+                    m_result.failure = e.what();
+                skip(i, trace, e.what());
+            }
         }
     }
 
@@ -240,6 +262,15 @@ class CutRun {
     }
 
     void cutTrace(int32_t i, const CutTrace& trace, const CutPlan& plan) {
+        const SacHeader& loaded = trace.header;
+        // Only an evenly sampled time series has a range of samples to cut.
+        if (loaded.iftype != SacFileType::ITIME || loaded.leven == 0) {
+            skip(i, trace,
+                 "\"" + trace.path + "\" is not an evenly sampled time series (iftype " +
+                     std::to_string(loaded.iftype) + ", leven " + std::to_string(loaded.leven) +
+                     "); not cut");
+            return;
+        }
         if (plan.l < plan.g) {
             skip(i, trace,
                  "no sample of the range in \"" + trace.path + "\" (it holds samples 0 to " +
@@ -283,13 +314,13 @@ class CutRun {
         }
         // The samples are copied as their file bytes, and the statistics are those of exactly
         // these bytes: what reading the output back gives.
-        auto fill = [&](BinaryFile& source, BinaryFile& target) {
+        auto fill = [&](BinaryFile& source, BinaryFile& target, const SacHeader& base) {
             if (m_request.processing || trace.inMemory) {
                 const std::span<const float> range(processed.data() + plan.g,
                                                    static_cast<std::size_t>(plan.count()));
                 m_result.WorkSamples = SampleArray::fromValues(range);
                 m_result.WorkHeader =
-                    cutHeader(trace, plan, statisticsOf(m_result.WorkSamples, m_errors), m_errors);
+                    cutHeader(base, plan, statisticsOf(m_result.WorkSamples, m_errors), m_errors);
                 target.writeBytes(1, encodeSacFile(m_result.WorkHeader, range, ByteOrder::Little));
                 if (m_hook)
                     m_hook(target.path());
@@ -300,7 +331,7 @@ class CutRun {
             auto [samples, statistics] =
                 copySamples(source, storedBigEndian(stored), plan, target, m_errors);
             m_result.WorkSamples = std::move(samples);
-            m_result.WorkHeader = cutHeader(trace, plan, statistics, m_errors);
+            m_result.WorkHeader = cutHeader(base, plan, statistics, m_errors);
             target.writeHeader(m_result.WorkHeader);
             if (m_hook)
                 m_hook(target.path());
@@ -312,6 +343,9 @@ class CutRun {
                 skip(i, trace, "not rewritten in place: " + why);
                 return;
             }
+            // Locked from here to the commit: the header as it is on disk now is the base
+            // (a header saved since the load is kept), provided the samples and their times
+            // are still those the range was planned on.
             BinaryFile original = BinaryFile::openForRewrite(output);
             std::array<std::byte, kSacHeaderBytes> stored;
             original.readBytes(1, stored);
@@ -319,24 +353,36 @@ class CutRun {
                 skip(i, trace, "not rewritten in place: \"" + output + "\": stored big-endian");
                 return;
             }
-            replaceCheckedFile(original, [&](BinaryFile& fresh) { fill(original, fresh); });
+            const SacHeader onDisk = decodeStoredHeader(stored, false);
+            if (!sameSamplesAndTimes(onDisk, loaded)) {
+                skip(i, trace, "not rewritten in place: \"" + output + "\" " + kChangedSinceLoad);
+                return;
+            }
+            replaceCheckedFile(original, [&](BinaryFile& fresh) { fill(original, fresh, onDisk); });
             original.close();
         } else {
+            // Samples in memory need no source file; a SAC file must still be as loaded.
+            std::optional<BinaryFile> source;
+            if (!trace.inMemory) {
+                source = BinaryFile::openRead(trace.path);
+                std::array<std::byte, kSacHeaderBytes> stored;
+                source->readBytes(1, stored);
+                if (!sameSamplesAndTimes(decodeStoredHeader(stored, storedBigEndian(stored)),
+                                         loaded)) {
+                    skip(i, trace, "\"" + trace.path + "\" " + kChangedSinceLoad + "; not cut");
+                    return;
+                }
+            }
             OutputFolder& folder = outputFolder();
             // A file of several traces (miniSEED) names its pieces after each trace.
             const std::string base =
                 trace.outputName.empty() ? baseName(trace.path) : trace.outputName + ".";
             output = folder.writeFile(
                 m_namePrefix + base + plan.start.wholeSecond().format(kCutFilePattern),
-                OutputKind::Sac, [&](BinaryFile& target) {
-                    // Samples in memory need no source file.
-                    std::optional<BinaryFile> source;
-                    if (!trace.inMemory)
-                        source = BinaryFile::openRead(trace.path);
-                    fill(source ? *source : target, target);
-                    if (source)
-                        source->close();
-                });
+                OutputKind::Sac,
+                [&](BinaryFile& target) { fill(source ? *source : target, target, loaded); });
+            if (source)
+                source->close();
         }
         m_result.written.push_back(output);
     }

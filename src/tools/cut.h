@@ -70,8 +70,8 @@ struct CutResult {
     /// "cut499", or CurrentFolder + "cut500" when every name is taken (that folder is not made
     /// and the files go into CurrentFolder). Empty with Overwrite and when nothing was written.
     std::string cutFolder;
-    /// Why the run stopped early (the text of its "saveCorpedData " log line); empty when it
-    /// ran to its end. Files written before the failure stay.
+    /// Why the first trace that failed did (the text of its "saveCorpedData " log line); empty
+    /// when none failed. The other traces are cut all the same.
     std::string failure;
     /// WorkHeader and WorkSamples after the run: the header and samples of the last file
     /// written (or of the failing one, as far as they were staged).
@@ -103,9 +103,10 @@ bool hasCutRange(const CutRequest& request);
 /// that another process is rewriting, is skipped with a log line.
 ///
 /// A trace with no sample in the range, or without a valid start time and delta, is skipped
-/// with one log line before any file of it is opened. Any other failure stops the run with one
-/// "saveCorpedData " log line; nothing is thrown. The folder change into the cut folder is the
-/// caller's (see CutResult::cutFolder). The lines go to `errors`.
+/// with one log line before any file of it is opened. Any other failure of a trace is one
+/// "saveCorpedData " log line, and the other traces are still cut; nothing is thrown. A file
+/// whose samples or times changed on disk since the load is not cut. The folder change into the cut
+/// folder is the caller's (see CutResult::cutFolder). The lines go to `errors`.
 CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors);
 
 /// The cut folder name for run number n (1..499): "cut01" ... "cut09", "cut10" ... "cut499".

@@ -2,6 +2,7 @@
 #include "tools/tool_messages.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "browse/busy_guard.h"
@@ -51,9 +52,29 @@ void CutPanel::cmChorp_Click() {
             view.notifier().information(kNoSelectionText);
             return;
         }
+        if (r.overwrite) {
+            // The files the run would replace: the checked traces, or the current one.
+            int count = 0;
+            for (int32_t i = 1; i <= static_cast<int32_t>(r.traces.size()); ++i)
+                if ((r.applyToAll || i == r.currentTrace) &&
+                    r.traces[static_cast<std::size_t>(i - 1)].checked)
+                    ++count;
+            if (count == 0)
+                return;
+            const auto answer =
+                QMessageBox::question(&m_window, QStringLiteral("Kalvo"), overwriteQuestion(count),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes) {
+                m_lastResult = CutResult{};
+                return;
+            }
+        }
         BusyGuard busy(view);
         m_lastResult = CutResult{};
         m_lastResult = saveCorpedData(r, m_errors);
+        // The window shows what the files hold now, not what they held.
+        if (r.overwrite && !m_lastResult.written.empty())
+            m_window.openFolder(QString::fromStdString(r.currentFolder));
         if (!m_lastResult.ok())
             return;
         const bool viewNew = page.ChkViewCuttedData()->isChecked();
@@ -70,6 +91,16 @@ void CutPanel::cmChorp_Click() {
     });
     if (const std::string message = cutMessage(m_lastResult); !message.empty())
         m_window.showResult(QString::fromStdString(message));
+}
+
+QString CutPanel::overwriteQuestion(int count) {
+    return count == 1 ? QStringLiteral(
+                            "Replace 1 original file with the selected range? This "
+                            "cannot be undone.")
+                      : QStringLiteral(
+                            "Replace %1 original files with the selected range? This "
+                            "cannot be undone.")
+                            .arg(count);
 }
 
 }  // namespace kalvo

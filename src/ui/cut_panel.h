@@ -14,7 +14,9 @@ class MainWindow;
 /// saveCorpedData with the hourglass shown. Without a range it shows the no-selection message.
 /// Afterwards, with "View New Trace(s)" checked and "Overwrite" unchecked, it moves the folder
 /// list into the cut folder (an ordinary folder change: the cut traces are scanned and loaded);
-/// with "View New Trace(s)" unchecked it refreshes the folder list.
+/// with "View New Trace(s)" unchecked it refreshes the folder list. With "Overwrite" it first
+/// asks once whether to replace the original files, and afterwards loads the folder again, so
+/// that the window shows the rewritten traces.
 class CutPanel : public QObject {
     Q_OBJECT
   public:
@@ -26,6 +28,9 @@ class CutPanel : public QObject {
     void cmChorp_Click();
     /// What the last run did.
     const CutResult& lastResult() const { return m_lastResult; }
+    /// The question asked before originals are replaced ("Replace 3 original files with the
+    /// selected range? This cannot be undone."), for `count` files.
+    static QString overwriteQuestion(int count);
 
   private:
     MainWindow& m_window;

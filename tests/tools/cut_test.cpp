@@ -387,7 +387,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     EXPECT_EQ(readAll(late), before);
 }
 
-TEST(SaveCorpedData, AFailureStopsTheRunWithOneLogLine) {
+TEST(SaveCorpedData, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
     LogCapture log;
     CutFolder folder;
     folder.add("a.sac", traceHeader(1000), rampSamples(1000));
@@ -397,9 +397,12 @@ TEST(SaveCorpedData, AFailureStopsTheRunWithOneLogLine) {
     folder.range("1", "2");
     CutResult result = saveCorpedData(folder.request, testing::errorLog());
     EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.written, std::vector<std::string>{folder.path("cut01/A.SAC20060303120501")});
+    EXPECT_EQ(result.written, (std::vector<std::string>{folder.path("cut01/A.SAC20060303120501"),
+                                                        folder.path("cut01/C.SAC20060303120501")}));
     EXPECT_EQ(testing::entriesOf(folder.path("cut01")),
-              std::set<std::string>{"A.SAC20060303120501"});
+              (std::set<std::string>{"A.SAC20060303120501", "C.SAC20060303120501"}));
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].trace, 2);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData ")) << log.messages()[0];
     EXPECT_NE(log.messages()[0].find("b.sac"), std::string::npos);
@@ -479,6 +482,53 @@ TEST(SaveCorpedData, OverwriteEndsTheFileAtItsLastValue) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(testing::entriesOf(folder.dir.path()), std::set<std::string>{"own.sac"});
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SaveCorpedData, OverwriteTakesTheHeaderOnDiskAndNeverCutsTwice) {
+    LogCapture log;
+    CutFolder folder;
+    const std::string path = folder.add("own.sac", traceHeader(1000), rampSamples(1000));
+    // Saved since the load: kept by the cut.
+    {
+        BinaryFile file = BinaryFile::openReadWrite(path);
+        file.writeReal(SacPosition::stla, 61.25f);
+        file.close();
+    }
+    folder.request.overwrite = true;
+    folder.range("2", "3.99");
+    const CutResult first = saveCorpedData(folder.request, testing::errorLog());
+    ASSERT_EQ(first.written, std::vector<std::string>{path});
+    EXPECT_EQ(readCutFile(path).header.stla, 61.25f);
+    const std::vector<unsigned char> once = readAll(path);
+
+    // The same request again (a second run, or a second process with the old load): the file
+    // no longer holds what the range was planned on, and is not cut again.
+    const CutResult second = saveCorpedData(folder.request, testing::errorLog());
+    EXPECT_TRUE(second.written.empty());
+    ASSERT_EQ(second.skipped.size(), 1u);
+    EXPECT_NE(second.skipped[0].why.find("has changed on disk since it was loaded"),
+              std::string::npos)
+        << second.skipped[0].why;
+    EXPECT_EQ(readAll(path), once);
+    EXPECT_EQ(log.messages().size(), 1u);
+}
+
+TEST(SaveCorpedData, OnlyEvenlySampledTimeSeriesAreCut) {
+    LogCapture log;
+    CutFolder folder;
+    SacHeader spectral = traceHeader(500);
+    spectral.iftype = SacFileType::IRLIM;
+    const std::string a = folder.add("spectral.sac", spectral, rampSamples(1000));
+    SacHeader uneven = traceHeader(500);
+    uneven.leven = 0;
+    const std::string b = folder.add("uneven.sac", uneven, rampSamples(1000));
+    folder.add("plain.sac", traceHeader(1000), rampSamples(1000));
+    folder.range("1", "2");
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    EXPECT_EQ(result.written.size(), 1u);
+    ASSERT_EQ(result.skipped.size(), 2u);
+    EXPECT_NE(result.skipped[0].why.find("not an evenly sampled time series"), std::string::npos);
+    EXPECT_EQ(log.messages().size(), 2u);
 }
 
 TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {

@@ -2,12 +2,15 @@
 // copies of one folder: the two folders must end byte for byte the same.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -45,6 +48,17 @@ void click(QAbstractButton* button) {
     ASSERT_TRUE(button->isEnabled() && button->isVisible()) << button->text().toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
+}
+
+// Clicks `button` and answers "Yes" to the question it asks.
+void clickAndConfirm(QAbstractButton* button) {
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(10);
+    click(button);
 }
 
 void onUtilsPage(MainWindow& window, const std::function<void(UtilsPage&)>& act) {
@@ -105,7 +119,7 @@ const ParityCase kCases[] = {
              type(page.TxtCut(0), "130");
              type(page.TxtCut(1), "140");
              click(page.ChkOvrWriteChorp());
-             click(page.cmChorp());
+             clickAndConfirm(page.cmChorp());
          });
      }},
     {"header_save",

@@ -62,6 +62,22 @@ class CutHeaderPanelTest : public UtilsPageTest {
         return text;
     }
 
+    /// Clicks `button` and gives `answer` to the question it asks; gives the question.
+    QString answerAndClick(QAbstractButton* button, QMessageBox::StandardButton answer) {
+        QString text;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->button(answer)->click();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        return text;
+    }
+
     /// The path of the demo file a cut file was made from: its name without the 14-digit stamp, in
     /// any case.
     std::string sourceOf(const std::string& cutName) const {
@@ -160,24 +176,44 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     type(page().TxtCut(0), "130");
     type(page().TxtCut(1), "140");
     click(page().ChkOvrWriteChorp());
-    click(page().cmChorp());
+    const std::vector<unsigned char> original = readAll(first);
+
+    // Asked once; "No" leaves every file as it is.
+    const QString question = answerAndClick(page().cmChorp(), QMessageBox::No);
+    EXPECT_EQ(question, CutPanel::overwriteQuestion(static_cast<int>(demoWritten.size())));
+    EXPECT_EQ(question.toStdString(),
+              "Replace " + std::to_string(demoWritten.size()) +
+                  " original files with the selected range? This cannot be undone.");
+    EXPECT_EQ(readAll(first), original);
+    EXPECT_TRUE(window->cutPanel()->lastResult().written.empty());
+
+    answerAndClick(page().cmChorp(), QMessageBox::Yes);
     ASSERT_TRUE(window->cutPanel()->lastResult().ok()) << window->cutPanel()->lastResult().failure;
     EXPECT_EQ(window->cutPanel()->lastResult().written.front(), first);
     EXPECT_LT(fs::file_size(first), size);
     EXPECT_EQ(fs::file_size(first), 632u + 4 * 1001);
     EXPECT_EQ(BinaryFile::openRead(first).readHeader().npts, 1001);
-    // With "View New Trace(s)" and Overwrite both checked nothing further happens.
+    // The window shows the rewritten traces, in the same folder.
     EXPECT_EQ(s.CurrentFolder, folder);
     EXPECT_EQ(s.TraceCount, static_cast<int>(demoWritten.size()));
+    EXPECT_EQ(s.traces.at(0).sac.npts, 1001);
 
-    // A file gone since the load stops the run with one line; the folder stays open.
-    click(page().ChkOvrWriteChorp());
-    fs::remove(s.traces.at(1).path);
+    // A file gone since the load is one line, the others are cut; the folder stays open.
+    window->leftTabs()->setSelectedTab(4);
+    settle();
+    type(page().TxtCut(0), "0");
+    type(page().TxtCut(1), "100000");
+    if (page().ChkOvrWriteChorp()->isChecked())
+        click(page().ChkOvrWriteChorp());
+    const std::string gone = s.traces.at(0).path;
+    fs::remove(gone);
     const std::size_t linesBefore = log.lines().size();
     click(page().cmChorp());
     EXPECT_FALSE(window->cutPanel()->lastResult().ok());
+    EXPECT_EQ(window->cutPanel()->lastResult().written.size(), demoWritten.size() - 1);
     ASSERT_EQ(log.messages().size(), linesBefore + 1);
     EXPECT_TRUE(startsWith(log.messages().back(), "saveCorpedData ")) << log.messages().back();
+    EXPECT_NE(log.messages().back().find(gone), std::string::npos) << log.messages().back();
     EXPECT_EQ(s.CurrentFolder, folder);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
