@@ -299,7 +299,7 @@ void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, in
     row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
     const TraceRecord& trace = session.traceNumber(i);
     view.drawLoadedTrace(
-        session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.original, trace.pyramid));
+        session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.display, trace.displayPyramid()));
     if (i < count) {
         TraceRowState next;
         // Every new toggle takes over the checked state of ChkSTN(0).

@@ -26,7 +26,7 @@ int32_t traceOfRow(const Session& s, int32_t k) {
 SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
     const int32_t npts = trace.sac.npts;
     const SampleArray& samples = trace.display;
-    const std::shared_ptr<const MinMaxPyramid>& pyramid = trace.pyramid;
+    const std::shared_ptr<const MinMaxPyramid>& pyramid = trace.displayPyramid();
     if (pyramid && pyramid->describes(samples) && pyramid->size() == npts &&
         pyramid->minOfArray() && pyramid->maxOfArray())
         return {*pyramid->minOfArray(), *pyramid->maxOfArray()};
@@ -96,7 +96,7 @@ void selectionMouseReleased(Session& s, BrowseView& view, int32_t k, int button)
         const float delta = trace.sac.delta;
         const int32_t iB = samplePosition(range.WinStart, delta);
         const int32_t iE = samplePosition(range.WinEnd, delta);
-        view.drawTrace(s.drawingOf(j, row, iB, iE, trace.display, trace.pyramid));
+        view.drawTrace(s.drawingOf(j, row, iB, iE, trace.display, trace.displayPyramid()));
     };
     if (s.ChkZoomAll) {
         // The rows are painted together when all are drawn (also those drawn before a

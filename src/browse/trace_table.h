@@ -44,6 +44,9 @@ struct TraceRowState {
     bool visible = false;
     Rgb background = rgb(244, 244, 244);
     SelectionBand selection;  ///< wavSel(k)
+    /// What the window's processing did to the trace ("BP 1-10 Hz, 4, zero-phase"), or why it
+    /// did not; empty without processing.
+    std::string note;
 };
 
 }  // namespace kalvo

@@ -53,14 +53,14 @@ TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& erro
             if (work.sharesWith(display)) {
                 // The fit failed before any sample changed: Display is drawn.
                 kept = {};
-                return {display, trace.pyramid, nullptr};
+                return {display, trace.displayPyramid(), nullptr};
             }
             kept.samples = work;
             kept.pyramid = std::make_shared<const MinMaxPyramid>(work);
         }
     }
     if (kept.detrended)
-        return {display, trace.pyramid, kept.detrended};
+        return {display, trace.displayPyramid(), kept.detrended};
     return {kept.samples, kept.pyramid, nullptr};
 }
 
@@ -82,7 +82,7 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
 
     const TrendRemovedSamples drawn =
         step.removeTrend ? trendRemovedSamples(s, cur, view.errors())
-                         : TrendRemovedSamples{trace.display, trace.pyramid, nullptr};
+                         : TrendRemovedSamples{trace.display, trace.displayPyramid(), nullptr};
     const bool full = step.redraw == ZoomRedraw::Full;
     view.drawTrace(s.drawingOf(cur, s.CurrentRow, full ? 1 : step.iB, full ? header.npts : step.iE,
                                drawn.samples, drawn.pyramid, drawn.detrended));
@@ -93,9 +93,9 @@ void resetCurrentTrace(Session& s, BrowseView& view) {
         const int32_t cur = loadedCurrentTrace(s);
         TraceRecord& trace = s.traceNumber(cur);
         trace.view = TraceView{};
-        trace.display = trace.original;
-        view.drawTrace(
-            s.drawingOf(cur, s.CurrentRow, 1, trace.sac.npts, trace.original, trace.pyramid));
+        trace.display = trace.drawnSamples();
+        view.drawTrace(s.drawingOf(cur, s.CurrentRow, 1, trace.sac.npts, trace.display,
+                                   trace.displayPyramid()));
     } catch (const std::exception& e) {
         view.errors().failed(std::string(kLogReset) + e.what());
     }
@@ -129,7 +129,7 @@ void resetAllTraces(Session& s, BrowseView& view) {
             s.CurrentRow = i - 1;
             TraceRecord& trace = s.traceNumber(i);
             trace.view = TraceView{};
-            trace.display = trace.original;
+            trace.display = trace.drawnSamples();
             showTraceRowAndCreateNext(s, view, i, count);
         }
     } catch (const std::exception& e) {

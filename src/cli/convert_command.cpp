@@ -56,7 +56,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
         const TraceRecord& loaded = session.traceNumber(i);
         trace.path = loaded.path;
         trace.header = loaded.sac;
-        trace.samples = loaded.display;
+        trace.samples = loaded.original;
         trace.checked = traceTaken(session, chosen, i);
         trace.inMemory = loaded.isMseed();
         trace.outputName = mseedOutputName(loaded);

@@ -442,6 +442,21 @@ void TraceSurface::paintEvent(QPaintEvent* event) {
     } else {
         p.fillRect(area, m_back);
     }
+    if (!m_note.isEmpty()) {
+        const QFontMetricsF metrics(font());
+        const QSizeF size = metrics.size(Qt::TextSingleLine, m_note) + QSizeF(8, 2);
+        const QRectF box(width() - size.width() - 2, 1, size.width(), size.height());
+        p.fillRect(box, QColor(255, 255, 255, 210));
+        p.setPen(QColor(0, 0, 128));
+        p.drawText(box, Qt::AlignCenter, m_note);
+    }
+}
+
+void TraceSurface::setNote(const QString& note) {
+    if (note == m_note)
+        return;
+    m_note = note;
+    update();
 }
 
 void TraceSurface::resizeEvent(QResizeEvent* event) {

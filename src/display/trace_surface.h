@@ -74,6 +74,10 @@ class TraceSurface : public QWidget {
     QColor foreColor() const;
     /// Background colour that clear() fills with (starts as the palette's window colour).
     void setBackColor(const QColor& colour);
+    /// A short text shown at the picture's top right corner over the waveform (what was done
+    /// to the samples drawn); empty for none.
+    void setNote(const QString& note);
+    const QString& note() const { return m_note; }
     QColor backColor() const;
 
     /// Draws segments given in device pixels, each on its own with both end pixels set.
@@ -176,6 +180,7 @@ class TraceSurface : public QWidget {
     QImage m_image;
     State m_state;
     QColor m_back;
+    QString m_note;
     std::shared_ptr<const TracePlot> m_plot;
     std::shared_ptr<const MinMaxPyramid> m_pyramid;
     bool m_deferred = false;

@@ -73,9 +73,23 @@ struct TraceRecord {
     /// Min/max pyramid of the samples as loaded (null when nothing was read); the drawing uses
     /// it only while it describes the samples drawn.
     std::shared_ptr<const MinMaxPyramid> pyramid;
+    /// The samples of the processing chosen in the window and their own pyramid; empty while
+    /// none is chosen or when the trace refused it. `display` shares them while they are shown.
+    SampleArray processed;
+    std::shared_ptr<const MinMaxPyramid> processedPyramid;
     TraceView view;
     /// Its time markers (o, a, t0..t9, f), as the file holds them or as picked since.
     std::vector<TraceMarker> markers;
+
+    /// The samples a reset of the view draws: the processed ones while there are, else the
+    /// original.
+    const SampleArray& drawnSamples() const { return processed.empty() ? original : processed; }
+    /// The pyramid of `display`: that of the processed samples while they are shown, else the
+    /// load's.
+    const std::shared_ptr<const MinMaxPyramid>& displayPyramid() const {
+        return processedPyramid && processedPyramid->describes(display) ? processedPyramid
+                                                                        : pyramid;
+    }
 };
 
 }  // namespace kalvo

@@ -12,6 +12,7 @@
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
 #include "ui/main_window.h"
+#include "ui/processing_control.h"
 
 namespace kalvo {
 
@@ -33,9 +34,14 @@ ConvertRequest ConvertPanel::request() const {
     r.refTime = s.RefTime;
     r.currentFolder = s.CurrentFolder;
     r.decimalPoint = QLocale::system().decimalPoint().toStdString();
+    const ProcessingOptions& processing = m_window.processingControl()->options();
+    if (page.ChkProcessedConvert()->isChecked() && processing.active())
+        r.processing = processing;
+    // The raw samples: what the window shows may be processed, and the tool processes them
+    // itself when asked.
     for (int32_t at = 0; at < s.TraceCount; ++at) {
         const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        r.traces.push_back({trace.path, trace.sac, trace.display, s.isRowChecked(at),
+        r.traces.push_back({trace.path, trace.sac, trace.original, s.isRowChecked(at),
                             trace.isMseed(), mseedOutputName(trace)});
     }
     return r;

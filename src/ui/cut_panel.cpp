@@ -12,6 +12,7 @@
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
 #include "ui/main_window.h"
+#include "ui/processing_control.h"
 
 namespace kalvo {
 
@@ -29,12 +30,15 @@ CutRequest CutPanel::request() const {
     r.currentTrace = s.CurrentTrace;
     r.applyToAll = page.ChkApplyAllChorp()->isChecked();
     r.overwrite = page.ChkOvrWriteChorp()->isChecked();
+    const ProcessingOptions& processing = m_window.processingControl()->options();
+    if (page.ChkProcessedCut()->isChecked() && processing.active())
+        r.processing = processing;
     for (int32_t at = 0; at < s.TraceCount; ++at) {
         const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
         CutTrace cut{trace.path, trace.sac, s.isRowChecked(at)};
         cut.inMemory = trace.isMseed();
         cut.outputName = mseedOutputName(trace);
-        if (cut.inMemory)
+        if (cut.inMemory || r.processing)
             cut.samples = trace.original;
         r.traces.push_back(std::move(cut));
     }

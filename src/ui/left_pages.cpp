@@ -143,7 +143,7 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
     setCaptionColor(Qt::white);
 
     const char* const captions[3] = {"Convert", "Cut and Save", "Merge Overlapping Traces"};
-    const double heights[3] = {1800, 3060, 1290};
+    const double heights[3] = {2130, 3390, 1290};
     int top = contentTop(*this);
     for (int i = 0; i < 3; ++i) {
         auto* frame = new Frame3D(captions[i], this);
@@ -185,6 +185,13 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
                           frameTop(convert, 1080), kInset, 1500, 375);
     m_cmdConvert->setToolTip(
         "Look for SAC files in selected folder and convert to requested format.");
+    const QString processedTip =
+        "Write the samples as the Processing tool bar processes them, with their depmin, depmax "
+        "and depmen; unchecked: the raw samples.";
+    m_chkProcessedConvert =
+        placed(new QCheckBox("Write processed samples", &convert), "ChkProcessedConvert",
+               frameTop(convert, 1560), kInset, 2900, 300);
+    m_chkProcessedConvert->setToolTip(processedTip);
 
     // "Cut and Save"
     Frame3D& cut = *m_frameUtil[1];
@@ -216,6 +223,9 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
     m_cmChorp = placed(new QPushButton("CUT and Save", &cut), "cmChorp", frameTop(cut, 2430),
                        kInset, 1800, 375);
     m_cmChorp->setToolTip("Save selected range as a new file with 'CUT' extension.");
+    m_chkProcessedCut = placed(new QCheckBox("Write processed samples", &cut), "ChkProcessedCut",
+                               frameTop(cut, 2910), kInset, 2900, 300);
+    m_chkProcessedCut->setToolTip(processedTip);
 
     // "Merge Overlapping Traces"
     Frame3D& merge = *m_frameUtil[2];

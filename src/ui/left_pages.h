@@ -84,6 +84,9 @@ class UtilsPage : public CaptionPanel {
     QRadioButton* ConvertOption(int i) const;  ///< 0 "PC to Unix", 1 "One Column Text"
     QCheckBox* ChkOvrConvert(int i) const;     ///< 0 "Overwrite", 1 "Header Info", 2 "Apply to All"
     QPushButton* CmdConvert() const { return m_cmdConvert; }
+    /// "Write processed samples" of "Convert" and of "Cut and Save".
+    QCheckBox* ChkProcessedConvert() const { return m_chkProcessedConvert; }
+    QCheckBox* ChkProcessedCut() const { return m_chkProcessedCut; }
 
     // "Cut and Save"
     QLabel* LblRefTime(int i) const;  ///< 0 the caption, 1 the reference time
@@ -104,6 +107,8 @@ class UtilsPage : public CaptionPanel {
     std::array<QRadioButton*, 2> m_convertOption{};
     std::array<QCheckBox*, 3> m_chkOvrConvert{};
     QPushButton* m_cmdConvert = nullptr;
+    QCheckBox* m_chkProcessedConvert = nullptr;
+    QCheckBox* m_chkProcessedCut = nullptr;
     std::array<QLabel*, 2> m_lblRefTime{};
     std::array<QLineEdit*, 3> m_txtCut{};
     std::array<QLabel*, 3> m_labelEx{};

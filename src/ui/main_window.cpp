@@ -42,6 +42,8 @@
 #include "ui/options_menu.h"
 #include "ui/panel_layout.h"
 #include "ui/picture_export.h"
+#include "ui/processing_control.h"
+#include "ui/processing_panel.h"
 #include "ui/status_line.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
@@ -116,6 +118,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_mergePanel = new MergePanel(*this);
     m_cutPanel = new CutPanel(*this);
     m_headerSavePanel = new HeaderSavePanel(*this);
+    m_processingPanel = new ProcessingPanel(this);
+    addToolBar(Qt::TopToolBarArea, m_processingPanel);
+    m_processingControl = new ProcessingControl(*this, *m_processingPanel);
 
     // Start-up: nothing listed, so the permanent rows stay hidden (what removeRows(True)
     // does to a fresh window), the row colours, the header grid's 133 rows.

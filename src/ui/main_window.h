@@ -34,6 +34,8 @@ class HeaderGrid;
 class HeaderPage;
 class MergePanel;
 class OptionsMenu;
+class ProcessingControl;
+class ProcessingPanel;
 class ScrollViewport;
 class TabStrip;
 class ToolStrip;
@@ -77,6 +79,9 @@ class MainWindow : public QMainWindow {
     MergePanel* mergePanel() const { return m_mergePanel; }
     CutPanel* cutPanel() const { return m_cutPanel; }
     HeaderSavePanel* headerSavePanel() const { return m_headerSavePanel; }
+    /// The Processing tool bar and what applies its choices to the traces.
+    ProcessingPanel* processingPanel() const { return m_processingPanel; }
+    ProcessingControl* processingControl() const { return m_processingControl; }
 
     // Menus
     QMenu* mnuFile() const { return m_mnuFile; }
@@ -179,6 +184,8 @@ class MainWindow : public QMainWindow {
     Session m_session;
     MarkerTextAt m_markerTextAt;
     std::unique_ptr<BrowseView> m_browseView;
+    ProcessingPanel* m_processingPanel = nullptr;
+    ProcessingControl* m_processingControl = nullptr;
     FolderChangeHook m_folderChangeHook;
 
     CaptionPanel* m_picMenu = nullptr;

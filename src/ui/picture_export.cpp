@@ -53,7 +53,7 @@ PictureContent pictureOfTraces(const Session& session) {
         }
         row.delta = trace.sac.delta;
         row.samples = trace.display;
-        row.pyramid = trace.pyramid;
+        row.pyramid = trace.displayPyramid();
         row.gain = trace.view.gain;
         const TraceWindowRecord& window = trace.view.window;
         if (trace.view.zoomed && window.WinEnd > window.WinStart)

@@ -130,6 +130,8 @@ struct TraceRows::Private {
             w.chk->setText(QString::fromStdString(target.caption));
         if (all || w.shown.background != target.background)
             w.chk->setBackColor(colourOf(target.background));
+        if (all || w.shown.note != target.note)
+            w.pic->setNote(QString::fromStdString(target.note));
         w.shown = target;
         w.fresh = false;
     }

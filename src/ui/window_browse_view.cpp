@@ -17,6 +17,7 @@
 #include "ui/guarded.h"
 #include "ui/main_window.h"
 #include "ui/pick_controller.h"
+#include "ui/processing_control.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/trace_shortcuts.h"
@@ -196,8 +197,11 @@ void installBrowseView(MainWindow& window) {
     MainWindow* w = &window;
     window.setFolderChangeHook([w, view](const std::string& folderPath) {
         const int before = view->failuresReported();
+        w->processingControl()->cancel();
         changeFolder(w->session(), *view, folderPath);
         w->folderOpened(QString::fromStdString(folderPath), view->failuresReported() - before);
+        // The traces of the new folder take the processing chosen, once they are loaded.
+        w->processingControl()->processLoadedTraces();
     });
 
     QObject::connect(window.fileRows(), &FileRows::chkFilesReleased, &window, [w, view](int k) {

@@ -4,11 +4,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +25,8 @@
 #include "ui/file_rows.h"
 #include "ui/header_grid.h"
 #include "ui/left_pages.h"
+#include "ui/processing_control.h"
+#include "ui/processing_panel.h"
 #include "ui_test_support.h"
 
 namespace kalvo {
@@ -100,6 +105,22 @@ void typeCell(MainWindow& window, const char* field, const std::string& text) {
     type(window.headerGrid()->txtCell(sacFieldIndex(field)), text);
 }
 
+// Chooses in the Processing tool bar as a user would and waits until every trace is processed.
+void chooseProcessing(MainWindow& window, bool demean, int filter, double low, double high,
+                      int corners, bool zeroPhase) {
+    ProcessingPanel& panel = *window.processingPanel();
+    if (panel.demeanBox()->isChecked() != demean)
+        click(panel.demeanBox());
+    panel.lowFrequency()->setValue(low);
+    panel.highFrequency()->setValue(high);
+    panel.corners()->setValue(corners);
+    panel.filterChoice()->setCurrentIndex(filter);
+    if (panel.zeroPhaseBox()->isChecked() != zeroPhase)
+        click(panel.zeroPhaseBox());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.processingControl()->busy(); }, 60000));
+    settle();
+}
+
 const ParityCase kCases[] = {
     {"normalise", {{"normalise", "@"}}, [](MainWindow&) {}},
     {"cut",
@@ -159,6 +180,28 @@ const ParityCase kCases[] = {
              click(page.ConvertOption(0));
              click(page.ChkOvrConvert(0));
              click(page.ChkOvrConvert(2));
+             click(page.CmdConvert());
+         });
+     }},
+    {"cut_processed",
+     {{"cut", "@", "--from", "120", "--to", "150.5", "--demean", "--bandpass", "1", "10"}},
+     [](MainWindow& w) {
+         chooseProcessing(w, true, 3, 1.0, 10.0, 4, true);
+         onUtilsPage(w, [](UtilsPage& page) {
+             type(page.TxtCut(0), "120");
+             type(page.TxtCut(1), "150.5");
+             click(page.ChkProcessedCut());
+             click(page.cmChorp());
+         });
+     }},
+    {"convert_text_processed",
+     {{"convert", "@", "--to", "text", "--highpass", "2", "--corners", "2", "--causal"}},
+     [](MainWindow& w) {
+         chooseProcessing(w, false, 2, 2.0, 10.0, 2, false);
+         onUtilsPage(w, [](UtilsPage& page) {
+             click(page.ConvertOption(1));
+             click(page.ChkOvrConvert(2));
+             click(page.ChkProcessedConvert());
              click(page.CmdConvert());
          });
      }},

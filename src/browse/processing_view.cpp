@@ -1,0 +1,88 @@
+#include "browse/processing_view.h"
+
+#include "browse/view_state.h"
+#include "browse/zoom_reset.h"
+#include "tools/processed_samples.h"
+
+namespace kalvo {
+
+namespace {
+
+// The row of trace i, when it has one.
+TraceRowState* rowOf(Session& s, int32_t i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    return k < s.TraceRows.size() ? &s.TraceRows[k] : nullptr;
+}
+
+void setNote(Session& s, int32_t i, std::string note) {
+    if (TraceRowState* row = rowOf(s, i))
+        row->note = std::move(note);
+}
+
+}  // namespace
+
+std::vector<ProcessingInput> processingInputs(const Session& session) {
+    std::vector<ProcessingInput> inputs;
+    inputs.reserve(session.traces.size());
+    for (const TraceRecord& trace : session.traces)
+        inputs.push_back({trace.original, static_cast<double>(trace.sac.delta)});
+    return inputs;
+}
+
+std::string whyTraceNotProcessable(const Session& session, int32_t i) {
+    return whyNotProcessable(session.traceNumber(i).sac);
+}
+
+void showProcessedTrace(Session& session, BrowseView& view, int32_t i, ProcessedTrace&& result,
+                        const ProcessingOptions& options) {
+    TraceRecord& trace = session.traceNumber(i);
+    if (result.refused()) {
+        view.errors().failed(std::string(kProcessTracesLog) + "\"" + trace.path +
+                             "\" not processed: " + result.refusal);
+        trace.processed.clear();
+        trace.processedPyramid = nullptr;
+        setNote(session, i, "not processed: " + result.refusal);
+    } else {
+        trace.processed = std::move(result.samples);
+        trace.processedPyramid = std::move(result.pyramid);
+        setNote(session, i, options.label());
+    }
+    trace.display = trace.drawnSamples();
+    redrawTraceAsViewed(session, view, i);
+}
+
+void showRawTraces(Session& session, BrowseView& view) {
+    for (int32_t i = 1; i <= static_cast<int32_t>(session.traces.size()); ++i) {
+        TraceRecord& trace = session.traceNumber(i);
+        const bool wasProcessed = !trace.display.sharesWith(trace.original);
+        const TraceRowState* row = rowOf(session, i);
+        const bool hadNote = row && !row->note.empty();
+        trace.processed.clear();
+        trace.processedPyramid = nullptr;
+        trace.display = trace.original;
+        setNote(session, i, {});
+        if (wasProcessed || hadNote)
+            redrawTraceAsViewed(session, view, i);
+    }
+}
+
+void redrawTraceAsViewed(Session& session, BrowseView& view, int32_t i) {
+    TraceRecord& trace = session.traceNumber(i);
+    const int32_t npts = trace.sac.npts;
+    int32_t first = 1;
+    int32_t last = npts;
+    const TraceWindowRecord window = trace.view.window;
+    if (trace.view.zoomed && (window.WinStart != 0 || window.WinEnd != 0)) {
+        first = samplePosition(window.WinStart, trace.sac.delta);
+        last = samplePosition(window.WinEnd, trace.sac.delta);
+    }
+    // A trace zoomed in vertically is drawn without its least-squares line, as the zoom drew it.
+    const TrendRemovedSamples drawn =
+        trace.view.gain > 1.0f
+            ? trendRemovedSamples(session, i, view.errors())
+            : TrendRemovedSamples{trace.display, trace.displayPyramid(), nullptr};
+    view.drawTrace(
+        session.drawingOf(i, i - 1, first, last, drawn.samples, drawn.pyramid, drawn.detrended));
+}
+
+}  // namespace kalvo
