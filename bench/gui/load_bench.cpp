@@ -43,6 +43,11 @@
 #include <string>
 #include <vector>
 
+#include <libmseed.h>
+
+#include <algorithm>
+
+#include "bench_support.h"
 #include "controls/scroll_viewport.h"
 #include "display/trace_surface.h"
 #include "sac/error_log.h"
@@ -273,6 +278,62 @@ void BM_load_30_day_traces_warm_reference(benchmark::State& state) {
     warmReference(state, dayFolder());
 }
 BENCHMARK(BM_load_30_day_traces_warm_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- 30 day traces as miniSEED ----------------------------------------------------------------
+// The same day traces (rounded to integers) as Steim-2 miniSEED files of 4096-byte records,
+// written by Kalvo's own writer. The reference is libmseed's ms_readtraces of each file, one
+// after another, on one thread: decoding alone, without placing or drawing anything.
+
+struct MseedDayFolder {
+    MseedDayFolder() {
+        kalvo::bench::writeDayTracesMseed(dir.path().string(), 30);
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        ::sync();
+    }
+    kalvo::bench::BenchFolder dir{"kalvo-load-mseed"};
+    std::vector<std::string> files;
+};
+
+MseedDayFolder& mseedDayFolder() {
+    static MseedDayFolder folder;
+    return folder;
+}
+
+void BM_load_30_day_traces_miniseed(benchmark::State& state) {
+    MseedDayFolder& folder = mseedDayFolder();
+    for (const std::string& file : folder.files)
+        kalvo::bench::warmPageCache(file);
+    auto window = makeWindow();
+    for (auto _ : state) {
+        window->openFolder(QString::fromStdString(folder.dir.path().string()));
+        if (window->session().TraceCount != static_cast<int>(folder.files.size())) {
+            state.SkipWithError("not every miniSEED file was listed");
+            break;
+        }
+    }
+    state.counters["traces"] = window->session().TraceCount;
+}
+BENCHMARK(BM_load_30_day_traces_miniseed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_load_30_day_traces_miniseed_reference(benchmark::State& state) {
+    MseedDayFolder& folder = mseedDayFolder();
+    for (const std::string& file : folder.files)
+        kalvo::bench::warmPageCache(file);
+    for (auto _ : state) {
+        for (const std::string& file : folder.files) {
+            MSTraceGroup* group = nullptr;
+            if (ms_readtraces(&group, file.c_str(), 0, -1.0, -1.0, 0, 1, 1, 0) != MS_NOERROR) {
+                state.SkipWithError("ms_readtraces failed");
+                break;
+            }
+            benchmark::DoNotOptimize(group);
+            mst_freegroup(&group);
+        }
+    }
+}
+BENCHMARK(BM_load_30_day_traces_miniseed_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Notes when the last row on screen is first painted with its trace drawn.
 class FirstScreenProbe : public QObject {

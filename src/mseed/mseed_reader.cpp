@@ -129,6 +129,33 @@ class Reader {
     Reader& operator=(const Reader&) = delete;
 
     MseedFile read() {
+        MseedFile file = pass();
+        if (m_joined) {
+            // Records that join segments of others: the trace list keeps the samples, as it
+            // joins them.
+            reset();
+            m_listHoldsSamples = true;
+            file = pass();
+        }
+        m_lines.handTo(m_errors);
+        return file;
+    }
+
+  private:
+    void reset() {
+        for (auto& [channel, batch] : m_batches)
+            if (batch.first)
+                msr_free(&batch.first);
+        m_batches.clear();
+        if (m_list)
+            mstl_free(&m_list, 1);
+        m_own.clear();
+        m_lines.lines.clear();
+        m_recordNumber = m_waveform = m_others = m_failed = 0;
+        m_joined = false;
+    }
+
+    MseedFile pass() {
         MseedFile file;
         m_list = mstl_init(nullptr);
         if (!m_list) {
@@ -177,12 +204,12 @@ class Reader {
         return file;
     }
 
-  private:
     char* at(int64_t offset) { return reinterpret_cast<char*>(m_bytes.data() + offset); }
 
     /// Reads the record at `offset` (libmseed detected it, its length `detected` or 0 when it
     /// could not tell); gives the bytes to go on behind it.
     int64_t readRecord(int64_t offset, int64_t window, int detected) {
+        m_offset = offset;
         ++m_recordNumber;
         const std::string where =
             "record " + std::to_string(m_recordNumber) + " at byte " + std::to_string(offset);
@@ -233,9 +260,18 @@ class Reader {
     struct Batch {
         MSRecord* first = nullptr;  ///< a copy of the first record's header
         std::string where;          ///< the first record, for a line
-        std::vector<float> samples;
+        /// The samples, in a buffer allocated for the records the rest of the file may hold
+        /// (the first `used` are filled): it becomes the trace's own array.
+        SampleArray samples;
+        int64_t used = 0;
         int64_t count = 0;
         hptime_t lastEnd = 0;  ///< the last record's end, as the trace list would keep it
+    };
+
+    /// A segment of the trace list and the samples it was made of, when one batch made it.
+    struct OwnSamples {
+        MSTraceSeg* segment;
+        SampleArray samples;
     };
 
     static std::string channelOf(const MSRecord& msr) {
@@ -264,13 +300,35 @@ class Reader {
                 throw std::bad_alloc();
             batch.where = where;
         }
-        if (m_withSamples && msr.numsamples > 0) {
-            const auto* values = static_cast<const float*>(msr.datasamples);
-            batch.samples.insert(batch.samples.end(), values, values + msr.numsamples);
-        }
+        if (m_withSamples && msr.numsamples > 0)
+            append(batch, msr);
         batch.count += msr.samplecnt;
         batch.lastEnd = msr_endtime(&msr);
         ++m_waveform;
+    }
+
+    /// Appends a record's samples (32-bit floats by now) to its batch, growing the buffer
+    /// when the estimate of the file's samples was short.
+    void append(Batch& batch, const MSRecord& msr) {
+        const int64_t need = batch.used + msr.numsamples;
+        if (need > INT32_MAX)
+            throw std::length_error("more samples than a trace holds");
+        if (need > batch.samples.size()) {
+            // Room for the records the rest of the file may hold, if they are like this one.
+            const int64_t left = static_cast<int64_t>(m_bytes.size()) - m_offset;
+            const int64_t records = msr.reclen > 0 ? left / msr.reclen + 1 : 1;
+            int64_t room = std::max<int64_t>(need, batch.used + records * msr.numsamples);
+            room = std::max<int64_t>(room, batch.samples.size() + batch.samples.size() / 2);
+            SampleArray larger = SampleArray::uninitialised(
+                static_cast<int32_t>(std::min<int64_t>(room, INT32_MAX)));
+            if (batch.used > 0)
+                std::memcpy(larger.mutableData().data(), batch.samples.values().data(),
+                            static_cast<std::size_t>(batch.used) * 4);
+            batch.samples = std::move(larger);
+        }
+        std::memcpy(batch.samples.mutableData().data() + batch.used, msr.datasamples,
+                    static_cast<std::size_t>(msr.numsamples) * 4);
+        batch.used = need;
     }
 
     void flush(Batch& batch) {
@@ -278,9 +336,13 @@ class Reader {
             return;
         MSRecord& msr = *batch.first;
         msr.samplecnt = batch.count;
-        msr.numsamples = m_withSamples ? static_cast<int64_t>(batch.samples.size()) : 0;
-        msr.datasamples = m_withSamples ? batch.samples.data() : nullptr;
-        msr.sampletype = m_withSamples ? 'f' : msr.sampletype;
+        // The trace list takes the samples only once one batch does not make a segment of its
+        // own (joined to another): until then it keeps the times, and the batch its samples.
+        const bool listTakesSamples = m_withSamples && m_listHoldsSamples;
+        msr.numsamples = listTakesSamples ? batch.used : 0;
+        msr.datasamples =
+            listTakesSamples ? static_cast<void*>(batch.samples.mutableData().data()) : nullptr;
+        msr.sampletype = listTakesSamples ? 'f' : msr.sampletype;
         LibmseedMessages messages;
         const hptime_t batchEnd = msr_endtime(&msr);
         MSTraceSeg* segment = mstl_addmsr(m_list, &msr, 0, 1, -1.0, -1.0);
@@ -295,6 +357,14 @@ class Reader {
             // The end the trace list keeps is the last record's own, as record by record.
             if (segment->endtime == batchEnd)
                 segment->endtime = batch.lastEnd;
+            if (m_withSamples && !m_listHoldsSamples) {
+                if (segment->samplecnt == batch.count && batch.used == batch.count) {
+                    batch.samples.shrink(static_cast<int32_t>(batch.used));
+                    m_own.push_back({segment, std::move(batch.samples)});
+                } else {
+                    m_joined = true;
+                }
+            }
             if (!segment->prvtptr) {
                 // The trace list frees what a segment points to (with free) when it joins two.
                 auto* facts = static_cast<SegmentFacts*>(std::malloc(sizeof(SegmentFacts)));
@@ -331,8 +401,13 @@ class Reader {
                     t.recordLength = facts->recordLength;
                     t.bigEndian = facts->bigEndian;
                 }
-                if (m_withSamples && seg->numsamples > 0 && seg->datasamples &&
-                    seg->sampletype == 'f' && seg->numsamples <= INT32_MAX) {
+                const auto own = std::find_if(m_own.begin(), m_own.end(), [&](const OwnSamples& o) {
+                    return o.segment == seg;
+                });
+                if (own != m_own.end()) {
+                    t.samples = own->samples;
+                } else if (m_withSamples && seg->numsamples > 0 && seg->datasamples &&
+                           seg->sampletype == 'f' && seg->numsamples <= INT32_MAX) {
                     t.samples = SampleArray::fromValues(
                         std::span<const float>(static_cast<const float*>(seg->datasamples),
                                                static_cast<std::size_t>(seg->numsamples)));
@@ -347,8 +422,9 @@ class Reader {
             });
     }
 
+    /// Lines are handed on at the end: a second pass must not say them twice.
     void report(const std::string& what) {
-        m_errors.failed(std::string(kReadMseedPrefix) + m_name + " " + what);
+        m_lines.failed(std::string(kReadMseedPrefix) + m_name + " " + what);
     }
 
     /// libmseed parses records in place, from writable memory.
@@ -359,6 +435,11 @@ class Reader {
     MSTraceList* m_list = nullptr;
     MSRecord* m_msr = nullptr;
     std::map<std::string, Batch> m_batches;
+    std::vector<OwnSamples> m_own;
+    ErrorLines m_lines;
+    int64_t m_offset = 0;             ///< of the record being read
+    bool m_listHoldsSamples = false;  ///< the second pass, after a batch joined another's segment
+    bool m_joined = false;
     int32_t m_recordNumber = 0;
     int32_t m_waveform = 0;
     int32_t m_others = 0;

@@ -38,6 +38,13 @@ class SampleArray {
     /// Writable samples; detaches a shared buffer first.
     std::span<float> mutableData();
 
+    /// Keeps only the first `count` samples (0 <= count <= size()), in the same buffer: for an
+    /// array allocated larger than it turned out to be filled.
+    void shrink(int32_t count) {
+        if (count < 0 || count > m_size)
+            throw std::out_of_range("shrink beyond the samples");
+        m_size = count;
+    }
     /// Releases the samples (size 0).
     void clear() {
         m_data.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -235,6 +236,25 @@ TEST(MseedReader, ReportsARecordCutShort) {
     EXPECT_EQ(errors.lines[0],
               "ReadMiniSEED cut.mseed record 2 at byte 4096 is cut short (1904 of 4096 bytes), "
               "skipped");
+}
+
+// Records out of order (the second first) join into the one segment libmseed's trace list
+// makes of them, with the samples in time order.
+TEST(MseedReader, JoinsRecordsInTimeOrder) {
+    const std::vector<std::byte> inOrder = bytesOf(testing::mseedDataDir() / "test.mseed");
+    std::vector<std::byte> swapped(inOrder.begin() + 4096, inOrder.end());
+    swapped.insert(swapped.end(), inOrder.begin(), inOrder.begin() + 4096);
+    ErrorLines errors;
+    const MseedFile a = parseMseed(inOrder, "in-order.mseed", true, errors);
+    const MseedFile b = parseMseed(swapped, "swapped.mseed", true, errors);
+    ASSERT_EQ(a.traces.size(), 1u);
+    ASSERT_EQ(b.traces.size(), 1u);
+    EXPECT_EQ(b.traces[0].startMicroseconds, a.traces[0].startMicroseconds);
+    EXPECT_EQ(b.traces[0].sampleCount, 11947);
+    EXPECT_TRUE(std::equal(a.traces[0].samples.values().begin(), a.traces[0].samples.values().end(),
+                           b.traces[0].samples.values().begin(),
+                           b.traces[0].samples.values().end()));
+    EXPECT_TRUE(errors.lines.empty());
 }
 
 // A SAC file, an empty file and a short text are not miniSEED.
