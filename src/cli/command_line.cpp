@@ -105,7 +105,9 @@ the common reference time (the earliest start, seconds set to 0; kalvo list show
 starts), or from TIME to TIME given as ISO times (2024-04-09T10:04:12.5). The cut files
 go into a new sub-folder cut01, cut02 ... of FOLDER, named after the upper-cased file name
 and the start stamp yyyymmddhhnnss. Prints the cut folder and each file written. A trace
-with no sample in the range is left out with an error line.
+with no sample in the range is left out with an error line. Of each file only the header
+and the samples of the range are read (unless the samples are processed), so a minute of
+an archive of day files costs about a minute of reading.
 
 Several folders are handled one after the other, each as if it were given alone; the
 exit status is the worst of theirs.
@@ -135,7 +137,8 @@ then runs "Convert" on every trace: --to big-endian writes big-endian copies int
 sub-folder yyyymmddhhmmux (the reference time) as NAME.ux, or with --overwrite replaces
 each file by its big-endian form; --to text writes one-column text files with the block
 of header information into yyyymmddhhmmtxt as NAME.txt, with the decimal separator of
-the regional settings. Prints each file written.
+the regional settings. Prints each file written. With --only the samples of the other
+traces are not read.
 
 --to sac writes each trace of the folder's miniSEED files (a continuous segment of one
 channel) as a little-endian SAC file into yyyymmddhhmmsac, named and filled as mseed2sac
