@@ -19,14 +19,15 @@ constexpr double kWidestStart = -5.0;
 
 /// (WinEnd - WinStart) / parts, held as a 32-bit float.
 float windowPart(const TraceWindowRecord& w, int parts) {
-    const int64_t width = int64_t{w.WinEnd} - w.WinStart;
-    if (width > std::numeric_limits<int32_t>::max() || width < std::numeric_limits<int32_t>::min())
+    const double width = w.WinEnd - w.WinStart;
+    if (!(width <= std::numeric_limits<int32_t>::max() &&
+          width >= std::numeric_limits<int32_t>::min()))
         throw std::overflow_error("Overflow: window width " + std::to_string(width));
-    return static_cast<float>(static_cast<double>(width) / parts);
+    return static_cast<float>(width / parts);
 }
 
-int32_t moved(int32_t bound, float by, const char* what) {
-    return toWholeInt32(static_cast<double>(bound) + static_cast<double>(by), what);
+double moved(double bound, float by, const char* what) {
+    return toWholeInt32(bound + static_cast<double>(by), what);
 }
 
 void positionsOf(ZoomStep& step, float delta) {
@@ -45,11 +46,21 @@ int32_t toWholeInt32(double value, const char* what) {
     return static_cast<int32_t>(rounded);
 }
 
-int32_t samplePosition(int32_t seconds, float delta) {
+int32_t samplePosition(double seconds, float delta) {
     if (delta == 0.0f)
         throw std::domain_error("Division by zero: the trace's delta is 0");
-    return toWholeInt32(static_cast<double>(seconds) / static_cast<double>(delta),
-                        "window position in samples");
+    return toWholeInt32(seconds / static_cast<double>(delta), "window position in samples");
+}
+
+TraceWindowRecord zoomedAbout(TraceWindowRecord window, double at, double factor) {
+    if (!std::isfinite(at) || !(factor > 0.0))
+        return window;
+    TraceWindowRecord zoomed{at + (window.WinStart - at) * factor,
+                             at + (window.WinEnd - at) * factor};
+    constexpr double kLimit = 2147483647.0;
+    if (!(std::fabs(zoomed.WinStart) <= kLimit && std::fabs(zoomed.WinEnd) <= kLimit))
+        throw std::overflow_error("Overflow: window beyond 32 bits of seconds");
+    return zoomed;
 }
 
 TraceWindowRecord windowOrWholeTrace(TraceWindowRecord window, const TraceExtent& trace) {

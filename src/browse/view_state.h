@@ -19,7 +19,7 @@ int32_t toWholeInt32(double value, const char* what);
 /// A whole-second time on the common axis as a position in sample intervals of `delta`:
 /// seconds / delta rounded. Throws std::domain_error ("Division by zero") for a delta of 0 and
 /// std::overflow_error for a position beyond 32 bits.
-int32_t samplePosition(int32_t seconds, float delta);
+int32_t samplePosition(double seconds, float delta);
 
 /// What of a trace's header the zoom needs.
 struct TraceExtent {
@@ -32,6 +32,15 @@ struct TraceExtent {
 /// The common first step of every zoom button: a trace without a window ((0, 0)) gets the
 /// window b..e of its header, each rounded; any other window stays.
 TraceWindowRecord windowOrWholeTrace(TraceWindowRecord window, const TraceExtent& trace);
+
+/// The wheel's zoom: `window` narrowed (factor below 1) or widened about the time `at`, which
+/// stays where it is in the window (the same share of its width lies before it), in seconds
+/// without rounding. Throws std::overflow_error for a window that leaves +-2^31 s.
+TraceWindowRecord zoomedAbout(TraceWindowRecord window, double at, double factor);
+
+/// The wheel narrows a window to three quarters per notch, as the zoom button does, and widens
+/// it back by the inverse.
+inline constexpr double kWheelZoomIn = 0.75;
 
 /// How a zoom button redraws the trace.
 enum class ZoomRedraw {

@@ -64,6 +64,66 @@ TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& erro
     return {kept.samples, kept.pyramid, nullptr};
 }
 
+namespace {
+
+/// Trace n drawn through its window as a button draws it: in full, or through the window in
+/// its own sample positions; with the line removed for the vertical zoom in.
+void drawThroughWindow(Session& s, BrowseView& view, int32_t n, ZoomRedraw redraw,
+                       bool removeTrend) {
+    const TraceRecord& trace = s.traceNumber(n);
+    const TrendRemovedSamples drawn =
+        removeTrend ? trendRemovedSamples(s, n, view.errors())
+                    : TrendRemovedSamples{trace.display, trace.pyramid, nullptr};
+    const bool full = redraw == ZoomRedraw::Full;
+    const int32_t iB = full ? 1 : samplePosition(trace.view.window.WinStart, trace.sac.delta);
+    const int32_t iE =
+        full ? trace.sac.npts : samplePosition(trace.view.window.WinEnd, trace.sac.delta);
+    view.drawTrace(s.drawingOf(n, n - 1, iB, iE, drawn.samples, drawn.pyramid, drawn.detrended));
+}
+
+/// "Move all traces together": every trace but `cur` takes the window and the zoomed state of
+/// trace `cur` (a vertical zoom changes each trace's own gain) and is drawn as it was.
+void followCurrentTrace(Session& s, BrowseView& view, int32_t cur, int index, ZoomRedraw redraw,
+                        bool removeTrend) {
+    const TraceView& lead = s.traceNumber(cur).view;
+    view.beginDrawingRows();
+    try {
+        for (int32_t n = 1; n <= s.TraceCount; ++n) {
+            if (n == cur)
+                continue;
+            TraceRecord& trace = s.traceNumber(n);
+            if (index == 0 || index == 1)
+                trace.view.gain = zoomButtonStep(index, trace.view, extentOf(trace.sac)).view.gain;
+            trace.view.window = lead.window;
+            trace.view.zoomed = lead.zoomed;
+            if (redraw != ZoomRedraw::None)
+                drawThroughWindow(s, view, n, redraw, removeTrend);
+        }
+    } catch (...) {
+        view.endDrawingRows();
+        throw;
+    }
+    view.endDrawingRows();
+}
+
+}  // namespace
+
+void zoomAboutTime(Session& s, BrowseView& view, double seconds, bool zoomIn,
+                   TraceWindowRecord shown) {
+    const int32_t cur = loadedCurrentTrace(s);
+    TraceRecord& trace = s.traceNumber(cur);
+    const TraceWindowRecord window =
+        zoomedAbout(shown, seconds, zoomIn ? kWheelZoomIn : 1.0 / kWheelZoomIn);
+    // Positions first: a window the trace cannot be drawn through changes nothing.
+    const int32_t iB = samplePosition(window.WinStart, trace.sac.delta);
+    const int32_t iE = samplePosition(window.WinEnd, trace.sac.delta);
+    trace.view.window = window;
+    trace.view.zoomed = true;
+    view.drawTrace(s.drawingOf(cur, s.CurrentRow, iB, iE, trace.display, trace.pyramid));
+    if (s.Options.together)
+        followCurrentTrace(s, view, cur, -1, ZoomRedraw::Window, false);
+}
+
 void pressZoomButton(Session& s, BrowseView& view, int index) {
     if (index < 0 || index >= kZoomButtons)
         return;
@@ -77,8 +137,11 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
     trace.view.window = windowOrWholeTrace(trace.view.window, extent);
     const ZoomStep step = zoomButtonStep(index, trace.view, extent);
     trace.view = step.view;
-    if (step.redraw == ZoomRedraw::None)
+    if (step.redraw == ZoomRedraw::None) {
+        if (s.Options.together)
+            followCurrentTrace(s, view, cur, index, step.redraw, false);
         return;
+    }
 
     const TrendRemovedSamples drawn =
         step.removeTrend ? trendRemovedSamples(s, cur, view.errors())
@@ -86,11 +149,26 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
     const bool full = step.redraw == ZoomRedraw::Full;
     view.drawTrace(s.drawingOf(cur, s.CurrentRow, full ? 1 : step.iB, full ? header.npts : step.iE,
                                drawn.samples, drawn.pyramid, drawn.detrended));
+    if (s.Options.together)
+        followCurrentTrace(s, view, cur, index, step.redraw, step.removeTrend);
 }
 
 void resetCurrentTrace(Session& s, BrowseView& view) {
     try {
         const int32_t cur = loadedCurrentTrace(s);
+        if (s.Options.together) {
+            // Every trace is reset, each in its own row, the rows staying as they are.
+            view.beginDrawingRows();
+            for (int32_t n = 1; n <= s.TraceCount; ++n) {
+                TraceRecord& trace = s.traceNumber(n);
+                trace.view = TraceView{};
+                trace.display = trace.original;
+                view.drawTrace(
+                    s.drawingOf(n, n - 1, 1, trace.sac.npts, trace.original, trace.pyramid));
+            }
+            view.endDrawingRows();
+            return;
+        }
         TraceRecord& trace = s.traceNumber(cur);
         trace.view = TraceView{};
         trace.display = trace.drawnSamples();

@@ -23,6 +23,14 @@ void pressZoomButton(Session& session, BrowseView& view, int index);
 /// drawn in full. Failures give one log line "ResetCurrentTrace" + the description.
 void resetCurrentTrace(Session& session, BrowseView& view);
 
+/// The wheel over the current trace at `seconds` on the common axis: the part of the axis its
+/// row shows (`shown`, seconds) narrowed (`zoomIn`) or widened about that time, which stays
+/// under the pointer, becomes the trace's window; the trace is marked zoomed and drawn through
+/// it. With Session.Options.together every trace gets that window. Throws like
+/// pressZoomButton.
+void zoomAboutTime(Session& session, BrowseView& view, double seconds, bool zoomIn,
+                   TraceWindowRecord shown);
+
 /// Reset of all traces (CmdReset(1)): the trace rows are made again with the reset geometry and
 /// every trace is reset and drawn in full; with nothing loaded, removeRows(true) only.
 /// Failures give one log line "ResetCurrentTrace" + the description.

@@ -10,10 +10,11 @@ enum class TimeAxisMode {
     Utc,      ///< UTC date and time, at every zoom
 };
 
-/// Selection or zoom window in whole seconds on the trace's time axis; (0, 0) means none.
+/// Selection or zoom window in seconds on the common time axis; (0, 0) means none. The zoom and
+/// shift buttons and the selection keep it in whole seconds; the wheel zooms it about any time.
 struct TraceWindowRecord {
-    int32_t WinStart = 0;
-    int32_t WinEnd = 0;
+    double WinStart = 0.0;
+    double WinEnd = 0.0;
 };
 
 /// How one trace is shown: its window on the common time axis, its gain, and whether it is

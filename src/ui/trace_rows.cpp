@@ -409,8 +409,11 @@ bool TraceRows::eventFilter(QObject* watched, QEvent* event) {
         action = wheelAction(wheel->angleDelta(), wheel->modifiers());
         // The wheel never scrolls the trace rows; a turn without an action is dropped too.
         event->accept();
-        if (action)
-            emit picWheelAction(row.toInt(), static_cast<int>(*action));
+        if (action) {
+            auto* pic = static_cast<TraceSurface*>(watched);
+            emit picWheelAction(row.toInt(), static_cast<int>(*action),
+                                pic->toUser(wheel->position()).x());
+        }
         return true;
     }
     if (event->type() == QEvent::Leave)

@@ -104,7 +104,7 @@ class TraceRows : public QObject {
     void picMoved(int k, int button, double x);
     void picReleased(int k, int button);
     /// A wheel turn over Pic(k), or a key on the focused Pic(k), asks for a TraceAction.
-    void picWheelAction(int k, int action);
+    void picWheelAction(int k, int action, double x);
     /// The pointer moved over Pic(k), with or without buttons, to (x, y) in its user units
     /// (seconds, and the drawn amplitude: samples times the gain).
     void pointerMoved(int k, double x, double y);

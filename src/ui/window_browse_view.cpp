@@ -177,15 +177,26 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
     QObject::connect(rows, &TraceRows::picKeyAction, w, [act](int, int action) { act(action); });
     // The wheel acts on the trace under the pointer: that picture takes the focus first,
     // which makes its trace current.
-    QObject::connect(rows, &TraceRows::picWheelAction, w, [w, rows, act](int k, int action) {
-        if (k >= w->session().TraceCount)
-            return;
-        if (TraceSurface* pic = rows->Pic(k); pic && !pic->hasFocus())
-            pic->setFocus(Qt::MouseFocusReason);
-        if (w->session().CurrentRow != k)
-            guarded("SelectTrace ", [&] { w->SelectTrace(static_cast<int32_t>(k)); });
-        act(action);
-    });
+    QObject::connect(
+        rows, &TraceRows::picWheelAction, w, [w, v, rows, act](int k, int action, double x) {
+            if (k >= w->session().TraceCount)
+                return;
+            if (TraceSurface* pic = rows->Pic(k); pic && !pic->hasFocus())
+                pic->setFocus(Qt::MouseFocusReason);
+            if (w->session().CurrentRow != k)
+                guarded("SelectTrace ", [&] { w->SelectTrace(static_cast<int32_t>(k)); });
+            // The horizontal zoom keeps the time under the pointer where it is.
+            const auto a = static_cast<TraceAction>(action);
+            if (a == TraceAction::ZoomInHorizontally || a == TraceAction::ZoomOutHorizontally) {
+                guarded("CmPicZOOM_Click ", [&] {
+                    const TraceSurface* pic = rows->Pic(k);
+                    zoomAboutTime(w->session(), *v, x, a == TraceAction::ZoomInHorizontally,
+                                  {pic->scaleLeft(), pic->scaleRight()});
+                });
+                return;
+            }
+            act(action);
+        });
 }
 
 }  // namespace

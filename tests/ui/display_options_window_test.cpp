@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -14,6 +17,7 @@
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "ui/options_menu.h"
+#include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/view_settings.h"
 #include "ui_test_support.h"
@@ -90,6 +94,82 @@ TEST_F(DisplayOptionsTest, TheUtcAxisLabelsADayLongTraceTheSecondsAxisDoesNot) {
     paint(0);
     EXPECT_EQ(axisPixels(pic(0)).grey, 0);
     EXPECT_EQ(ViewSettings::options().timeAxis, TimeAxisMode::Seconds);
+}
+
+TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameInstant) {
+    // 100 Hz from 12:05:37 and 50 Hz from 12:06:07, both ten minutes long.
+    TinySac a;
+    a.station("AAAAA", "HHZ").length(60000);
+    a.write(dir.file("a.sac"));
+    TinySac b;
+    b.header.delta = 0.02f;
+    b.start(12, 6, 7).station("AAAAB", "HHZ").length(30000);
+    b.write(dir.file("b.sac"));
+    ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
+    settle();
+    ASSERT_EQ(window->session().TraceCount, 2);
+    window->optionsMenu()->together()->trigger();
+    ASSERT_TRUE(window->session().Options.together);
+    EXPECT_TRUE(ViewSettings::options().together);
+
+    // One wheel step over the second trace, at its row's middle.
+    const QPoint at(pic(1).width() / 2, pic(1).height() / 2);
+    const double instant = pic(1).toUser(QPointF(at)).x();
+    const double shown = pic(1).scaleRight() - pic(1).scaleLeft();
+    QWheelEvent wheel(QPointF(at), pic(1).mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pic(1), &wheel);
+    settle();
+    const Session& s = window->session();
+    EXPECT_EQ(s.traces[0].view.window.WinStart, s.traces[1].view.window.WinStart);
+    EXPECT_EQ(s.traces[0].view.window.WinEnd, s.traces[1].view.window.WinEnd);
+    EXPECT_NEAR(s.traces[1].view.window.WinEnd - s.traces[1].view.window.WinStart, 0.75 * shown,
+                1e-9);
+    // Both rows show the same part of the common axis: the instant under the pointer stays
+    // there, on both, to a sample and a pixel.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const double pixel = pic(k).toUser(QPointF(1, 0)).x() - pic(k).toUser(QPointF(0, 0)).x();
+        EXPECT_NEAR(pic(k).toUser(QPointF(at)).x(), instant, pixel + 0.02);
+        EXPECT_TRUE(s.traces[static_cast<std::size_t>(k)].view.zoomed);
+    }
+
+    // The buttons keep their rule on the current trace, and every trace follows it.
+    window->toolStrip()->CmPicZOOM(4)->click();
+    settle();
+    EXPECT_EQ(s.traces[0].view.window.WinStart, s.traces[1].view.window.WinStart);
+    EXPECT_EQ(s.traces[0].view.window.WinEnd, s.traces[1].view.window.WinEnd);
+    EXPECT_EQ(s.traces[0].view.window.WinStart, std::nearbyint(s.traces[0].view.window.WinStart));
+    window->toolStrip()->CmPicZOOM(0)->click();
+    settle();
+    EXPECT_EQ(s.traces[0].view.gain, 1.5f);
+    EXPECT_EQ(s.traces[1].view.gain, 1.5f);
+    // Reset resets them all.
+    window->toolStrip()->CmdReset(0)->click();
+    settle();
+    for (const TraceRecord& trace : s.traces) {
+        EXPECT_FALSE(trace.view.zoomed);
+        EXPECT_EQ(trace.view.window.WinEnd, 0.0);
+        EXPECT_EQ(trace.view.gain, 1.0f);
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(DisplayOptionsTest, WithoutMovingTogetherTheWheelZoomsOneTrace) {
+    TinySac a;
+    a.station("AAAAA", "HHZ").length(60000);
+    a.write(dir.file("a.sac"));
+    a.station("AAAAB", "HHZ").write(dir.file("b.sac"));
+    ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
+    settle();
+    const QPoint at(pic(1).width() / 3, pic(1).height() / 2);
+    QWheelEvent wheel(QPointF(at), pic(1).mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pic(1), &wheel);
+    settle();
+    EXPECT_TRUE(window->session().traces[1].view.zoomed);
+    EXPECT_FALSE(window->session().traces[0].view.zoomed);
+    EXPECT_EQ(window->session().traces[0].view.window.WinEnd, 0.0);
 }
 
 TEST_F(DisplayOptionsTest, OptionsGivenAtStartAreShownButNotRemembered) {

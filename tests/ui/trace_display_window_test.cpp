@@ -207,11 +207,25 @@ TEST_F(TraceDisplayWindowTest, TheWheelAndTheKeysDoWhatTheButtonsDo) {
         QApplication::sendEvent(pic(k), &event);
         settle();
     };
+    // The wheel zooms about the time under the pointer: that time stays under it.
+    const QPoint middle(pic(1)->width() / 2, pic(1)->height() / 2);
+    const double under = pic(1)->toUser(QPointF(middle)).x();
+    const double left = pic(1)->scaleLeft(), right = pic(1)->scaleRight();
     wheel(1, {0, 120}, Qt::NoModifier);
     EXPECT_EQ(s().CurrentTrace, 2);
-    EXPECT_EQ(s().traces.at(1).view.window.WinStart, 450);
+    // Three quarters of what the row showed, the same share of it on each side of the time.
+    const TraceWindowRecord zoomed = s().traces.at(1).view.window;
+    EXPECT_DOUBLE_EQ(zoomed.WinStart, under - 0.75 * (under - left));
+    EXPECT_DOUBLE_EQ(zoomed.WinEnd, under + 0.75 * (right - under));
+    EXPECT_TRUE(s().traces.at(1).view.zoomed);
+    EXPECT_NEAR(
+        pic(1)->toUser(QPointF(middle)).x(), under,
+        std::fabs(pic(1)->toUser(QPointF(1, 0)).x() - pic(1)->toUser(QPointF(0, 0)).x()) + 0.01);
+    // The shift keeps the buttons' rule: an eighth of the width, the bounds rounded.
     wheel(1, {0, -120}, Qt::ShiftModifier);
-    EXPECT_EQ(s().traces.at(1).view.window.WinStart, 450 + 338);
+    const float eighth = static_cast<float>((zoomed.WinEnd - zoomed.WinStart) / 8);
+    EXPECT_EQ(s().traces.at(1).view.window.WinStart,
+              std::nearbyint(zoomed.WinStart + static_cast<double>(eighth)));
     wheel(1, {0, 120}, Qt::ControlModifier);
     EXPECT_EQ(s().traces.at(1).view.gain, 1.5f);
     EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 0);  // the other trace untouched
