@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,6 +33,7 @@
 #include "cli/plot_command.h"
 #include "display/picture_painter.h"
 #include "sac/error_log.h"
+#include "sac/file_layer.h"
 #include "ui/folder_list.h"
 #include "ui/main_window.h"
 #include "ui/options_menu.h"
@@ -140,6 +143,11 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
         parser.showHelp(0);
     if (parser.isSet(version))
         parser.showVersion();
+    // A value given twice would leave one of them unused without a word.
+    for (const QCommandLineOption* option : {&snapshotOption, &sizeOption, &timeAxisOption})
+        if (parser.values(*option).size() > 1)
+            return fail(QStringLiteral("--%1 is given more than once (see kalvo --help)")
+                            .arg(option->names().first()));
 
     Options options;
     const QStringList positional = parser.positionalArguments();
@@ -165,6 +173,12 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
             return fail(QStringLiteral("--time-axis %1: expected utc or seconds")
                             .arg(parser.value(timeAxisOption)));
     }
+    // Without a picture to make, a window size needs a window.
+    if (options.size && !options.snapshot && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        return fail(
+            "--size sets the size of a --snapshot picture, or of the window on a display; "
+            "there is neither");
     options.together = parser.isSet(togetherOption);
     options.readOnly = parser.isSet(readOnlyOption);
     if (options.snapshot && !canWriteFile(options.snapshotFile))
@@ -257,17 +271,29 @@ int main(int argc, char** argv) {
                                    "enough memory for it?)")
                         .arg(window.width())
                         .arg(window.height()));
-    QImageWriter writer(options.snapshotFile, "PNG");
-    if (!writer.write(image)) {
-        if (writer.error() == QImageWriter::DeviceError)
-            return fail(QStringLiteral("%1: cannot write the snapshot there (%2)")
-                            .arg(options.snapshotFile, writer.errorString()));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "PNG");
+    if (!writer.write(image))
         return fail(QStringLiteral("%1: the picture of %2x%3 pixels could not be written as PNG "
                                    "(%4)")
                         .arg(options.snapshotFile)
                         .arg(image.width())
                         .arg(image.height())
                         .arg(writer.errorString()));
+    // Appears under its name only when complete, and never in place of a link, a read-only
+    // file or anything but a PNG picture (a SAC file of the folder, say).
+    try {
+        const QByteArray& bytes = png.data();
+        kalvo::writeOutputFile(
+            options.snapshotFile.toStdString(), kalvo::OutputKind::Png,
+            [&](kalvo::BinaryFile& out) {
+                out.writeBytes(1, std::as_bytes(std::span(bytes.constData(),
+                                                          static_cast<std::size_t>(bytes.size()))));
+            });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kalvo: %s\n", e.what());
+        return 1;
     }
     return 0;
 }

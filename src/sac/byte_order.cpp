@@ -68,7 +68,8 @@ SacHeader decodeStoredHeader(std::span<const std::byte, kSacHeaderBytes> raw, bo
 }
 
 bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nzmin) {
-    return nzyear > 1970 && nzyear <= currentCalendarYear() && nzjday > 0 && nzjday < 367 &&
+    // From the first instrumental recordings to next year (a clock set ahead, a time zone).
+    return nzyear >= 1900 && nzyear <= currentCalendarYear() + 1 && nzjday > 0 && nzjday < 367 &&
            nzhour >= 0 && nzhour < 25 && nzmin >= 0 && nzmin < 60;
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::string_view kMotorola = "MOTOROLA";
 inline constexpr std::string_view kNotSac = "NOTSAC";
 
 /// True when year, day of year, hour and minute look like a SAC reference time recorded so far:
-/// 1970 < year <= the current calendar year, 0 < day < 367, 0 <= hour < 25, 0 <= minute < 60.
+/// 1900 <= year <= the current calendar year + 1, 0 < day < 367, 0 <= hour < 25,
+/// 0 <= minute < 60.
 bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nzmin);
 
 /// The sampling interval a conversion (and a rewrite in place) accepts: 0.00001 < delta <= 200,

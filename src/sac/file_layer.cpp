@@ -975,8 +975,11 @@ std::string OutputFolder::writeFile(const std::string& name, OutputKind kind,
 
 std::string writeOutputFile(const std::string& path, OutputKind kind, const FileFiller& write,
                             OutputFolderLinks links) {
-    const std::string folder = folderOf(fs::path(path));
-    OutputFolder output(openFolderFd(folder, links == OutputFolderLinks::Followed, path), folder);
+    // Failures name the output as it was given ("x.png", not "./x.png").
+    const std::string folder = fs::path(path).parent_path().string();
+    OutputFolder output(
+        openFolderFd(folder.empty() ? "." : folder, links == OutputFolderLinks::Followed, path),
+        folder);
     return output.writeFile(baseNameOf(path), kind, write);
 }
 

@@ -42,23 +42,17 @@ TEST(PlausibleSacTime, Bounds) {
     };
     const int now = thisYear();
     const Case cases[] = {
-        {1970, 100, 10, 10, false},
-        {1971, 100, 10, 10, true},
-        {now, 100, 10, 10, true},
-        {now + 1, 1, 0, 0, false},
-        {2000, 0, 10, 10, false},
-        {2000, 1, 10, 10, true},
-        {2000, 366, 10, 10, true},
-        {2000, 367, 10, 10, false},
-        {2000, 100, -1, 10, false},
-        {2000, 100, 0, 10, true},
-        {2000, 100, 24, 10, true},
-        {2000, 100, 25, 10, false},
-        {2000, 100, 10, -1, false},
-        {2000, 100, 10, 0, true},
-        {2000, 100, 10, 59, true},
-        {2000, 100, 10, 60, false},
-        {-12345, -12345, -12345, -12345, false},
+        {1899, 100, 10, 10, false},   {1900, 1, 0, 0, true},
+        {1965, 100, 10, 10, true},  // a recording of the analogue era, digitised
+        {1970, 100, 10, 10, true},    {now, 100, 10, 10, true},
+        {now + 1, 366, 23, 59, true},  // a clock set ahead
+        {now + 2, 1, 0, 0, false},    {2000, 0, 10, 10, false},
+        {2000, 1, 10, 10, true},      {2000, 366, 10, 10, true},
+        {2000, 367, 10, 10, false},   {2000, 100, -1, 10, false},
+        {2000, 100, 0, 10, true},     {2000, 100, 24, 10, true},
+        {2000, 100, 25, 10, false},   {2000, 100, 10, -1, false},
+        {2000, 100, 10, 0, true},     {2000, 100, 10, 59, true},
+        {2000, 100, 10, 60, false},   {-12345, -12345, -12345, -12345, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plausibleSacTime(c.year, c.day, c.hour, c.minute), c.plausible)
@@ -93,7 +87,9 @@ TEST(TestSacOrNot, ClassifiesWithoutChangingTheFile) {
         {"empty", {}, kNotSac},
         {"notes.txt", std::vector<unsigned char>(text.begin(), text.end()), kNotSac},
         {"image.png", png, kNotSac},
-        {"year-1970.sac", SacBytes().integer(281, 1970).bytes(), kNotSac},
+        {"year-1965.sac", SacBytes().integer(281, 1965).bytes(), kIntel},
+        {"year-1965-big.sac", SacBytes().integer(281, 1965).swapped(), kMotorola},
+        {"year-1899.sac", SacBytes().integer(281, 1899).bytes(), kNotSac},
         {"hour-24.sac", SacBytes().integer(289, 24).bytes(), kIntel},
         {"hour-25-big.sac", SacBytes().integer(289, 25).swapped(), kNotSac},
     };

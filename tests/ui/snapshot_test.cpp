@@ -103,6 +103,8 @@ TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
         // A picture of 2.4 GB: refused before anything is rendered.
         {"larger than a picture can be", {"--snapshot", q(png), "--size", "30000x20000"}},
         {"wider than a picture can be", {"--snapshot", q(png), "--size", "99999x99999"}},
+        {"a value given twice", {"--snapshot", q(png), "--snapshot", q(dir.path() / "y.png")}},
+        {"a size without a snapshot or a display", {"--size", "800x600"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -110,12 +112,33 @@ TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.startsWith("kalvo: ")) << run.err.toStdString();
         EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
-        if (c.arguments.contains("--size") && c.arguments.last() != "wide") {
+        if (c.arguments.contains("--size") && c.arguments.contains("--snapshot") &&
+            c.arguments.last() != "wide") {
             EXPECT_TRUE(run.err.contains("too large to render")) << run.err.toStdString();
             EXPECT_FALSE(run.err.contains("cannot write")) << run.err.toStdString();
         }
     }
     EXPECT_FALSE(fs::exists(png));
+}
+
+TEST_F(SnapshotTest, NeverReplacesALinkAReadOnlyFileOrAnythingButAPicture) {
+    testing::writeAll(dir.path() / "outside.png", {1, 2, 3});
+    fs::permissions(dir.path() / "outside.png", fs::perms::owner_read);
+    fs::create_symlink(dir.path() / "outside.png", dir.path() / "link.png");
+    testing::writeAll(dir.path() / "data.sac", std::vector<unsigned char>(700, 0));
+    testing::writeAll(dir.path() / "old.png", {1, 2, 3});
+    fs::permissions(dir.path() / "old.png", fs::perms::owner_read);
+    for (const char* name : {"link.png", "data.sac", "old.png"}) {
+        SCOPED_TRACE(name);
+        const fs::path target = dir.path() / name;
+        const auto before = testing::readAll(target);
+        const ProgramRun run = runKalvo({"--snapshot", q(target)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("not replaced")) << run.err.toStdString();
+        EXPECT_EQ(testing::readAll(target), before);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.png"));
+    EXPECT_EQ(testing::readAll(dir.path() / "outside.png"), (std::vector<unsigned char>{1, 2, 3}));
 }
 
 TEST_F(SnapshotTest, APictureThatCannotBeRenderedIsNotBlamedOnThePath) {
