@@ -204,6 +204,48 @@ class Reader {
         return file;
     }
 
+    /// Why the samples a record's header declares cannot lie within the record ("" when
+    /// they can): its data must start behind the fixed header and, in an encoding of fixed
+    /// width, end within the record. (Steim frames are bounded by libmseed itself.)
+    static std::string dataBeyondRecord(const MSRecord& msr) {
+        if (!msr.fsdh || msr.reclen <= 0)
+            return "has no readable header";
+        const int64_t start = msr.fsdh->data_offset;
+        if (msr.samplecnt > 0 && (start < kFixedHeaderBytes || start >= msr.reclen))
+            return "has its data at byte " + std::to_string(start) + " of a record of " +
+                   std::to_string(msr.reclen) + " bytes";
+        int64_t width = 0;
+        switch (msr.encoding) {
+            case DE_ASCII:
+                width = 1;
+                break;
+            case DE_INT16:
+            case DE_GEOSCOPE163:
+            case DE_GEOSCOPE164:
+            case DE_CDSN:
+            case DE_SRO:
+            case DE_DWWSSN:
+                width = 2;
+                break;
+            case DE_GEOSCOPE24:
+                width = 3;
+                break;
+            case DE_INT32:
+            case DE_FLOAT32:
+                width = 4;
+                break;
+            case DE_FLOAT64:
+                width = 8;
+                break;
+            default:
+                return {};
+        }
+        if (start + width * std::max<int64_t>(msr.samplecnt, 0) > msr.reclen)
+            return "declares " + std::to_string(msr.samplecnt) + " samples, more than its " +
+                   std::to_string(msr.reclen) + " bytes hold";
+        return {};
+    }
+
     char* at(int64_t offset) { return reinterpret_cast<char*>(m_bytes.data() + offset); }
 
     /// Reads the record at `offset` (libmseed detected it, its length `detected` or 0 when it
@@ -223,8 +265,18 @@ class Reader {
             return window;
         }
         LibmseedMessages messages;
-        const int status = msr_parse(at(offset), static_cast<int>(window), &m_msr, reclen,
-                                     m_withSamples ? 1 : 0, 0);
+        // The header first: libmseed decodes the fixed-width encodings as far as the header's
+        // count says, whatever the record's length, so the count is checked before that.
+        int status = msr_parse(at(offset), static_cast<int>(window), &m_msr, reclen, 0, 0);
+        if (status == MS_NOERROR) {
+            if (const std::string why = dataBeyondRecord(*m_msr); !why.empty()) {
+                report(where + " " + why + ", skipped");
+                ++m_failed;
+                return m_msr->reclen > 0 ? m_msr->reclen : reclen;
+            }
+            if (m_withSamples)
+                status = msr_parse(at(offset), static_cast<int>(window), &m_msr, reclen, 1, 0);
+        }
         if (status != MS_NOERROR) {
             std::string why = status > 0 ? "is cut short" : ms_errorstr(status);
             for (const std::string& m : messages.take())

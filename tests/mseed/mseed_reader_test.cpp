@@ -223,6 +223,24 @@ TEST(MseedReader, SkipsWhatCannotBeDecodedWithOneLineEach) {
         << errors.lines[1];
 }
 
+// A record whose header declares more samples of a fixed-width encoding than its bytes hold is
+// skipped with one line (libmseed would read beyond it).
+TEST(MseedReader, RefusesACountBeyondTheRecord) {
+    std::vector<std::byte> bytes =
+        bytesOf(testing::mseedDataDir() / "encoding_float64_Float64_bigEndian.mseed");
+    // Record 1's sample count (bytes 30..31, big-endian) says 4000 samples of 8 bytes.
+    bytes[30] = std::byte{0x0F};
+    bytes[31] = std::byte{0xA0};
+    ErrorLines errors;
+    const MseedFile read = parseMseed(bytes, "count.mseed", true, errors);
+    ASSERT_GE(errors.lines.size(), 1u);
+    EXPECT_EQ(errors.lines[0],
+              "ReadMiniSEED count.mseed record 1 at byte 0 declares 4000 samples, more than its "
+              "256 bytes hold, skipped");
+    for (const MseedTrace& trace : read.traces)
+        EXPECT_EQ(trace.samples.size(), trace.sampleCount);
+}
+
 // A last record shorter than its blockette 1000 says is skipped with one line; the records
 // before it are kept.
 TEST(MseedReader, ReportsARecordCutShort) {
