@@ -221,14 +221,15 @@ Example:
   kalvo merge /data/event1 --all
 )";
 
-constexpr std::string_view kPicksHelp = R"(Usage: kalvo picks FOLDER [FOLDER ...] [--json]
+constexpr std::string_view kPicksHelp = R"(Usage: kalvo picks FOLDER|FILE ... [--json]
        kalvo picks FILE [FILE ...] --set NAME=VALUE [NAME=VALUE ...]
 
-Lists every time marker of the SAC files of each FOLDER: the origin o, the first arrival
-a, the picks t0 .. t9 and the end f that a header defines, with their labels (ko, ka,
-kt0 .. kt9, kf); several folders make one table (one JSON array). One line per marker: path, network, station, location, channel, field,
-label, the time (ISO 8601 UTC with milliseconds) and the seconds after the file's
-reference time. Nothing is written.
+Lists every time marker of the SAC files of each FOLDER, and of each SAC FILE: the origin
+o, the first arrival a, the picks t0 .. t9 and the end f that a header defines, with their
+labels (ko, ka, kt0 .. kt9, kf); several folders and files make one table (one JSON
+array). One line per marker: path, network, station, location, channel, field, label, the
+time (ISO 8601 UTC with milliseconds) and the seconds after the file's reference time.
+Nothing is written.
 
 With --set, saves markers into each FILE: NAME is a marker field (o, a, t0 .. t9, f) with
 a time in seconds after the file's reference time (a=12.345) or as an ISO UTC time
@@ -246,7 +247,8 @@ Options:
 
 Examples:
   kalvo picks /data/event1 --json
-  kalvo picks /data/event1/KLV1.HHZ /data/event1/KLV2.HHZ --set a=12.345 ka=P
+  kalvo picks /data/event1/KLV1.HHZ.SAC
+  kalvo picks /data/event1/KLV1.HHZ.SAC /data/event1/KLV2.HHZ.SAC --set a=12.345 ka=P
 )";
 
 }  // namespace

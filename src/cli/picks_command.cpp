@@ -32,6 +32,24 @@ std::vector<PickRow> folderPicks(const FolderPreview& preview, ErrorReport& erro
     return rows;
 }
 
+// The rows of one file, as the listing of its folder shows them. A file that is not SAC is
+// reported and has none.
+std::vector<PickRow> filePicks(const std::string& path, FailureReport& failures) {
+    try {
+        std::string byteOrder;
+        const SacHeader stored = readHeaderEitherOrder(path, byteOrder, failures);
+        return pickRows(path, headerAsLoaded(stored), markersOf(stored), failures);
+    } catch (const std::exception& e) {
+        failures.fail(std::string("picks ") + path + ": " + e.what());
+        return {};
+    }
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void writeJson(const std::vector<PickRow>& rows, std::ostream& out) {
     JsonWriter json;
     json.beginArray();
@@ -168,12 +186,21 @@ int runPicks(const Arguments& arguments, CommandIo& io) {
             savePicks(path, changes, io, failures);
         return failures.count() > 0 ? kExitFileFailed : kExitDone;
     }
-    // Several folders make one table (one JSON array), each folder's files in its scan's order.
-    const std::vector<std::string> folders = folderArguments(arguments);
+    // Several folders and files make one table (one JSON array), in the order given, each
+    // folder's files in its scan's order.
+    if (arguments.positional.empty())
+        throw UsageError("missing FOLDER or FILE");
+    for (const std::string& path : arguments.positional) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)))
+            throw UsageError(printable(path) + ": no such folder or file");
+    }
     FailureReport failures(io);
     std::vector<PickRow> rows;
-    for (const std::string& folder : folders) {
-        std::vector<PickRow> more = folderPicks(previewFolderScan(folder, failures), failures);
+    for (const std::string& path : arguments.positional) {
+        std::vector<PickRow> more = isFolder(path)
+                                        ? folderPicks(previewFolderScan(path, failures), failures)
+                                        : filePicks(path, failures);
         rows.insert(rows.end(), more.begin(), more.end());
     }
     if (arguments.has("--json"))

@@ -349,7 +349,7 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAPointerToHelpAndStatusTwo) {
         {"convert", cases, "--to", "text", "--overwrite"},
         {"merge", cases, "--only", "STA"},
         {"picks"},
-        {"picks", cases + "/A.SAC"},
+        {"picks", cases + "/none.SAC"},
         {"picks", cases, "--json", "--set", "a=1"},
         {"picks", "--set", "a=1"},
         {"picks", cases + "/A.SAC", "--set", "b=1"},

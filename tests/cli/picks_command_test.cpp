@@ -135,6 +135,29 @@ TEST_F(PicksCommandTest, JsonListsEveryMarkerAsAnIndependentReaderOfTheHeadersFi
     EXPECT_EQ(twice.status, 0) << twice.err;
     EXPECT_EQ(testing::parseJson(twice.out).count("[17].field"), 1u);
     EXPECT_EQ(testing::parseJson(twice.out)["[9].path"], "str:" + file("A.SAC"));
+    // Files list as their folder does, beside folders, in the order given; a file that is
+    // not SAC is one error line and the others are still listed.
+    const KalvoRun files =
+        runKalvo({"picks", file("b.sac"), file("notes.txt"), folder, file("A.SAC"), "--json"});
+    EXPECT_EQ(files.status, 1);
+    EXPECT_EQ(linesOf(files.err).size(), 1u) << files.err;
+    EXPECT_NE(files.err.find("notes.txt"), std::string::npos) << files.err;
+    const auto picked = testing::parseJson(files.out);
+    const auto listed = testing::parseJson(run.out);
+    // 2 of b, 9 of the folder (3 of A, 2 of b, 4 of seism.sac), 3 of A.
+    EXPECT_EQ(picked.count("[13].field"), 1u) << files.out;
+    EXPECT_EQ(picked.count("[14].field"), 0u) << files.out;
+    for (const std::string key : {"path", "station", "channel", "field", "label", "time"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(picked.at("[0]." + key), listed.at("[3]." + key));  // b.sac first
+        EXPECT_EQ(picked.at("[1]." + key), listed.at("[4]." + key));
+        EXPECT_EQ(picked.at("[2]." + key), listed.at("[0]." + key));  // then the folder
+        EXPECT_EQ(picked.at("[10]." + key), listed.at("[8]." + key));
+        EXPECT_EQ(picked.at("[11]." + key), listed.at("[0]." + key));  // then A.SAC
+        EXPECT_EQ(picked.at("[13]." + key), listed.at("[2]." + key));
+    }
+    EXPECT_EQ(runKalvo({"picks", file("missing.SAC")}).status, 2);
+
     std::istringstream words(lines[2]);
     std::vector<std::string> cells{std::istream_iterator<std::string>(words), {}};
     EXPECT_EQ(cells, (std::vector<std::string>{file("A.SAC"), "KV", "STA", "00", "BHZ", "a", "P",
