@@ -143,7 +143,7 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
     setCaptionColor(Qt::white);
 
     const char* const captions[3] = {"Convert", "Cut and Save", "Merge Overlapping Traces"};
-    const double heights[3] = {2130, 3390, 1290};
+    const double heights[3] = {2130, 3570, 1290};
     int top = contentTop(*this);
     for (int i = 0; i < 3; ++i) {
         auto* frame = new Frame3D(captions[i], this);

@@ -160,6 +160,23 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     EXPECT_EQ(window->headerPage()->cmdSaveHSR()->text(), "Save Header");
 }
 
+// Every control of a tool frame lies wholly inside the frame, below its caption: none is cut
+// off by the frame's edge ("Join all pieces" once was).
+TEST_F(WindowTest, ToolFramesHoldTheirControlsWhole) {
+    UtilsPage* utils = window->utilsPage();
+    for (int i = 0; i < 3; ++i) {
+        Frame3D* frame = utils->FrameUtil(i);
+        SCOPED_TRACE(frame->caption().toStdString());
+        const QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(controls.isEmpty());
+        for (const QWidget* control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_TRUE(frame->rect().contains(control->geometry()));
+            EXPECT_GE(control->geometry().top(), frame->contentsRect().top());
+        }
+    }
+}
+
 TEST_F(WindowTest, MenusHoldTheDesignedItems) {
     const QList<QAction*> bar = window->menuBar()->actions();
     ASSERT_EQ(bar.size(), 3);
