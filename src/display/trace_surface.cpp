@@ -445,7 +445,9 @@ void TraceSurface::paintEvent(QPaintEvent* event) {
     if (!m_note.isEmpty()) {
         const QFontMetricsF metrics(font());
         const QSizeF size = metrics.size(Qt::TextSingleLine, m_note) + QSizeF(8, 2);
-        const QRectF box(width() - size.width() - 2, 1, size.width(), size.height());
+        // At the bottom, in the middle: the corners hold the amplitude labels and the date.
+        const QRectF box((width() - size.width()) / 2, height() - size.height() - 1, size.width(),
+                         size.height());
         p.fillRect(box, QColor(255, 255, 255, 210));
         p.setPen(QColor(0, 0, 128));
         p.drawText(box, Qt::AlignCenter, m_note);
