@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,37 +88,34 @@ class Fixture {
 };
 
 /// Runs a program (its path in `argv[0]`) with its output thrown away, in `folder` when given;
-/// gives its exit status. `usage`, when given, receives what the process used (its peak memory).
-int runProgram(std::vector<std::string> argv, const std::string& folder = {},
-               struct rusage* usage = nullptr) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
-            _exit(126);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> args;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        _exit(127);
-    }
+/// gives its exit status.
+int runProgram(std::vector<std::string> argv, const std::string& folder = {}) {
+    // Spawned without copying this process's memory (a fork of the benchmark, whose fixtures
+    // are large, would be timed with the program).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    struct rusage used {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status))
+    if (failed != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
-    if (usage)
-        *usage = used;
     return WEXITSTATUS(status);
 }
 
 /// Runs the kalvo program with its output thrown away; gives its exit status.
-int runKalvo(const std::vector<std::string>& arguments, struct rusage* usage = nullptr) {
+int runKalvo(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{KALVO_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProgram(argv, {}, usage);
+    return runProgram(argv);
 }
 
 void removeTextFolders(const std::string& folder) {
@@ -209,20 +207,35 @@ BENCHMARK(BM_convert_30_day_traces_to_sac_reference)
     ->UseRealTime()
     ->Iterations(1);
 
+/// The peak memory (resident set) of the kalvo program run with `arguments`, in megabytes, as
+/// GNU time measures it; negative when it cannot. The program must be started by a small
+/// process: a process started by this one inherits its resident set as its first peak.
+double peakMegabytesOf(const std::vector<std::string>& arguments, const std::string& folder) {
+    const std::string report = folder + "/peak-memory.txt";
+    std::vector<std::string> argv{"/usr/bin/time", "-f", "%M", "-o", report, KALVO_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    if (runProgram(argv) != 0)
+        return -1.0;
+    std::ifstream in(report);
+    double kilobytes = -1024.0;
+    in >> kilobytes;
+    std::filesystem::remove(report);
+    return kilobytes / 1024.0;
+}
+
 void BM_cli_cut_60s_of_30_day_traces(benchmark::State& state) {
     const std::string folder = Fixture::get().dayFolder();
-    long peakKilobytes = 0;
+    const std::vector<std::string> cut{"cut", folder, "--from", "43200", "--to", "43260"};
     for (auto _ : state) {
         state.PauseTiming();
         removeTextFolders(folder);
         state.ResumeTiming();
-        struct rusage usage {};
-        if (runKalvo({"cut", folder, "--from", "43200", "--to", "43260"}, &usage) != 0)
+        if (runKalvo(cut) != 0)
             state.SkipWithError("kalvo cut failed");
-        peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
     }
     removeTextFolders(folder);
-    state.counters["peak_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    state.counters["peak_MB"] = peakMegabytesOf(cut, Fixture::get().root());
+    removeTextFolders(folder);
 }
 BENCHMARK(BM_cli_cut_60s_of_30_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
