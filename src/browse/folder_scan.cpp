@@ -304,7 +304,8 @@ void scanFolder(Session& session, BrowseView& view) {
         view.showSessionState();
         removeRows(session, view, true);
         // What conversions that were killed left behind (hidden names, never listed).
-        removeLeftoverTempFiles(session.CurrentFolder);
+        if (!InPlaceRewritesRefused::active())
+            removeLeftoverTempFiles(session.CurrentFolder);
 
         std::vector<FileIdentity> identities;
         const std::vector<std::string> names = listFolderFiles(session.CurrentFolder, &identities);

@@ -1,5 +1,7 @@
 #include "sac/file_layer.h"
 
+#include <atomic>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -523,7 +525,25 @@ std::string whyNotAcceptedSac(std::span<const std::byte, kSacHeaderBytes> raw, i
 
 }  // namespace
 
+namespace {
+std::atomic<int> rewritesRefused{0};
+}  // namespace
+
+InPlaceRewritesRefused::InPlaceRewritesRefused() {
+    ++rewritesRefused;
+}
+
+InPlaceRewritesRefused::~InPlaceRewritesRefused() {
+    --rewritesRefused;
+}
+
+bool InPlaceRewritesRefused::active() {
+    return rewritesRefused.load() > 0;
+}
+
 bool mayRewriteInPlace(const std::string& path, std::string* why) {
+    if (InPlaceRewritesRefused::active())
+        return refuse(why, "files are not changed while browsing");
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return refuse(why, describeErrno(errno));

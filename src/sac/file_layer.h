@@ -144,6 +144,19 @@ std::filesystem::path programFolder();
 /// little-endian. On false, `why` (when given) says which condition failed.
 bool mayRewriteInPlace(const std::string& path, std::string* why);
 
+/// While one of these exists (on any thread), mayRewriteInPlace refuses every file and the
+/// scan leaves what earlier conversions left behind: browsing a folder changes nothing on disk
+/// ("Never change files while browsing"). What a file would need is shown from memory, as for
+/// a protected file. New files (the tools' outputs) are not affected.
+class InPlaceRewritesRefused {
+  public:
+    InPlaceRewritesRefused();
+    ~InPlaceRewritesRefused();
+    InPlaceRewritesRefused(const InPlaceRewritesRefused&) = delete;
+    InPlaceRewritesRefused& operator=(const InPlaceRewritesRefused&) = delete;
+    static bool active();
+};
+
 /// Fills the new content of a file through the open (empty) file it is given.
 using FileFiller = std::function<void(BinaryFile& fresh)>;
 

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <optional>
 
 #include "browse/folder_scan.h"
 #include "controls/caption_panel.h"
@@ -23,6 +24,7 @@
 #include "controls/twips.h"
 #include "controls/viewport_instances.h"
 #include "sac/error_log.h"
+#include "sac/file_layer.h"
 #include "tools/tool_messages.h"
 #include "trace/selection_texts.h"
 #include "ui/about_window.h"
@@ -463,7 +465,13 @@ void MainWindow::raiseFolderChange(const QString& folder) {
 void MainWindow::onFolderChosen(const QString& path) {
     if (!m_folderChangeHook)
         return;
-    guarded("FolderChange ", [&] { m_folderChangeHook(path.toStdString()); });
+    guarded("FolderChange ", [&] {
+        // "Never change files while browsing": the folder is listed and loaded as it is.
+        std::optional<InPlaceRewritesRefused> unchanged;
+        if (m_session.Options.readOnly)
+            unchanged.emplace();
+        m_folderChangeHook(path.toStdString());
+    });
 }
 
 void MainWindow::onFolderActivated(const QString& folder) {

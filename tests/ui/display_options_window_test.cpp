@@ -16,6 +16,7 @@
 #include "browse/browse_fixtures.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
+#include "sac/file_layer.h"
 #include "ui/options_menu.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
@@ -24,6 +25,8 @@
 
 namespace kalvo {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::settle;
 using testing::TempDir;
@@ -170,6 +173,50 @@ TEST_F(DisplayOptionsTest, WithoutMovingTogetherTheWheelZoomsOneTrace) {
     EXPECT_TRUE(window->session().traces[1].view.zoomed);
     EXPECT_FALSE(window->session().traces[0].view.zoomed);
     EXPECT_EQ(window->session().traces[0].view.window.WinEnd, 0.0);
+}
+
+TEST_F(DisplayOptionsTest, NeverChangingFilesWhileBrowsingLeavesEveryByte) {
+    // What browsing mends: a big-endian file and names to clean ("UD" is Z), in a folder and
+    // in a folder below it.
+    fs::create_directory(dir.path() / "below");
+    TinySac big;
+    big.station("BIG", "BHN").length(500);
+    big.write(dir.file("big.sac"), true);
+    TinySac names;
+    names.station("KLV3", "UD").length(500);
+    names.write(dir.file("names.sac"));
+    names.write((dir.path() / "below" / "names.sac").string());
+    const auto before = [&] {
+        std::vector<std::vector<std::byte>> bytes;
+        for (const std::string& f : {dir.file("big.sac"), dir.file("names.sac"),
+                                     (dir.path() / "below" / "names.sac").string()})
+            bytes.push_back(testing::fileBytes(f));
+        return bytes;
+    };
+    const auto original = before();
+
+    window->optionsMenu()->readOnly()->trigger();
+    ASSERT_TRUE(window->session().Options.readOnly);
+    ASSERT_TRUE(window->openFolder(QString::fromStdString((dir.path() / "below").string())));
+    settle();
+    ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
+    settle();
+    ASSERT_EQ(window->session().TraceCount, 2);
+    EXPECT_EQ(before(), original);
+    // Shown from memory: the big-endian samples as numbers, the cleaned names.
+    EXPECT_EQ(window->session().traces[0].original(1), 1.0f);
+    EXPECT_EQ(window->session().traces[0].original(500), 500.0f);
+    EXPECT_EQ(window->session().FileRows[1].channelCode, ".KLV3..Z");
+    EXPECT_FALSE(log.lines().empty());
+    // The tools still write: the option is about browsing only.
+    EXPECT_FALSE(InPlaceRewritesRefused::active());
+
+    // With the option off, browsing normalises the folder as it always has.
+    window->optionsMenu()->readOnly()->trigger();
+    ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
+    settle();
+    EXPECT_NE(before()[0], original[0]);
+    EXPECT_NE(before()[1], original[1]);
 }
 
 TEST_F(DisplayOptionsTest, OptionsGivenAtStartAreShownButNotRemembered) {
