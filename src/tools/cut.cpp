@@ -318,10 +318,10 @@ class CutRun {
             if (m_request.processing || trace.inMemory) {
                 const std::span<const float> range(processed.data() + plan.g,
                                                    static_cast<std::size_t>(plan.count()));
-                m_result.WorkSamples = SampleArray::fromValues(range);
-                m_result.WorkHeader =
-                    cutHeader(base, plan, statisticsOf(m_result.WorkSamples, m_errors), m_errors);
-                target.writeBytes(1, encodeSacFile(m_result.WorkHeader, range, ByteOrder::Little));
+                m_result.lastSamples = SampleArray::fromValues(range);
+                m_result.lastHeader =
+                    cutHeader(base, plan, statisticsOf(m_result.lastSamples, m_errors), m_errors);
+                target.writeBytes(1, encodeSacFile(m_result.lastHeader, range, ByteOrder::Little));
                 if (m_hook)
                     m_hook(target.path());
                 return;
@@ -330,9 +330,9 @@ class CutRun {
             source.readBytes(1, stored);
             auto [samples, statistics] =
                 copySamples(source, storedBigEndian(stored), plan, target, m_errors);
-            m_result.WorkSamples = std::move(samples);
-            m_result.WorkHeader = cutHeader(base, plan, statistics, m_errors);
-            target.writeHeader(m_result.WorkHeader);
+            m_result.lastSamples = std::move(samples);
+            m_result.lastHeader = cutHeader(base, plan, statistics, m_errors);
+            target.writeHeader(m_result.lastHeader);
             if (m_hook)
                 m_hook(target.path());
         };

@@ -73,10 +73,10 @@ struct CutResult {
     /// Why the first trace that failed did (the text of its "saveCorpedData " log line); empty
     /// when none failed. The other traces are cut all the same.
     std::string failure;
-    /// WorkHeader and WorkSamples after the run: the header and samples of the last file
-    /// written (or of the failing one, as far as they were staged).
-    SacHeader WorkHeader;
-    SampleArray WorkSamples;
+    /// The header and samples of the last file written (or of the failing one, as far as they
+    /// were staged).
+    SacHeader lastHeader;
+    SampleArray lastSamples;
 
     bool ok() const { return failure.empty(); }
 };

@@ -285,7 +285,7 @@ TEST(ReadFullSACFile, MalformedFilesAreLoggedFailuresWithNothingAllocated) {
         const char* name;
         std::vector<unsigned char> bytes;
         const char* why;
-        int32_t headerNpts;  // WorkHeader.npts after the failure; -1: not checked
+        int32_t headerNpts;  // the header's npts after the failure; -1: not checked
     };
     const Case cases[] = {
         {"count larger than the file", SacBytes({1, 2, 3}).integer(317, 10).bytes(),

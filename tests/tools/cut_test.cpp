@@ -293,8 +293,8 @@ TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
     const std::vector<unsigned char> sourceBytes = readAll(folder.request.traces[0].path);
     EXPECT_TRUE(
         std::equal(out.bytes.begin() + 632, out.bytes.end(), sourceBytes.begin() + 632 + 4 * 100));
-    EXPECT_EQ(result.WorkHeader, expected);
-    EXPECT_EQ(result.WorkSamples.size(), 500);
+    EXPECT_EQ(result.lastHeader, expected);
+    EXPECT_EQ(result.lastSamples.size(), 500);
 
     // Another SAC reader sees the same start, rate, names and samples.
     const auto other = testing::readIndependently(result.written[0]);
