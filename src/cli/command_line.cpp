@@ -195,7 +195,7 @@ Options:
 
 Examples:
   kalvo plot /data/event1 -o event1.png --utc --title "Event 1"
-  kalvo plot /data/events/*/ -o figures/
+  mkdir -p figures && kalvo plot /data/events/*/ -o figures/
 )";
 
 constexpr std::string_view kMergeHelp = R"(Usage: kalvo merge FOLDER... [--all]
@@ -536,21 +536,30 @@ int endedRun(std::string_view command, const std::exception& e, CommandIo& io) {
 
 }  // namespace
 
+std::string withoutTrailingSlashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 std::string folderArgument(const Arguments& arguments) {
     if (arguments.positional.empty())
         throw UsageError("missing FOLDER");
     if (arguments.positional.size() > 1)
         throw UsageError("one FOLDER only, got also " + printable(arguments.positional[1]));
     requireFolder(arguments.positional.front());
-    return arguments.positional.front();
+    return withoutTrailingSlashes(arguments.positional.front());
 }
 
 std::vector<std::string> folderArguments(const Arguments& arguments) {
     if (arguments.positional.empty())
         throw UsageError("missing FOLDER");
-    for (const std::string& folder : arguments.positional)
+    std::vector<std::string> folders;
+    for (const std::string& folder : arguments.positional) {
         requireFolder(folder);
-    return arguments.positional;
+        folders.push_back(withoutTrailingSlashes(folder));
+    }
+    return folders;
 }
 
 int runInEachFolder(const Arguments& arguments, CommandIo& io,

@@ -102,10 +102,15 @@ Arguments parseArguments(std::span<const std::string> arguments,
 /// Throws UsageError naming `what`.
 double parseNumber(std::string_view text, std::string_view what);
 
-/// The one FOLDER argument; throws UsageError when it is missing or not a folder.
+/// A folder's path without trailing "/" ("event1/" is "event1"); the root "/" stays "/".
+std::string withoutTrailingSlashes(std::string folder);
+/// The one FOLDER argument; throws UsageError when it is missing or not a folder. Given as
+/// "event1/" (as a shell's "events/*/" gives it) it is "event1", so the paths printed beside
+/// it have no doubled "/"; the root "/" stays "/".
 std::string folderArgument(const Arguments& arguments);
-/// The FOLDER arguments, one or more, in the order given; throws UsageError when there is
-/// none or one is not a folder (before anything is read or written).
+/// The FOLDER arguments, one or more, in the order given, without trailing "/" as above;
+/// throws UsageError when there is none or one is not a folder (before anything is read or
+/// written).
 std::vector<std::string> folderArguments(const Arguments& arguments);
 
 /// Runs a subcommand of one FOLDER on each FOLDER given, in order, each as if it were given

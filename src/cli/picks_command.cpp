@@ -198,9 +198,10 @@ int runPicks(const Arguments& arguments, CommandIo& io) {
     FailureReport failures(io);
     std::vector<PickRow> rows;
     for (const std::string& path : arguments.positional) {
-        std::vector<PickRow> more = isFolder(path)
-                                        ? folderPicks(previewFolderScan(path, failures), failures)
-                                        : filePicks(path, failures);
+        std::vector<PickRow> more =
+            isFolder(path)
+                ? folderPicks(previewFolderScan(withoutTrailingSlashes(path), failures), failures)
+                : filePicks(path, failures);
         rows.insert(rows.end(), more.begin(), more.end());
     }
     if (arguments.has("--json"))

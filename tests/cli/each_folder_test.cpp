@@ -127,6 +127,34 @@ TEST_F(EachFolderTest, ListOfSeveralFoldersIsOneTableAndOneJsonArray) {
     EXPECT_EQ(missing.out, "");
 }
 
+// A folder given as "ev/" (as "events/*/" gives it) prints paths without a doubled "/", and
+// the root folder's own "/" stays.
+TEST_F(EachFolderTest, FoldersEndingInASlashPrintPlainPaths) {
+    const std::string event = root("ev");
+    writeEvent(event, 1);
+    struct Case {
+        std::vector<std::string> command;
+        std::string printed;  // a line of the output
+    };
+    const std::vector<Case> cases{
+        {{"list", event + "//"}, event + "/A.SAC "},
+        {{"picks", event + "/"}, ""},
+        {{"normalise", event + "/"}, event + "/B.SAC: converted to little-endian"},
+        {{"cut", event + "/", "--from", "39", "--to", "42"}, "cut folder " + event + "/cut01"},
+        {{"merge", event + "/"},
+         event + "/A.SAC + " + event + "/A2.SAC -> " + event + "/Merge/A.SAC (1800 samples)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.front());
+        const KalvoRun run = runKalvo(c.command);
+        EXPECT_EQ(run.out.find("//"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find("//"), std::string::npos) << run.err;
+        if (!c.printed.empty()) {
+            EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+        }
+    }
+}
+
 // The catalogue example of the README: GNU parallel runs one kalvo per event folder, as many at
 // once as there are cores. It writes what one kalvo over all the folders writes.
 TEST_F(EachFolderTest, GnuParallelOverACatalogueWritesWhatOneSerialRunWrites) {
