@@ -306,7 +306,11 @@ int runPlot(const Arguments& arguments, CommandIo& io) {
 
     if (!isFolder(options.output)) {
         FailureReport failures(io);
-        failures.fail(printable(options.output) + ": not a folder");
+        struct stat info {};
+        failures.fail(printable(options.output) +
+                      (::lstat(withoutTrailingSlashes(options.output).c_str(), &info) == 0
+                           ? ": not a folder"
+                           : ": no such folder (make it first)"));
         return kExitFileFailed;
     }
     // One picture a folder, each drawn on its own; several at once, their lines in order.

@@ -165,6 +165,12 @@ TEST_F(PlotCommandTest, SeveralFoldersGiveOnePictureEach) {
     EXPECT_EQ(testing::entriesOf(m_out.path()),
               (std::set<std::string>{"ev1.png", "ev2.png", "ev1-2.png"}));
     EXPECT_EQ(QImage(QString::fromStdString(m_out.file("ev1-2.png"))).height(), 400);
+
+    // A picture folder that is not there yet is named as missing, and nothing is made.
+    const KalvoRun missing = runKalvo({"plot", folders.front(), "-o", m_out.file("new") + "/"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("new/: no such folder"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(m_out.file("new")));
 }
 
 TEST_F(PlotCommandTest, NeverReplacesAFileThatIsNotItsOwnPicture) {
