@@ -169,10 +169,14 @@ SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
         const int64_t count = plan.count;
         SampleArray samples = SampleArray::uninitialised(static_cast<int32_t>(count));
         const std::span<float> all = samples.mutableData();
-        for (int64_t done = 0; done < count; done += kReadChunk) {
+        // Read in parts only where something is done with each part while it is in the cache;
+        // otherwise the file's values go into the array in one read.
+        const bool parts = onSamples || removeGaps || plan.read.bigEndian;
+        const int64_t chunk = parts ? kReadChunk : count;
+        for (int64_t done = 0; done < count; done += chunk) {
             const std::span<float> part =
                 all.subspan(static_cast<std::size_t>(done),
-                            static_cast<std::size_t>(std::min(kReadChunk, count - done)));
+                            static_cast<std::size_t>(std::min(chunk, count - done)));
             readSacValues(file, plan, removeGaps, done, part);
             if (onSamples)
                 onSamples(part);
