@@ -74,8 +74,8 @@ class TraceSurface : public QWidget {
     QColor foreColor() const;
     /// Background colour that clear() fills with (starts as the palette's window colour).
     void setBackColor(const QColor& colour);
-    /// A short text shown at the middle of the picture's bottom edge over the waveform (what was done
-    /// to the samples drawn); empty for none.
+    /// A short text shown at the middle of the picture's bottom edge over the waveform (what was
+    /// done to the samples drawn); empty for none.
     void setNote(const QString& note);
     const QString& note() const { return m_note; }
     QColor backColor() const;
