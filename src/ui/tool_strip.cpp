@@ -23,7 +23,7 @@ constexpr double kZoomSize = 285;
 constexpr double kLogoWidth = 1200;
 constexpr double kLogoHeight = 360;
 
-const char* const kZoomTips[kZoomButtonCount] = {"Zoom in Vertically",    "Zoom out Vertically",
+const char* const kZoomTips[kZoomButtonCount] = {"Zoom in Vertically",   "Zoom out Vertically",
                                                  "Shift to left",        "Shift to Right",
                                                  "Zoom in Horizontally", "Zoom out Horizontally"};
 

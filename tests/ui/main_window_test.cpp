@@ -136,7 +136,7 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     EXPECT_EQ(strip->CmdReset(0)->toolTip(), "Reset Current Trace (Home)");
     EXPECT_EQ(strip->CmdReset(1)->text(), "Reset All");
     EXPECT_EQ(strip->CmdReset(1)->toolTip(), "Reset All Traces (Ctrl+Home)");
-    const QStringList zoomTips{"Zoom in Vertically",    "Zoom out Vertically",
+    const QStringList zoomTips{"Zoom in Vertically",   "Zoom out Vertically",
                                "Shift to left",        "Shift to Right",
                                "Zoom in Horizontally", "Zoom out Horizontally"};
     for (int i = 0; i < 6; ++i) {
