@@ -369,6 +369,9 @@ Arguments parseArguments(std::span<const std::string> arguments,
                     throw UsageError(name + " takes no value");
                 break;
             case OptionKind::Value:
+                // A value given twice would leave one of them unused without a word.
+                if (!values.empty())
+                    throw UsageError(name + " is given more than once");
                 if (equals != std::string::npos) {
                     values.push_back(word.substr(equals + 1));
                 } else {

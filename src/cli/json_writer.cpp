@@ -49,7 +49,11 @@ void appendLatin1(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string jsonString(std::string_view text) {
+namespace {
+
+enum class NonUtf8 { Latin1, SurrogateEscape };
+
+std::string quoted(std::string_view text, NonUtf8 other) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 2);
@@ -59,7 +63,13 @@ std::string jsonString(std::string_view text) {
         if (c >= 0x80) {
             const std::size_t length = utf8SequenceLength(text, i);
             if (length == 0) {
-                appendLatin1(out, c);
+                if (other == NonUtf8::Latin1) {
+                    appendLatin1(out, c);
+                } else {
+                    out += "\\udc";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                }
                 ++i;
             } else {
                 out.append(text.substr(i, length));
@@ -102,6 +112,16 @@ std::string jsonString(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+    return quoted(text, NonUtf8::Latin1);
+}
+
+std::string jsonPathString(std::string_view path) {
+    return quoted(path, NonUtf8::SurrogateEscape);
 }
 
 void JsonWriter::newLine() {
@@ -166,6 +186,11 @@ void JsonWriter::key(std::string_view name) {
 void JsonWriter::value(std::string_view text) {
     beforeValue();
     m_out += jsonString(text);
+}
+
+void JsonWriter::pathValue(std::string_view path) {
+    beforeValue();
+    m_out += jsonPathString(path);
 }
 
 void JsonWriter::value(int64_t number) {

@@ -22,6 +22,8 @@ class JsonWriter {
     void key(std::string_view name);
 
     void value(std::string_view text);
+    /// A file name or path (jsonPathString).
+    void pathValue(std::string_view path);
     void value(const char* text) { value(std::string_view(text)); }
     void value(int64_t number);
     void value(int32_t number) { value(static_cast<int64_t>(number)); }
@@ -50,7 +52,12 @@ class JsonWriter {
 /// (overlong forms, surrogates and values beyond U+10FFFF are not UTF-8).
 std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 
-/// `text` as a JSON string literal, quotes included.
+/// `text` as a JSON string literal, quotes included. Bytes that are not UTF-8 are read as
+/// Latin-1 (the 8-bit texts of SAC headers).
 std::string jsonString(std::string_view text);
+/// A file name or path as a JSON string literal from which its bytes can be restored: UTF-8 as
+/// it is, and every byte that is not UTF-8 as the lone surrogate U+DC80 + (byte - 0x80), the
+/// convention of Python's "surrogateescape" (os.fsencode gives the bytes back).
+std::string jsonPathString(std::string_view path);
 
 }  // namespace kalvo

@@ -41,7 +41,7 @@ std::string changesText(const FilePreview& file) {
 void writeMseedJson(const std::string& path, const MseedTrace& trace, JsonWriter& json) {
     json.beginObject();
     json.key("path");
-    json.value(path);
+    json.pathValue(path);
     json.key("format");
     json.value("miniSEED");
     json.key("network");
@@ -69,7 +69,7 @@ void writeSacJson(const FilePreview& file, JsonWriter& json, ErrorReport& errors
     const SacHeader& h = file.header;
     json.beginObject();
     json.key("path");
-    json.value(file.path);
+    json.pathValue(file.path);
     json.key("format");
     json.value("SAC");
     json.key("listed");

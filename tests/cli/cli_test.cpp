@@ -343,6 +343,8 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAPointerToHelpAndStatusTwo) {
         {"cut", cases, "--start", "2020-04-09 12:06:00", "--end", "2020-13-09T12:07:00"},
         {"cut", cases, "--start", "yesterday", "--end", "2020-04-09T12:07:00"},
         {"cut", cases, "--from", "1", "--to", "5", "--only"},
+        {"cut", cases, "--from", "1", "--to", "5", "--to", "9"},
+        {"convert", cases, "--to", "text", "--to=big-endian"},
         {"cut", cases, "--from", "1", "--to", "5", "--only", "STA."},
         {"convert", cases},
         {"convert", cases, "--to", "sun"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <limits>
 
 #include "support/kalvo_run.h"
@@ -66,6 +68,25 @@ TEST(JsonWriterTest, WritesWhatAJsonReaderReadsBack) {
     EXPECT_EQ(parsed.at("list[0]"), "int:1");
     EXPECT_EQ(parsed.at("list[1].length"), "int:0");
     EXPECT_EQ(parsed.at("list[2]"), "null");
+}
+
+TEST(JsonWriterTest, APathComesBackByteForByte) {
+    // A name in UTF-8, and one whose bytes are not UTF-8 (a Latin-1 name from an old archive).
+    for (const std::string path : {"/data/\xc3\xa9t\xc3\xa9.sac", "/data/\xe9t\xe9 \xff.sac"}) {
+        const std::string text = jsonPathString(path);
+        const std::string command =
+            "python3 -c \"import json, os, sys; "
+            "sys.stdout.buffer.write(os.fsencode(json.loads(sys.argv[1])))\" '" +
+            text + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string restored;
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            restored += static_cast<char>(c);
+        EXPECT_EQ(::pclose(pipe), 0);
+        EXPECT_EQ(restored, path) << text;
+    }
+    EXPECT_EQ(jsonPathString("\xe9"), "\"\\udce9\"");
 }
 
 TEST(JsonWriterTest, RefusesASecondDocumentAndUnbalancedClosing) {
