@@ -1,10 +1,10 @@
 #include <ostream>
 
 #include "browse/session.h"
+#include "browse/tool_requests.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "tools/merge.h"
-#include "trace/mseed_trace.h"
 
 namespace kalvo::cli {
 
@@ -15,13 +15,9 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
     if (!loadFolder(session, folder, io, failures))
         return kExitFileFailed;
 
-    MergeRequest request;
-    request.currentFolder = session.CurrentFolder;
-    request.joinAll = arguments.has("--all");
-    for (int32_t at = 0; at < session.TraceCount; ++at) {
-        const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
-        request.traces.push_back({trace.path, trace.sac, trace.original, mseedOutputName(trace)});
-    }
+    MergeOptions options;
+    options.joinAll = arguments.has("--all");
+    const MergeRequest request = mergeRequest(session, options);
     const MergeResult result = MergeFiles(request, failures);
     for (const MergedFile& file : result.written) {
         const auto name = [&](int32_t trace) {

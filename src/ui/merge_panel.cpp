@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "browse/busy_guard.h"
-#include "trace/mseed_trace.h"
+#include "browse/tool_requests.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
 #include "ui/main_window.h"
@@ -18,15 +18,9 @@ MergePanel::MergePanel(MainWindow& window) : QObject(&window), m_window(window) 
 }
 
 MergeRequest MergePanel::request() const {
-    const Session& s = m_window.session();
-    MergeRequest r;
-    r.currentFolder = s.CurrentFolder;
-    r.joinAll = m_window.utilsPage()->ChkJoinAll()->isChecked();
-    for (int32_t at = 0; at < s.TraceCount; ++at) {
-        const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        r.traces.push_back({trace.path, trace.sac, trace.original, mseedOutputName(trace)});
-    }
-    return r;
+    MergeOptions options;
+    options.joinAll = m_window.utilsPage()->ChkJoinAll()->isChecked();
+    return mergeRequest(m_window.session(), options);
 }
 
 void MergePanel::CmdMerge_Click() {
