@@ -78,7 +78,11 @@ void drawThroughWindow(Session& s, BrowseView& view, int32_t n, ZoomRedraw redra
     const int32_t iB = full ? 1 : samplePosition(trace.view.window.WinStart, trace.sac.delta);
     const int32_t iE =
         full ? trace.sac.npts : samplePosition(trace.view.window.WinEnd, trace.sac.delta);
-    view.drawTrace(s.drawingOf(n, n - 1, iB, iE, drawn.samples, drawn.pyramid, drawn.detrended));
+    TraceDrawing drawing =
+        s.drawingOf(n, n - 1, iB, iE, drawn.samples, drawn.pyramid, drawn.detrended);
+    // Rows that share one window show the same part of the common axis.
+    drawing.keepWindowStart = true;
+    view.drawTrace(std::move(drawing));
 }
 
 /// "Move all traces together": every trace but `cur` takes the window and the zoomed state of
@@ -119,7 +123,10 @@ void zoomAboutTime(Session& s, BrowseView& view, double seconds, bool zoomIn,
     const int32_t iE = samplePosition(window.WinEnd, trace.sac.delta);
     trace.view.window = window;
     trace.view.zoomed = true;
-    view.drawTrace(s.drawingOf(cur, s.CurrentRow, iB, iE, trace.display, trace.pyramid));
+    TraceDrawing drawing = s.drawingOf(cur, s.CurrentRow, iB, iE, trace.display, trace.pyramid);
+    // The time under the pointer stays there, also where the window begins before the trace.
+    drawing.keepWindowStart = true;
+    view.drawTrace(std::move(drawing));
     if (s.Options.together)
         followCurrentTrace(s, view, cur, -1, ZoomRedraw::Window, false);
 }
@@ -147,8 +154,12 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
         step.removeTrend ? trendRemovedSamples(s, cur, view.errors())
                          : TrendRemovedSamples{trace.display, trace.displayPyramid(), nullptr};
     const bool full = step.redraw == ZoomRedraw::Full;
-    view.drawTrace(s.drawingOf(cur, s.CurrentRow, full ? 1 : step.iB, full ? header.npts : step.iE,
-                               drawn.samples, drawn.pyramid, drawn.detrended));
+    TraceDrawing drawing =
+        s.drawingOf(cur, s.CurrentRow, full ? 1 : step.iB, full ? header.npts : step.iE,
+                    drawn.samples, drawn.pyramid, drawn.detrended);
+    // Moving together, every row shows the window's part of the common axis.
+    drawing.keepWindowStart = s.Options.together;
+    view.drawTrace(std::move(drawing));
     if (s.Options.together)
         followCurrentTrace(s, view, cur, index, step.redraw, step.removeTrend);
 }

@@ -81,7 +81,7 @@ AmplitudeFrame frameAmplitudes(float minOfArray, float maxOfArray) {
 }
 
 TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, double offsetSeconds,
-                    float timeAxisEnd) {
+                    float timeAxisEnd, bool keepWindowStart) {
     if (!(delta > 0.0f) || !std::isfinite(delta))
         throw PlotFailure("Invalid sampling interval: delta " + numberText(delta) +
                           " is not a positive number of seconds");
@@ -102,7 +102,7 @@ TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, double offsetS
         if (f.iStart < 1)
             f.iStart = 1;
         // A window that begins before the trace: the view starts at 0, the trace at its start.
-        if (f.xLeft < offsetSeconds) {
+        if (f.xLeft < offsetSeconds && !keepWindowStart) {
             f.xLeft = 0.0;
             f.iStart = 1;
         }

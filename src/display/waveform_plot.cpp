@@ -131,7 +131,8 @@ PlotInProgress beginPlot(const std::shared_ptr<const TracePlot>& plot, TraceSurf
     d.amplitude = frameAmplitudes(extremes.min, extremes.max);
     if (frame != nullptr)
         *frame = d.amplitude;
-    d.time = frameTime(d.window, p.npts, p.delta, p.offsetSeconds, p.timeAxisEnd);
+    d.time =
+        frameTime(d.window, p.npts, p.delta, p.offsetSeconds, p.timeAxisEnd, p.keepWindowStart);
 
     surface.clear();
     auto record = std::make_shared<TracePlot>(p);

@@ -284,3 +284,19 @@ TEST(PlotMath, LabelIntervalFollowsTheSpanOfTheWindow) {
 
 }  // namespace
 }  // namespace kalvo
+
+namespace kalvo {
+namespace {
+
+TEST(PlotMath, AWindowBeforeTheTraceKeepsItsStartWhenRowsShareIt) {
+    // A trace 300 s after the axis' zero, drawn through 100 .. 400 s at 1 s a sample.
+    const TimeWindow window{100, 400};
+    EXPECT_EQ(frameTime(window, 1000, 1.0f, 300.0, 2000.0f).xLeft, 0.0);  // the rule of old
+    const TimeFrame shared = frameTime(window, 1000, 1.0f, 300.0, 2000.0f, true);
+    EXPECT_EQ(shared.xLeft, 100.0);
+    EXPECT_EQ(shared.iStart, 1);
+    EXPECT_EQ(shared.xRight, 400.0);
+}
+
+}  // namespace
+}  // namespace kalvo

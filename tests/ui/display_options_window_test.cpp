@@ -137,6 +137,10 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
         EXPECT_TRUE(s.traces[static_cast<std::size_t>(k)].view.zoomed);
     }
 
+    // Both rows show the same part of the axis, to a sample of the coarser trace.
+    EXPECT_NEAR(pic(0).scaleLeft(), pic(1).scaleLeft(), 0.02);
+    EXPECT_NEAR(pic(0).scaleRight(), pic(1).scaleRight(), 0.02);
+
     // The buttons keep their rule on the current trace, and every trace follows it.
     window->toolStrip()->CmPicZOOM(4)->click();
     settle();
