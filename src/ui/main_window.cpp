@@ -177,7 +177,10 @@ void MainWindow::showPictureExport() {
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const std::string path = dialog->path().toStdString();
         try {
-            const std::string done = exportPicture(m_session, path, dialog->size());
+            const ProcessingOptions& processing = m_processingControl->options();
+            const std::string done =
+                exportPicture(m_session, path, dialog->size(),
+                              processing.active() ? processing.label() : std::string());
             statusBar()->showMessage(QString::fromStdString(done));
         } catch (const std::exception& e) {
             LogError(std::string("ExportPicture ") + e.what());

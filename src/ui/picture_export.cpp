@@ -20,7 +20,7 @@
 
 namespace kalvo {
 
-PictureContent pictureOfTraces(const Session& session) {
+PictureContent pictureOfTraces(const Session& session, const std::string& processingNote) {
     PictureContent content;
     content.reference = session.RefTime;
     content.axis = session.Options.timeAxis == TimeAxisMode::Utc
@@ -54,6 +54,10 @@ PictureContent pictureOfTraces(const Session& session) {
         row.delta = trace.sac.delta;
         row.samples = trace.display;
         row.pyramid = trace.displayPyramid();
+        // The rows that show processed samples name the processing, as on screen.
+        if (!trace.processed.empty() &&
+            trace.processed.values().data() == trace.display.values().data())
+            row.note = processingNote;
         row.gain = trace.view.gain;
         const TraceWindowRecord& window = trace.view.window;
         if (trace.view.zoomed && window.WinEnd > window.WinStart)
@@ -122,11 +126,12 @@ QSize PictureExportDialog::size() const {
     return m_windowSize->isChecked() ? m_windowPixels : QSize(m_width->value(), m_height->value());
 }
 
-std::string exportPicture(const Session& session, const std::string& path, QSize size) {
+std::string exportPicture(const Session& session, const std::string& path, QSize size,
+                          const std::string& processingNote) {
     const std::optional<PictureFormat> format = pictureFormatOf(path);
     if (!format)
         throw std::runtime_error(path + ": the name must end in .png, .svg or .pdf");
-    const PictureContent content = pictureOfTraces(session);
+    const PictureContent content = pictureOfTraces(session, processingNote);
     if (content.rows.empty())
         throw std::runtime_error("no checked trace to draw");
     writePictureFile(path, *format, size, content);

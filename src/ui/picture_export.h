@@ -16,8 +16,9 @@ namespace kalvo {
 
 /// The picture of the traces as the window shows them: the checked rows in list order, each
 /// with its channel code, its samples as drawn, its gain, its own window where it is zoomed
-/// (else the whole common axis), its markers, on the chosen time axis.
-PictureContent pictureOfTraces(const Session& session);
+/// (else the whole common axis), its markers, on the chosen time axis; the rows that show
+/// processed samples carry `processingNote` ("BP 1-10 Hz, 4, zero-phase").
+PictureContent pictureOfTraces(const Session& session, const std::string& processingNote = {});
 
 /// File > "Export Picture...": the file (PNG, SVG or PDF by its name) and the size, the
 /// window's or one typed in.
@@ -44,6 +45,7 @@ class PictureExportDialog : public QDialog {
 
 /// Writes the picture of the traces to `path` at `size`; gives the message for the status bar
 /// and throws std::exception with the reason when nothing was written.
-std::string exportPicture(const Session& session, const std::string& path, QSize size);
+std::string exportPicture(const Session& session, const std::string& path, QSize size,
+                          const std::string& processingNote = {});
 
 }  // namespace kalvo

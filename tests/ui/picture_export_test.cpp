@@ -1,7 +1,9 @@
 // File > "Export Picture..." on the demo folder: the checked rows as the window shows them,
 // and the same picture as kalvo plot draws of the same view.
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +14,8 @@
 #include "display/picture_painter.h"
 #include "support/kalvo_run.h"
 #include "ui/picture_export.h"
+#include "ui/processing_control.h"
+#include "ui/processing_panel.h"
 #include "ui_test_support.h"
 
 namespace kalvo {
@@ -52,6 +56,26 @@ TEST_F(PictureExportTest, ThePictureOfTheCheckedRowsEqualsKalvoPlotOfTheSameView
     EXPECT_EQ(some.rows[1].label, all.rows[2].label);
     ASSERT_TRUE(some.rows[1].window.has_value());
     EXPECT_EQ(*some.rows[1].window, (std::pair<double, double>{150.0, 200.0}));
+}
+
+TEST_F(PictureExportTest, ProcessedRowsAreDrawnAsShownAndNamed) {
+    Session& session = window->session();
+    ProcessingPanel& panel = *window->processingPanel();
+    panel.lowFrequency()->setValue(1.0);
+    panel.highFrequency()->setValue(10.0);
+    panel.filterChoice()->setCurrentIndex(3);  // band-pass
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->processingControl()->busy(); }, 60000));
+    testing::settle();
+    const std::string note = window->processingControl()->options().label();
+    ASSERT_FALSE(note.empty());
+    const PictureContent content = pictureOfTraces(session, note);
+    ASSERT_EQ(content.rows.size(), demoWritten.size());
+    for (size_t i = 0; i < content.rows.size(); ++i) {
+        SCOPED_TRACE(content.rows[i].label);
+        EXPECT_EQ(content.rows[i].note, note);
+        EXPECT_EQ(content.rows[i].samples.values().data(),
+                  session.traces[i].processed.values().data());
+    }
 }
 
 TEST_F(PictureExportTest, TheMenuItemAsksForTheFileAndWritesIt) {
