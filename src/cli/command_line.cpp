@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "cli/json_writer.h"
@@ -12,6 +14,7 @@
 #include "signal/calendar.h"
 
 #include "sac/error_log.h"
+#include "sac/file_layer.h"
 
 namespace kalvo::cli {
 
@@ -528,6 +531,10 @@ void requireFolder(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         throw UsageError(printable(folder) + ": no such folder");
+    // A folder that cannot be read is a failure with its cause, not an empty folder.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        throw FileError("read the folder", folder, errno);
 }
 
 // A failure that ended a run: the core reports its failures itself, so this is the one line.

@@ -201,8 +201,14 @@ class CutRun {
     void run() {
         // The range boxes hold seconds after the reference time, read in double precision.
         const TimePoint refTime = TimePoint::fromDateTime(readDisplayTime(m_request.refTimeText));
-        const TimePoint from = refTime.plusSeconds(typedNumber(m_request.TxtCut[0]));
-        const TimePoint to = refTime.plusSeconds(typedNumber(m_request.TxtCut[1]));
+        // A range end beyond any recording is the end of the data: clamped to a century from
+        // the reference time, which every trace of a folder lies within.
+        static constexpr double kCentury = 100.0 * 366 * 86400;
+        const auto clamped = [](double seconds) {
+            return std::clamp(seconds, -kCentury, kCentury);
+        };
+        const TimePoint from = refTime.plusSeconds(clamped(typedNumber(m_request.TxtCut[0])));
+        const TimePoint to = refTime.plusSeconds(clamped(typedNumber(m_request.TxtCut[1])));
         const int32_t count = static_cast<int32_t>(m_request.traces.size());
         int32_t first = 1;
         int32_t last = count;

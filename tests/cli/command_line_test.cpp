@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
+#include "support/test_support.h"
+
 namespace kalvo::cli {
 namespace {
 
@@ -49,6 +54,30 @@ TEST(CommandLineTest, ANumberIsTheWholeArgument) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parseNumber(bad, "--from"), UsageError);
     }
+}
+
+}  // namespace
+}  // namespace kalvo::cli
+
+namespace kalvo::cli {
+namespace {
+
+TEST(FolderArguments, AFolderThatCannotBeReadIsAFailureNamingTheCause) {
+    testing::TempDir dir;
+    const std::string folder = dir.file("closed");
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    EXPECT_TRUE(testing::runUnprivileged([&] {
+        std::ostringstream out;
+        std::ostringstream err;
+        CommandIo io{out, err};
+        const std::vector<std::string> arguments{"list", folder};
+        EXPECT_EQ(runSubcommand(arguments, io), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find("Permission denied"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(folder), std::string::npos) << err.str();
+    }));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
 }  // namespace

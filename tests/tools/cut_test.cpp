@@ -513,6 +513,18 @@ TEST(SaveCorpedData, OverwriteTakesTheHeaderOnDiskAndNeverCutsTwice) {
     EXPECT_EQ(log.messages().size(), 1u);
 }
 
+TEST(SaveCorpedData, ARangeEndFarBeyondTheDataIsTheEndOfTheData) {
+    LogCapture log;
+    CutFolder folder;
+    folder.add("a.sac", traceHeader(1000), rampSamples(1000));
+    folder.range("2", "1e300");
+    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    ASSERT_TRUE(result.ok()) << result.failure;
+    ASSERT_EQ(result.written.size(), 1u);
+    EXPECT_EQ(readCutFile(result.written[0]).header.npts, 800);
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(SaveCorpedData, OnlyEvenlySampledTimeSeriesAreCut) {
     LogCapture log;
     CutFolder folder;
