@@ -255,6 +255,15 @@ class MergeRun {
 
     // Joins the pieces (1-based) on the first one's grid and writes the file.
     void writeJoined(const std::vector<int32_t>& pieces) {
+        // Only samples of an evenly sampled time series follow each other in time.
+        for (const int32_t piece : pieces) {
+            const SacHeader& h = header(piece);
+            if (h.iftype != SacFileType::ITIME || h.leven == 0)
+                throw std::range_error("\"" + path(piece) +
+                                       "\" is not an evenly sampled time series (iftype " +
+                                       std::to_string(h.iftype) + ", leven " +
+                                       std::to_string(h.leven) + "); not merged");
+        }
         const int32_t first = pieces.front();
         const MergeTrace& head = m_request.traces[static_cast<std::size_t>(first - 1)];
         MergedSamples merged;

@@ -320,6 +320,21 @@ TEST_F(MergeRun, APairThatFailsIsOneLineAndTheOthersGoOn) {
     EXPECT_EQ(entriesOf(dir.path() / "Merge"), (std::set<std::string>{"A", "E"}));
 }
 
+TEST_F(MergeRun, OnlyEvenlySampledTimeSeriesAreMerged) {
+    const std::vector<float> minute = ramp(6000, 1.0f);
+    add("a", minute, 12, 0, 0);
+    add("b", minute, 12, 0, 30);
+    request.traces[1].header.leven = 0;  // x values behind the samples: no time series
+    add("c", minute, 12, 0, 0, 0, "QQQQ");
+    add("d", minute, 12, 0, 30, 0, "QQQQ");
+    const MergeResult result = MergeFiles(request, testing::errorLog());
+    ASSERT_EQ(result.written.size(), 1u);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find("is not an evenly sampled time series"), std::string::npos)
+        << log.messages()[0];
+    EXPECT_EQ(entriesOf(dir.path() / "Merge"), std::set<std::string>{"C"});
+}
+
 TEST_F(MergeRun, AnInvalidStartDateIsAFailure) {
     const std::vector<float> minute = ramp(100, 1.0f);
     add("a", minute, 12, 0, 0);
