@@ -40,7 +40,9 @@ std::vector<UtcTickStep> makeSteps() {
         steps.push_back({m * 60 * kMicrosPerSecond, 0, Label::Minutes});
     for (const int64_t h : {1, 2, 3, 6, 12})
         steps.push_back({h * 3600 * kMicrosPerSecond, 0, Label::Minutes});
-    for (const int64_t d : {1, 2, 5, 10, 20, 50, 100})
+    // Days up to about 270 years, so that a view of decades still has labels apart.
+    for (const int64_t d :
+         {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000})
         steps.push_back({d * kMicrosPerDay, 0, Label::Date});
     return steps;
 }

@@ -16,7 +16,7 @@ struct UtcTickStep {
     enum class Label { Fraction, Seconds, Minutes, Date } label = Label::Seconds;
 };
 
-/// The ladder, smallest step first (1 us .. 100 days).
+/// The ladder, smallest step first (1 us .. 100,000 days).
 const std::vector<UtcTickStep>& utcTickSteps();
 
 /// A tick of the UTC axis, at `x` seconds on the common axis.

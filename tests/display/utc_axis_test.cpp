@@ -139,6 +139,22 @@ TEST(UtcAxis, ViewsFromMicrosecondsToWeeksAreLabelledWithExactTimes) {
     }
 }
 
+TEST(UtcAxis, DecadesKeepTheirLabelsApart) {
+    // miniSEED archives span 1970 .. 2025: 55 years at 1000 pixels.
+    UtcAxisInputs in;
+    in.referenceSeconds = secondsOf(1970, 1, 1);
+    in.left = 0.0;
+    in.right = 55.0 * 365.25 * 86400.0;
+    const double secondsPerPixel = in.right / 1000.0;
+    in.textWidth = [&](const std::string& text) {
+        return 6.0 * static_cast<double>(text.size()) * secondsPerPixel;
+    };
+    const UtcAxis axis = utcAxis(in);
+    ASSERT_GE(axis.ticks.size(), 2u);
+    for (size_t i = 1; i < axis.ticks.size(); ++i)
+        EXPECT_GE(axis.ticks[i].x - axis.ticks[i - 1].x, 1.5 * in.textWidth("0000-00-00"));
+}
+
 TEST(UtcAxis, TheDateIsShownWhereItChanges) {
     const int64_t reference = secondsOf(2024, 2, 28, 23, 59, 0);
     // Around the leap day: 2024-02-28 23:59:50 .. 2024-02-29 00:00:10.
