@@ -380,9 +380,9 @@ std::optional<AmplitudeFrame> plotTrace(const TraceDrawing& drawing, TraceSurfac
         plot->markers = markerMarks(drawing.header, drawing.traceMarkers, drawing.axisZero);
         drawTracePlot(plot, surface, &frame);
     } catch (const std::exception& error) {
-        LogError(std::string("PlotWaveFormDataArray") + error.what());
+        LogError(std::string("PlotWaveFormDataArray ") + error.what());
     } catch (...) {
-        LogError("PlotWaveFormDataArrayUnknown error");
+        LogError("PlotWaveFormDataArray unknown error");
     }
     return frame;
 }

@@ -13,12 +13,19 @@ namespace kalvo {
 /// separator, "Form_Resize ") followed by what failed.
 template <class Body>
 void guarded(std::string_view operation, Body&& body) noexcept {
+    // One blank between the operation's name and the message, whichever way it is given.
+    const auto prefixed = [operation](std::string_view text) {
+        std::string line(operation);
+        if (!line.empty() && line.back() != ' ')
+            line += ' ';
+        return line.append(text);
+    };
     try {
         body();
     } catch (const std::exception& e) {
-        LogError(std::string(operation) + e.what());
+        LogError(prefixed(e.what()));
     } catch (...) {
-        LogError(std::string(operation) + "unknown failure");
+        LogError(prefixed("unknown failure"));
     }
 }
 

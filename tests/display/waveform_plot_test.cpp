@@ -213,7 +213,7 @@ TEST_F(PlotFixture, InvalidIntervalFailsBeforeClearing) {
     session.traces.at(0).sac.delta = 0.0f;
     plot(100, 500);
     ASSERT_EQ(log.messages().size(), 1u);
-    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArrayInvalid sampling interval", 0), 0u)
+    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArray Invalid sampling interval", 0), 0u)
         << log.messages()[0];
     EXPECT_EQ(surface.image(), before);
 }
@@ -225,7 +225,7 @@ TEST_F(PlotFixture, HeaderLongerThanTheSamplesStopsAtTheirEnd) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].rfind("MinOfArray ", 0), 0u);
     EXPECT_EQ(messages[1].rfind("MaxOfArray ", 0), 0u);
-    EXPECT_EQ(messages[2].rfind("PlotWaveFormDataArraySubscript out of range: sample 501", 0), 0u)
+    EXPECT_EQ(messages[2].rfind("PlotWaveFormDataArray Subscript out of range: sample 501", 0), 0u)
         << messages[2];
     EXPECT_GT(count(kBlack), 0);  // drawn as far as the samples go
     EXPECT_EQ(count(kBlack, surface.mapping().column(5.02) + 1), 0);
@@ -238,7 +238,7 @@ TEST_F(PlotFixture, SampleWithoutValueStopsTheWaveform) {
     load(values, 0.01f, 6000, 60.0f);
     plot(1, 6000);
     ASSERT_EQ(log.messages().size(), 1u);
-    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArrayOverflow: sample 3000", 0), 0u);
+    EXPECT_EQ(log.messages()[0].rfind("PlotWaveFormDataArray Overflow: sample 3000", 0), 0u);
     EXPECT_GT(count(kBlack, 0, surface.mapping().column(29.0)), 0);
     EXPECT_EQ(count(kBlack, surface.mapping().column(30.02) + 1), 0);
 }
