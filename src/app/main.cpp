@@ -187,6 +187,14 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
     return options;
 }
 
+// Qt's own notices (a missing runtime folder, a platform without size hints) go to the error
+// log, not to the terminal of a script that draws pictures.
+void routeQtNoticesToTheErrorLog() {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        kalvo::LogError("Qt " + text.toStdString());
+    });
+}
+
 void settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -201,11 +209,7 @@ int main(int argc, char** argv) {
         // Pictures are drawn on the offscreen platform: `kalvo plot` needs no display.
         std::unique_ptr<QGuiApplication> drawing;
         if (std::string_view(argv[1]) == "plot") {
-            // Qt's own notices (a missing runtime folder, fonts) go to the error log, not to
-            // the terminal of a script.
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-                kalvo::LogError("Qt " + text.toStdString());
-            });
+            routeQtNoticesToTheErrorLog();
             qputenv("QT_QPA_PLATFORM", "offscreen");
             drawing = std::make_unique<QGuiApplication>(argc, argv);
             kalvo::cli::setPictureWriter(
@@ -223,6 +227,8 @@ int main(int argc, char** argv) {
         return *refused;
     const Options& options = std::get<Options>(read);
 
+    if (options.snapshot)
+        routeQtNoticesToTheErrorLog();
     // A snapshot needs no desktop: without one it renders on the offscreen platform.
     if (options.snapshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM"))

@@ -85,6 +85,8 @@ TEST_F(SnapshotTest, RendersAGivenSizeWithAFolderOfRecordings) {
         runKalvo({"--snapshot", q(png), q(dir.path() / "data"), "--size", "1024x700"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(QImage(q(png)).size(), QSize(1024, 700));
+    // Nothing on the terminal of a script: Qt's own notices go to the error log.
+    EXPECT_EQ(run.err.toStdString(), "");
 }
 
 TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
