@@ -204,6 +204,16 @@ struct ScannedFile {
     std::exception_ptr failure;  // what ends the scan at this file
 };
 
+// Whether a file name ends in ".sac" in any case, as SAC files are named.
+bool namedLikeSac(const std::string& name) {
+    if (name.size() < 4)
+        return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".sac";
+}
+
 ScannedFile scanFile(const std::string& path) {
     ScannedFile scanned;
     try {
@@ -342,6 +352,12 @@ void scanFolder(Session& session, BrowseView& view) {
                     for (const std::string& line : scanned.mseedLines)
                         view.errors().failed(line);
                     addMseedRows(session, path, scanned.mseedTraces);
+                } else if (namedLikeSac(names[n])) {
+                    // Named as a SAC file but left out: said, not silent.
+                    view.errors().failed(std::string(kLogScan) + "\"" + path +
+                                         "\" left out: its reference time is none the scan "
+                                         "accepts in either byte order (years 1900 to next "
+                                         "year, day 1 to 366, hour 0 to 24, minute 0 to 59)");
                 }
                 continue;
             }

@@ -219,6 +219,23 @@ TEST(FolderChange, AFileShorterThanAHeaderIsSkippedAndLeftAlone) {
               "BuiltFileListGrid " + f.path() + "/b.stub: shorter than a SAC header, skipped");
 }
 
+TEST(FolderChange, AFileNamedAsSacThatIsLeftOutGetsOneLine) {
+    Folder f;
+    TinySac().write(f.dir.file("a.sac"));
+    std::vector<unsigned char> odd = testing::readAll(f.dir.path() / "a.sac");
+    odd[280] = 0x10;  // year 1808 (0x710): before the first recordings
+    odd[281] = 0x07;
+    testing::writeAll(f.dir.path() / "b.SAC", odd);
+    testing::writeAll(f.dir.path() / "notes.txt", std::vector<unsigned char>(700, 'x'));
+    LogCapture log;
+    f.change();
+    EXPECT_EQ(f.session.TraceCount, 1);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].rfind("BuiltFileListGrid \"" + f.path() + "/b.SAC\" left out: ", 0),
+              0u)
+        << log.messages()[0];
+}
+
 TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
     Folder f;
     TinySac().station("ABCDEFG", "BHZ").write(f.dir.file("one.sac"));
