@@ -355,9 +355,10 @@ void scanFolder(Session& session, BrowseView& view) {
                 } else if (namedLikeSac(names[n])) {
                     // Named as a SAC file but left out: said, not silent.
                     view.errors().failed(std::string(kLogScan) + "\"" + path +
-                                         "\" left out: its reference time is none the scan "
-                                         "accepts in either byte order (years 1900 to next "
-                                         "year, day 1 to 366, hour 0 to 24, minute 0 to 59)");
+                                         "\" left out: not a SAC file the scan accepts (shorter "
+                                         "than a header, or a reference time outside the years "
+                                         "1900 to next year, day 1 to 366, hour 0 to 24, minute "
+                                         "0 to 59 in either byte order)");
                 }
                 continue;
             }

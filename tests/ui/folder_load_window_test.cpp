@@ -114,7 +114,10 @@ TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
         EXPECT_FALSE(files().ChkFiles(0)->isVisibleTo(window.get()));
         EXPECT_FALSE(traces().Pic(0)->isVisibleTo(window.get()));
     }
-    EXPECT_TRUE(log.lines().empty());
+    // The file named as a SAC file is said to be left out; the text file is not SAC at all.
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_NE(log.messages()[0].find("tiny.sac\" left out"), std::string::npos)
+        << log.messages()[0];
 }
 
 TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
