@@ -4,6 +4,15 @@
 
 namespace kalvo {
 
+namespace {
+
+// Whether the trace at index `at` takes part: its row is checked and the options chose it.
+bool takesPart(const Session& session, const std::vector<bool>& chosen, int32_t at) {
+    return session.isRowChecked(at) && (chosen.empty() || chosen.at(static_cast<size_t>(at)));
+}
+
+}  // namespace
+
 MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
     MergeRequest request;
     request.currentFolder = session.CurrentFolder;
@@ -11,6 +20,48 @@ MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
     for (int32_t at = 0; at < session.TraceCount; ++at) {
         const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
         request.traces.push_back({trace.path, trace.sac, trace.original, mseedOutputName(trace)});
+    }
+    return request;
+}
+
+CutRequest cutRequest(const Session& session, const CutTexts& selection,
+                      const CutOptions& options) {
+    CutRequest request;
+    request.TxtCut = selection;
+    request.refTimeText = session.LblRefTime1;
+    request.currentFolder = session.CurrentFolder;
+    request.currentTrace = session.CurrentTrace;
+    request.applyToAll = options.applyToAll;
+    request.overwrite = options.overwrite;
+    request.processing = options.processing;
+    for (int32_t at = 0; at < session.TraceCount; ++at) {
+        const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
+        CutTrace cut{trace.path, trace.sac, takesPart(session, options.chosen, at)};
+        cut.inMemory = trace.isMseed();
+        cut.outputName = mseedOutputName(trace);
+        if (cut.inMemory || request.processing)
+            cut.samples = trace.original;
+        request.traces.push_back(std::move(cut));
+    }
+    return request;
+}
+
+ConvertRequest convertRequest(const Session& session, const ConvertOptions& options) {
+    ConvertRequest request;
+    request.option = options.option;
+    request.overwrite = options.overwrite;
+    request.headerInfo = options.headerInfo;
+    request.applyToAll = options.applyToAll;
+    request.currentTrace = session.CurrentTrace;
+    request.refTime = session.RefTime;
+    request.currentFolder = session.CurrentFolder;
+    request.decimalPoint = options.decimalPoint;
+    request.processing = options.processing;
+    for (int32_t at = 0; at < session.TraceCount; ++at) {
+        const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
+        request.traces.push_back({trace.path, trace.sac, trace.original,
+                                  takesPart(session, options.chosen, at), trace.isMseed(),
+                                  mseedOutputName(trace)});
     }
     return request;
 }

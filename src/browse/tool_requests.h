@@ -1,7 +1,15 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "browse/session.h"
+#include "signal/processing.h"
+#include "tools/convert.h"
+#include "tools/cut.h"
 #include "tools/merge.h"
+#include "trace/selection_texts.h"
 
 namespace kalvo {
 
@@ -15,5 +23,39 @@ struct MergeOptions {
 
 /// The merge of every loaded trace of `session` in CurrentFolder.
 MergeRequest mergeRequest(const Session& session, const MergeOptions& options);
+
+/// What the cut takes besides the traces and the selection.
+struct CutOptions {
+    bool applyToAll = true;  ///< "Apply to All" (always for `kalvo cut`): else the current trace
+    bool overwrite = false;  ///< "Overwrite", `kalvo cut --overwrite`
+    /// The processing of "Write processed samples" (`kalvo cut` processing flags); none for the
+    /// recorded samples.
+    std::optional<ProcessingOptions> processing{};
+    /// The traces chosen besides their checked rows (`--only`): chosen[k] is the trace at index
+    /// k; empty chooses every trace.
+    std::vector<bool> chosen{};
+};
+
+/// The cut of the range `selection` (start, end and length as the three boxes hold them) over
+/// the loaded traces of `session`. Samples are handed over only where the cut needs them: for
+/// traces not read from SAC files and for processed samples.
+CutRequest cutRequest(const Session& session, const CutTexts& selection, const CutOptions& options);
+
+/// What the convert takes besides the traces.
+struct ConvertOptions {
+    ConvertOption option = ConvertOption::OneColumnText;
+    bool overwrite = false;          ///< "Overwrite", `kalvo convert --overwrite`
+    bool headerInfo = true;          ///< "Header Info" (always for `kalvo convert`)
+    bool applyToAll = false;         ///< "Apply to All": else the current trace
+    std::string decimalPoint = ".";  ///< the regional decimal separator of the text files
+    /// The processing of "Write processed samples"; none for the recorded samples.
+    std::optional<ProcessingOptions> processing{};
+    /// The traces chosen besides their checked rows (`--only`), as in CutOptions.
+    std::vector<bool> chosen{};
+};
+
+/// The conversion of the loaded traces of `session` (their recorded samples: the tool processes
+/// them itself when asked) into CurrentFolder.
+ConvertRequest convertRequest(const Session& session, const ConvertOptions& options);
 
 }  // namespace kalvo

@@ -1,12 +1,12 @@
 #include <ostream>
 
 #include "browse/session.h"
+#include "browse/tool_requests.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "cli/processing_arguments.h"
 #include "cli/progress.h"
 #include "tools/convert.h"
-#include "trace/mseed_trace.h"
 
 namespace kalvo::cli {
 
@@ -43,25 +43,14 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
         return kExitFileFailed;
     const std::vector<bool> chosen = chooseTraces(session, only, failures);
 
-    ConvertRequest request;
-    request.option = option;
-    request.overwrite = overwrite;
-    request.headerInfo = true;
-    request.refTime = session.RefTime;
-    request.currentFolder = session.CurrentFolder;
-    request.decimalPoint = io.decimalPoint();
-    request.processing = processing;
-    for (int32_t i = 1; i <= session.TraceCount; ++i) {
-        ConvertTrace trace;
-        const TraceRecord& loaded = session.traceNumber(i);
-        trace.path = loaded.path;
-        trace.header = loaded.sac;
-        trace.samples = loaded.original;
-        trace.checked = traceTaken(session, chosen, i);
-        trace.inMemory = loaded.isMseed();
-        trace.outputName = mseedOutputName(loaded);
-        request.traces.push_back(std::move(trace));
-    }
+    ConvertOptions options;
+    options.option = option;
+    options.overwrite = overwrite;
+    options.headerInfo = true;
+    options.decimalPoint = io.decimalPoint();
+    options.processing = processing;
+    options.chosen = chosen;
+    ConvertRequest request = convertRequest(session, options);
     // One trace at a time, in ascending order as "Apply to All" takes them, so that the
     // progress can count them; each trace's conversion stands on its own.
     request.applyToAll = false;

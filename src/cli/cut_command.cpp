@@ -3,11 +3,11 @@
 #include <ostream>
 
 #include "browse/session.h"
+#include "browse/tool_requests.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "cli/processing_arguments.h"
 #include "tools/cut.h"
-#include "trace/mseed_trace.h"
 #include "trace/selection_texts.h"
 
 namespace kalvo::cli {
@@ -86,26 +86,12 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     setCutText(texts, kCutBegin, plainNumberText(from));
     setCutText(texts, kCutEnd, plainNumberText(to));
 
-    CutRequest request;
-    request.TxtCut = texts;
-    request.refTimeText = session.LblRefTime1;
-    request.currentFolder = session.CurrentFolder;
-    request.currentTrace = session.CurrentTrace;
-    request.applyToAll = true;
-    request.overwrite = arguments.has("--overwrite");
-    request.processing = processing;
-    for (int32_t i = 1; i <= session.TraceCount; ++i) {
-        CutTrace trace;
-        const TraceRecord& loaded = session.traceNumber(i);
-        trace.path = loaded.path;
-        trace.header = loaded.sac;
-        trace.checked = traceTaken(session, chosen, i);
-        trace.inMemory = loaded.isMseed();
-        trace.outputName = mseedOutputName(loaded);
-        if (processing || trace.inMemory)
-            trace.samples = loaded.original;
-        request.traces.push_back(std::move(trace));
-    }
+    CutOptions options;
+    options.applyToAll = true;
+    options.overwrite = arguments.has("--overwrite");
+    options.processing = processing;
+    options.chosen = chosen;
+    const CutRequest request = cutRequest(session, texts, options);
     const CutResult result = saveCorpedData(request, failures);
     if (result.noSelection) {
         failures.fail(std::string("saveCorpedData ") + kNoSelectionText);

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 #include "browse/busy_guard.h"
-#include "trace/mseed_trace.h"
+#include "browse/tool_requests.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
@@ -23,28 +23,17 @@ ConvertPanel::ConvertPanel(MainWindow& window) : QObject(&window), m_window(wind
 
 ConvertRequest ConvertPanel::request() const {
     const UtilsPage& page = *m_window.utilsPage();
-    const Session& s = m_window.session();
-    ConvertRequest r;
-    r.option =
+    ConvertOptions options;
+    options.option =
         page.ConvertOption(0)->isChecked() ? ConvertOption::PcToUnix : ConvertOption::OneColumnText;
-    r.overwrite = page.ChkOvrConvert(0)->isChecked();
-    r.headerInfo = page.ChkOvrConvert(1)->isChecked();
-    r.applyToAll = page.ChkOvrConvert(2)->isChecked();
-    r.currentTrace = s.CurrentTrace;
-    r.refTime = s.RefTime;
-    r.currentFolder = s.CurrentFolder;
-    r.decimalPoint = QLocale::system().decimalPoint().toStdString();
+    options.overwrite = page.ChkOvrConvert(0)->isChecked();
+    options.headerInfo = page.ChkOvrConvert(1)->isChecked();
+    options.applyToAll = page.ChkOvrConvert(2)->isChecked();
+    options.decimalPoint = QLocale::system().decimalPoint().toStdString();
     const ProcessingOptions& processing = m_window.processingControl()->options();
     if (page.ChkProcessedConvert()->isChecked() && processing.active())
-        r.processing = processing;
-    // The raw samples: what the window shows may be processed, and the tool processes them
-    // itself when asked.
-    for (int32_t at = 0; at < s.TraceCount; ++at) {
-        const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        r.traces.push_back({trace.path, trace.sac, trace.original, s.isRowChecked(at),
-                            trace.isMseed(), mseedOutputName(trace)});
-    }
-    return r;
+        options.processing = processing;
+    return convertRequest(m_window.session(), options);
 }
 
 void ConvertPanel::CmdConvert_Click() {

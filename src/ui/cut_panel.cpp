@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "browse/busy_guard.h"
+#include "browse/tool_requests.h"
 #include "sac/error_log.h"
-#include "trace/mseed_trace.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
@@ -23,26 +23,13 @@ CutPanel::CutPanel(MainWindow& window) : QObject(&window), m_window(window) {
 CutRequest CutPanel::request() const {
     const UtilsPage& page = *m_window.utilsPage();
     const Session& s = m_window.session();
-    CutRequest r;
-    r.TxtCut = s.TxtCut;
-    r.refTimeText = s.LblRefTime1;
-    r.currentFolder = s.CurrentFolder;
-    r.currentTrace = s.CurrentTrace;
-    r.applyToAll = page.ChkApplyAllChorp()->isChecked();
-    r.overwrite = page.ChkOvrWriteChorp()->isChecked();
+    CutOptions options;
+    options.applyToAll = page.ChkApplyAllChorp()->isChecked();
+    options.overwrite = page.ChkOvrWriteChorp()->isChecked();
     const ProcessingOptions& processing = m_window.processingControl()->options();
     if (page.ChkProcessedCut()->isChecked() && processing.active())
-        r.processing = processing;
-    for (int32_t at = 0; at < s.TraceCount; ++at) {
-        const TraceRecord& trace = s.traces.at(static_cast<size_t>(at));
-        CutTrace cut{trace.path, trace.sac, s.isRowChecked(at)};
-        cut.inMemory = trace.isMseed();
-        cut.outputName = mseedOutputName(trace);
-        if (cut.inMemory || r.processing)
-            cut.samples = trace.original;
-        r.traces.push_back(std::move(cut));
-    }
-    return r;
+        options.processing = processing;
+    return cutRequest(s, s.TxtCut, options);
 }
 
 void CutPanel::cmChorp_Click() {

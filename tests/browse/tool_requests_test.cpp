@@ -1,0 +1,97 @@
+#include "browse/tool_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kalvo {
+namespace {
+
+// Three loaded traces: two SAC files and a miniSEED segment, each with samples, the second
+// row unchecked.
+Session threeTraces() {
+    Session session;
+    session.resetTraces(3);
+    session.TraceCount = 3;
+    session.CurrentTrace = 2;
+    session.CurrentFolder = "/data/";
+    session.LblRefTime1 = "2020.04.09 12:05:37";
+    session.FileRows.assign(3, FileRowState{});
+    const std::vector<float> values{1.0f, 2.0f, 3.0f};
+    for (int32_t at = 0; at < 3; ++at) {
+        TraceRecord& trace = session.traces[static_cast<size_t>(at)];
+        trace.path = "/data/T" + std::to_string(at);
+        trace.original = SampleArray::fromValues(values);
+        session.FileRows[static_cast<size_t>(at)].checked = at != 1;
+    }
+    session.traces[2].mseedSegment = 0;
+    return session;
+}
+
+TEST(ToolRequests, ATraceTakesPartWhenItsRowIsCheckedAndTheOptionsChoseIt) {
+    const Session session = threeTraces();
+    struct Case {
+        std::vector<bool> chosen;
+        std::vector<bool> taking;
+    };
+    for (const Case& c :
+         {Case{{}, {true, false, true}}, Case{{true, true, false}, {true, false, false}}}) {
+        CutOptions cut;
+        cut.chosen = c.chosen;
+        ConvertOptions convert;
+        convert.chosen = c.chosen;
+        const CutRequest cutting = cutRequest(session, {"1", "2", "1"}, cut);
+        const ConvertRequest converting = convertRequest(session, convert);
+        ASSERT_EQ(cutting.traces.size(), 3u);
+        ASSERT_EQ(converting.traces.size(), 3u);
+        for (size_t at = 0; at < 3; ++at) {
+            EXPECT_EQ(cutting.traces[at].checked, c.taking[at]) << at;
+            EXPECT_EQ(converting.traces[at].checked, c.taking[at]) << at;
+        }
+    }
+}
+
+TEST(ToolRequests, TheCutCarriesSamplesOnlyWhereItCannotCopyTheFile) {
+    const Session session = threeTraces();
+    CutOptions options;
+    options.applyToAll = false;
+    const CutRequest recorded = cutRequest(session, {"1", "2", "1"}, options);
+    EXPECT_EQ(recorded.TxtCut[1], "2");
+    EXPECT_EQ(recorded.refTimeText, "2020.04.09 12:05:37");
+    EXPECT_EQ(recorded.currentFolder, "/data/");
+    EXPECT_EQ(recorded.currentTrace, 2);
+    EXPECT_FALSE(recorded.applyToAll);
+    EXPECT_TRUE(recorded.traces[0].samples.empty());
+    EXPECT_FALSE(recorded.traces[0].inMemory);
+    EXPECT_TRUE(recorded.traces[2].inMemory);
+    EXPECT_EQ(recorded.traces[2].samples.size(), 3);
+
+    options.processing = ProcessingOptions{};
+    const CutRequest processed = cutRequest(session, {"1", "2", "1"}, options);
+    for (const CutTrace& trace : processed.traces)
+        EXPECT_EQ(trace.samples.size(), 3);
+}
+
+TEST(ToolRequests, TheConvertTakesTheRecordedSamplesAndTheOptions) {
+    const Session session = threeTraces();
+    ConvertOptions options;
+    options.option = ConvertOption::PcToUnix;
+    options.overwrite = true;
+    options.headerInfo = false;
+    options.applyToAll = true;
+    options.decimalPoint = ",";
+    const ConvertRequest request = convertRequest(session, options);
+    EXPECT_EQ(request.option, ConvertOption::PcToUnix);
+    EXPECT_TRUE(request.overwrite);
+    EXPECT_FALSE(request.headerInfo);
+    EXPECT_TRUE(request.applyToAll);
+    EXPECT_EQ(request.decimalPoint, ",");
+    EXPECT_EQ(request.currentTrace, 2);
+    EXPECT_EQ(request.currentFolder, "/data/");
+    EXPECT_EQ(request.traces[0].path, "/data/T0");
+    EXPECT_EQ(request.traces[0].samples.size(), 3);
+    EXPECT_TRUE(request.traces[2].inMemory);
+}
+
+}  // namespace
+}  // namespace kalvo
