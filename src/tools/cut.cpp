@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "mseed/mseed_reader.h"
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
@@ -34,6 +35,22 @@ struct CutPlan {
 };
 
 /// The samples of `trace` nearest to the range's start and end, by their recorded times.
+// When a trace's samples were recorded, for a line that says why none was cut: "its samples 0
+// to 23999 lie from 2024-04-09T10:03:55.000000 to 2024-04-09T10:07:54.990000".
+std::string recordedSpan(const CutTrace& trace) {
+    const std::string samples = "samples 0 to " + std::to_string(trace.header.npts - 1);
+    try {
+        ErrorLines quiet;
+        const auto micros = [&](int64_t s) {
+            return sampleTime(trace.header, s, quiet).toMicrosecond().unixNanoseconds() / 1000;
+        };
+        return "its " + samples + " lie from " + isoTime(micros(0)) + " to " +
+               isoTime(micros(int64_t{trace.header.npts} - 1));
+    } catch (const std::exception&) {
+        return "it holds " + samples;
+    }
+}
+
 CutPlan planCut(const CutTrace& trace, TimePoint from, TimePoint to, ErrorReport& errors) {
     const SacHeader& h = trace.header;
     const SampleGrid grid = sampleGrid(h, errors);
@@ -279,8 +296,8 @@ class CutRun {
         }
         if (plan.l < plan.g) {
             skip(i, trace,
-                 "no sample of the range in \"" + trace.path + "\" (it holds samples 0 to " +
-                     std::to_string(trace.header.npts - 1) + "); not cut");
+                 "no sample of the range in \"" + trace.path + "\" (" + recordedSpan(trace) +
+                     "); not cut");
             return;
         }
         std::vector<float> processed;

@@ -375,6 +375,11 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     EXPECT_EQ(result.skipped[1].path, late);
     ASSERT_EQ(log.messages().size(), 2u);
     EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData no sample"));
+    // The line says when the trace's samples were recorded, so the user can choose a range.
+    EXPECT_NE(log.messages()[1].find("its samples 0 to 999 lie from 2006-03-03T12:05:30.000000 "
+                                     "to 2006-03-03T12:05:39.990000"),
+              std::string::npos)
+        << log.messages()[1];
     EXPECT_EQ(testing::entriesOf(folder.dir.path()),
               (std::set<std::string>{"early.sac", "late.sac"}));
 
