@@ -97,11 +97,16 @@ RowDrawing drawRowWaveform(const PictureRow& row, const PictureContent& content,
         return drawing;
     const std::shared_ptr<const MinMaxPyramid> pyramid = pyramidOf(row);
     const int64_t count = row.samples.size();
-    const SampleRange shown = rangeOf(*pyramid, within->first, within->second);
-    const float gainedMin = shown.min * row.gain;
-    const float gainedMax = shown.max * row.gain;
-    const AmplitudeFrame frame =
-        frameAmplitudes(std::min(gainedMin, gainedMax), std::max(gainedMin, gainedMax));
+    AmplitudeFrame frame;
+    if (row.frameWholeTrace) {
+        const SampleRange all = rangeOf(*pyramid, 0, count - 1);
+        frame = frameAmplitudes(all.min, all.max);
+    } else {
+        const SampleRange shown = rangeOf(*pyramid, within->first, within->second);
+        const float gainedMin = shown.min * row.gain;
+        const float gainedMax = shown.max * row.gain;
+        frame = frameAmplitudes(std::min(gainedMin, gainedMax), std::max(gainedMin, gainedMax));
+    }
     drawing.yMin = frame.yMin;
     drawing.yMax = frame.yMax;
 

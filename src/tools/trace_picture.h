@@ -42,6 +42,10 @@ struct PictureRow {
     /// The row's own time window (seconds after the reference), where it is zoomed on its
     /// own; otherwise the picture's.
     std::optional<std::pair<double, double>> window;
+    /// Frame the amplitudes by all samples of the trace, the gain scaling the waveform within
+    /// that frame, as the window's rows do; otherwise by the samples in the window, gain
+    /// included, as a figure of that window wants.
+    bool frameWholeTrace = false;
 };
 
 /// Everything one picture shows: its rows from top to bottom on one time window.

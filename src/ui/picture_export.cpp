@@ -59,6 +59,7 @@ PictureContent pictureOfTraces(const Session& session, const std::string& proces
             trace.processed.values().data() == trace.display.values().data())
             row.note = processingNote;
         row.gain = trace.view.gain;
+        row.frameWholeTrace = true;
         const TraceWindowRecord& window = trace.view.window;
         if (trace.view.zoomed && window.WinEnd > window.WinStart)
             row.window =

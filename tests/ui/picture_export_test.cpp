@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "display/picture_painter.h"
@@ -56,6 +57,11 @@ TEST_F(PictureExportTest, ThePictureOfTheCheckedRowsEqualsKalvoPlotOfTheSameView
     EXPECT_EQ(some.rows[1].label, all.rows[2].label);
     ASSERT_TRUE(some.rows[1].window.has_value());
     EXPECT_EQ(*some.rows[1].window, (std::pair<double, double>{150.0, 200.0}));
+    // Its amplitudes are framed by the whole trace, as its row on screen is.
+    const RowDrawing zoomed = drawRowWaveform(some.rows[1], some, QSize(800, 100));
+    const auto values = third.display.values();
+    EXPECT_EQ(zoomed.yMin, *std::min_element(values.begin(), values.end()));
+    EXPECT_EQ(zoomed.yMax, *std::max_element(values.begin(), values.end()));
 }
 
 TEST_F(PictureExportTest, ProcessedRowsAreDrawnAsShownAndNamed) {
