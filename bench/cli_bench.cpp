@@ -156,7 +156,7 @@ void BM_cli_convert_text_30_day_traces_reference(benchmark::State& state) {
             kalvo::SacRead read = kalvo::readSacFile(folder + name, false);
             request.traces.push_back({folder + name, read.header, read.samples, true});
         }
-        const kalvo::ConvertResult result = kalvo::Convert(request, benchErrors());
+        const kalvo::ConvertResult result = kalvo::convertTraces(request, benchErrors());
         if (result.written.size() != names.size())
             state.SkipWithError("not every text file was written");
     }

@@ -78,7 +78,7 @@ void BM_text_day_trace(benchmark::State& state) {
         // A new text file each time, like the reference.
         std::error_code ec;
         fs::remove(output, ec);
-        const kalvo::ConvertResult result = kalvo::Convert(request, benchErrors());
+        const kalvo::ConvertResult result = kalvo::convertTraces(request, benchErrors());
         if (result.written.size() != 1)
             state.SkipWithError("the text file was not written");
     }
@@ -90,9 +90,9 @@ BENCHMARK(BM_text_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
 // is flushed to the disk before it is renamed over the first one.
 void BM_text_day_trace_again(benchmark::State& state) {
     const kalvo::ConvertRequest request = textRequest();
-    kalvo::Convert(request, benchErrors());
+    kalvo::convertTraces(request, benchErrors());
     for (auto _ : state) {
-        if (kalvo::Convert(request, benchErrors()).written.size() != 1)
+        if (kalvo::convertTraces(request, benchErrors()).written.size() != 1)
             state.SkipWithError("the text file was not written");
     }
 }
@@ -137,7 +137,7 @@ void BM_merge_two_day_traces(benchmark::State& state) {
     for (auto _ : state) {
         std::error_code ec;
         fs::remove(output, ec);
-        const kalvo::MergeResult result = kalvo::MergeFiles(request, benchErrors());
+        const kalvo::MergeResult result = kalvo::mergeTraces(request, benchErrors());
         // The second day starts 10 s (1000 samples) before the first one ends.
         if (result.written.size() != 1 || result.written[0].npts != 2 * 8'640'000 - 1000)
             state.SkipWithError("the merged file was not written");
@@ -148,9 +148,9 @@ BENCHMARK(BM_merge_two_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime()
 // A second merge run: the merged file is replaced through a flushed temporary file.
 void BM_merge_two_day_traces_again(benchmark::State& state) {
     const kalvo::MergeRequest request = mergeRequest();
-    kalvo::MergeFiles(request, benchErrors());
+    kalvo::mergeTraces(request, benchErrors());
     for (auto _ : state) {
-        if (kalvo::MergeFiles(request, benchErrors()).written.size() != 1)
+        if (kalvo::mergeTraces(request, benchErrors()).written.size() != 1)
             state.SkipWithError("the merged file was not written");
     }
 }

@@ -89,7 +89,7 @@ constexpr int64_t kCutSamples = 4'320'001;
 kalvo::CutRequest dayCutRequest(const std::string& path, bool overwrite) {
     const Fixture& fixture = Fixture::get();
     kalvo::CutRequest request;
-    request.TxtCut = {kCutStart, kCutEnd, "43200"};
+    request.rangeTexts = {kCutStart, kCutEnd, "43200"};
     request.refTimeText = "2024.04.09 00:00:00";
     request.currentFolder = (fixture.folder() / "day").string() + "/";
     request.traces.push_back(kalvo::CutTrace{path, fixture.dayHeader(), true});
@@ -102,7 +102,7 @@ void BM_cut_day_trace(benchmark::State& state) {
     const kalvo::CutRequest request = dayCutRequest(fixture.dayFile(), false);
     warmPageCache(fixture.dayFile());
     for (auto _ : state) {
-        const kalvo::CutResult result = kalvo::saveCorpedData(request, benchErrors());
+        const kalvo::CutResult result = kalvo::cutRange(request, benchErrors());
         if (result.written.size() != 1)
             state.SkipWithError("the cut wrote no file");
         state.PauseTiming();
@@ -145,7 +145,7 @@ void BM_cut_overwrite_day_trace(benchmark::State& state) {
         fs::copy_file(fixture.dayFile(), own, fs::copy_options::overwrite_existing);
         warmPageCache(own);
         state.ResumeTiming();
-        const kalvo::CutResult result = kalvo::saveCorpedData(request, benchErrors());
+        const kalvo::CutResult result = kalvo::cutRange(request, benchErrors());
         if (result.written.size() != 1)
             state.SkipWithError("the cut did not rewrite the file");
     }
@@ -187,7 +187,7 @@ void BM_save_header_2000_files(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& path : fixture.smallFiles()) {
             request.path = path;
-            if (!kalvo::SaveSACHeader(request, benchErrors()).ok())
+            if (!kalvo::saveHeader(request, benchErrors()).ok())
                 state.SkipWithError("a header was not saved");
         }
     }

@@ -27,7 +27,7 @@ MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
 CutRequest cutRequest(const Session& session, const CutTexts& selection,
                       const CutOptions& options) {
     CutRequest request;
-    request.TxtCut = selection;
+    request.rangeTexts = selection;
     request.refTimeText = session.LblRefTime1;
     request.currentFolder = session.CurrentFolder;
     request.currentTrace = session.CurrentTrace;

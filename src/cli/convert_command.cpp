@@ -58,7 +58,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     const auto count = static_cast<long>(request.traces.size());
     for (int32_t i = 1; i <= session.TraceCount; ++i) {
         request.currentTrace = i;
-        const ConvertResult result = Convert(request, failures);
+        const ConvertResult result = convertTraces(request, failures);
         progress.clear();
         for (const std::string& path : result.written)
             io.out << printable(path) << '\n';

@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "cli/processing_arguments.h"
+#include "sac/log_prefixes.h"
 #include "tools/cut.h"
 #include "trace/selection_texts.h"
 
@@ -92,9 +93,9 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     options.processing = processing;
     options.chosen = chosen;
     const CutRequest request = cutRequest(session, texts, options);
-    const CutResult result = saveCorpedData(request, failures);
+    const CutResult result = cutRange(request, failures);
     if (result.noSelection) {
-        failures.fail(std::string("saveCorpedData ") + kNoSelectionText);
+        failures.fail(std::string(kLogCut) + kNoSelectionText);
         return kExitFileFailed;
     }
     if (!result.cutFolder.empty())

@@ -10,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "cli/processing_arguments.h"
+#include "sac/log_prefixes.h"
 #include "tools/convert.h"
 #include "tools/format_convert.h"
 #include "trace/sample_time.h"
@@ -183,7 +184,7 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
             const TraceRecord& trace = session.traceNumber(i);
             if (trace.sac.iftype != SacFileType::ITIME || !trace.meta.start ||
                 !(trace.meta.delta > 0.0)) {
-                failures.fail(std::string(kFormatConvertPrefix) + "\"" + trace.path +
+                failures.fail(std::string(kLogConvert) + "\"" + trace.path +
                               "\": not an evenly sampled time series with a start, not written");
                 continue;
             }

@@ -144,7 +144,7 @@ void saveHeader(const std::string& path, const std::vector<std::pair<int, std::s
         edited[static_cast<std::size_t>(row)] = true;
     }
     request.edited = edited;
-    const HeaderSaveResult result = SaveSACHeader(request, failures);
+    const HeaderSaveResult result = saveHeader(request, failures);
     if (!result.ok() || !result.found)
         return;
     // What the grid showed in those cells: the header the save found, as the load holds it

@@ -18,7 +18,7 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
     MergeOptions options;
     options.joinAll = arguments.has("--all");
     const MergeRequest request = mergeRequest(session, options);
-    const MergeResult result = MergeFiles(request, failures);
+    const MergeResult result = mergeTraces(request, failures);
     for (const MergedFile& file : result.written) {
         const auto name = [&](int32_t trace) {
             return printable(request.traces.at(static_cast<std::size_t>(trace - 1)).path);

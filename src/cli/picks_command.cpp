@@ -9,6 +9,7 @@
 #include "browse/scan_preview.h"
 #include "cli/command_line.h"
 #include "cli/json_writer.h"
+#include "sac/log_prefixes.h"
 #include "tools/header_grid_model.h"
 #include "tools/marker_save.h"
 #include "tools/pick_list.h"
@@ -156,7 +157,7 @@ void savePicks(const std::string& path, const std::vector<MarkerChange>& changes
                FailureReport& failures) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
-        failures.fail(std::string(kSavePicksPrefix) + " " + path + ": no such file");
+        failures.fail(std::string(kLogSavePicks) + " " + path + ": no such file");
         return;
     }
     const MarkerSaveResult result = saveMarkers({path, changes, 2000}, failures);

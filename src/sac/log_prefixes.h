@@ -14,5 +14,11 @@ inline constexpr std::string_view kLogTimeAxis = "AdjustBeginningTimeN";  ///< p
 inline constexpr std::string_view kLogRemoveRows = "UnloadPlots";         ///< removeRows
 inline constexpr std::string_view kLogReset =
     "ResetCurrentTrace";  ///< resetCurrentTrace, resetAllTraces
+inline constexpr std::string_view kLogCut = "saveCorpedData ";        ///< cutRange
+inline constexpr std::string_view kLogConvert = "Convert ";           ///< convertTraces
+inline constexpr std::string_view kLogMerge = "MergeFiles ";          ///< mergeTraces
+inline constexpr std::string_view kLogHeaderSave = "SaveSACHeader ";  ///< saveHeader
+/// saveMarkers, followed by a blank.
+inline constexpr std::string_view kLogSavePicks = "SavePicks";
 
 }  // namespace kalvo

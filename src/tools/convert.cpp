@@ -15,6 +15,7 @@
 #include "sac/byte_swap.h"
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "sac/sac_writer.h"
 #include "tools/in_place.h"
 #include "tools/processed_samples.h"
@@ -374,7 +375,7 @@ std::string oneColumnText(const SacHeader& header, const SampleArray& samples, b
     return text;
 }
 
-ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors) {
+ConvertResult convertTraces(const ConvertRequest& request, ErrorReport& errors) {
     ConvertResult result;
     const auto count = static_cast<int32_t>(request.traces.size());
     int32_t first = 1;
@@ -419,10 +420,10 @@ ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors) {
             result.written.push_back(std::move(written));
         } catch (const TraceRefused& refused) {
             if (refused.failure && !refused.logged)
-                errors.failed("Convert " + refused.reason);
+                errors.failed(std::string(kLogConvert) + refused.reason);
             result.skipped.push_back({i, trace.path, refused.reason, refused.failure});
         } catch (const std::exception& e) {
-            errors.failed(std::string("Convert ") + e.what());
+            errors.failed(std::string(kLogConvert) + e.what());
             result.skipped.push_back({i, trace.path, e.what(), true});
         }
     }

@@ -67,10 +67,10 @@ struct ConvertResult {
 /// writes
 /// "<folder><yyyymmddhhmm>txt/<NAME>.txt" from the trace's samples in memory.
 ///
-/// A trace that fails is logged with one line ("Convert ..." or the line of the byte-order
+/// A trace that fails is logged with one line (kLogConvert or the line of the byte-order
 /// conversion) and the run goes on with the next. Files are always replaced whole, so a failure
 /// leaves the previous file (or none) under the output name, never a part of one.
-ConvertResult Convert(const ConvertRequest& request, ErrorReport& errors);
+ConvertResult convertTraces(const ConvertRequest& request, ErrorReport& errors);
 
 /// The folder name part "yyyymmddhhmm" of RefTime.
 std::string convertTimeStamp(const DateTime& refTime);

@@ -15,6 +15,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "sac/sac_writer.h"
 #include "signal/number_text.h"
 #include "signal/sample_statistics.h"
@@ -224,8 +225,8 @@ class CutRun {
         const auto clamped = [](double seconds) {
             return std::clamp(seconds, -kCentury, kCentury);
         };
-        const TimePoint from = refTime.plusSeconds(clamped(typedNumber(m_request.TxtCut[0])));
-        const TimePoint to = refTime.plusSeconds(clamped(typedNumber(m_request.TxtCut[1])));
+        const TimePoint from = refTime.plusSeconds(clamped(typedNumber(m_request.rangeTexts[0])));
+        const TimePoint to = refTime.plusSeconds(clamped(typedNumber(m_request.rangeTexts[1])));
         const int32_t count = static_cast<int32_t>(m_request.traces.size());
         int32_t first = 1;
         int32_t last = count;
@@ -259,7 +260,7 @@ class CutRun {
 
   private:
     void skip(int32_t i, const CutTrace& trace, std::string why) {
-        m_errors.failed("saveCorpedData " + why);
+        m_errors.failed(std::string(kLogCut) + why);
         m_result.skipped.push_back(CutSkip{i, trace.path, std::move(why)});
     }
 
@@ -421,7 +422,7 @@ class CutRun {
 }  // namespace
 
 bool hasCutRange(const CutRequest& request) {
-    return typedNumber(request.TxtCut[2]) > 0.0;
+    return typedNumber(request.rangeTexts[2]) > 0.0;
 }
 
 std::string cutFolderName(int n) {
@@ -462,8 +463,8 @@ DateTime readDisplayTime(const std::string& text) {
 
 namespace detail {
 
-CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
-                         const CutWrittenHook& afterWrite) {
+CutResult cutRange(const CutRequest& request, ErrorReport& errors,
+                   const CutWrittenHook& afterWrite) {
     CutResult result;
     if (!hasCutRange(request)) {
         result.noSelection = true;
@@ -473,7 +474,7 @@ CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
         CutRun(request, errors, afterWrite, result).run();
     } catch (const std::exception& e) {
         result.failure = e.what();
-        errors.failed("saveCorpedData " + result.failure);
+        errors.failed(std::string(kLogCut) + result.failure);
     }
     // A run that wrote nothing leaves no empty cut folder behind.
     if (result.written.empty() && !result.cutFolder.empty()) {
@@ -485,8 +486,8 @@ CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
 
 }  // namespace detail
 
-CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors) {
-    return detail::saveCorpedData(request, errors, {});
+CutResult cutRange(const CutRequest& request, ErrorReport& errors) {
+    return detail::cutRange(request, errors, {});
 }
 
 }  // namespace kalvo

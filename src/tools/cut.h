@@ -31,9 +31,9 @@ struct CutTrace {
 
 /// Everything "CUT and Save" reads: the panel's texts and boxes, the traces and the folder.
 struct CutRequest {
-    /// TxtCut(0..2): start, end and length of the range in seconds after the reference time,
+    /// Start, end and length of the range in seconds after the reference time,
     /// as typed (read leniently; a length not above 0 is no selection).
-    std::array<std::string, 3> TxtCut;
+    std::array<std::string, 3> rangeTexts;
     /// LblRefTime(1): the reference time as "yyyy.mm.dd hh:nn:ss"; read back as a date-time.
     std::string refTimeText;
     /// CurrentFolder, with its trailing "/": where the cut folders are made.
@@ -70,7 +70,7 @@ struct CutResult {
     /// "cut499", or CurrentFolder + "cut500" when every name is taken (that folder is not made
     /// and the files go into CurrentFolder). Empty with Overwrite and when nothing was written.
     std::string cutFolder;
-    /// Why the first trace that failed did (the text of its "saveCorpedData " log line); empty
+    /// Why the first trace that failed did (the text of its kLogCut log line); empty
     /// when none failed. The other traces are cut all the same.
     std::string failure;
     /// The header and samples of the last file written (or of the failing one, as far as they
@@ -85,7 +85,7 @@ struct CutResult {
 inline constexpr const char* kNoSelectionText =
     "There is no Selection!... Hold down the right mouse button and select your time range.";
 
-/// Whether the request has a range to cut: the length in TxtCut(2) read as a number is above 0.
+/// Whether the request has a range to cut: the length in rangeTexts[2] read as a number is above 0.
 bool hasCutRange(const CutRequest& request);
 
 /// Cuts the selected range of the chosen traces into SAC files ("CUT and Save").
@@ -104,10 +104,10 @@ bool hasCutRange(const CutRequest& request);
 ///
 /// A trace with no sample in the range, or without a valid start time and delta, is skipped
 /// with one log line before any file of it is opened. Any other failure of a trace is one
-/// "saveCorpedData " log line, and the other traces are still cut; nothing is thrown. A file
+/// kLogCut log line, and the other traces are still cut; nothing is thrown. A file
 /// whose samples or times changed on disk since the load is not cut. The folder change into the cut
 /// folder is the caller's (see CutResult::cutFolder). The lines go to `errors`.
-CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors);
+CutResult cutRange(const CutRequest& request, ErrorReport& errors);
 
 /// The cut folder name for run number n (1..499): "cut01" ... "cut09", "cut10" ... "cut499".
 std::string cutFolderName(int n);
@@ -120,8 +120,8 @@ namespace detail {
 /// Test seam: called with the output's name once its new content is written, before it is
 /// committed (the name still holds what it held).
 using CutWrittenHook = std::function<void(const std::string& filledPath)>;
-CutResult saveCorpedData(const CutRequest& request, ErrorReport& errors,
-                         const CutWrittenHook& afterWrite);
+CutResult cutRange(const CutRequest& request, ErrorReport& errors,
+                   const CutWrittenHook& afterWrite);
 }  // namespace detail
 
 }  // namespace kalvo

@@ -12,6 +12,7 @@
 
 #include "browse/ordered_pool.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "trace/mseed_trace.h"
 
 namespace kalvo {
@@ -91,7 +92,7 @@ class OutputWriter {
                 OutputFolderLinks::Refused);
             return true;
         } catch (const std::exception& e) {
-            errors.failed(std::string(kFormatConvertPrefix) + "\"" + source + "\": " + e.what());
+            errors.failed(std::string(kLogConvert) + "\"" + source + "\": " + e.what());
             return false;
         }
     }
@@ -137,9 +138,9 @@ void addMseedOutput(Made& made, const std::string& path, const MseedStream& stre
         output.bytes = encodeMseed(stream, samples, request.encoding, request.recordLength);
         made.outputs.push_back(std::move(output));
     } catch (const std::exception& e) {
-        made.lines.failed(std::string(kFormatConvertPrefix) + "\"" + path + "\" " + stream.network +
-                          "." + stream.station + "." + stream.location + "." + stream.channel +
-                          ": " + e.what());
+        made.lines.failed(std::string(kLogConvert) + "\"" + path + "\" " + stream.network + "." +
+                          stream.station + "." + stream.location + "." + stream.channel + ": " +
+                          e.what());
     }
 }
 
@@ -201,7 +202,7 @@ FormatConvertResult convertMseedToSac(const MseedToSacRequest& request, ErrorRep
             if (asNamed ? names[i][t].empty() : !taken(file, t))
                 continue;
             if (trace.samples.size() != trace.sampleCount) {
-                made.lines.failed(std::string(kFormatConvertPrefix) + "\"" + file.path + "\" " +
+                made.lines.failed(std::string(kLogConvert) + "\"" + file.path + "\" " +
                                   trace.label() + ": more samples than a SAC file holds");
                 continue;
             }

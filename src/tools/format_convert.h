@@ -51,17 +51,14 @@ struct FormatConvertResult {
 /// as mseed2sac names it; a second trace of the same name in one run gets "-1", "-2", ... before
 /// ".SAC", as mseed2sac does. An existing file of that name is replaced whole. The files are
 /// read and encoded on `threads` threads and written in order. The reader's lines and one line
-/// for each file that cannot be written ("Convert ...") go to `errors`; the run goes on.
+/// for each file that cannot be written (kLogConvert) go to `errors`; the run goes on.
 FormatConvertResult convertMseedToSac(const MseedToSacRequest& request, ErrorReport& errors);
 
 /// Writes every trace (the loaded SAC traces, then the chosen traces of the miniSEED files) as
 /// a miniSEED file of big-endian records in the request's encoding and record length, named
 /// "NET.STA.LOC.CHA.YYYY.DDD.HHMMSS.mseed" (with "-1", ... for a second one of a name). A trace
 /// whose samples do not suit the encoding (Steim-2 and int32 take integers only), or whose
-/// codes do not fit, is refused with one line ("Convert ...") and the run goes on.
+/// codes do not fit, is refused with one line (kLogConvert) and the run goes on.
 FormatConvertResult convertToMseed(const ToMseedRequest& request, ErrorReport& errors);
-
-/// The log prefix of both conversions.
-inline constexpr std::string_view kFormatConvertPrefix = "Convert ";
 
 }  // namespace kalvo

@@ -13,6 +13,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "signal/calendar.h"
 #include "signal/number_text.h"
 #include "tools/header_grid_model.h"
@@ -251,7 +252,7 @@ HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveRes
     return after;
 }
 
-HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& errors) {
+HeaderSaveResult saveHeader(const HeaderSaveRequest& request, ErrorReport& errors) {
     HeaderSaveResult result;
     const auto& fields = sacFields();
     auto isEdited = [&](std::size_t k) {
@@ -315,7 +316,7 @@ HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& er
         result.fieldsWritten = static_cast<int>(kSacFieldCount);
     } catch (const std::exception& e) {
         result.failure = e.what();
-        errors.failed("SaveSACHeader " + result.failure);
+        errors.failed(std::string(kLogHeaderSave) + result.failure);
     }
     return result;
 }

@@ -47,7 +47,7 @@ struct HeaderSaveResult {
     /// The file's header bytes as the save found them, once it could read them: what the
     /// fields held before (the grid's shown texts follow from them).
     std::optional<std::array<std::byte, kSacHeaderBytes>> found;
-    /// Why nothing was written (the text of its "SaveSACHeader " log line); empty on success.
+    /// Why nothing was written (the text of its kLogHeaderSave log line); empty on success.
     std::string failure;
 
     bool ok() const { return failure.empty(); }
@@ -59,10 +59,10 @@ struct HeaderSaveResult {
 /// VALUE" exactly (blank cells first become it) is the undefined value; any other text must
 /// be a value of its field as a whole (cellRefusal): a number that fits the field's type, a
 /// text that fits its width. A cell that is not, or a value that would make the file
-/// unreadable (headerSaveRefusal), writes nothing at all: one line "SaveSACHeader " + why
+/// unreadable (headerSaveRefusal), writes nothing at all: one line kLogHeaderSave + why
 /// names the fields. A file that may not be rewritten in place (mayRewriteInPlace) or that
 /// is stored big-endian is refused and keeps every byte. Nothing is thrown.
-HeaderSaveResult SaveSACHeader(const HeaderSaveRequest& request, ErrorReport& errors);
+HeaderSaveResult saveHeader(const HeaderSaveRequest& request, ErrorReport& errors);
 
 /// Why a file of `size` bytes whose header bytes are `raw` may not have its header patched in
 /// place, or empty: the conditions of mayRewriteInPlace that the opened file's bytes decide,

@@ -11,6 +11,7 @@
 
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "tools/header_save.h"
 
 namespace kalvo {
@@ -90,7 +91,7 @@ MarkerSaveResult saveMarkers(const MarkerSaveRequest& request, ErrorReport& erro
         result.after = result.before;
         result.undo.clear();
         result.failure = e.what();
-        errors.failed(std::string(kSavePicksPrefix) + " " + result.failure);
+        errors.failed(std::string(kLogSavePicks) + " " + result.failure);
     }
     return result;
 }

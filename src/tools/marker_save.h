@@ -45,9 +45,6 @@ struct MarkerSaveResult {
     bool ok() const { return failure.empty(); }
 };
 
-/// Log prefix of the pick saves.
-inline constexpr std::string_view kSavePicksPrefix = "SavePicks";
-
 /// Patches the markers' fields in a file's header in place: only the bytes of the changed values
 /// (4 each) and labels (8 each) change, written by one write call while the file is locked for
 /// rewriting (BinaryFile::lockForRewrite); nothing is written when no byte changes. A file that

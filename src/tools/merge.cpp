@@ -12,6 +12,7 @@
 
 #include "sac/error_report.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "sac/sac_markers.h"
 #include "signal/sample_statistics.h"
 #include "tools/tool_result.h"
@@ -196,7 +197,7 @@ class MergeRun {
     void fail(const std::string& why) {
         if (m_result.failure.empty())
             m_result.failure = why;
-        m_errors.failed("MergeFiles " + why);
+        m_errors.failed(std::string(kLogMerge) + why);
     }
 
     // Joins the runs of one station and component's pieces.
@@ -239,7 +240,7 @@ class MergeRun {
     bool sameInterval(int32_t i, int32_t j) {
         if (sameSampleInterval(header(i).delta, header(j).delta))
             return true;
-        m_errors.failed("MergeFiles \"" + path(i) + "\" and \"" + path(j) +
+        m_errors.failed(std::string(kLogMerge) + "\"" + path(i) + "\" and \"" + path(j) +
                         "\" are not merged: their sample intervals differ (" +
                         std::to_string(header(i).delta) + " s and " +
                         std::to_string(header(j).delta) + " s)");
@@ -379,7 +380,7 @@ int64_t mergeGridOffset(const SacHeader& i, const SacHeader& j, ErrorReport& err
     return std::llround(index);
 }
 
-MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors) {
+MergeResult mergeTraces(const MergeRequest& request, ErrorReport& errors) {
     MergeResult result;
     MergeRun run(request, errors, result);
     if (request.joinAll)

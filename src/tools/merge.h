@@ -43,7 +43,7 @@ struct MergedFile {
 struct MergeResult {
     std::vector<MergedFile> written;  ///< in the order written
     /// Empty when every pair (or stream) was merged; otherwise why the first one that failed
-    /// did (each is logged, "MergeFiles ", and the others go on).
+    /// did (each is logged, kLogMerge, and the others go on).
     std::string failure;
     /// The folder the window moves to: "<folder>Merge" when a file was written, otherwise
     /// empty (the folder view stays).
@@ -69,7 +69,7 @@ int64_t mergeGridOffset(const SacHeader& i, const SacHeader& j, ErrorReport& err
 /// headerReference for a reference time that is no valid date.
 void addMarkersOfPiece(SacHeader& merged, const SacHeader& piece, ErrorReport& errors);
 
-/// Runs "Merge" (MergeFiles). By default each trace i is paired with the first later trace j
+/// Runs "Merge". By default each trace i is paired with the first later trace j
 /// of the same station and component (exact 8-character names) and sample interval that
 /// begins at most 29 s after trace i ends; with joinAll each run of such pieces (taken in the
 /// order of their start times) is joined into one file. The pieces are joined on the first
@@ -79,10 +79,10 @@ void addMarkersOfPiece(SacHeader& merged, const SacHeader& piece, ErrorReport& e
 /// with npts R, the statistics of the merged samples and e the time of its last sample; the
 /// markers of the later pieces that fall in it are added (addMarkersOfPiece).
 /// Pieces of one station and component whose sample intervals differ are not joined, with one
-/// "MergeFiles " line each. A pair (or stream) that fails gets one "MergeFiles " log line and
+/// kLogMerge line each. A pair (or stream) that fails gets one kLogMerge log line and
 /// the others go on. Each file appears under its name only when complete and holds exactly
 /// its header and its R samples; an existing file of that name is replaced only when it is a
 /// SAC file (OutputFolder).
-MergeResult MergeFiles(const MergeRequest& request, ErrorReport& errors);
+MergeResult mergeTraces(const MergeRequest& request, ErrorReport& errors);
 
 }  // namespace kalvo

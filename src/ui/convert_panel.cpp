@@ -8,6 +8,7 @@
 
 #include "browse/busy_guard.h"
 #include "browse/tool_requests.h"
+#include "sac/log_prefixes.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
@@ -37,11 +38,11 @@ ConvertRequest ConvertPanel::request() const {
 }
 
 void ConvertPanel::CmdConvert_Click() {
-    guarded("Convert ", [&] {
+    guarded(kLogConvert, [&] {
         BusyGuard busy(*m_window.browseView());
         const ConvertRequest r = request();
         m_lastResult = ConvertResult{};
-        m_lastResult = Convert(r, m_errors);
+        m_lastResult = convertTraces(r, m_errors);
         busy.release();
         m_window.browsePage()->DirList()->refresh();
         m_window.showResult(QString::fromStdString(

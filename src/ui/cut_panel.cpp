@@ -8,6 +8,7 @@
 #include "browse/busy_guard.h"
 #include "browse/tool_requests.h"
 #include "sac/error_log.h"
+#include "sac/log_prefixes.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
@@ -33,7 +34,7 @@ CutRequest CutPanel::request() const {
 }
 
 void CutPanel::cmChorp_Click() {
-    guarded("saveCorpedData ", [&] {
+    guarded(kLogCut, [&] {
         const UtilsPage& page = *m_window.utilsPage();
         BrowseView& view = *m_window.browseView();
         const CutRequest r = request();
@@ -62,7 +63,7 @@ void CutPanel::cmChorp_Click() {
         }
         BusyGuard busy(view);
         m_lastResult = CutResult{};
-        m_lastResult = saveCorpedData(r, m_errors);
+        m_lastResult = cutRange(r, m_errors);
         // The window shows what the files hold now, not what they held.
         if (r.overwrite && !m_lastResult.written.empty())
             m_window.openFolder(QString::fromStdString(r.currentFolder));
@@ -74,7 +75,7 @@ void CutPanel::cmChorp_Click() {
             if (m_lastResult.cutFolder.empty())
                 return;
             if (!m_window.moveFolderList(QString::fromStdString(m_lastResult.cutFolder)))
-                LogError("saveCorpedData the folder \"" + m_lastResult.cutFolder +
+                LogError(std::string(kLogCut) + "the folder \"" + m_lastResult.cutFolder +
                          "\" cannot be opened");
         } else if (!viewNew) {
             m_window.browsePage()->DirList()->refresh();

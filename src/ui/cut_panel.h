@@ -11,7 +11,7 @@ class MainWindow;
 
 /// The "Cut and Save" frame of the Utils page: cmChorp's Click gathers the range texts, the
 /// reference-time label, the three boxes and the loaded traces into a request and runs
-/// saveCorpedData with the hourglass shown. Without a range it shows the no-selection message.
+/// cutRange with the hourglass shown. Without a range it shows the no-selection message.
 /// Afterwards, with "View New Trace(s)" checked and "Overwrite" unchecked, it moves the folder
 /// list into the cut folder (an ordinary folder change: the cut traces are scanned and loaded);
 /// with "View New Trace(s)" unchecked it refreshes the folder list. With "Overwrite" it first
@@ -24,7 +24,7 @@ class CutPanel : public QObject {
 
     /// The request the frame's controls and the Session make now.
     CutRequest request() const;
-    /// cmChorp's Click; failures are logged ("saveCorpedData ..."), never thrown.
+    /// cmChorp's Click; failures are logged (kLogCut), never thrown.
     void cmChorp_Click();
     /// What the last run did.
     const CutResult& lastResult() const { return m_lastResult; }

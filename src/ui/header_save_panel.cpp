@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "browse/busy_guard.h"
+#include "sac/log_prefixes.h"
 #include "tools/header_grid_model.h"
 #include "ui/guarded.h"
 #include "ui/header_grid.h"
@@ -29,7 +30,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
 }
 
 void HeaderSavePanel::cmdSaveHSR_Click() {
-    guarded("SaveSACHeader", [&] {
+    guarded(kLogHeaderSave, [&] {
         const Session& s = m_window.session();
         const TraceRecord& trace = s.traceNumber(s.CurrentTrace);
         if (trace.isMseed()) {
@@ -41,7 +42,7 @@ void HeaderSavePanel::cmdSaveHSR_Click() {
         }
         BusyGuard busy(*m_window.browseView());
         const HeaderSaveRequest r = request();
-        m_lastResult = SaveSACHeader(r, m_errors);
+        m_lastResult = saveHeader(r, m_errors);
         HeaderGrid& grid = *m_window.headerGrid();
         for (const int k : m_lastResult.filledCells)
             grid.setCellText(k, std::string(kNoValueText));

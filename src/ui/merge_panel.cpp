@@ -6,6 +6,7 @@
 
 #include "browse/busy_guard.h"
 #include "browse/tool_requests.h"
+#include "sac/log_prefixes.h"
 #include "ui/guarded.h"
 #include "ui/left_pages.h"
 #include "ui/main_window.h"
@@ -24,10 +25,10 @@ MergeRequest MergePanel::request() const {
 }
 
 void MergePanel::CmdMerge_Click() {
-    guarded("MergeFiles ", [&] {
+    guarded(kLogMerge, [&] {
         BusyGuard busy(*m_window.browseView());
         m_lastResult = MergeResult{};
-        m_lastResult = MergeFiles(request(), m_errors);
+        m_lastResult = mergeTraces(request(), m_errors);
         if (!m_lastResult.openFolder.empty())
             m_window.moveFolderList(QString::fromStdString(m_lastResult.openFolder));
         m_window.showResult(QString::fromStdString(mergeMessage(m_lastResult)));

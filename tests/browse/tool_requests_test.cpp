@@ -56,7 +56,7 @@ TEST(ToolRequests, TheCutCarriesSamplesOnlyWhereItCannotCopyTheFile) {
     CutOptions options;
     options.applyToAll = false;
     const CutRequest recorded = cutRequest(session, {"1", "2", "1"}, options);
-    EXPECT_EQ(recorded.TxtCut[1], "2");
+    EXPECT_EQ(recorded.rangeTexts[1], "2");
     EXPECT_EQ(recorded.refTimeText, "2020.04.09 12:05:37");
     EXPECT_EQ(recorded.currentFolder, "/data/");
     EXPECT_EQ(recorded.currentTrace, 2);

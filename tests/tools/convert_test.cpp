@@ -191,7 +191,7 @@ TEST(OneColumnText, LongTracesKeepEveryLineInOrder) {
 TEST_F(ConvertRun, OneColumnTextOfTheWorkedExample) {
     add("abcd.bhz", exampleBytes().bytes());
     request.decimalPoint = ".";
-    const ConvertResult result = Convert(request, testing::errorLog());
+    const ConvertResult result = convertTraces(request, testing::errorLog());
 
     const fs::path text = folder("txt") / "ABCD.BHZ.txt";
     ASSERT_EQ(result.written, std::vector<std::string>{text.string()});
@@ -201,7 +201,7 @@ TEST_F(ConvertRun, OneColumnTextOfTheWorkedExample) {
 
     // A second run writes the same file anew: nothing of a longer earlier file stays.
     writeAll(text, std::vector<unsigned char>(5000, 'x'));
-    Convert(request, testing::errorLog());
+    convertTraces(request, testing::errorLog());
     EXPECT_EQ(textOf(text), kExampleText);
     EXPECT_EQ(entriesOf(folder("txt")), std::set<std::string>{"ABCD.BHZ.txt"});
 }
@@ -213,7 +213,7 @@ TEST_F(ConvertRun, SpectralTraceShowsTheDoubledCountAndPairsTheHalves) {
     SacBytes bytes(values);
     bytes.integer(317, 100).integer(341, 2);
     add("spectral.sac", bytes.bytes());
-    Convert(request, testing::errorLog());
+    convertTraces(request, testing::errorLog());
 
     const std::string text = textOf(folder("txt") / "SPECTRAL.SAC.txt");
     EXPECT_NE(text.find("No. of Data Points   : 200\r\n"), std::string::npos);
@@ -234,18 +234,18 @@ TEST_F(ConvertRun, TheRangeIsTheCurrentTraceUnlessApplyToAll) {
 
     request.applyToAll = false;
     request.currentTrace = 2;
-    EXPECT_EQ(Convert(request, testing::errorLog()).written.size(), 1u);
+    EXPECT_EQ(convertTraces(request, testing::errorLog()).written.size(), 1u);
     EXPECT_EQ(entriesOf(folder("txt")), std::set<std::string>{"B.SAC.txt"});
 
     // The current trace unchecked: nothing happens.
     request.currentTrace = 3;
-    ConvertResult none = Convert(request, testing::errorLog());
+    ConvertResult none = convertTraces(request, testing::errorLog());
     EXPECT_TRUE(none.written.empty());
     ASSERT_EQ(none.skipped.size(), 1u);
     EXPECT_FALSE(none.skipped[0].logged);
 
     request.applyToAll = true;
-    const ConvertResult all = Convert(request, testing::errorLog());
+    const ConvertResult all = convertTraces(request, testing::errorLog());
     EXPECT_EQ(all.written.size(), 2u);
     EXPECT_EQ(entriesOf(folder("txt")), (std::set<std::string>{"A.SAC.txt", "B.SAC.txt"}));
     EXPECT_TRUE(log.lines().empty());
@@ -267,7 +267,7 @@ TEST_F(ConvertRun, TextLoadsAsATimeSeriesInNumpy) {
     for (int k = 0; k < 500; ++k)
         values.push_back(static_cast<float>(k) * 0.37f - 90.0f + (k % 7 == 0 ? 1e9f : 0.0f));
     add("wave.sac", SacBytes(values).bytes());
-    Convert(request, testing::errorLog());
+    convertTraces(request, testing::errorLog());
 
     const fs::path text = folder("txt") / "WAVE.SAC.txt";
     const fs::path out = dir.path() / "numpy.txt";
@@ -291,7 +291,7 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
     const SacBytes bytes = exampleBytes();
     const std::string source = add("abcd.bhz", bytes.bytes());
     request.option = ConvertOption::PcToUnix;
-    const ConvertResult result = Convert(request, testing::errorLog());
+    const ConvertResult result = convertTraces(request, testing::errorLog());
 
     const fs::path copy = folder("ux") / "ABCD.BHZ.ux";
     ASSERT_EQ(result.written, std::vector<std::string>{copy.string()});
@@ -303,11 +303,11 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
     // A second run over a longer copy of that name replaces it whole; a file the tool could
     // not have written is not replaced.
     writeAll(copy, SacBytes(std::vector<float>(500, 1.0f)).swapped());
-    Convert(request, testing::errorLog());
+    convertTraces(request, testing::errorLog());
     EXPECT_EQ(readAll(copy), bytes.swapped());
     const std::vector<unsigned char> other(2000, 0x11);
     writeAll(copy, other);
-    EXPECT_EQ(Convert(request, testing::errorLog()).skipped.size(), 1u);
+    EXPECT_EQ(convertTraces(request, testing::errorLog()).skipped.size(), 1u);
     EXPECT_EQ(readAll(copy), other);
     EXPECT_EQ(entriesOf(folder("ux")), std::set<std::string>{"ABCD.BHZ.ux"});
 }
@@ -322,7 +322,7 @@ TEST_F(ConvertRun, PcToUnixCopyIsReadByAnIndependentReader) {
     bytes.setSamples(values).integer(317, 3000).text(609, "KV", 8);
     add("abcd.bhz", bytes.bytes());
     request.option = ConvertOption::PcToUnix;
-    Convert(request, testing::errorLog());
+    convertTraces(request, testing::errorLog());
 
     const auto other = testing::readIndependently(folder("ux") / "ABCD.BHZ.ux");
     ASSERT_TRUE(other.has_value());
@@ -339,7 +339,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     const std::string source = add("abcd.bhz", bytes.bytes());
     request.option = ConvertOption::PcToUnix;
     request.overwrite = true;
-    const ConvertResult result = Convert(request, testing::errorLog());
+    const ConvertResult result = convertTraces(request, testing::errorLog());
 
     EXPECT_EQ(result.written, std::vector<std::string>{source});
     EXPECT_EQ(readAll(source), bytes.swapped());
@@ -349,7 +349,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     EXPECT_TRUE(log.lines().empty());
 
     // A file that is big-endian already is what was asked for: left alone, without a log line.
-    const ConvertResult again = Convert(request, testing::errorLog());
+    const ConvertResult again = convertTraces(request, testing::errorLog());
     EXPECT_TRUE(again.written.empty());
     ASSERT_EQ(again.skipped.size(), 1u);
     EXPECT_FALSE(again.skipped[0].logged);
@@ -360,7 +360,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
     fs::create_symlink(source, link);
     writeAll(source, bytes.bytes());
     request.traces[0].path = link;
-    const ConvertResult refused = Convert(request, testing::errorLog());
+    const ConvertResult refused = convertTraces(request, testing::errorLog());
     EXPECT_TRUE(refused.written.empty());
     EXPECT_EQ(readAll(source), bytes.bytes());
     ASSERT_EQ(log.messages().size(), 1u);
@@ -371,7 +371,7 @@ TEST_F(ConvertRun, OverwriteReplacesTheFileByItsBigEndianForm) {
 
     // As a copy it is copied as it is.
     request.overwrite = false;
-    Convert(request, testing::errorLog());
+    convertTraces(request, testing::errorLog());
     EXPECT_EQ(readAll(folder("ux") / "ABCD.BHZ.ux"), bytes.swapped());
 }
 
@@ -388,7 +388,7 @@ TEST_F(ConvertRun, AFileThatIsNotConvertedIsLoggedAndTheRunGoesOn) {
         LogCapture runLog;
         request.option = ConvertOption::PcToUnix;
         request.overwrite = overwrite;
-        const ConvertResult result = Convert(request, testing::errorLog());
+        const ConvertResult result = convertTraces(request, testing::errorLog());
 
         ASSERT_EQ(result.written.size(), 1u);
         EXPECT_TRUE(result.written[0].ends_with(overwrite ? "/good.sac" : "/GOOD.SAC.ux"));
@@ -406,7 +406,7 @@ TEST_F(ConvertRun, AFileThatIsNotConvertedIsLoggedAndTheRunGoesOn) {
     // The text export of a missing file works from memory.
     LogCapture textLog;
     request.option = ConvertOption::OneColumnText;
-    EXPECT_EQ(Convert(request, testing::errorLog()).written.size(), 3u);
+    EXPECT_EQ(convertTraces(request, testing::errorLog()).written.size(), 3u);
 }
 
 }  // namespace

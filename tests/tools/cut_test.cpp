@@ -93,7 +93,7 @@ class CutFolder {
     CutFolder() {
         request.currentFolder = dir.path().string() + "/";
         request.refTimeText = "2006.03.03 12:05:00";
-        request.TxtCut = {"0", "0", "0"};
+        request.rangeTexts = {"0", "0", "0"};
     }
 
     /// Writes a trace file and adds it to the request; gives its path.
@@ -106,7 +106,7 @@ class CutFolder {
     }
 
     void range(const std::string& start, const std::string& end) {
-        request.TxtCut = {start, end, "1"};
+        request.rangeTexts = {start, end, "1"};
     }
 
     std::string path(const std::string& relative) const { return dir.file(relative); }
@@ -161,8 +161,8 @@ TEST(SaveCorpedData, WithoutARangeOnlyReportsNoSelection) {
     folder.add("abcd.bhz", traceHeader(1000), rampSamples(1000));
     for (const char* length : {"0", "", "abc", "-3", "  0.0"}) {
         SCOPED_TRACE(length);
-        folder.request.TxtCut = {"1", "2", length};
-        const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+        folder.request.rangeTexts = {"1", "2", length};
+        const CutResult result = cutRange(folder.request, testing::errorLog());
         EXPECT_TRUE(result.noSelection);
         EXPECT_TRUE(result.written.empty());
     }
@@ -193,7 +193,7 @@ TEST(SaveCorpedData, StartTimeAndNameAreThoseOfTheFirstSample) {
         source.delta = 0.0625f;
         folder.add("abcd.bhz", source, indexSamples(20000));
         folder.range(c.start, "100");
-        const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+        const CutResult result = cutRange(folder.request, testing::errorLog());
         ASSERT_TRUE(result.ok()) << result.failure;
         const std::string expected = folder.path(std::string("cut01/ABCD.BHZ") + c.stamp);
         ASSERT_EQ(result.written, std::vector<std::string>{expected});
@@ -247,7 +247,7 @@ TEST(SaveCorpedData, SampleIndicesOfTheRange) {
         header.b = c.b;
         folder.add("x.sac", header, samples);
         folder.range(c.t1, c.t2);
-        const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+        const CutResult result = cutRange(folder.request, testing::errorLog());
         ASSERT_TRUE(result.ok()) << result.failure;
         ASSERT_EQ(result.written.size(), 1u);
         const CutFile out = readCutFile(result.written[0]);
@@ -269,7 +269,7 @@ TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
     const std::vector<float> samples = rampSamples(1000);
     folder.add("abcd.bhz", source, samples);
     folder.range("1", "5.99");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const CutFile out = readCutFile(result.written[0]);
 
@@ -315,7 +315,7 @@ TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
     folder.add("Cc.bhe", traceHeader(1000, 3), rampSamples(1000));
     folder.request.traces[0].checked = false;
     folder.range("4", "6");
-    CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.written,
               (std::vector<std::string>{folder.path("cut01/B.BHN20060303120504"),
@@ -324,7 +324,7 @@ TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
     // Without "Apply to All" only the current trace, into the next folder.
     folder.request.applyToAll = false;
     folder.request.currentTrace = 3;
-    result = saveCorpedData(folder.request, testing::errorLog());
+    result = cutRange(folder.request, testing::errorLog());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.path("cut02/CC.BHE20060303120504")});
     EXPECT_TRUE(log.lines().empty());
 }
@@ -340,7 +340,7 @@ TEST(SaveCorpedData, EachRunTakesTheFirstFreeFolderName) {
     std::vector<std::string> folders;
     for (int run = 0; run < 3; ++run)
         folders.push_back(
-            fs::path(saveCorpedData(folder.request, testing::errorLog()).cutFolder).filename());
+            fs::path(cutRange(folder.request, testing::errorLog()).cutFolder).filename());
     EXPECT_EQ(folders, (std::vector<std::string>{"cut01", "cut05", "cut06"}));
     EXPECT_TRUE(fs::is_empty(folder.path("cut02")));
 }
@@ -352,7 +352,7 @@ TEST(SaveCorpedData, WhenEveryFolderNameIsTakenTheFilesGoIntoTheFolderItself) {
     for (int n = 1; n <= 499; ++n)
         testing::writeAll(folder.path(cutFolderName(n)), {});
     folder.range("1", "2");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.cutFolder, folder.path("cut500"));
     EXPECT_EQ(result.written,
@@ -367,7 +367,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     folder.add("early.sac", traceHeader(1000), rampSamples(1000));
     const std::string late = folder.add("late.sac", traceHeader(1000, 30), rampSamples(1000));
     folder.range("20", "25");
-    CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    CutResult result = cutRange(folder.request, testing::errorLog());
     EXPECT_TRUE(result.ok());
     EXPECT_TRUE(result.written.empty());
     ASSERT_EQ(result.skipped.size(), 2u);
@@ -387,7 +387,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     const std::vector<unsigned char> before = readAll(late);
     folder.request.overwrite = true;
     folder.range("5", "25");
-    result = saveCorpedData(folder.request, testing::errorLog());
+    result = cutRange(folder.request, testing::errorLog());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.request.traces[0].path});
     EXPECT_EQ(readAll(late), before);
 }
@@ -400,7 +400,7 @@ TEST(SaveCorpedData, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
     folder.add("c.sac", traceHeader(1000), rampSamples(1000));
     fs::remove(gone);
     folder.range("1", "2");
-    CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    CutResult result = cutRange(folder.request, testing::errorLog());
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.written, (std::vector<std::string>{folder.path("cut01/A.SAC20060303120501"),
                                                         folder.path("cut01/C.SAC20060303120501")}));
@@ -414,7 +414,7 @@ TEST(SaveCorpedData, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
 
     // A reference time that does not read as a date: nothing is cut.
     folder.request.refTimeText = "";
-    result = saveCorpedData(folder.request, testing::errorLog());
+    result = cutRange(folder.request, testing::errorLog());
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.written.empty());
     EXPECT_EQ(log.messages().size(), 2u);
@@ -432,7 +432,7 @@ TEST(SaveCorpedData, ALongCutHasTheStatisticsOfTheRoutines) {
     }
     folder.add("long.sac", traceHeader(600'000), samples);
     folder.range("0.5", "5999.99");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const CutFile out = readCutFile(result.written[0]);
     ASSERT_EQ(out.samples.size(), 599'950u);
@@ -452,7 +452,7 @@ TEST(SaveCorpedData, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
     CutFolder folder;
     folder.add("a.sac", traceHeader(1000), rampSamples(1000));
     folder.range("3", "3");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const SacHeader h = readCutFile(result.written[0]).header;
     EXPECT_EQ(h.npts, 1);
@@ -471,7 +471,7 @@ TEST(SaveCorpedData, OverwriteEndsTheFileAtItsLastValue) {
     const std::vector<unsigned char> before = readAll(path);
     folder.request.overwrite = true;
     folder.range("2", "3.99");  // indices 200..399
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.written, std::vector<std::string>{path});
     EXPECT_TRUE(result.cutFolder.empty());
@@ -501,14 +501,14 @@ TEST(SaveCorpedData, OverwriteTakesTheHeaderOnDiskAndNeverCutsTwice) {
     }
     folder.request.overwrite = true;
     folder.range("2", "3.99");
-    const CutResult first = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult first = cutRange(folder.request, testing::errorLog());
     ASSERT_EQ(first.written, std::vector<std::string>{path});
     EXPECT_EQ(readCutFile(path).header.stla, 61.25f);
     const std::vector<unsigned char> once = readAll(path);
 
     // The same request again (a second run, or a second process with the old load): the file
     // no longer holds what the range was planned on, and is not cut again.
-    const CutResult second = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult second = cutRange(folder.request, testing::errorLog());
     EXPECT_TRUE(second.written.empty());
     ASSERT_EQ(second.skipped.size(), 1u);
     EXPECT_NE(second.skipped[0].why.find("has changed on disk since it was loaded"),
@@ -523,7 +523,7 @@ TEST(SaveCorpedData, ARangeEndFarBeyondTheDataIsTheEndOfTheData) {
     CutFolder folder;
     folder.add("a.sac", traceHeader(1000), rampSamples(1000));
     folder.range("2", "1e300");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     ASSERT_EQ(result.written.size(), 1u);
     EXPECT_EQ(readCutFile(result.written[0]).header.npts, 800);
@@ -541,7 +541,7 @@ TEST(SaveCorpedData, OnlyEvenlySampledTimeSeriesAreCut) {
     const std::string b = folder.add("uneven.sac", uneven, rampSamples(1000));
     folder.add("plain.sac", traceHeader(1000), rampSamples(1000));
     folder.range("1", "2");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     EXPECT_EQ(result.written.size(), 1u);
     ASSERT_EQ(result.skipped.size(), 2u);
     EXPECT_NE(result.skipped[0].why.find("not an evenly sampled time series"), std::string::npos);
@@ -557,7 +557,7 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
     folder.range("2", "3");
     bool filled = false;
     const CutResult result =
-        detail::saveCorpedData(folder.request, testing::errorLog(), [&](const std::string& name) {
+        detail::cutRange(folder.request, testing::errorLog(), [&](const std::string& name) {
             // The new content is complete, and the name still holds the old one.
             filled = true;
             EXPECT_EQ(name, path);
@@ -573,7 +573,7 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
 
     // A new file that cannot be finished leaves no trace, not even an empty cut folder.
     folder.request.overwrite = false;
-    const CutResult second = detail::saveCorpedData(
+    const CutResult second = detail::cutRange(
         folder.request, testing::errorLog(),
         [](const std::string& out) { throw FileError("write", out, "disk full"); });
     EXPECT_FALSE(second.ok());
@@ -589,14 +589,14 @@ TEST(SaveCorpedData, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritte
     writeSacFile(path, traceHeader(1000), samples, ByteOrder::Big);
     const std::vector<unsigned char> before = readAll(path);
     folder.range("2", "3");
-    CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const CutFile out = readCutFile(result.written[0]);
     EXPECT_EQ(out.header.nzyear, 2006);
     EXPECT_EQ(out.samples, std::vector<float>(samples.begin() + 200, samples.begin() + 301));
 
     folder.request.overwrite = true;
-    result = saveCorpedData(folder.request, testing::errorLog());
+    result = cutRange(folder.request, testing::errorLog());
     EXPECT_TRUE(result.written.empty());
     ASSERT_EQ(result.skipped.size(), 1u);
     EXPECT_NE(result.skipped[0].why.find("big-endian"), std::string::npos);
@@ -619,7 +619,7 @@ TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
 
     folder.request.overwrite = true;
     folder.range("2", "3");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.path("free.sac")});
     ASSERT_EQ(result.skipped.size(), 2u);
@@ -653,7 +653,7 @@ TEST(SaveCorpedDataRealRecording, ACutAcrossFourPiecesHoldsTheSamplesAtTheirTime
     // the last.
     folder.request.refTimeText = "2007.12.31 23:59:00";
     folder.range("59.9913", "80.3021");
-    const CutResult result = saveCorpedData(folder.request, testing::errorLog());
+    const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     ASSERT_EQ(result.written.size(), 4u);
     EXPECT_TRUE(log.lines().empty());

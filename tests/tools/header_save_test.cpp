@@ -126,7 +126,7 @@ TEST(SaveSACHeader, EditedCellsAreReadFromTheirWholeText) {
     r.cells[cell("kcmpnm")] = "XYZ";
     r.cells[cell("knetwk")] = "";
     r.cells[cell("kevnm")] = "NO VALUE";
-    const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
+    const HeaderSaveResult result = saveHeader(r, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(result.fieldsWritten, 133);
     EXPECT_EQ(result.filledCells,
@@ -159,7 +159,7 @@ TEST(SaveSACHeader, OneCellThatIsNoValueWritesNothingAndIsNamed) {
     r.cells[cell("kstnm")] = "NEW";
     r.cells[cell("stel")] = "NO VALUE125.5";
     r.cells[cell("npts")] = "3e9";
-    const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
+    const HeaderSaveResult result = saveHeader(r, testing::errorLog());
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.fieldsWritten, 0);
     EXPECT_EQ(result.refusedCells,
@@ -198,7 +198,7 @@ TEST(SaveSACHeader, AValueThatWouldMakeTheFileUnreadableIsRefused) {
         const std::vector<unsigned char> before = readAll(file.path);
         HeaderSaveRequest r = file.request();
         r.cells[cell(c.field)] = c.text;
-        const HeaderSaveResult result = SaveSACHeader(r, testing::errorLog());
+        const HeaderSaveResult result = saveHeader(r, testing::errorLog());
         EXPECT_FALSE(result.ok());
         EXPECT_NE(result.failure.find(c.why), std::string::npos) << result.failure;
         EXPECT_EQ(result.refusedCells, std::vector<int>{static_cast<int>(cell(c.field))});
@@ -219,7 +219,7 @@ TEST(SaveSACHeader, OnlyTheEditedCellsAreWrittenWhateverTheyShow) {
     // Typed: what the grid already showed. It is written all the same.
     edited[cell("kstnm")] = true;
     r.edited = edited;
-    ASSERT_TRUE(SaveSACHeader(r, testing::errorLog()).ok());
+    ASSERT_TRUE(saveHeader(r, testing::errorLog()).ok());
     SacHeader expected = file.header;
     expected.kstnm.assign("STA");
     EXPECT_EQ(file.read(), expected) << "the blank kuser0 nobody edited stays blank";
@@ -239,21 +239,21 @@ TEST(SaveSACHeader, WithoutEditsTheFileStaysByteForByte) {
     SacHeader inMemory = file.header;
     inMemory.e = 1.25f;
 
-    HeaderSaveResult result = SaveSACHeader(file.request(inMemory), testing::errorLog());
+    HeaderSaveResult result = saveHeader(file.request(inMemory), testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
     EXPECT_EQ(readAll(file.path), before);
 
     // One edited cell changes that field only.
     HeaderSaveRequest r = file.request(inMemory);
     r.cells[cell("kstnm")] = "NEW";
-    result = SaveSACHeader(r, testing::errorLog());
+    result = saveHeader(r, testing::errorLog());
     ASSERT_TRUE(result.ok());
     SacHeader expected = file.header;
     expected.kstnm.assign("NEW");
     EXPECT_EQ(file.read(), expected);
 
     // Read from every text, the shown digits would have changed the reals nobody edited.
-    SaveSACHeader(file.request(inMemory, false), testing::errorLog());
+    saveHeader(file.request(inMemory, false), testing::errorLog());
     EXPECT_NE(file.read().depmen, h.depmen);
     EXPECT_EQ(file.read().e, 1.25f);
 }
@@ -269,7 +269,7 @@ TEST(SaveSACHeader, TheSpectralCountCellKeepsTheFilesCount) {
     inMemory.npts = 100;  // the reader doubles a spectral count in memory
     for (const bool withShown : {true, false}) {
         SCOPED_TRACE(withShown);
-        ASSERT_TRUE(SaveSACHeader(file.request(inMemory, withShown), testing::errorLog()).ok());
+        ASSERT_TRUE(saveHeader(file.request(inMemory, withShown), testing::errorLog()).ok());
         EXPECT_EQ(file.read().npts, 50);
     }
 }
@@ -284,14 +284,14 @@ TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     HeaderSaveRequest r = file.request();
     r.cells[cell("kstnm")] = "NEW";
     r.path = link;
-    EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
+    EXPECT_FALSE(saveHeader(r, testing::errorLog()).ok());
 
     ::chmod(file.path.c_str(), 0444);
     r.path = file.path;
-    EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
+    EXPECT_FALSE(saveHeader(r, testing::errorLog()).ok());
 
     r.path = file.dir.file("missing.sac");
-    EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
+    EXPECT_FALSE(saveHeader(r, testing::errorLog()).ok());
     EXPECT_FALSE(fs::exists(r.path));
 
     // Not a SAC file the reader accepts, and a SAC file stored big-endian.
@@ -302,7 +302,7 @@ TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     for (const std::string& other : {text, big}) {
         const std::vector<unsigned char> otherBefore = readAll(other);
         r.path = other;
-        EXPECT_FALSE(SaveSACHeader(r, testing::errorLog()).ok());
+        EXPECT_FALSE(saveHeader(r, testing::errorLog()).ok());
         EXPECT_EQ(readAll(other), otherBefore);
     }
 

@@ -130,7 +130,7 @@ TEST_F(MergeRun, TheSecondPieceGoesToItsPlaceOnTheFirstPiecesGrid) {
             r.traces.push_back({path, t.header, t.samples});
             pieces.push_back(t.header);
         }
-        const MergeResult result = MergeFiles(r, testing::errorLog());
+        const MergeResult result = mergeTraces(r, testing::errorLog());
         ASSERT_EQ(result.written.size(), 1u);
         const int64_t R = c.kept + c.zeros + c.npts + c.tail;
         EXPECT_EQ(result.written[0].path, (caseDir.path() / "Merge" / "ABCD.1").string());
@@ -172,7 +172,7 @@ TEST_F(MergeRun, PairsNeedTheSameNamesAndAGapOfAtMost29Seconds) {
     add("c", minute, 12, 2, 0, 0, "ABCD", "BHN");  // other component
     add("d", minute, 12, 2, 0, 0, "abcd", "BHZ");  // other case
     add("e", minute, 12, 2, 0, 0, "ABCDE", "BHZ");
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     EXPECT_TRUE(result.written.empty());
     EXPECT_TRUE(result.openFolder.empty());
     EXPECT_FALSE(fs::exists(dir.path() / "Merge"));
@@ -186,7 +186,7 @@ TEST_F(MergeRun, ThreePiecesGiveTwoFilesAndTheFirstMatchWins) {
     add("b", minute, 12, 0, 50);  // overlaps a by 10 s
     add("c", minute, 12, 1, 40);  // overlaps b by 10 s, and a's end lies 40 s before it
     add("d", minute, 12, 1, 45);  // overlaps b too, but c comes first
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 3u);
     EXPECT_EQ(result.written[0].first, 1);
     EXPECT_EQ(result.written[0].second, 3);
@@ -202,7 +202,7 @@ TEST_F(MergeRun, PiecesOfAnotherSampleIntervalAreNotPairedWithOneLine) {
     const std::string other = add("b", ramp(3000, 1.0f), 12, 0, 50);
     request.traces.back().header.delta = 0.02f;
     add("c", ramp(6000, 1.0f), 12, 0, 55);
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{1, 3}));
     const std::vector<std::string> lines = log.messages();
@@ -227,7 +227,7 @@ TEST_F(MergeRun, JoinAllPiecesMakesOneFilePerRunOfPieces) {
     add("d", ramp(500, 300001.0f), 12, 2, 10);        // 29.75 s after c: a run of its own
     add("e", ramp(500, 1.0f), 12, 2, 12);             // overlaps d
     request.joinAll = true;
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     EXPECT_TRUE(log.lines().empty());
     ASSERT_EQ(result.written.size(), 2u);
     EXPECT_EQ(result.written[0].path, merged("A").string());
@@ -267,7 +267,7 @@ TEST_F(MergeRun, TheMergedFileKeepsTheMarkersOfBothPiecesThatFallInIt) {
     second.f = -58.004f;  // 11:59:59.996: just within half a sample of the first sample
     second.kf = SacText8("EARLY");
 
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const SacHeader out = testing::loadTrace(merged("A")).header;
     EXPECT_EQ(out.o, -5.0f);
@@ -310,7 +310,7 @@ TEST_F(MergeRun, APairThatFailsIsOneLineAndTheOthersGoOn) {
     add("d", minute, 10, 0, 0, 0, "WXYZ");  // begins before c: N would be below 1
     add("e", minute, 12, 0, 0, 0, "QQQQ");
     add("f", minute, 12, 0, 30, 0, "QQQQ");
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 2u);
     EXPECT_FALSE(result.failure.empty());
     EXPECT_EQ(result.openFolder, dir.path().string() + "/Merge");
@@ -327,7 +327,7 @@ TEST_F(MergeRun, OnlyEvenlySampledTimeSeriesAreMerged) {
     request.traces[1].header.leven = 0;  // x values behind the samples: no time series
     add("c", minute, 12, 0, 0, 0, "QQQQ");
     add("d", minute, 12, 0, 30, 0, "QQQQ");
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_NE(log.messages()[0].find("is not an evenly sampled time series"), std::string::npos)
@@ -339,7 +339,7 @@ TEST_F(MergeRun, AnInvalidStartDateIsAFailure) {
     const std::vector<float> minute = ramp(100, 1.0f);
     add("a", minute, 12, 0, 0);
     add("b", minute, 24, 0, 0);  // hour 24 is no time of day
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     EXPECT_TRUE(result.written.empty());
     ASSERT_FALSE(log.messages().empty());
     EXPECT_TRUE(startsWith(log.messages().back(), "MergeFiles "));
@@ -348,18 +348,18 @@ TEST_F(MergeRun, AnInvalidStartDateIsAFailure) {
 TEST_F(MergeRun, ASecondRunEndsAtItsLastValueAndKeepsWhatItDidNotWrite) {
     add("a", ramp(6000, 1.0f), 12, 0, 0);
     add("b", ramp(6000, 7.0f), 12, 0, 30);
-    MergeFiles(request, testing::errorLog());
+    mergeTraces(request, testing::errorLog());
     const std::vector<unsigned char> first = readAll(merged("A"));
     // An older, longer merged file: replaced whole, nothing of its tail stays.
     std::vector<unsigned char> longer = first;
     longer.resize(first.size() + 400, 0x5A);
     writeAll(merged("A"), longer);
-    MergeFiles(request, testing::errorLog());
+    mergeTraces(request, testing::errorLog());
     EXPECT_EQ(readAll(merged("A")), first);
     // Something else under that name is left as it is, with one line.
     const std::vector<unsigned char> other(first.size(), 0x5A);
     writeAll(merged("A"), other);
-    EXPECT_TRUE(MergeFiles(request, testing::errorLog()).written.empty());
+    EXPECT_TRUE(mergeTraces(request, testing::errorLog()).written.empty());
     EXPECT_EQ(readAll(merged("A")), other);
     EXPECT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(entriesOf(dir.path() / "Merge"), std::set<std::string>{"A"});
@@ -375,7 +375,7 @@ TEST_F(MergeRun, StatisticsFollowTheRoutinesToTheBit) {
     }
     add("a", a, 12, 0, 0);
     add("b", b, 12, 0, 40);  // gap 10 s
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
     const testing::LoadedTrace out = testing::loadTrace(result.written[0].path);
     const int32_t R = out.header.npts;
@@ -417,7 +417,7 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
         EXPECT_EQ(core.header.delta, static_cast<float>(o.delta));
     };
 
-    const MergeResult result = MergeFiles(request, testing::errorLog());
+    const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 3u);
     EXPECT_TRUE(log.lines().empty());
     for (int p = 0; p < 3; ++p) {
@@ -451,7 +451,7 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
     TempDir joined;
     request.currentFolder = joined.path().string() + "/";
     request.joinAll = true;
-    const MergeResult all = MergeFiles(request, testing::errorLog());
+    const MergeResult all = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(all.written.size(), 1u);
     EXPECT_EQ(all.written[0].pieces, (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_TRUE(log.lines().empty());
