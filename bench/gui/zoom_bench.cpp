@@ -120,7 +120,7 @@ struct DayTraces {
         s.TraceCount = static_cast<int32_t>(count);
         s.resetTraces(count);
         s.TraceRows.resize(static_cast<size_t>(count));
-        s.TxtCut = {"0", "0", "0"};
+        s.selectionTexts = {"0", "0", "0"};
         for (int32_t i = 1; i <= count; ++i) {
             kalvo::synth::SynthTrace model = kalvo::synth::dayTrace();
             model.seed += static_cast<uint64_t>(i);
@@ -291,7 +291,7 @@ void BM_zoom_all_30_day_traces(benchmark::State& state) {
         return;
     }
     kalvo::BrowseView& view = *window.browseView();
-    s.ChkZoomAll = true;
+    s.zoomAll = true;
     // The drag on the first row, as the window's pointer handlers run it.
     for (auto _ : state) {
         kalvo::selectionMousePressed(s, view, 0, kRightButton, kHourStart);
@@ -299,7 +299,7 @@ void BM_zoom_all_30_day_traces(benchmark::State& state) {
         kalvo::selectionMouseReleased(s, view, 0, kRightButton);
         QCoreApplication::processEvents();
     }
-    s.ChkZoomAll = false;
+    s.zoomAll = false;
     state.counters["traces"] = s.TraceCount;
 }
 BENCHMARK(BM_zoom_all_30_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();

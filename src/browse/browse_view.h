@@ -19,12 +19,12 @@ class BrowseView {
 
     /// Hourglass on (true) or back to the default pointer (false); always paired.
     virtual void setBusy(bool busy) = 0;
-    /// Session texts and states of single controls changed (caption, TxtTraces, LblInfo,
-    /// LblRefTime1, TxtCut, tools enabled, tool strip, selected tab): show them.
+    /// Session texts and states of single controls changed (caption, visibleTracesText, statusText,
+    /// refTimeText, selectionTexts, tools enabled, tool strip, selected tab): show them.
     virtual void showSessionState() = 0;
     /// Repaint the whole window now (synchronously).
     virtual void repaintWindow() = 0;
-    /// The load is about to read trace i of `count` and LblInfo says so: show it, as
+    /// The load is about to read trace i of `count` and statusText says so: show it, as
     /// showSessionState() does. A window may paint the status text less often than once per
     /// trace when traces come faster than a screen shows them, and lets itself repaint (without
     /// taking input) while a load runs longer than about half a second.

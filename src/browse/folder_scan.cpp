@@ -25,7 +25,7 @@ namespace kalvo {
 
 namespace {
 
-// The visible-plots count that every folder change puts into TxtTraces.
+// The visible-plots count that every folder change puts into visibleTracesText.
 constexpr char kDefaultVisiblePlots = '9';
 
 // Files tested and converted ahead of the listing, at most.
@@ -292,13 +292,13 @@ void createRowPair(Session& session, int32_t k) {
 void changeFolder(Session& session, BrowseView& view, std::string_view folderPath) {
     session.CurrentFolder = currentFolderFor(folderPath);
     session.ToolsEnabled = false;
-    session.LblRefTime1.clear();
-    for (std::string& text : session.TxtCut)
+    session.refTimeText.clear();
+    for (std::string& text : session.selectionTexts)
         text.clear();
     session.TraceCount = 0;
-    session.TxtTraces.assign(1, kDefaultVisiblePlots);
+    session.visibleTracesText.assign(1, kDefaultVisiblePlots);
     removeRows(session, view, true);
-    session.FrameToolVisible = false;
+    session.toolStripVisible = false;
     view.showSessionState();
     scanFolder(session, view);
 }
@@ -310,7 +310,7 @@ void scanFolder(Session& session, BrowseView& view) {
     try {
         session.TraceCount = 0;
         session.scannedSac.clear();
-        session.TxtTraces.assign(1, kDefaultVisiblePlots);
+        session.visibleTracesText.assign(1, kDefaultVisiblePlots);
         view.showSessionState();
         removeRows(session, view, true);
         // What conversions that were killed left behind (hidden names, never listed).

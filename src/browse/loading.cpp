@@ -62,9 +62,9 @@ std::string loadingStatusText(int32_t i, int32_t count) {
 }
 
 int32_t visiblePlotsCount(Session& session, int32_t N) {
-    double value = typedNumber(session.TxtTraces);
+    double value = typedNumber(session.visibleTracesText);
     if (value < 1.0) {
-        session.TxtTraces = std::to_string(N);
+        session.visibleTracesText = std::to_string(N);
         value = N;
     }
     // A count above N is replaced by N before it is narrowed to 16 bits, so no typed number can
@@ -73,7 +73,7 @@ int32_t visiblePlotsCount(Session& session, int32_t N) {
                                 ? int64_t{N} + 1
                                 : roundHalfEven(value);
     if (rounded > N) {
-        session.TxtTraces = std::to_string(N);
+        session.visibleTracesText = std::to_string(N);
         return N;
     }
     return static_cast<int32_t>(rounded);
@@ -154,7 +154,7 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
             trace.startSec = toInt32(static_cast<int64_t>(std::floor(offset)), "offset");
         }
         session.TimeAxisEnd = static_cast<float>(int64_t{axisEnd} + kAxisMargin);
-        session.LblRefTime1 = session.RefTime.format(kDisplayPattern);
+        session.refTimeText = session.RefTime.format(kDisplayPattern);
     } catch (const std::exception& e) {
         errors.failed(std::string(kLogTimeAxis) + e.what());
     }
@@ -185,10 +185,10 @@ void loadTraces(Session& session, BrowseView& view) {
     try {
         const int32_t count = session.TraceCount;
         session.resetTraces(count);
-        session.FrameToolVisible = true;
+        session.toolStripVisible = true;
         view.showSessionState();
         view.repaintWindow();
-        session.LblInfo = "Please wait loading... 1/" + Str(count);
+        session.statusText = "Please wait loading... 1/" + Str(count);
         view.showSessionState();
         std::vector<std::string> paths;
         std::vector<int32_t> segments;
@@ -204,7 +204,7 @@ void loadTraces(Session& session, BrowseView& view) {
         // by one; "Remove Gaps" cannot change during the load, which takes no input.
         std::optional<TraceReadPool> pool;
         if (!session.headersOnly)
-            pool.emplace(std::move(paths), session.ChkGap, readThreadCount(),
+            pool.emplace(std::move(paths), session.removeGaps, readThreadCount(),
                          TraceReadPool::kStripeValues, std::move(segments));
         const std::vector<bool> onAxis = placeOnTimeAxis(session, count, view.errors());
 
@@ -223,7 +223,7 @@ void loadTraces(Session& session, BrowseView& view) {
                 view.endDrawingRows();
                 view.beginDrawingRows();
             }
-            session.LblInfo = loadingStatusText(i, count);
+            session.statusText = loadingStatusText(i, count);
             view.showLoadProgress(i, count);
             session.CurrentTrace = i;
             TraceRecord& trace = session.traces.at(static_cast<size_t>(i - 1));
@@ -241,7 +241,7 @@ void loadTraces(Session& session, BrowseView& view) {
                 prepared.read = readSacHeader(trace.path);
             if (!pool && session.samplesOf && prepared.read.failure.empty() &&
                 prepared.read.notice.empty() && session.samplesOf(prepared.read.header))
-                prepared = prepareTrace(trace.path, session.ChkGap);
+                prepared = prepareTrace(trace.path, session.removeGaps);
             SacHeader read;
             SampleArray samples;
             for (const std::string& line : prepared.lines)
@@ -270,7 +270,7 @@ void loadTraces(Session& session, BrowseView& view) {
         }
         drawingRows = false;
         view.endDrawingRows();
-        session.LblInfo = "Reference time= " + session.LblRefTime1;
+        session.statusText = "Reference time= " + session.refTimeText;
         view.showSessionState();
     } catch (const std::exception& e) {
         if (drawingRows) {

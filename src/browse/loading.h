@@ -16,7 +16,7 @@ void loadTraces(Session& session, BrowseView& view);
 /// RefTime (the minute of the earliest first sample), each trace's startSeconds (when its
 /// first sample was recorded, reference time + b, after RefTime) and startSec (the whole
 /// seconds of it), TimeAxisEnd (the latest end of a last sample's interval after RefTime,
-/// rounded up, + 15 s) and LblRefTime1 from the files of traces[0..n-1], over the traces whose
+/// rounded up, + 15 s) and refTimeText from the files of traces[0..n-1], over the traces whose
 /// start and length are valid. A trace without them (a file that cannot
 /// be read, an impossible date or time, delta x npts beyond any date) gets one line
 /// "AdjustBeginningTimeN..." and is left off the axis. Gives, for trace i at [i - 1], whether it
@@ -33,7 +33,7 @@ void removeRows(Session& session, BrowseView& view, bool alsoFileRows);
 void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, int32_t count);
 
 /// The visible-plots count V for N traces from Session.TxtTraces (empty, non-numeric or < 1
-/// gives N; above N gives N, before any 16-bit conversion); rewrites TxtTraces as it says.
+/// gives N; above N gives N, before any 16-bit conversion); rewrites visibleTracesText as it says.
 int32_t visiblePlotsCount(Session& session, int32_t N);
 
 /// The status text while trace i of count is read: "Please wait loading... " + Str(i) + "/" +

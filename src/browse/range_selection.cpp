@@ -52,7 +52,7 @@ void selectionMousePressed(Session& s, BrowseView& view, int32_t k, int button, 
     s.traceNumber(cur).view.window.WinStart = start.winStart;
     s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
     view.showSelection(k);
-    setCutText(s.TxtCut, kCutBegin, secondsText(start.winStart));
+    setCutText(s.selectionTexts, kCutBegin, secondsText(start.winStart));
     view.showSessionState();
 }
 
@@ -60,7 +60,7 @@ void selectionMouseMoved(Session& s, BrowseView& view, int32_t k, int button, do
     if ((button & kRightButton) == 0)
         return;
     if (!s.Selecting) {
-        setCutText(s.TxtCut, kCutBegin, plainNumberText(x));
+        setCutText(s.selectionTexts, kCutBegin, plainNumberText(x));
         view.showSessionState();
         return;
     }
@@ -72,9 +72,10 @@ void selectionMouseMoved(Session& s, BrowseView& view, int32_t k, int button, do
     view.showSelection(k);
     traceView.window.WinEnd = end.winEnd;
     traceView.zoomed = true;
-    setCutText(s.TxtCut, kCutEnd, secondsText(end.winEnd));
-    setCutText(s.TxtCut, kCutLength,
-               secondsText(cutTextValue(s.TxtCut[kCutEnd]) - cutTextValue(s.TxtCut[kCutBegin])));
+    setCutText(s.selectionTexts, kCutEnd, secondsText(end.winEnd));
+    setCutText(s.selectionTexts, kCutLength,
+               secondsText(cutTextValue(s.selectionTexts[kCutEnd]) -
+                           cutTextValue(s.selectionTexts[kCutBegin])));
     view.showSessionState();
 }
 
@@ -98,7 +99,7 @@ void selectionMouseReleased(Session& s, BrowseView& view, int32_t k, int button)
         const int32_t iE = samplePosition(range.WinEnd, delta);
         view.drawTrace(s.drawingOf(j, row, iB, iE, trace.display, trace.displayPyramid()));
     };
-    if (s.ChkZoomAll) {
+    if (s.zoomAll) {
         // The rows are painted together when all are drawn (also those drawn before a
         // failure).
         view.beginDrawingRows();

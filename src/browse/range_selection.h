@@ -23,7 +23,7 @@ void selectionMousePressed(Session& session, BrowseView& view, int32_t k, int bu
 /// shows x.
 void selectionMouseMoved(Session& session, BrowseView& view, int32_t k, int button, double x);
 
-/// Pointer released: for the right button the band goes, and the trace (or, with ChkZoomAll,
+/// Pointer released: for the right button the band goes, and the trace (or, with zoomAll,
 /// every trace with its own sample interval) is drawn through the selected range.
 void selectionMouseReleased(Session& session, BrowseView& view, int32_t k, int button);
 

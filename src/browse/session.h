@@ -75,21 +75,21 @@ struct Session {
     Rgb UncheckedRowColor = 0;
 
     // Texts and states of the window's single controls, shown by the widgets.
-    std::string Caption = "Kalvo";      ///< window caption
-    std::string TxtTraces = "9";        ///< visible-plots count as typed
-    std::string LblInfo;                ///< status text of the tool strip
-    std::string LblRefTime1;            ///< reference time, "yyyy.mm.dd hh:nn:ss"
-    std::array<std::string, 3> TxtCut;  ///< selection start, end, length (seconds)
-    bool ChkGap = false;                ///< "Remove Gaps"
+    std::string Caption = "Kalvo";              ///< window caption
+    std::string visibleTracesText = "9";        ///< visible-plots count as typed
+    std::string statusText;                     ///< status text of the tool strip
+    std::string refTimeText;                    ///< reference time, "yyyy.mm.dd hh:nn:ss"
+    std::array<std::string, 3> selectionTexts;  ///< selection start, end, length (seconds)
+    bool removeGaps = false;                    ///< "Remove Gaps"
     /// With `headersOnly` the load reads and corrects the headers, and reads the samples only
     /// of the traces whose header (as loaded) `samplesOf` accepts, when it is given (for a
     /// command that reads what it needs itself): the other traces have empty sample arrays.
     bool headersOnly = false;
     std::function<bool(const SacHeader&)> samplesOf;
-    bool ChkZoomAll = false;        ///< "Zoom All": a range selection zooms every trace
+    bool zoomAll = false;           ///< "Zoom All": a range selection zooms every trace
     ViewOptions Options;            ///< the Options menu's choices
     bool ToolsEnabled = false;      ///< the Utils frames and three File menu items
-    bool FrameToolVisible = false;  ///< the tool strip
+    bool toolStripVisible = false;  ///< the tool strip
     int SelectedTab = 1;            ///< LeftTabs, 1..4
 
     // State that the window shows in its row controls, row k = trace k + 1. Element 0 always

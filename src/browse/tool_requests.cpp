@@ -28,7 +28,7 @@ CutRequest cutRequest(const Session& session, const CutTexts& selection,
                       const CutOptions& options) {
     CutRequest request;
     request.rangeTexts = selection;
-    request.refTimeText = session.LblRefTime1;
+    request.refTimeText = session.refTimeText;
     request.currentFolder = session.CurrentFolder;
     request.currentTrace = session.CurrentTrace;
     request.applyToAll = options.applyToAll;

@@ -83,7 +83,7 @@ int runCut(const Arguments& arguments, CommandIo& io) {
         range.fromSeconds ? *range.fromSeconds : secondsAfter(*range.start, session.RefTime);
     const double to =
         range.toSeconds ? *range.toSeconds : secondsAfter(*range.end, session.RefTime);
-    CutTexts texts = session.TxtCut;
+    CutTexts texts = session.selectionTexts;
     setCutText(texts, kCutBegin, plainNumberText(from));
     setCutText(texts, kCutEnd, plainNumberText(to));
 

@@ -34,7 +34,8 @@ struct CutRequest {
     /// Start, end and length of the range in seconds after the reference time,
     /// as typed (read leniently; a length not above 0 is no selection).
     std::array<std::string, 3> rangeTexts;
-    /// LblRefTime(1): the reference time as "yyyy.mm.dd hh:nn:ss"; read back as a date-time.
+    /// The reference time as "yyyy.mm.dd hh:nn:ss" (Session::refTimeText); read back as a
+    /// date-time.
     std::string refTimeText;
     /// CurrentFolder, with its trailing "/": where the cut folders are made.
     std::string currentFolder;

@@ -30,7 +30,7 @@ CutRequest CutPanel::request() const {
     const ProcessingOptions& processing = m_window.processingControl()->options();
     if (page.ChkProcessedCut()->isChecked() && processing.active())
         options.processing = processing;
-    return cutRequest(s, s.TxtCut, options);
+    return cutRequest(s, s.selectionTexts, options);
 }
 
 void CutPanel::cmChorp_Click() {

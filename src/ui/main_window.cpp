@@ -134,7 +134,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_headerGrid->BuildHeaderGrid();
 
     // The design texts of the range boxes of "Cut and Save".
-    m_session.TxtCut = {"0", "0", "0"};
+    m_session.selectionTexts = {"0", "0", "0"};
     m_session.Caption = "Kalvo";
     m_session.SelectedTab = 1;
     for (int i = 1; i <= 4; ++i)
@@ -267,19 +267,19 @@ void MainWindow::connectControls() {
 
     // Typed texts go into the Session, which holds the values every operation reads.
     connect(m_toolStrip->TxtTraces(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_session.TxtTraces = text.toStdString(); });
+            [this](const QString& text) { m_session.visibleTracesText = text.toStdString(); });
     for (int i = 0; i < 3; ++i) {
         // A typed range text runs the boxes' rules, which keep start, end and length
         // consistent; the texts they change are shown at once.
         connect(m_utilsPage->TxtCut(i), &QLineEdit::textEdited, this,
                 [this, i](const QString& text) {
-                    m_session.TxtCut[static_cast<std::size_t>(i)] = text.toStdString();
-                    guarded("TxtCut_Change ", [&] { cutTextTyped(m_session.TxtCut, i); });
+                    m_session.selectionTexts[static_cast<std::size_t>(i)] = text.toStdString();
+                    guarded("TxtCut_Change ", [&] { cutTextTyped(m_session.selectionTexts, i); });
                     showSessionState();
                 });
     }
     connect(m_browsePage->ChkGap(), &QCheckBox::toggled, this,
-            [this](bool on) { m_session.ChkGap = on; });
+            [this](bool on) { m_session.removeGaps = on; });
 
     connect(m_browsePage->DirList(), &FolderList::folderActivated, this,
             &MainWindow::onFolderActivated);
@@ -390,17 +390,18 @@ void MainWindow::showMaximisedOnScreen() {
 
 void MainWindow::showSessionState() {
     setWindowTitle(qs(m_session.Caption));
-    setTextIfChanged(m_toolStrip->TxtTraces(), qs(m_session.TxtTraces));
-    setTextIfChanged(m_toolStrip->LblInfo(), qs(m_session.LblInfo));
-    setTextIfChanged(m_utilsPage->LblRefTime(1), qs(m_session.LblRefTime1));
+    setTextIfChanged(m_toolStrip->TxtTraces(), qs(m_session.visibleTracesText));
+    setTextIfChanged(m_toolStrip->LblInfo(), qs(m_session.statusText));
+    setTextIfChanged(m_utilsPage->LblRefTime(1), qs(m_session.refTimeText));
     for (int i = 0; i < 3; ++i)
-        setTextIfChanged(m_utilsPage->TxtCut(i), qs(m_session.TxtCut[static_cast<std::size_t>(i)]));
-    if (m_browsePage->ChkGap()->isChecked() != m_session.ChkGap)
-        m_browsePage->ChkGap()->setChecked(m_session.ChkGap);
-    if (m_toolStrip->ChkZoomAll()->isChecked() != m_session.ChkZoomAll)
-        m_toolStrip->ChkZoomAll()->setChecked(m_session.ChkZoomAll);
+        setTextIfChanged(m_utilsPage->TxtCut(i),
+                         qs(m_session.selectionTexts[static_cast<std::size_t>(i)]));
+    if (m_browsePage->ChkGap()->isChecked() != m_session.removeGaps)
+        m_browsePage->ChkGap()->setChecked(m_session.removeGaps);
+    if (m_toolStrip->ChkZoomAll()->isChecked() != m_session.zoomAll)
+        m_toolStrip->ChkZoomAll()->setChecked(m_session.zoomAll);
     showToolsEnabled();
-    m_toolStrip->setVisible(m_session.FrameToolVisible);
+    m_toolStrip->setVisible(m_session.toolStripVisible);
     if (m_leftTabs->SelectedTab() != m_session.SelectedTab)
         m_leftTabs->setSelectedTab(m_session.SelectedTab);
 }

@@ -128,9 +128,9 @@ class MainWindow : public QMainWindow {
     /// available area of its screen.
     void showMaximisedOnScreen();
 
-    /// Shows every single control's Session state: caption, TxtTraces, LblInfo, LblRefTime(1),
-    /// TxtCut(0..2), ChkGap, ChkZoomAll, the tools' enabled state, the tool strip, the
-    /// selected tab.
+    /// Shows every single control's Session state: caption, visibleTracesText, statusText,
+    /// LblRefTime(1), TxtCut(0..2), removeGaps, zoomAll, the tools' enabled state, the tool strip,
+    /// the selected tab.
     void showSessionState();
     /// Repaints the whole window now.
     void repaintWindow();

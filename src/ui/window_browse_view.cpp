@@ -149,7 +149,7 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
     QObject::connect(strip->CmdReset(0), &QPushButton::clicked, w, reset);
     QObject::connect(strip->CmdReset(1), &QPushButton::clicked, w, resetAll);
     QObject::connect(strip->ChkZoomAll(), &QCheckBox::toggled, w,
-                     [w](bool on) { w->session().ChkZoomAll = on; });
+                     [w](bool on) { w->session().zoomAll = on; });
 
     TraceRows* rows = window.traceRows();
     QObject::connect(rows, &TraceRows::picPressed, w, [w, v](int k, int button, double x) {

@@ -58,7 +58,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     const Browsed b(mixed);
     const Session& s = b.s;
     ASSERT_EQ(s.TraceCount, 6);
-    EXPECT_EQ(s.LblRefTime1, alone.s.LblRefTime1);
+    EXPECT_EQ(s.refTimeText, alone.s.refTimeText);
     EXPECT_EQ(s.TimeAxisEnd, alone.s.TimeAxisEnd);
     EXPECT_EQ(s.traces.at(0).startSec, alone.s.traces.at(0).startSec);
     EXPECT_EQ(s.traces.at(5).startSec, alone.s.traces.at(1).startSec);
@@ -70,7 +70,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
         EXPECT_EQ(s.traceNumber(i).sac.npts, 3) << i;
     }
     EXPECT_EQ(b.view.drawnSampleCounts, (std::vector<int32_t>{600, 0, 0, 0, 0, 900}));
-    EXPECT_EQ(s.LblInfo, "Reference time= " + alone.s.LblRefTime1);
+    EXPECT_EQ(s.statusText, "Reference time= " + alone.s.refTimeText);
 
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 4u);
@@ -93,7 +93,7 @@ TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
     ScaleView view(s);
     s.TraceCount = 1;
     s.resetTraces(1);
-    s.TxtCut = {"0", "0", "0"};
+    s.selectionTexts = {"0", "0", "0"};
     s.traces.at(0).sac.delta = 0.01f;
     s.traces.at(0).sac.npts = 3;
     s.traces.at(0).display = SampleArray::fromValues(std::vector<float>{-3.4e38f, 0.0f, 3.4e38f});

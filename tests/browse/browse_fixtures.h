@@ -93,7 +93,7 @@ class RecordingView : public BrowseView, public UserNotifier {
     explicit RecordingView(Session& session) : m_session(session) {}
 
     std::vector<std::string> calls;
-    /// LblInfo at every showSessionState whose text differed from the one before.
+    /// statusText at every showSessionState whose text differed from the one before.
     std::vector<std::string> statusTexts;
     /// Samples handed to the drawing when trace i was drawn.
     std::vector<int32_t> drawnSampleCounts;
@@ -107,8 +107,8 @@ class RecordingView : public BrowseView, public UserNotifier {
         calls.push_back(busy ? "busy on" : "busy off");
     }
     void showSessionState() override {
-        if (statusTexts.empty() || statusTexts.back() != m_session.LblInfo)
-            statusTexts.push_back(m_session.LblInfo);
+        if (statusTexts.empty() || statusTexts.back() != m_session.statusText)
+            statusTexts.push_back(m_session.statusText);
         calls.push_back("state");
     }
     void repaintWindow() override { calls.push_back("repaint"); }

@@ -127,9 +127,9 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     TinySac().write(f.dir.file("a.sac"));
     TinySac().write(f.dir.file("b.sac"));
     f.session.ToolsEnabled = false;
-    f.session.LblRefTime1 = "old";
-    f.session.TxtCut = {"1", "2", "3"};
-    f.session.TxtTraces = "4";
+    f.session.refTimeText = "old";
+    f.session.selectionTexts = {"1", "2", "3"};
+    f.session.visibleTracesText = "4";
     f.change();
     EXPECT_EQ(f.view.callsWithoutState(),
               (std::vector<std::string>{"remove trace rows", "file rows",  // folder change
@@ -141,8 +141,8 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     const Session& s = f.session;
     EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
     EXPECT_EQ(s.CurrentFolder, f.path() + "/");
-    EXPECT_EQ(s.TxtCut[2], "");
-    EXPECT_EQ(s.LblRefTime1, "2020.04.09 12:05:00");
+    EXPECT_EQ(s.selectionTexts[2], "");
+    EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
     EXPECT_TRUE(s.ToolsEnabled);
     EXPECT_EQ(s.SelectedTab, 2);
     EXPECT_EQ(f.view.busyDepth, 0);
@@ -184,7 +184,7 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         EXPECT_EQ(s.TraceCount, 0);
         EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
         EXPECT_FALSE(s.ToolsEnabled);
-        EXPECT_FALSE(s.FrameToolVisible);
+        EXPECT_FALSE(s.toolStripVisible);
         EXPECT_EQ(s.SelectedTab, 1);
         EXPECT_EQ(s.FileRows.size(), 1u);
         EXPECT_FALSE(s.FileRows[0].visible);
@@ -333,7 +333,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         EXPECT_EQ(s.traces.at(2).original.size(), 3);
         EXPECT_EQ(s.traces.at(2).original(3), 3.0f);
         EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
-        EXPECT_EQ(s.LblInfo, "Reference time= 2020.04.09 12:05:00");
+        EXPECT_EQ(s.statusText, "Reference time= 2020.04.09 12:05:00");
         EXPECT_EQ(view.busyDepth, 0);
     }));
     for (const auto& [name, bytes] : before)

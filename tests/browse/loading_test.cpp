@@ -63,9 +63,9 @@ TEST(VisiblePlotsCount, ReplacesCountsOutsideOneToN) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         Session s;
-        s.TxtTraces = c.typed;
+        s.visibleTracesText = c.typed;
         EXPECT_EQ(visiblePlotsCount(s, c.n), c.v);
-        EXPECT_EQ(s.TxtTraces, c.textAfter);
+        EXPECT_EQ(s.visibleTracesText, c.textAfter);
     }
 }
 
@@ -173,7 +173,7 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
             sac.write(s.traceNumber(i).path, false, t.npts);
         }
         placeOnTimeAxis(s, n, testing::errorLog());
-        EXPECT_EQ(s.LblRefTime1, c.refTime);
+        EXPECT_EQ(s.refTimeText, c.refTime);
         EXPECT_EQ(s.RefTime.format(kDisplayPattern), c.refTime);
         for (int32_t i = 1; i <= n; ++i) {
             const std::size_t at = static_cast<size_t>(i - 1);
@@ -211,7 +211,7 @@ TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         EXPECT_EQ(s.traces.at(0).startSec, 37);
         EXPECT_EQ(s.traces.at(1).startSec, 0);
         EXPECT_EQ(s.TimeAxisEnd, 53.0f);  // 3 samples from 37 s: the end at 37.03 s
-        EXPECT_EQ(s.LblRefTime1, "2020.04.09 12:05:00");
+        EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(startsWith(messages[0], "AdjustBeginningTimeN")) << messages[0];
@@ -225,7 +225,7 @@ TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
     LogCapture log;
     Session s;
     s.RefTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
-    s.LblRefTime1 = "previous";
+    s.refTimeText = "previous";
     s.TimeAxisEnd = 99;
     s.resetTraces(2);
     s.traces.at(0).path = dir.file("a");
@@ -233,7 +233,7 @@ TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
     TinySac().start(24, 0, 0).write(s.traces.at(1).path);
     EXPECT_EQ(placeOnTimeAxis(s, 2, testing::errorLog()), (std::vector<bool>{false, false}));
     EXPECT_EQ(s.TimeAxisEnd, 0.0f);
-    EXPECT_EQ(s.LblRefTime1, "previous");
+    EXPECT_EQ(s.refTimeText, "previous");
     EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2001.02.03 04:05:00");
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 3u) << "one per trace, one for the axis";
@@ -308,7 +308,7 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
     }
     EXPECT_EQ(s.CurrentTrace, 1);
     EXPECT_EQ(s.CurrentRow, 0);
-    EXPECT_TRUE(s.FrameToolVisible);
+    EXPECT_TRUE(s.toolStripVisible);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -420,7 +420,7 @@ TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
     for (int i = 0; i < 5; ++i)
         TinySac().write(f.dir.file("f" + std::to_string(i)));
     f.change();
-    EXPECT_EQ(f.session.TxtTraces, "5");  // "9" replaced by N
+    EXPECT_EQ(f.session.visibleTracesText, "5");  // "9" replaced by N
     const struct {
         const char* typed;
         const char* layout;
@@ -430,7 +430,7 @@ TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
                  {"70000", "layout 5 load"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        f.session.TxtTraces = c.typed;
+        f.session.visibleTracesText = c.typed;
         removeRows(f.session, f.view, false);
         f.view.calls.clear();
         loadTraces(f.session, f.view);

@@ -52,8 +52,8 @@ std::vector<std::string> describeTable(const Session& s) {
     std::vector<std::string> out;
     out.push_back("count " + std::to_string(s.TraceCount) + " current " +
                   std::to_string(s.CurrentTrace) + " ref " + s.RefTime.format(kDisplayPattern) +
-                  " end " + std::to_string(s.TimeAxisEnd) + " label " + s.LblRefTime1 + " status " +
-                  s.LblInfo + " last " +
+                  " end " + std::to_string(s.TimeAxisEnd) + " label " + s.refTimeText + " status " +
+                  s.statusText + " last " +
                   std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
     for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
         std::array<std::byte, kSacHeaderBytes> header{};
@@ -102,7 +102,7 @@ LoadOutcome loadWith(const fs::path& folder, const std::function<void(const fs::
         session.CheckedRowColor = kCheckedRowColor;
         session.SelectedRowColor = kSelectedRowColor;
         session.UncheckedRowColor = kUncheckedRowColor;
-        session.ChkGap = removeGaps;
+        session.removeGaps = removeGaps;
         RecordingView view(session);
         changeFolder(session, view, folder.string());
         outcome.log = log.messages();

@@ -100,7 +100,7 @@ Shown browse(const std::string& folder) {
     changeFolder(s, view, folder);
     Shown shown;
     shown.traceCount = s.TraceCount;
-    shown.refTime = s.LblRefTime1;
+    shown.refTime = s.refTimeText;
     shown.timeAxisEnd = s.TimeAxisEnd;
     for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
         ShownTrace t;

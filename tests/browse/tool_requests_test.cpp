@@ -15,7 +15,7 @@ Session threeTraces() {
     session.TraceCount = 3;
     session.CurrentTrace = 2;
     session.CurrentFolder = "/data/";
-    session.LblRefTime1 = "2020.04.09 12:05:37";
+    session.refTimeText = "2020.04.09 12:05:37";
     session.FileRows.assign(3, FileRowState{});
     const std::vector<float> values{1.0f, 2.0f, 3.0f};
     for (int32_t at = 0; at < 3; ++at) {

@@ -53,15 +53,15 @@ TEST(TraceCount, FortyThousandTraces) {
     EXPECT_EQ(s.traceNumber(kMost).original.size(), 8);
     EXPECT_EQ(s.traceNumber(kMost).startSec, 37);
     EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
-    EXPECT_EQ(s.LblInfo, "Reference time= 2020.04.09 12:05:00");
+    EXPECT_EQ(s.statusText, "Reference time= 2020.04.09 12:05:00");
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
     resetAllTraces(s, view);
     EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
     EXPECT_EQ(view.drawnSampleCounts.size(), 2u * kMost) << "every trace drawn again";
 
-    s.ChkZoomAll = true;
-    s.TxtCut = {"0", "0", "0"};
+    s.zoomAll = true;
+    s.selectionTexts = {"0", "0", "0"};
     selectionMousePressed(s, view, kMost - 1, kRight, 0.02);
     selectionMouseMoved(s, view, kMost - 1, kRight, 0.06);
     selectionMouseReleased(s, view, kMost - 1, kRight);

@@ -53,7 +53,7 @@ struct Loaded {
     explicit Loaded(std::vector<float> deltas, int seconds = 600) {
         s.TraceCount = static_cast<int32_t>(deltas.size());
         s.resetTraces(s.TraceCount);
-        s.TxtCut = {"0", "0", "0"};
+        s.selectionTexts = {"0", "0", "0"};
         s.TraceRows.resize(deltas.size());
         s.FileRows.resize(deltas.size());
         for (int32_t i = 1; i <= s.TraceCount; ++i) {
@@ -79,7 +79,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_TRUE(s.Selecting);
     EXPECT_EQ(s.traces.at(0).view.window.WinStart, 12);
     EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
-    EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "0", "-12"}));
+    EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "0", "-12"}));
     // The vertical frame is the trace's own minimum and maximum.
     const float least =
         MinOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
@@ -92,7 +92,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 21);
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.left + s.TraceRows[0].selection.width, 20.6);
-    EXPECT_EQ(s.TxtCut, (CutTexts{"12.000", "21", "9.000"}));
+    EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "21", "9.000"}));
     EXPECT_TRUE(t.view.drawings.empty());
 
     // Left of the start the band stays 1 s wide.
@@ -112,7 +112,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
 TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     Loaded t({0.01f, 0.02f});
     Session& s = t.s;
-    s.ChkZoomAll = true;
+    s.zoomAll = true;
     // Dragged on the second row; its range serves both traces.
     selectionMousePressed(s, t.view, 1, kRight, 12.0);
     selectionMouseMoved(s, t.view, 1, kRight, 21.0);
@@ -143,7 +143,7 @@ TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
     selectionMouseReleased(s, t.view, 0, kLeft);
     EXPECT_FALSE(s.Selecting);
     EXPECT_TRUE(t.view.drawings.empty());
-    EXPECT_EQ(s.TxtCut, (CutTexts{"0", "0", "0"}));
+    EXPECT_EQ(s.selectionTexts, (CutTexts{"0", "0", "0"}));
     // A right click zooms from the click to the end stored before; the drawing widens it.
     selectionMousePressed(s, t.view, 0, kRight, 40.0);
     selectionMouseReleased(s, t.view, 0, kRight);
@@ -152,7 +152,7 @@ TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
     EXPECT_EQ(t.view.drawings[0].iEnd, 3000);
     // Dragging with the right button while no selection runs shows x as plain text.
     selectionMouseMoved(s, t.view, 0, kRight, 7.25);
-    EXPECT_EQ(s.TxtCut[0], "7.25");
+    EXPECT_EQ(s.selectionTexts[0], "7.25");
 }
 
 TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {

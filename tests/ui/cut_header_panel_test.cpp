@@ -94,7 +94,7 @@ class CutHeaderPanelTest : public UtilsPageTest {
 };
 
 TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
-    ASSERT_EQ(window->session().TxtCut[2], "");
+    ASSERT_EQ(window->session().selectionTexts[2], "");
     EXPECT_EQ(clickAndCloseMessage(page().cmChorp()), QString(kNoSelectionText));
     EXPECT_TRUE(window->cutPanel()->lastResult().noSelection);
     EXPECT_EQ(entriesOf(demo.path()).size(), demoWritten.size());
@@ -108,8 +108,8 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     // 40 s to 70 s after the reference time: the traces that start later are skipped.
     type(page().TxtCut(0), "40");
     type(page().TxtCut(1), "70");
-    ASSERT_EQ(s.TxtCut[2], "30");
-    const std::string refTime = s.LblRefTime1;
+    ASSERT_EQ(s.selectionTexts[2], "30");
+    const std::string refTime = s.refTimeText;
     std::map<std::string, SacHeader> sourceHeader;
     for (int i = 1; i <= count; ++i)
         sourceHeader[s.traceNumber(i).path] = s.traceNumber(i).sac;

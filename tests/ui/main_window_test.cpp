@@ -284,12 +284,12 @@ TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
 TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     Session& s = window->session();
     s.Caption = "Kalvo [/data/event1/]";
-    s.LblInfo = "Reference time= 2024.04.09 10:00:00";
-    s.LblRefTime1 = "2024.04.09 10:00:00";
-    s.TxtCut = {"12", "40", "28"};
-    s.TxtTraces = "5";
-    s.ChkGap = true;
-    s.FrameToolVisible = true;
+    s.statusText = "Reference time= 2024.04.09 10:00:00";
+    s.refTimeText = "2024.04.09 10:00:00";
+    s.selectionTexts = {"12", "40", "28"};
+    s.visibleTracesText = "5";
+    s.removeGaps = true;
+    s.toolStripVisible = true;
     window->showSessionState();
     EXPECT_EQ(window->windowTitle(), "Kalvo [/data/event1/]");
     EXPECT_EQ(window->toolStrip()->LblInfo()->text(), "Reference time= 2024.04.09 10:00:00");
@@ -303,14 +303,14 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     QLineEdit* traces = window->toolStrip()->TxtTraces();
     traces->selectAll();
     QTest::keyClicks(traces, "12");
-    EXPECT_EQ(s.TxtTraces, "12");
+    EXPECT_EQ(s.visibleTracesText, "12");
     QLineEdit* cut = window->utilsPage()->TxtCut(1);
     cut->selectAll();
     QTest::keyClicks(cut, "7.5");
-    EXPECT_EQ(s.TxtCut[1], "7.5");
+    EXPECT_EQ(s.selectionTexts[1], "7.5");
     // The boxes keep each other consistent: a typed end sets the length, a typed length the end.
     EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), "-4.5");
-    s.TxtCut = {"12.000", "0", "0"};
+    s.selectionTexts = {"12.000", "0", "0"};
     window->showSessionState();
     QLineEdit* length = window->utilsPage()->TxtCut(2);
     length->selectAll();
@@ -319,7 +319,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     EXPECT_EQ(length->text(), "30");
     QCheckBox* gap = window->browsePage()->ChkGap();
     QTest::mouseClick(gap, Qt::LeftButton, {}, QPoint(8, gap->height() / 2));
-    EXPECT_FALSE(s.ChkGap);
+    EXPECT_FALSE(s.removeGaps);
 }
 
 TEST_F(WindowTest, AboutWindowIsAModalFixedToolWindow) {

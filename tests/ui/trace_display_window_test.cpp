@@ -157,7 +157,7 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
     // With "Zoom All" both traces show the same seconds, each in its own sample positions.
     QTest::mouseClick(window->toolStrip()->ChkZoomAll(), Qt::LeftButton, {},
                       QPoint(8, window->toolStrip()->ChkZoomAll()->height() / 2));
-    ASSERT_TRUE(s().ChkZoomAll);
+    ASSERT_TRUE(s().zoomAll);
     rightDrag(1, 12.0, 21.0);
     const int32_t a = s().traces.at(1).view.window.WinStart;
     const int32_t b = s().traces.at(1).view.window.WinEnd;
