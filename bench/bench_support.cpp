@@ -1,7 +1,9 @@
 #include "bench_support.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -71,6 +73,28 @@ BenchFolder::BenchFolder(const std::string& prefix) {
 BenchFolder::~BenchFolder() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+int runProgram(std::vector<std::string> argv, const std::string& folder) {
+    // Spawned without copying this process's memory (a fork of the benchmark, whose fixtures
+    // are large, would be timed with the program).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (failed != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 int openOrThrow(const std::string& path, int flags, mode_t mode) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sac/error_report.h"
 
@@ -45,6 +46,11 @@ void writeDayTraces(const std::string& folder, int count);
 /// Kalvo's own writer: the archive of the miniSEED figures. One file is encoded and the
 /// others are copies with the station patched into every record.
 void writeDayTracesMseed(const std::string& folder, int count);
+
+/// Runs a program (its path in `argv[0]`) with its output thrown away, in `folder` when given;
+/// gives its exit status, -1 when it did not exit normally. Spawned without copying this
+/// process's memory (a fork of a benchmark whose fixtures are large would be timed with it).
+int runProgram(std::vector<std::string> argv, const std::string& folder = {});
 
 int openOrThrow(const std::string& path, int flags, mode_t mode = 0644);
 void readExactly(int fd, std::byte* out, std::size_t size);

@@ -87,30 +87,6 @@ class Fixture {
     std::string m_mseedDayFolder;
 };
 
-/// Runs a program (its path in `argv[0]`) with its output thrown away, in `folder` when given;
-/// gives its exit status.
-int runProgram(std::vector<std::string> argv, const std::string& folder = {}) {
-    // Spawned without copying this process's memory (a fork of the benchmark, whose fixtures
-    // are large, would be timed with the program).
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (failed != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 /// Runs the kalvo program with its output thrown away; gives its exit status.
 int runKalvo(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{KALVO_PROGRAM};

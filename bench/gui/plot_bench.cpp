@@ -74,25 +74,6 @@ class Fixture {
     std::string m_out;
 };
 
-int runProgram(std::vector<std::string> argv) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> args;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 std::vector<std::string> filesOf(const std::vector<std::string>& folders) {
     std::vector<std::string> files;
     for (const std::string& folder : folders)
