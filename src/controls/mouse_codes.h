@@ -8,7 +8,7 @@
 namespace kalvo {
 
 /// Button code of a press or release: 1 left, 2 right, 4 middle, 0 any other.
-constexpr int vbButton(Qt::MouseButton button) {
+constexpr int buttonCode(Qt::MouseButton button) {
     switch (button) {
         case Qt::LeftButton:
             return 1;
@@ -22,14 +22,14 @@ constexpr int vbButton(Qt::MouseButton button) {
 }
 
 /// Button state of a move: the sum of the codes of the buttons held down.
-constexpr int vbButtons(Qt::MouseButtons buttons) {
+constexpr int heldButtonsCode(Qt::MouseButtons buttons) {
     return (buttons.testFlag(Qt::LeftButton) ? 1 : 0) +
            (buttons.testFlag(Qt::RightButton) ? 2 : 0) +
            (buttons.testFlag(Qt::MiddleButton) ? 4 : 0);
 }
 
 /// Shift state: 1 Shift, 2 Ctrl, 4 Alt.
-constexpr int vbShift(Qt::KeyboardModifiers modifiers) {
+constexpr int modifierCode(Qt::KeyboardModifiers modifiers) {
     return (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) +
            (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) +
            (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);

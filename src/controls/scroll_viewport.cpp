@@ -514,7 +514,7 @@ QPointF ScrollViewport::surfacePosition(const QMouseEvent* event) const {
 void ScrollViewport::mousePressEvent(QMouseEvent* event) {
     event->accept();
     const QPointF at = surfacePosition(event);
-    emit MouseDown(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+    emit MouseDown(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(), at.y());
 }
 
 void ScrollViewport::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -525,7 +525,8 @@ void ScrollViewport::mouseDoubleClickEvent(QMouseEvent* event) {
 void ScrollViewport::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     const QPointF at = surfacePosition(event);
-    emit MouseMove(vbButtons(event->buttons()), vbShift(event->modifiers()), at.x(), at.y());
+    emit MouseMove(heldButtonsCode(event->buttons()), modifierCode(event->modifiers()), at.x(),
+                   at.y());
     if (!d->mouseTrack || event->buttons() != Qt::LeftButton || d->scrollBars == 0)
         return;
 
@@ -551,7 +552,7 @@ void ScrollViewport::mouseReleaseEvent(QMouseEvent* event) {
         QGuiApplication::restoreOverrideCursor();
         emit EndScroll();
     }
-    emit MouseUp(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+    emit MouseUp(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(), at.y());
 }
 
 }  // namespace kalvo

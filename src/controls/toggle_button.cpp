@@ -55,8 +55,8 @@ void ToggleButton::paintEvent(QPaintEvent*) {
 void ToggleButton::mouseReleaseEvent(QMouseEvent* event) {
     // The base class toggles the button for a left click first, so listeners see the new state.
     const bool over = rect().contains(event->position().toPoint());
-    const int button = vbButton(event->button());
-    const int shift = vbShift(event->modifiers());
+    const int button = buttonCode(event->button());
+    const int shift = modifierCode(event->modifiers());
     const QPointer<ToggleButton> alive(this);
     QPushButton::mouseReleaseEvent(event);
     // A handler of the click may have removed the button.

@@ -468,17 +468,20 @@ void TraceSurface::resizeEvent(QResizeEvent* event) {
 
 void TraceSurface::mousePressEvent(QMouseEvent* event) {
     const QPointF at = toUser(event->position());
-    emit mousePressed(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+    emit mousePressed(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(),
+                      at.y());
 }
 
 void TraceSurface::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = toUser(event->position());
-    emit mouseMoved(vbButtons(event->buttons()), vbShift(event->modifiers()), at.x(), at.y());
+    emit mouseMoved(heldButtonsCode(event->buttons()), modifierCode(event->modifiers()), at.x(),
+                    at.y());
 }
 
 void TraceSurface::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF at = toUser(event->position());
-    emit mouseReleased(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+    emit mouseReleased(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(),
+                       at.y());
 }
 
 void TraceSurface::focusInEvent(QFocusEvent* event) {
