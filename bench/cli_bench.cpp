@@ -242,7 +242,7 @@ void BM_cli_list_2000_files_reference(benchmark::State& state) {
     for (auto _ : state) {
         int sac = 0;
         for (const std::string& name : kalvo::listFolderFiles(folder))
-            sac += kalvo::TestSacOrNot(folder + name, errors) == kalvo::kIntel;
+            sac += kalvo::classifySacFile(folder + name, errors) == kalvo::kIntel;
         if (sac != kListFiles)
             state.SkipWithError("not every file was detected");
     }

@@ -92,7 +92,7 @@ void BM_read_day_trace(benchmark::State& state) {
     kalvo::SampleArray samples;
     warmPageCache(path);
     for (auto _ : state) {
-        kalvo::ReadFullSACFile(path, header, samples, false, notifier, errors);
+        kalvo::readWholeSacFile(path, header, samples, false, notifier, errors);
         benchmark::DoNotOptimize(samples.values().data());
         if (samples.size() != 8'640'000)
             state.SkipWithError("the day trace was not read");
@@ -125,7 +125,7 @@ void BM_convert_day_trace(benchmark::State& state) {
         // To a new file each time, like the reference.
         std::error_code ec;
         fs::remove(target, ec);
-        if (!kalvo::Convert_I2M_or_M2I(kalvo::kIntel, source, target, errors)) {
+        if (!kalvo::convertByteOrder(kalvo::kIntel, source, target, errors)) {
             state.SkipWithError("conversion failed");
         }
     }
@@ -205,7 +205,7 @@ void BM_detect_2000_files(benchmark::State& state) {
     for (auto _ : state) {
         int sac = 0;
         for (const std::string& path : files)
-            sac += kalvo::TestSacOrNot(path, errors) != kalvo::kNotSac;
+            sac += kalvo::classifySacFile(path, errors) != kalvo::kNotSac;
         if (sac != 2000)
             state.SkipWithError("a file was not detected");
         benchmark::DoNotOptimize(sac);

@@ -199,7 +199,7 @@ struct ScannedFile {
     bool mseed = false;
     std::vector<MseedTrace> mseedTraces;
     std::vector<std::string> mseedLines;
-    std::vector<std::string> testFailures;  // what TestSacOrNot reported, in order
+    std::vector<std::string> testFailures;  // what classifySacFile reported, in order
     BigEndianPrep bigEndian;
     std::exception_ptr failure;  // what ends the scan at this file
 };

@@ -12,6 +12,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "sac/sac_inspection.h"
 #include "sac/sac_reader.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 using HeaderBytes = std::array<std::byte, kSacHeaderBytes>;
 
-// Why ReadFullSACFile would fail on the file, or empty.
+// Why readWholeSacFile would fail on the file, or empty.
 std::string loadFailure(const SacHeader& header, int64_t fileSize) {
     const int64_t count = sacValueCount(header.npts, header.iftype);
     if (count > INT32_MAX || count < INT32_MIN)
@@ -186,8 +187,8 @@ SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder,
         got = in.readUpTo(1, bytes);
         in.close();
     } catch (const std::exception& e) {
-        // What TestSacOrNot logs when it cannot read the file.
-        errors.failed(std::string("TestSacOrNot ") + e.what());
+        // What classifySacFile logs when it cannot read the file.
+        errors.failed(std::string(kLogSacCheck) + e.what());
         byteOrder = kNotSac;
         throw std::runtime_error("not a SAC file");
     }

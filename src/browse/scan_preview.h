@@ -107,7 +107,7 @@ FilePreview previewInspectedFile(const std::string& path, int32_t ordinal,
 SacHeader headerAsLoaded(const SacHeader& fileHeader);
 
 /// Reads a file's header in either byte order without changing the file. `byteOrder` receives
-/// what TestSacOrNot says of it; a file that is not SAC, or too short for a header, throws
+/// what classifySacFile says of it; a file that is not SAC, or too short for a header, throws
 /// std::runtime_error with the reason. `sizeAtRead`, when given, receives the file's size.
 /// The file is opened once.
 SacHeader readHeaderEitherOrder(const std::string& path, std::string& byteOrder,

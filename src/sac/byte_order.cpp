@@ -8,6 +8,7 @@
 
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "sac/sac_header.h"
 
 namespace kalvo {
@@ -73,7 +74,7 @@ bool plausibleSacTime(int32_t nzyear, int32_t nzjday, int32_t nzhour, int32_t nz
            nzhour >= 0 && nzhour < 25 && nzmin >= 0 && nzmin < 60;
 }
 
-std::string TestSacOrNot(const std::string& path, ErrorReport& errors) {
+std::string classifySacFile(const std::string& path, ErrorReport& errors) {
     std::string result(kNotSac);
     try {
         BinaryFile file = BinaryFile::openRead(path);
@@ -90,7 +91,7 @@ std::string TestSacOrNot(const std::string& path, ErrorReport& errors) {
         }
         file.close();
     } catch (const std::exception& e) {
-        errors.failed(std::string("TestSacOrNot ") + e.what());
+        errors.failed(std::string(kLogSacCheck) + e.what());
     }
     return result;
 }
@@ -183,8 +184,8 @@ bool writeConvertedCopy(std::string_view orderName, BinaryFile& source, BinaryFi
     }
 }
 
-bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePath,
-                        const std::string& targetPath, ErrorReport& errors) {
+bool convertByteOrder(std::string_view orderName, const std::string& sourcePath,
+                      const std::string& targetPath, ErrorReport& errors) {
     try {
         BinaryFile source = BinaryFile::openRead(sourcePath);
         writeOutputFile(targetPath, OutputKind::Sac, [&](BinaryFile& target) {
@@ -195,7 +196,7 @@ bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePat
     } catch (const ImplausibleDelta&) {
         return false;
     } catch (const std::exception& e) {
-        errors.failed(std::string("Convert_I2M_or_M2I ") + e.what());
+        errors.failed(std::string(kLogByteOrder) + e.what());
         return false;
     }
 }
@@ -215,7 +216,7 @@ bool convertInPlace(std::string_view orderName, const std::string& path, ErrorRe
         if (why)
             *why = e.what();
         else
-            errors.failed(std::string("Convert_I2M_or_M2I ") + e.what());
+            errors.failed(std::string(kLogByteOrder) + e.what());
         return false;
     }
 }

@@ -26,7 +26,7 @@ bool plausibleDelta(float delta);
 
 /// Whether 632 header bytes are stored big-endian: their reference time fails the plausibility
 /// test as little-endian words and passes it with each word reversed (the decision of
-/// TestSacOrNot). Bytes that pass neither count as little-endian.
+/// classifySacFile). Bytes that pass neither count as little-endian.
 bool storedBigEndian(std::span<const std::byte, kSacHeaderBytes> raw);
 
 /// The header of 632 bytes stored in either order: with `bigEndian` the 110 numeric words are
@@ -35,32 +35,32 @@ SacHeader decodeStoredHeader(std::span<const std::byte, kSacHeaderBytes> raw, bo
 
 /// Classifies a file as "INTEL" (little-endian SAC), "MOTOROLA" (big-endian SAC) or "NOTSAC".
 /// Reads 16 bytes of the file and never changes it; the big-endian test works in memory.
-/// Failures are reported to `errors` ("TestSacOrNot ...") and give "NOTSAC".
-std::string TestSacOrNot(const std::string& path, ErrorReport& errors);
+/// Failures are reported to `errors` (kLogSacCheck) and give "NOTSAC".
+std::string classifySacFile(const std::string& path, ErrorReport& errors);
 
 /// Writes a byte-order converted copy of sourcePath, every byte of it (writeConvertedCopy), to
 /// targetPath, which holds it only once it is complete (writeOutputFile). `orderName` is the
 /// source's order: "MOTOROLA" for a big-endian source, anything else for a little-endian one. The
 /// source is never changed. A `delta` outside 0.00001 < delta <= 200 gives false and leaves no
-/// target; other failures are reported to `errors` ("Convert_I2M_or_M2I ...") and give false.
-bool Convert_I2M_or_M2I(std::string_view orderName, const std::string& sourcePath,
-                        const std::string& targetPath, ErrorReport& errors);
+/// target; other failures are reported to `errors` (kLogByteOrder) and give false.
+bool convertByteOrder(std::string_view orderName, const std::string& sourcePath,
+                      const std::string& targetPath, ErrorReport& errors);
 
 class BinaryFile;
 
 /// Writes the byte-order converted copy of `source` into `target` from its start, keeping every
 /// byte of the source: the words behind the header change order too (the values, both halves
 /// of a spectral file, the x values of an unevenly sampled one), and a last part of a word is
-/// copied as it is. `orderName` as for Convert_I2M_or_M2I. False, with nothing written, for a
+/// copied as it is. `orderName` as for convertByteOrder. False, with nothing written, for a
 /// delta outside 0.00001 < delta <= 200; throws FileError for a file shorter than its header
 /// declares and for a failed read or write.
 bool writeConvertedCopy(std::string_view orderName, BinaryFile& source, BinaryFile& target);
 
 /// Converts a file in place: the converted copy is written beside it and renamed over it, so
 /// the name always holds either the complete old or the complete new content, and no temporary
-/// file remains. Gives what Convert_I2M_or_M2I gives; on false the file is unchanged. A file
+/// file remains. Gives what convertByteOrder gives; on false the file is unchanged. A file
 /// that holds more (or less) than the header and the values it declares is refused: the
-/// conversion would drop bytes. Failures are reported to `errors` ("Convert_I2M_or_M2I ..."),
+/// conversion would drop bytes. Failures are reported to `errors` (kLogByteOrder),
 /// or, when `why` is given, described there instead and not reported (a refused delta leaves
 /// `why` empty).
 bool convertInPlace(std::string_view orderName, const std::string& path, ErrorReport& errors,

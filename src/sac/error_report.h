@@ -7,10 +7,10 @@
 namespace kalvo {
 
 /// Where a procedure that traps its own failures hands each of them to its caller: one line,
-/// beginning with the procedure's name ("TestSacOrNot open for reading ..."), in the order the
-/// failures happen. The core never decides what becomes of them; the caller does: the window
-/// writes every line to the error log, the command line also shows it and ends with a failure
-/// status.
+/// beginning with the procedure's log prefix (sac/log_prefixes.h), in the
+/// order the failures happen. The core never decides what becomes of them; the caller does: the
+/// window writes every line to the error log, the command line also shows it and ends with a
+/// failure status.
 class ErrorReport {
   public:
     virtual ~ErrorReport() = default;

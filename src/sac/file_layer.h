@@ -138,7 +138,7 @@ std::filesystem::path programFolder();
 /// - it is a regular file with at least one write permission bit (a file nobody may write is
 ///   protected also from root) that the running user may write;
 /// - it is a SAC file the reader accepts, in the byte order its reference time shows (as
-///   TestSacOrNot decides): plausible delta (0.00001 < delta <= 200), a value count of at least
+///   classifySacFile decides): plausible delta (0.00001 < delta <= 200), a value count of at least
 ///   1, and at least the 632 + 4 x count bytes that count needs.
 /// Writers that put little-endian words into the file must also make sure that it is stored
 /// little-endian. On false, `why` (when given) says which condition failed.

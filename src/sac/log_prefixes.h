@@ -8,6 +8,11 @@ namespace kalvo {
 // always used (the README's glossary maps each to the functions that write it). A prefix
 // written without a blank is followed by its text directly, as the log's lines always were.
 
+inline constexpr std::string_view kLogSacCheck =
+    "TestSacOrNot ";  ///< classifySacFile, inspectSacFile
+inline constexpr std::string_view kLogSacRead = "ReadFullSACFile ";  ///< readWholeSacFile
+/// convertByteOrder, convertInPlace
+inline constexpr std::string_view kLogByteOrder = "Convert_I2M_or_M2I ";
 inline constexpr std::string_view kLogScan = "BuiltFileListGrid ";        ///< scanFolder
 inline constexpr std::string_view kLogLoad = "ReadIntoMEM ";              ///< loadTraces
 inline constexpr std::string_view kLogTimeAxis = "AdjustBeginningTimeN";  ///< placeOnTimeAxis

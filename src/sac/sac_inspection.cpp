@@ -5,6 +5,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 
 namespace kalvo {
 
@@ -30,7 +31,7 @@ SacInspection inspectSacFile(const std::string& path, ErrorReport& errors) {
         inspection.got = in.readUpTo(1, inspection.bytes);
         in.close();
     } catch (const std::exception& e) {
-        errors.failed(std::string("TestSacOrNot ") + e.what());
+        errors.failed(std::string(kLogSacCheck) + e.what());
         inspection.order = kNotSac;
         inspection.got = 0;
         return inspection;

@@ -11,7 +11,7 @@
 
 namespace kalvo {
 
-/// What one read of a file's first bytes tells of it: its byte order as TestSacOrNot decides
+/// What one read of a file's first bytes tells of it: its byte order as classifySacFile decides
 /// it, its size, and its stored header when it holds one. The scan inspects every file once and
 /// hands what it learned on (to the listing, the names, the load and the preview), so that no
 /// step opens the file again to learn the same.
@@ -27,13 +27,13 @@ struct SacInspection {
     SacHeader storedHeader() const;
 };
 
-/// TestSacOrNot's decision on the first bytes of a file (up to a header's worth): its reference
+/// classifySacFile's decision on the first bytes of a file (up to a header's worth): its reference
 /// time plausible as little-endian words, else with each word reversed, else no SAC.
 std::string_view byteOrderOf(const std::array<std::byte, kSacHeaderBytes>& bytes, std::size_t got);
 
 /// Opens the file once for reading: its size, its first bytes and their byte order. A file that
-/// cannot be opened or read is no SAC file; the failure goes to `errors` as TestSacOrNot
-/// reports it ("TestSacOrNot " + why).
+/// cannot be opened or read is no SAC file; the failure goes to `errors` as classifySacFile
+/// reports it (kLogSacCheck + why).
 SacInspection inspectSacFile(const std::string& path, ErrorReport& errors);
 
 }  // namespace kalvo

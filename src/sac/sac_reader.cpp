@@ -10,6 +10,7 @@
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 
 namespace kalvo {
 
@@ -200,7 +201,7 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, Sa
     }
     header = read.header;
     if (!read.failure.empty()) {
-        errors.failed("ReadFullSACFile " + read.failure);
+        errors.failed(std::string(kLogSacRead) + read.failure);
         return;
     }
     samples = std::move(read.samples);
@@ -208,7 +209,7 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, Sa
     if (!read.correctVersion || read.bigEndian)
         return;
     if (std::string refused; !mayRewriteInPlace(path, &refused)) {
-        errors.failed("ReadFullSACFile header correction not written: \"" + path +
+        errors.failed(std::string(kLogSacRead) + "header correction not written: \"" + path +
                       "\": " + refused);
         return;
     }
@@ -221,13 +222,13 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, Sa
         patch.close();
     } catch (const std::exception& e) {
         // The file stays as it is; the trace is still loaded with the corrected values.
-        errors.failed(std::string("ReadFullSACFile header correction not written: ") + e.what());
+        errors.failed(std::string(kLogSacRead) + "header correction not written: " + e.what());
     }
 }
 
-void ReadFullSACFile(const std::string& path, SacHeader& header, SampleArray& samples,
-                     bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
-                     const std::function<void(std::span<const float>)>& onSamples) {
+void readWholeSacFile(const std::string& path, SacHeader& header, SampleArray& samples,
+                      bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
+                      const std::function<void(std::span<const float>)>& onSamples) {
     applySacRead(readSacFile(path, removeGaps, onSamples), path, header, samples, notifier, errors);
 }
 

@@ -34,19 +34,19 @@ class UserNotifier {
 /// cannot take them is still read, with one log line. With `removeGaps`,
 /// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
 /// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are reported
-/// to `errors` with the prefix "ReadFullSACFile ".
+/// to `errors` with the prefix kLogSacRead.
 ///
 /// The samples are read in parts of a few hundred kilobytes; `onSamples`, when given, is called
 /// with each part in order, after its gaps were filled, while it is still in the cache (to
 /// build statistics without a second pass over the trace). When the read fails, the parts it
 /// was given are all it gets and `samples` stays empty: the caller discards its work.
-void ReadFullSACFile(const std::string& path, SacHeader& header, SampleArray& samples,
-                     bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
-                     const std::function<void(std::span<const float>)>& onSamples = {});
+void readWholeSacFile(const std::string& path, SacHeader& header, SampleArray& samples,
+                      bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
+                      const std::function<void(std::span<const float>)>& onSamples = {});
 
-/// What ReadFullSACFile read of one file, before any of it reached the shared buffers, the log,
+/// What readWholeSacFile read of one file, before any of it reached the shared buffers, the log,
 /// the user or the file: reading it (readSacFile) has no effect outside this value and can run
-/// on any thread; applySacRead() then does the rest where ReadFullSACFile would.
+/// on any thread; applySacRead() then does the rest where readWholeSacFile would.
 struct SacRead {
     /// The header as far as it was read, with the corrections made in memory.
     SacHeader header;
@@ -54,7 +54,7 @@ struct SacRead {
     SampleArray samples;
     /// The message for a path that is not a file ("" otherwise); nothing was read then.
     std::string notice;
-    /// Why the read failed ("" when it did not), as logged after "ReadFullSACFile ".
+    /// Why the read failed ("" when it did not), as logged after kLogSacRead.
     std::string failure;
     /// The header correction the file needs: nvhdr below 6.
     bool correctVersion = false;
@@ -67,7 +67,7 @@ struct SacRead {
 /// same corrections in memory; `samples` stays empty. Never throws.
 SacRead readSacHeader(const std::string& path);
 
-/// The reading part of ReadFullSACFile: opens, checks and reads `path`. Never throws.
+/// The reading part of readWholeSacFile: opens, checks and reads `path`. Never throws.
 SacRead readSacFile(const std::string& path, bool removeGaps,
                     const std::function<void(std::span<const float>)>& onSamples = {});
 
@@ -91,7 +91,7 @@ SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
                            const std::function<void(std::span<const float>)>& onSamples = {});
 void failSacRead(SacRead& read, const std::exception& e);
 
-/// The rest of ReadFullSACFile for a read of `path`: the message or the reported line of a
+/// The rest of readWholeSacFile for a read of `path`: the message or the reported line of a
 /// failure, the corrections written back where they still change bytes (with their reported line
 /// when they cannot be), then `header` and `samples` set from it.
 void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, SampleArray& samples,

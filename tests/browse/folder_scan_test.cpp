@@ -270,8 +270,8 @@ TEST(FolderChange, BigEndianFilesAreConvertedInPlace) {
     ASSERT_EQ(s.TraceCount, 2);
     EXPECT_EQ(s.FileRows[0].stationText, "AB   Z  ");
     EXPECT_EQ(s.FileRows[1].stationText, "ABCD BHZ");
-    EXPECT_EQ(TestSacOrNot(f.dir.file("a.sac"), testing::errorLog()), kIntel);
-    EXPECT_EQ(TestSacOrNot(f.dir.file("b.sac"), testing::errorLog()), kIntel);
+    EXPECT_EQ(classifySacFile(f.dir.file("a.sac"), testing::errorLog()), kIntel);
+    EXPECT_EQ(classifySacFile(f.dir.file("b.sac"), testing::errorLog()), kIntel);
     EXPECT_EQ(fileBytes(f.dir.file("b.sac")), big.bytes(false));
     EXPECT_EQ(fileBytes(f.dir.file("c.sac")), wildBefore);
     EXPECT_EQ(entriesOf(f.dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));

@@ -420,8 +420,8 @@ TEST(ProtectedFiles, AReadOnlyCopyShowsWhatAWritableCopyShowsAfterItsConversion)
     LogCapture log;
     const Shown converted = browse(writable.path().string());
     EXPECT_EQ(converted.traceCount, 5) << converted;
-    EXPECT_EQ(TestSacOrNot(writable.file("b_big.sac"), testing::errorLog()), kIntel);
-    EXPECT_EQ(TestSacOrNot(writable.file("d_big_longer.sac"), testing::errorLog()), kMotorola);
+    EXPECT_EQ(classifySacFile(writable.file("b_big.sac"), testing::errorLog()), kIntel);
+    EXPECT_EQ(classifySacFile(writable.file("d_big_longer.sac"), testing::errorLog()), kMotorola);
 
     const Shown asRoot = browse(readOnly.path().string());
     EXPECT_EQ(asRoot, converted);

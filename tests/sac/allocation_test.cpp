@@ -75,12 +75,12 @@ TEST(HostileCounts, NothingBigIsAllocated) {
         SacHeader header;
         SampleArray samples;
         Silent notifier;
-        ReadFullSACFile(path, header, samples, true, notifier, testing::errorLog());
+        readWholeSacFile(path, header, samples, true, notifier, testing::errorLog());
         EXPECT_TRUE(samples.empty());
         EXPECT_LT(g_largestAllocation.load(), std::size_t{1} << 20);
 
         g_largestAllocation = 0;
-        EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, path, path + ".ux", testing::errorLog()));
+        EXPECT_FALSE(convertByteOrder(kIntel, path, path + ".ux", testing::errorLog()));
         EXPECT_FALSE(convertInPlace(kIntel, path, testing::errorLog()));
         EXPECT_LT(g_largestAllocation.load(), std::size_t{1} << 20);
     }
@@ -96,7 +96,7 @@ TEST(HostileCounts, RealCountsAllocateOnlyWhatTheFileHolds) {
     SacHeader header;
     SampleArray samples;
     Silent notifier;
-    ReadFullSACFile(path, header, samples, false, notifier, testing::errorLog());
+    readWholeSacFile(path, header, samples, false, notifier, testing::errorLog());
     EXPECT_EQ(samples.size(), 100'000);
     EXPECT_GE(g_largestAllocation.load(), 400'000u);
     EXPECT_LT(g_largestAllocation.load(), 500'000u);

@@ -97,7 +97,7 @@ TEST(TestSacOrNot, ClassifiesWithoutChangingTheFile) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         writeAll(path, c.bytes);
-        EXPECT_EQ(TestSacOrNot(path, testing::errorLog()), c.order);
+        EXPECT_EQ(classifySacFile(path, testing::errorLog()), c.order);
         EXPECT_EQ(readAll(path), c.bytes);
     }
     // Not being a SAC file is no failure.
@@ -112,9 +112,9 @@ TEST(TestSacOrNot, FailuresAreLoggedAndGiveNotSac) {
     writeAll(locked, SacBytes().bytes());
     chmod(locked.c_str(), 0);
     EXPECT_TRUE(testing::runUnprivileged(
-        [&] { EXPECT_EQ(TestSacOrNot(locked, testing::errorLog()), kNotSac); }));
-    EXPECT_EQ(TestSacOrNot(dir.file("missing.sac"), testing::errorLog()), kNotSac);
-    EXPECT_EQ(TestSacOrNot(dir.path().string(), testing::errorLog()), kNotSac);
+        [&] { EXPECT_EQ(classifySacFile(locked, testing::errorLog()), kNotSac); }));
+    EXPECT_EQ(classifySacFile(dir.file("missing.sac"), testing::errorLog()), kNotSac);
+    EXPECT_EQ(classifySacFile(dir.path().string(), testing::errorLog()), kNotSac);
 
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 3u);
@@ -139,8 +139,8 @@ TEST(TestSacOrNot, NeverTouchesTheScratchName) {
 
     writeAll(data.file("big.sac"), SacBytes().swapped());
     writeAll(data.file("junk"), std::vector<unsigned char>(1000, 0xEE));
-    EXPECT_EQ(TestSacOrNot(data.file("big.sac"), testing::errorLog()), kMotorola);
-    EXPECT_EQ(TestSacOrNot(data.file("junk"), testing::errorLog()), kNotSac);
+    EXPECT_EQ(classifySacFile(data.file("big.sac"), testing::errorLog()), kMotorola);
+    EXPECT_EQ(classifySacFile(data.file("junk"), testing::errorLog()), kNotSac);
 
     struct stat after {};
     stat("--.--", &after);
@@ -151,7 +151,7 @@ TEST(TestSacOrNot, NeverTouchesTheScratchName) {
     EXPECT_EQ(entriesIn(work.path()), 1u);
     EXPECT_EQ(entriesIn(data.path()), 2u);
     fs::remove("--.--");
-    EXPECT_EQ(TestSacOrNot(data.file("big.sac"), testing::errorLog()), kMotorola);
+    EXPECT_EQ(classifySacFile(data.file("big.sac"), testing::errorLog()), kMotorola);
     EXPECT_FALSE(FileExists("--.--"));
     fs::current_path(previous);
     EXPECT_TRUE(log.lines().empty());
@@ -167,15 +167,15 @@ TEST(Convert, LittleToBigMatchesTheHandBuiltTwinAndBack) {
     const std::string back = dir.file("a.back");
     writeAll(source, little.bytes());
 
-    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
+    ASSERT_TRUE(convertByteOrder(kIntel, source, target, testing::errorLog()));
     EXPECT_EQ(readAll(target), little.swapped());
     EXPECT_EQ(readAll(source), little.bytes());
-    EXPECT_EQ(TestSacOrNot(target, testing::errorLog()), kMotorola);
+    EXPECT_EQ(classifySacFile(target, testing::errorLog()), kMotorola);
 
-    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, target, back, testing::errorLog()));
+    ASSERT_TRUE(convertByteOrder(kMotorola, target, back, testing::errorLog()));
     EXPECT_EQ(readAll(back), little.bytes());
     // Any order name but "MOTOROLA" means a little-endian source.
-    ASSERT_TRUE(Convert_I2M_or_M2I("intel", source, back, testing::errorLog()));
+    ASSERT_TRUE(convertByteOrder("intel", source, back, testing::errorLog()));
     EXPECT_EQ(readAll(back), little.swapped());
     EXPECT_TRUE(log.lines().empty());
 }
@@ -187,7 +187,7 @@ TEST(Convert, SpectralFilesConvertBothComponents) {
     const std::string source = dir.file("s.sac");
     writeAll(source, spectral.swapped());
     // npts and iftype come from the little-endian side, here the target.
-    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, source, dir.file("s.pc"), testing::errorLog()));
+    ASSERT_TRUE(convertByteOrder(kMotorola, source, dir.file("s.pc"), testing::errorLog()));
     EXPECT_EQ(readAll(dir.file("s.pc")), spectral.bytes());
 }
 
@@ -196,7 +196,7 @@ TEST(Convert, TheOrderNameDecidesWhereDeltaIsRead) {
     const std::string source = dir.file("big.sac");
     writeAll(source, SacBytes().swapped());
     // Read as little-endian, the big-endian delta 0.01 is about 2e-32: refused, no target.
-    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, dir.file("out"), testing::errorLog()));
+    EXPECT_FALSE(convertByteOrder(kIntel, source, dir.file("out"), testing::errorLog()));
     EXPECT_FALSE(FileExists(dir.file("out")));
 }
 
@@ -226,7 +226,7 @@ TEST(Convert, DeltaBounds) {
         ++i;
         const SacBytes file = SacBytes().real(1, c.delta);
         writeAll(source, file.bytes());
-        EXPECT_EQ(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()), c.accepted);
+        EXPECT_EQ(convertByteOrder(kIntel, source, target, testing::errorLog()), c.accepted);
         EXPECT_EQ(FileExists(target), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(readAll(target), file.swapped());
@@ -242,7 +242,7 @@ TEST(Convert, ARefusedDeltaLeavesAnExistingTargetAlone) {
     const std::string target = dir.file("a.ux");
     writeAll(source, SacBytes().real(1, 500.0f).bytes());
     writeAll(target, {1, 2, 3});
-    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
+    EXPECT_FALSE(convertByteOrder(kIntel, source, target, testing::errorLog()));
     EXPECT_EQ(readAll(target), (std::vector<unsigned char>{1, 2, 3}));
 }
 
@@ -257,17 +257,17 @@ TEST(Convert, TheCopyKeepsEveryByteAndEndsWhereItsSourceEnds) {
     writeAll(source, uneven.bytes());
     // An older, longer copy of that name is replaced whole: nothing of it stays behind.
     writeAll(target, SacBytes(std::vector<float>(50, 7.0f)).swapped());
-    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
+    ASSERT_TRUE(convertByteOrder(kIntel, source, target, testing::errorLog()));
     EXPECT_EQ(readAll(target), uneven.swapped());
     const std::string back = dir.file("back.sac");
-    ASSERT_TRUE(Convert_I2M_or_M2I(kMotorola, target, back, testing::errorLog()));
+    ASSERT_TRUE(convertByteOrder(kMotorola, target, back, testing::errorLog()));
     EXPECT_EQ(readAll(back), uneven.bytes());
 
     // What the conversion could not have written is not replaced.
     const std::vector<unsigned char> other(700, 0x77);
     writeAll(target, other);
     LogCapture log;
-    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
+    EXPECT_FALSE(convertByteOrder(kIntel, source, target, testing::errorLog()));
     EXPECT_EQ(readAll(target), other);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_NE(log.messages()[0].find("is not a SAC file the reader accepts"), std::string::npos)
@@ -297,7 +297,7 @@ TEST(Convert, BadSourcesAreLoggedFailuresWithoutTarget) {
         const std::string source = dir.file(c.name);
         const std::string target = source + ".pc";
         writeAll(source, c.bytes);
-        EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
+        EXPECT_FALSE(convertByteOrder(kIntel, source, target, testing::errorLog()));
         EXPECT_FALSE(FileExists(target));
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
@@ -306,8 +306,8 @@ TEST(Convert, BadSourcesAreLoggedFailuresWithoutTarget) {
         EXPECT_EQ(readAll(source), c.bytes);
     }
     LogCapture log;
-    EXPECT_FALSE(Convert_I2M_or_M2I(kIntel, dir.file("missing"), dir.file("missing.pc"),
-                                    testing::errorLog()));
+    EXPECT_FALSE(
+        convertByteOrder(kIntel, dir.file("missing"), dir.file("missing.pc"), testing::errorLog()));
     EXPECT_FALSE(FileExists(dir.file("missing.pc")));
     EXPECT_EQ(log.messages().size(), 1u);
 }
@@ -322,7 +322,7 @@ TEST(Convert, CountsBelowOneConvertTheHeaderOnly) {
         const std::string target = dir.file("n.ux");
         writeAll(source, file.bytes());
         fs::remove(target);
-        ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, target, testing::errorLog()));
+        ASSERT_TRUE(convertByteOrder(kIntel, source, target, testing::errorLog()));
         EXPECT_EQ(readAll(target), file.swapped());
     }
 }
@@ -337,7 +337,7 @@ TEST(Convert, LongFilesGoThroughInSeveralBlocks) {
         bytes[i] = static_cast<unsigned char>(i * 13);
     const std::string source = dir.file("long.sac");
     writeAll(source, bytes);
-    ASSERT_TRUE(Convert_I2M_or_M2I(kIntel, source, dir.file("long.ux"), testing::errorLog()));
+    ASSERT_TRUE(convertByteOrder(kIntel, source, dir.file("long.ux"), testing::errorLog()));
     auto expected = bytes;
     for (size_t off = 632; off < expected.size(); off += 4) {
         std::swap(expected[off], expected[off + 3]);
@@ -365,7 +365,7 @@ TEST(ConvertInPlace, ReplacesTheFileKeepingItsPermissions) {
     EXPECT_EQ(readAll(path), file.bytes());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(TestSacOrNot(path, testing::errorLog()), kIntel);
+    EXPECT_EQ(classifySacFile(path, testing::errorLog()), kIntel);
     EXPECT_EQ(entriesIn(dir.path()), 1u);
     EXPECT_TRUE(log.lines().empty());
 }

@@ -34,13 +34,13 @@ TEST(ErrorReport, FileOperationsReportToTheirCaller) {
     const std::string missing = dir.file("missing.sac");
     LogCapture log;
     CollectedErrors errors;
-    EXPECT_EQ(TestSacOrNot(missing, errors), kNotSac);
-    EXPECT_FALSE(Convert_I2M_or_M2I(kMotorola, missing, dir.file("copy"), errors));
+    EXPECT_EQ(classifySacFile(missing, errors), kNotSac);
+    EXPECT_FALSE(convertByteOrder(kMotorola, missing, dir.file("copy"), errors));
     EXPECT_FALSE(convertInPlace(kMotorola, missing, errors));
     SacHeader header;
     SampleArray samples;
     NoMessages notifier;
-    ReadFullSACFile(missing, header, samples, false, notifier, errors);
+    readWholeSacFile(missing, header, samples, false, notifier, errors);
 
     const char* prefixes[] = {"TestSacOrNot ", "Convert_I2M_or_M2I ", "Convert_I2M_or_M2I ",
                               "ReadFullSACFile "};

@@ -50,7 +50,7 @@ class SacData : public ::testing::Test {
         LogCapture log;
         Read r;
         NoMessages notifier;
-        ReadFullSACFile(file(name), r.header, r.samples, false, notifier, testing::errorLog());
+        readWholeSacFile(file(name), r.header, r.samples, false, notifier, testing::errorLog());
         r.messages = log.messages();
         return r;
     }
@@ -73,7 +73,7 @@ TEST_F(SacData, EveryFileIsClassified) {
         {"dis.G.SCZ.__.BHE_short", kIntel},
     };
     for (const auto& [name, order] : cases) {
-        EXPECT_EQ(TestSacOrNot(file(name), testing::errorLog()), order) << name;
+        EXPECT_EQ(classifySacFile(file(name), testing::errorLog()), order) << name;
         EXPECT_EQ(readAll(file(name)), readAll(original(name))) << name;
     }
     EXPECT_TRUE(log.lines().empty());
@@ -82,7 +82,7 @@ TEST_F(SacData, EveryFileIsClassified) {
 TEST_F(SacData, SwappedTwinConvertsToTheLittleEndianFile) {
     LogCapture log;
     ASSERT_TRUE(convertInPlace(kMotorola, file("test.sac.swap"), testing::errorLog()));
-    EXPECT_EQ(TestSacOrNot(file("test.sac.swap"), testing::errorLog()), kIntel);
+    EXPECT_EQ(classifySacFile(file("test.sac.swap"), testing::errorLog()), kIntel);
     auto converted = readAll(file("test.sac.swap"));
     auto little = readAll(file("test.sac"));
     ASSERT_EQ(converted.size(), little.size());
@@ -94,7 +94,7 @@ TEST_F(SacData, SwappedTwinConvertsToTheLittleEndianFile) {
     EXPECT_EQ(converted, little);
     // And back again: the big-endian bytes as distributed.
     ASSERT_TRUE(
-        Convert_I2M_or_M2I(kIntel, file("test.sac.swap"), file("again.swap"), testing::errorLog()));
+        convertByteOrder(kIntel, file("test.sac.swap"), file("again.swap"), testing::errorLog()));
     EXPECT_EQ(readAll(file("again.swap")), readAll(original("test.sac.swap")));
     EXPECT_TRUE(log.lines().empty());
 }
@@ -226,11 +226,11 @@ TEST(RealData, PiecesReadAsWritten) {
         SCOPED_TRACE(p.name);
         const std::string path = dir.file(p.name);
         const auto before = readAll(path);
-        EXPECT_EQ(TestSacOrNot(path, testing::errorLog()), kIntel);
+        EXPECT_EQ(classifySacFile(path, testing::errorLog()), kIntel);
         SacHeader h;
         SampleArray samples;
         NoMessages notifier;
-        ReadFullSACFile(path, h, samples, false, notifier, testing::errorLog());
+        readWholeSacFile(path, h, samples, false, notifier, testing::errorLog());
         EXPECT_EQ(h.npts, p.npts);
         ASSERT_EQ(samples.size(), p.npts);
         EXPECT_EQ(h.delta, 0.005f);

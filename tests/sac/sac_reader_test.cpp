@@ -49,7 +49,7 @@ ReadResult readFile(const std::string& path, bool removeGaps = false) {
     r.header.kstnm = SacText8("OLDFILE");
     r.samples = SampleArray::fromValues(std::vector<float>{9, 9, 9});
     RecordingNotifier notifier;
-    ReadFullSACFile(path, r.header, r.samples, removeGaps, notifier, testing::errorLog());
+    readWholeSacFile(path, r.header, r.samples, removeGaps, notifier, testing::errorLog());
     EXPECT_TRUE(notifier.texts.empty());
     r.messages = log.messages();
     return r;
@@ -119,8 +119,8 @@ TEST(ReadFullSACFile, ObserverSeesEveryPartAfterGapFilling) {
         SampleArray samples;
         RecordingNotifier notifier;
         SeenParts seen;
-        ReadFullSACFile(path, header, samples, removeGaps, notifier, testing::errorLog(),
-                        seen.observer());
+        readWholeSacFile(path, header, samples, removeGaps, notifier, testing::errorLog(),
+                         seen.observer());
         EXPECT_TRUE(log.lines().empty());
         ASSERT_EQ(samples.size(), static_cast<int32_t>(values.size()));
         EXPECT_EQ(seen.values, valuesOf(samples));
@@ -155,8 +155,8 @@ TEST(ReadFullSACFile, ObserverOnFailures) {
         SampleArray samples;
         RecordingNotifier notifier;
         SeenParts seen;
-        ReadFullSACFile(path, header, samples, true, notifier, testing::errorLog(),
-                        seen.observer());
+        readWholeSacFile(path, header, samples, true, notifier, testing::errorLog(),
+                         seen.observer());
         EXPECT_TRUE(seen.parts.empty());
         EXPECT_TRUE(samples.empty());
     }
@@ -168,11 +168,11 @@ TEST(ReadFullSACFile, ObserverOnFailures) {
     SampleArray samples = SampleArray::fromValues(std::vector<float>{9});
     RecordingNotifier notifier;
     int calls = 0;
-    ReadFullSACFile(longFile, header, samples, false, notifier, testing::errorLog(),
-                    [&calls](std::span<const float>) {
-                        if (++calls == 2)
-                            throw std::runtime_error("observer gave up");
-                    });
+    readWholeSacFile(longFile, header, samples, false, notifier, testing::errorLog(),
+                     [&calls](std::span<const float>) {
+                         if (++calls == 2)
+                             throw std::runtime_error("observer gave up");
+                     });
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(samples.empty());
     const auto messages = log.messages();
@@ -254,12 +254,12 @@ TEST(ReadFullSACFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
         RecordingNotifier notifier;
         SacHeader h;
         SampleArray s;
-        ReadFullSACFile(needsFix, h, s, true, notifier, testing::errorLog());
+        readWholeSacFile(needsFix, h, s, true, notifier, testing::errorLog());
         EXPECT_EQ(h.nvhdr, 6);
         EXPECT_EQ(h.b, 12.5f);
         EXPECT_EQ(valuesOf(s), (std::vector<float>{1, 2, 3}));
         // Nothing to correct: the file is not even opened for writing.
-        ReadFullSACFile(clean, h, s, false, notifier, testing::errorLog());
+        readWholeSacFile(clean, h, s, false, notifier, testing::errorLog());
         EXPECT_EQ(valuesOf(s), (std::vector<float>{4, 5}));
     };
     // Unprivileged first, so that the log file it creates stays writable for both.
@@ -347,7 +347,7 @@ TEST(ReadFullSACFile, APathEndingInASlashIsNotAFile) {
         SacHeader h;
         h.npts = 5;
         SampleArray s = SampleArray::fromValues(std::vector<float>{1});
-        ReadFullSACFile(path, h, s, false, notifier, testing::errorLog());
+        readWholeSacFile(path, h, s, false, notifier, testing::errorLog());
         EXPECT_EQ(notifier.texts, std::vector<std::string>{"< " + path + " >  is not a file!..."});
         EXPECT_EQ(h, SacHeader{});
         EXPECT_TRUE(s.empty());
@@ -359,7 +359,7 @@ TEST(ReadFullSACFile, AFileThatVanishesAfterDetection) {
     TempDir dir;
     const std::string path = dir.file("v.sac");
     writeAll(path, SacBytes().integer(305, 5).bytes());
-    ASSERT_EQ(TestSacOrNot(path, testing::errorLog()), kIntel);
+    ASSERT_EQ(classifySacFile(path, testing::errorLog()), kIntel);
     fs::remove(path);
     const ReadResult r = readFile(path);
     EXPECT_EQ(r.messages.size(), 1u);

@@ -80,7 +80,7 @@ TEST(WriteSacFile, BigEndianIsTheSwappedTwin) {
     ASSERT_EQ(written.size(), twin.size());
     for (std::size_t i = 0; i < twin.size(); ++i)
         ASSERT_EQ(written[i], twin[i]) << "offset " << i;
-    EXPECT_EQ(TestSacOrNot(big, testing::errorLog()), kMotorola);
+    EXPECT_EQ(classifySacFile(big, testing::errorLog()), kMotorola);
 }
 
 TEST(WriteSacFile, ReplacesALongerFileWhole) {

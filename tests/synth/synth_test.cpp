@@ -273,7 +273,7 @@ TEST(SynthFolderTest, DemoFolder) {
     std::set<std::string> components;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        const std::string order = TestSacOrNot(path, testing::errorLog());
+        const std::string order = classifySacFile(path, testing::errorLog());
         ASSERT_NE(order, kNotSac);
         if (order == kMotorola) {
             ++big;
@@ -305,7 +305,7 @@ TEST(SynthFolderTest, SeedCorpusHasBothOrdersAndBrokenFiles) {
     EXPECT_GE(files.size(), 15u);
     std::set<std::string> orders;
     for (const std::string& path : files) {
-        orders.insert(TestSacOrNot(path, testing::errorLog()));
+        orders.insert(classifySacFile(path, testing::errorLog()));
         EXPECT_LT(std::filesystem::file_size(path), 4096u) << path;
     }
     EXPECT_EQ(orders, (std::set<std::string>{std::string(kIntel), std::string(kMotorola),

@@ -297,7 +297,7 @@ TEST_F(ConvertRun, PcToUnixWritesTheBigEndianTwinIntoTheUxFolder) {
     ASSERT_EQ(result.written, std::vector<std::string>{copy.string()});
     EXPECT_EQ(readAll(copy), bytes.swapped());
     EXPECT_EQ(readAll(source), bytes.bytes());
-    EXPECT_EQ(TestSacOrNot(copy.string(), testing::errorLog()), kMotorola);
+    EXPECT_EQ(classifySacFile(copy.string(), testing::errorLog()), kMotorola);
     EXPECT_TRUE(log.lines().empty());
 
     // A second run over a longer copy of that name replaces it whole; a file the tool could

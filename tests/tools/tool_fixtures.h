@@ -28,7 +28,7 @@ inline LoadedTrace loadTrace(const std::string& path) {
     LoadedTrace t;
     t.path = path;
     QuietNotifier notifier;
-    ReadFullSACFile(path, t.header, t.samples, false, notifier, testing::errorLog());
+    readWholeSacFile(path, t.header, t.samples, false, notifier, testing::errorLog());
     return t;
 }
 

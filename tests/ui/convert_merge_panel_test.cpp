@@ -95,7 +95,7 @@ TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
     expected.erase(fs::path(window->session().traces.at(1).path).filename().string() + ".ux");
     EXPECT_EQ(entriesOf(ux), expected);
     for (const std::string& name : entriesOf(ux))
-        EXPECT_EQ(TestSacOrNot((ux / name).string(), testing::errorLog()), kMotorola) << name;
+        EXPECT_EQ(classifySacFile((ux / name).string(), testing::errorLog()), kMotorola) << name;
     EXPECT_EQ(window->convertPanel()->lastResult().written.size(), demoFiles.size() - 1);
     EXPECT_EQ(window->convertPanel()->lastResult().skipped.size(), 1u);
     EXPECT_TRUE(log.lines().empty());

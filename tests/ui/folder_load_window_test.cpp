@@ -190,7 +190,7 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     EXPECT_EQ(session().FileRows[1].stationText, "ST   N  ");
     EXPECT_EQ(files().LblSTN(0)->text(), ".AB..Z");
     EXPECT_EQ(files().LblSTN(1)->text(), ".ST..N");
-    EXPECT_EQ(TestSacOrNot(path("b.sac"), testing::errorLog()), kIntel);
+    EXPECT_EQ(classifySacFile(path("b.sac"), testing::errorLog()), kIntel);
     TinySac cleaned = big;
     cleaned.station("ST", "N");
     EXPECT_EQ(fileBytes(path("b.sac")), cleaned.bytes(false));
