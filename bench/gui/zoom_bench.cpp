@@ -101,7 +101,7 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
     void drawLoadedTrace(const kalvo::TraceDrawing&) override {}
     void createTraceRow(int32_t) override {}
     void finishLoad() override {}
-    void SelectTrace(int32_t row) override { kalvo::applySelection(m_session, row); }
+    void selectTraceRow(int32_t row) override { kalvo::applySelection(m_session, row); }
     kalvo::UserNotifier& notifier() override { return *this; }
     kalvo::ErrorReport& errors() override { return m_errors; }
     void information(const std::string&) override {}

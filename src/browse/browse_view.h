@@ -52,7 +52,7 @@ class BrowseView {
 
     /// Makes row `row` current: row colours (applySelection), CurrentRow/CurrentTrace, and the
     /// header grid filled with the current trace's header.
-    virtual void SelectTrace(int32_t row) = 0;
+    virtual void selectTraceRow(int32_t row) = 0;
 
     // The trace display: zoom, shift, reset and the range selection. A view without trace
     // pictures (a command-line run, most tests) keeps the defaults, which show nothing.

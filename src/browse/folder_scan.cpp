@@ -407,7 +407,7 @@ void fileCheckReleased(Session& session, BrowseView& view, int32_t k) {
     TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
     toggle.emphasis = checked;
     toggle.checked = checked;
-    view.SelectTrace(k);
+    view.selectTraceRow(k);
 }
 
 void traceToggleReleased(Session& session, BrowseView& view, int32_t k) {
@@ -415,7 +415,7 @@ void traceToggleReleased(Session& session, BrowseView& view, int32_t k) {
     toggle.emphasis = toggle.checked;
     session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
     view.showFileRows();
-    view.SelectTrace(k);
+    view.selectTraceRow(k);
     session.CurrentRow = k;
     session.CurrentTrace = k + 1;
 }

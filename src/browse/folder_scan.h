@@ -48,11 +48,11 @@ void createRowPair(Session& session, int32_t k);
 void fileCheckReleased(Session& session, BrowseView& view, int32_t k);
 
 /// Mouse button released over the trace toggle ChkSTN(k), after a click toggled it: its
-/// emphasis and ChkFiles(k) follow its checked state, then SelectTrace(k); CurrentRow = k and
+/// emphasis and ChkFiles(k) follow its checked state, then selectTraceRow(k); CurrentRow = k and
 /// CurrentTrace = k + 1.
 void traceToggleReleased(Session& session, BrowseView& view, int32_t k);
 
-/// Row colours and toggle emphasis for a selection of `row` (the state part of SelectTrace):
+/// Row colours and toggle emphasis for a selection of `row` (the state part of selectTraceRow):
 /// every row checked -> CheckedRowColor, unchecked -> UncheckedRowColor, `row` ->
 /// SelectedRowColor; CurrentRow = row, CurrentTrace = row + 1.
 void applySelection(Session& session, int32_t row);

@@ -14,10 +14,10 @@ void HeadlessBrowseView::finishLoad() {
     m_progress.clear();
     // The window gives Pic(0) the focus, which selects trace 1.
     if (m_session.TraceCount > 0 && !m_session.TraceRows.empty() && !m_session.FileRows.empty())
-        SelectTrace(0);
+        selectTraceRow(0);
 }
 
-void HeadlessBrowseView::SelectTrace(int32_t row) {
+void HeadlessBrowseView::selectTraceRow(int32_t row) {
     applySelection(m_session, row);
 }
 

@@ -10,7 +10,7 @@
 namespace kalvo {
 
 /// The folder scan and the load without a window: nothing is drawn, the session keeps every
-/// state, the selection is the state part of SelectTrace, and the load's progress goes to the
+/// state, the selection is the state part of selectTraceRow, and the load's progress goes to the
 /// progress line. A reader's message box becomes a line on standard error.
 class HeadlessBrowseView : public BrowseView, public UserNotifier {
   public:
@@ -26,7 +26,7 @@ class HeadlessBrowseView : public BrowseView, public UserNotifier {
     void drawLoadedTrace(const TraceDrawing& drawing) override;
     void createTraceRow(int32_t) override {}
     void finishLoad() override;
-    void SelectTrace(int32_t row) override;
+    void selectTraceRow(int32_t row) override;
     UserNotifier& notifier() override { return *this; }
     ErrorReport& errors() override { return m_errors; }
     void information(const std::string& text) override;

@@ -26,4 +26,19 @@ inline constexpr std::string_view kLogHeaderSave = "SaveSACHeader ";  ///< saveH
 /// saveMarkers, followed by a blank.
 inline constexpr std::string_view kLogSavePicks = "SavePicks";
 
+// The window's event handlers (ui), each written with its blank by `guarded`.
+inline constexpr std::string_view kLogZoomButton = "CmPicZOOM_Click ";    ///< pressZoomButton
+inline constexpr std::string_view kLogSelectionPress = "Pic_MouseDown ";  ///< selectionMousePressed
+inline constexpr std::string_view kLogSelectionMove = "Pic_MouseMove ";   ///< selectionMouseMoved
+inline constexpr std::string_view kLogSelectionRelease =
+    "Pic_MouseUp ";                                                     ///< selectionMouseReleased
+inline constexpr std::string_view kLogFileCheck = "ChkFiles_MouseUp ";  ///< fileCheckReleased
+inline constexpr std::string_view kLogTraceToggle = "ChkSTN_MouseUp ";  ///< traceToggleReleased
+inline constexpr std::string_view kLogStationLabel = "LblSTN_Click ";   ///< a station label clicked
+inline constexpr std::string_view kLogSelectTrace = "SelectTrace ";     ///< selectTraceRow
+inline constexpr std::string_view kLogSelectionTyped = "TxtCut_Change ";  ///< cutTextTyped
+inline constexpr std::string_view kLogWindowResize = "Form_Resize ";      ///< windowResized
+inline constexpr std::string_view kLogViewportResize =
+    "TraceViewport_Resize ";  ///< traceViewportResized
+
 }  // namespace kalvo

@@ -19,7 +19,7 @@ namespace kalvo {
 
 ConvertPanel::ConvertPanel(MainWindow& window) : QObject(&window), m_window(window) {
     connect(window.utilsPage()->CmdConvert(), &QPushButton::clicked, this,
-            &ConvertPanel::CmdConvert_Click);
+            &ConvertPanel::convertClicked);
 }
 
 ConvertRequest ConvertPanel::request() const {
@@ -37,7 +37,7 @@ ConvertRequest ConvertPanel::request() const {
     return convertRequest(m_window.session(), options);
 }
 
-void ConvertPanel::CmdConvert_Click() {
+void ConvertPanel::convertClicked() {
     guarded(kLogConvert, [&] {
         BusyGuard busy(*m_window.browseView());
         const ConvertRequest r = request();

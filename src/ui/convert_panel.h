@@ -20,7 +20,7 @@ class ConvertPanel : public QObject {
     /// The request the frame's controls and the Session make now.
     ConvertRequest request() const;
     /// CmdConvert's Click; failures are logged (kLogConvert), never thrown.
-    void CmdConvert_Click();
+    void convertClicked();
     /// What the last run did.
     const ConvertResult& lastResult() const { return m_lastResult; }
 

@@ -18,7 +18,7 @@
 namespace kalvo {
 
 CutPanel::CutPanel(MainWindow& window) : QObject(&window), m_window(window) {
-    connect(window.utilsPage()->cmChorp(), &QPushButton::clicked, this, &CutPanel::cmChorp_Click);
+    connect(window.utilsPage()->cmChorp(), &QPushButton::clicked, this, &CutPanel::cutClicked);
 }
 
 CutRequest CutPanel::request() const {
@@ -33,7 +33,7 @@ CutRequest CutPanel::request() const {
     return cutRequest(s, s.selectionTexts, options);
 }
 
-void CutPanel::cmChorp_Click() {
+void CutPanel::cutClicked() {
     guarded(kLogCut, [&] {
         const UtilsPage& page = *m_window.utilsPage();
         BrowseView& view = *m_window.browseView();

@@ -25,7 +25,7 @@ class CutPanel : public QObject {
     /// The request the frame's controls and the Session make now.
     CutRequest request() const;
     /// cmChorp's Click; failures are logged (kLogCut), never thrown.
-    void cmChorp_Click();
+    void cutClicked();
     /// What the last run did.
     const CutResult& lastResult() const { return m_lastResult; }
     /// The question asked before originals are replaced ("Replace 3 original files with the

@@ -10,7 +10,7 @@ namespace kalvo {
 
 /// Runs an event handler's body so that no failure inside it can end the program: whatever it
 /// throws is caught and written as one error-log line, `operation` (the handler's name with its
-/// separator, "Form_Resize ") followed by what failed.
+/// separator, kLogWindowResize) followed by what failed.
 template <class Body>
 void guarded(std::string_view operation, Body&& body) noexcept {
     // One blank between the operation's name and the message, whichever way it is given.

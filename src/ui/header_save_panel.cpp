@@ -15,7 +15,7 @@ namespace kalvo {
 
 HeaderSavePanel::HeaderSavePanel(MainWindow& window) : QObject(&window), m_window(window) {
     connect(window.headerPage()->cmdSaveHSR(), &QPushButton::clicked, this,
-            &HeaderSavePanel::cmdSaveHSR_Click);
+            &HeaderSavePanel::saveHeaderClicked);
 }
 
 HeaderSaveRequest HeaderSavePanel::request() const {
@@ -29,7 +29,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
     return r;
 }
 
-void HeaderSavePanel::cmdSaveHSR_Click() {
+void HeaderSavePanel::saveHeaderClicked() {
     guarded(kLogHeaderSave, [&] {
         const Session& s = m_window.session();
         const TraceRecord& trace = s.traceNumber(s.CurrentTrace);

@@ -21,7 +21,7 @@ class HeaderSavePanel : public QObject {
     /// The request the grid and the Session make now.
     HeaderSaveRequest request() const;
     /// cmdSaveHSR's Click; failures are logged (kLogHeaderSave), never thrown.
-    void cmdSaveHSR_Click();
+    void saveHeaderClicked();
     /// What the last save did.
     const HeaderSaveResult& lastResult() const { return m_lastResult; }
 

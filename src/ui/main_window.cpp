@@ -25,6 +25,7 @@
 #include "controls/viewport_instances.h"
 #include "sac/error_log.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 #include "tools/tool_messages.h"
 #include "trace/selection_texts.h"
 #include "ui/about_window.h"
@@ -263,7 +264,7 @@ void MainWindow::connectControls() {
     connect(m_optionsMenu, &OptionsMenu::optionsChanged, this,
             [this](const ViewOptions& options) { setViewOptions(options); });
     connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
-    connect(m_traceViewport, &ScrollViewport::Resize, this, &MainWindow::TraceViewport_Resize);
+    connect(m_traceViewport, &ScrollViewport::Resize, this, &MainWindow::traceViewportResized);
 
     // Typed texts go into the Session, which holds the values every operation reads.
     connect(m_toolStrip->TxtTraces(), &QLineEdit::textEdited, this,
@@ -274,7 +275,7 @@ void MainWindow::connectControls() {
         connect(m_utilsPage->TxtCut(i), &QLineEdit::textEdited, this,
                 [this, i](const QString& text) {
                     m_session.selectionTexts[static_cast<std::size_t>(i)] = text.toStdString();
-                    guarded("TxtCut_Change ", [&] { cutTextTyped(m_session.selectionTexts, i); });
+                    guarded(kLogSelectionTyped, [&] { cutTextTyped(m_session.selectionTexts, i); });
                     showSessionState();
                 });
     }
@@ -287,7 +288,7 @@ void MainWindow::connectControls() {
 
     // A trace picture that receives the focus makes its trace current.
     connect(m_traceRows, &TraceRows::picFocused, this, [this](int k) {
-        guarded("SelectTrace ", [&] { SelectTrace(static_cast<int32_t>(k)); });
+        guarded(kLogSelectTrace, [&] { selectTraceRow(static_cast<int32_t>(k)); });
     });
 }
 
@@ -426,7 +427,7 @@ void MainWindow::repaintWindow() {
     repaint();
 }
 
-void MainWindow::SelectTrace(int32_t row) {
+void MainWindow::selectTraceRow(int32_t row) {
     applySelection(m_session, row);
     m_fileRows->show();
     m_traceRows->show();
@@ -503,12 +504,12 @@ void MainWindow::onTabChanged(int previous, int current) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
-        Form_Resize();
+        windowResized();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::Form_Resize() {
-    guarded("Form_Resize ", [&] {
+void MainWindow::windowResized() {
+    guarded(kLogWindowResize, [&] {
         const QWidget* client = centralWidget();
         m_picMenu->setGeometry(0, 0, client->width(), tw(kPicMenuHeight));
         const int height = mainSplitterHeight(client->height(), m_picMenu->height(), screenDpi());
@@ -522,8 +523,8 @@ void MainWindow::Form_Resize() {
     });
 }
 
-void MainWindow::TraceViewport_Resize() {
-    guarded("TraceViewport_Resize ", [&] {
+void MainWindow::traceViewportResized() {
+    guarded(kLogViewportResize, [&] {
         PanelGeometry g;
         g.leftTabsWidth = m_leftTabs->width();
         g.tabsPageHeight = m_leftTabs->height() - m_leftTabs->TabsHeight();

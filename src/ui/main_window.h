@@ -137,7 +137,7 @@ class MainWindow : public QMainWindow {
 
     /// Makes row `row` the current trace: the row colours (applySelection), the rows shown
     /// again and the header grid filled with the current trace's header.
-    void SelectTrace(int32_t row);
+    void selectTraceRow(int32_t row);
 
     /// Moves the folder list to `folder`; when that changes its folder, raises the folder
     /// change. False (nothing changes) when the folder cannot be opened. The tools that end
@@ -176,8 +176,8 @@ class MainWindow : public QMainWindow {
     void onPlaceChosen(const QString& folder);
     void onFolderActivated(const QString& folder);
     void onTabChanged(int previous, int current);
-    void Form_Resize();
-    void TraceViewport_Resize();
+    void windowResized();
+    void traceViewportResized();
     void showToolsEnabled();
     void showPointerAt(int row, double x, double y);
 

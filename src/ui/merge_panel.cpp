@@ -14,8 +14,7 @@
 namespace kalvo {
 
 MergePanel::MergePanel(MainWindow& window) : QObject(&window), m_window(window) {
-    connect(window.utilsPage()->CmdMerge(), &QPushButton::clicked, this,
-            &MergePanel::CmdMerge_Click);
+    connect(window.utilsPage()->CmdMerge(), &QPushButton::clicked, this, &MergePanel::mergeClicked);
 }
 
 MergeRequest MergePanel::request() const {
@@ -24,7 +23,7 @@ MergeRequest MergePanel::request() const {
     return mergeRequest(m_window.session(), options);
 }
 
-void MergePanel::CmdMerge_Click() {
+void MergePanel::mergeClicked() {
     guarded(kLogMerge, [&] {
         BusyGuard busy(*m_window.browseView());
         m_lastResult = MergeResult{};

@@ -20,7 +20,7 @@ class MergePanel : public QObject {
     /// The request the Session makes now.
     MergeRequest request() const;
     /// CmdMerge's Click; failures are logged (kLogMerge), never thrown.
-    void CmdMerge_Click();
+    void mergeClicked();
     /// What the last run did.
     const MergeResult& lastResult() const { return m_lastResult; }
 

@@ -13,6 +13,7 @@
 #include "browse/zoom_reset.h"
 #include "controls/scroll_viewport.h"
 #include "display/trace_surface.h"
+#include "sac/log_prefixes.h"
 #include "ui/file_rows.h"
 #include "ui/guarded.h"
 #include "ui/main_window.h"
@@ -95,11 +96,11 @@ void WindowBrowseView::finishLoad() {
     // The focus that Pic(0) receives selects trace 1. A window that is not active (or a Pic(0)
     // that had the focus already) gets no focus event, so the selection is made here.
     if (!m_window.traceRows()->finishLoad())
-        m_window.SelectTrace(0);
+        m_window.selectTraceRow(0);
 }
 
-void WindowBrowseView::SelectTrace(int32_t row) {
-    m_window.SelectTrace(row);
+void WindowBrowseView::selectTraceRow(int32_t row) {
+    m_window.selectTraceRow(row);
 }
 
 void WindowBrowseView::drawTrace(const TraceDrawing& drawing) {
@@ -140,7 +141,7 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
     WindowBrowseView* v = &view;
     ToolStrip* strip = window.toolStrip();
     const auto zoom = [w, v](int i) {
-        guarded("CmPicZOOM_Click ", [&] { pressZoomButton(w->session(), *v, i); });
+        guarded(kLogZoomButton, [&] { pressZoomButton(w->session(), *v, i); });
     };
     const auto reset = [w, v] { resetCurrentTrace(w->session(), *v); };
     const auto resetAll = [w, v] { resetAllTraces(w->session(), *v); };
@@ -153,16 +154,16 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
 
     TraceRows* rows = window.traceRows();
     QObject::connect(rows, &TraceRows::picPressed, w, [w, v](int k, int button, double x) {
-        guarded("Pic_MouseDown ", [&] {
+        guarded(kLogSelectionPress, [&] {
             selectionMousePressed(w->session(), *v, static_cast<int32_t>(k), button, x);
         });
     });
     QObject::connect(rows, &TraceRows::picMoved, w, [w, v](int k, int button, double x) {
-        guarded("Pic_MouseMove ",
+        guarded(kLogSelectionMove,
                 [&] { selectionMouseMoved(w->session(), *v, static_cast<int32_t>(k), button, x); });
     });
     QObject::connect(rows, &TraceRows::picReleased, w, [w, v](int k, int button) {
-        guarded("Pic_MouseUp ",
+        guarded(kLogSelectionRelease,
                 [&] { selectionMouseReleased(w->session(), *v, static_cast<int32_t>(k), button); });
     });
     const auto act = [zoom, reset, resetAll](int action) {
@@ -184,11 +185,11 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
             if (TraceSurface* pic = rows->Pic(k); pic && !pic->hasFocus())
                 pic->setFocus(Qt::MouseFocusReason);
             if (w->session().CurrentRow != k)
-                guarded("SelectTrace ", [&] { w->SelectTrace(static_cast<int32_t>(k)); });
+                guarded(kLogSelectTrace, [&] { w->selectTraceRow(static_cast<int32_t>(k)); });
             // The horizontal zoom keeps the time under the pointer where it is.
             const auto a = static_cast<TraceAction>(action);
             if (a == TraceAction::ZoomInHorizontally || a == TraceAction::ZoomOutHorizontally) {
-                guarded("CmPicZOOM_Click ", [&] {
+                guarded(kLogZoomButton, [&] {
                     const TraceSurface* pic = rows->Pic(k);
                     zoomAboutTime(w->session(), *v, x, a == TraceAction::ZoomInHorizontally,
                                   {pic->scaleLeft(), pic->scaleRight()});
@@ -216,20 +217,20 @@ void installBrowseView(MainWindow& window) {
     });
 
     QObject::connect(window.fileRows(), &FileRows::chkFilesReleased, &window, [w, view](int k) {
-        guarded("ChkFiles_MouseUp ",
+        guarded(kLogFileCheck,
                 [&] { fileCheckReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
     QObject::connect(window.fileRows(), &FileRows::lblStnClicked, &window, [w](int k) {
-        guarded("LblSTN_Click ", [&] {
+        guarded(kLogStationLabel, [&] {
             const auto row = static_cast<int32_t>(k);
-            w->SelectTrace(row);
+            w->selectTraceRow(row);
             ScrollViewport* traces = w->traceViewport();
             traces->setCurrentPosV(
                 stationClickScrollPosition(traces->ViewPortHeight(), row, w->session().TraceCount));
         });
     });
     QObject::connect(window.traceRows(), &TraceRows::chkStnReleased, &window, [w, view](int k) {
-        guarded("ChkSTN_MouseUp ",
+        guarded(kLogTraceToggle,
                 [&] { traceToggleReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
     installTraceDisplay(window, *view);

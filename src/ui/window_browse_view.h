@@ -12,7 +12,7 @@ class MainWindow;
 
 /// The main window as the folder scan and the load see it: the hourglass as the application's
 /// override cursor, synchronous repaints, the row widgets of the Files page and the trace
-/// viewport, SelectTrace through the window and the readers' message box.
+/// viewport, selectTraceRow through the window and the readers' message box.
 class WindowBrowseView : public BrowseView, public UserNotifier {
   public:
     explicit WindowBrowseView(MainWindow& window) : m_window(window) {}
@@ -27,7 +27,7 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
     void drawLoadedTrace(const TraceDrawing& drawing) override;
     void createTraceRow(int32_t k) override;
     void finishLoad() override;
-    void SelectTrace(int32_t row) override;
+    void selectTraceRow(int32_t row) override;
     void drawTrace(const TraceDrawing& drawing) override;
     void beginDrawingRows() override;
     void endDrawingRows() override;
@@ -63,7 +63,7 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
 
 /// Gives the window its browse view and routes the folder change and the row events to the
 /// browse code: the folder change to changeFolder, ChkFiles releases to fileCheckReleased, a
-/// click on LblSTN to SelectTrace with the trace display scrolled to the row, ChkSTN releases
+/// click on LblSTN to selectTraceRow with the trace display scrolled to the row, ChkSTN releases
 /// to traceToggleReleased; the zoom and reset buttons, the pointer on the trace pictures and their
 /// wheel and keys to the zoom, reset and range-selection procedures. Every handler logs what
 /// it cannot do as one line with its name.

@@ -127,9 +127,9 @@ class RecordingView : public BrowseView, public UserNotifier {
     void createTraceRow(int32_t k) override { calls.push_back("create " + std::to_string(k)); }
     void finishLoad() override {
         calls.push_back("finish");
-        SelectTrace(0);
+        selectTraceRow(0);
     }
-    void SelectTrace(int32_t row) override {
+    void selectTraceRow(int32_t row) override {
         calls.push_back("select " + std::to_string(row));
         applySelection(m_session, row);
     }

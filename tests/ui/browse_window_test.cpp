@@ -67,7 +67,7 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_EQ(cell("kstnm"), "ABC     ");
     EXPECT_EQ(window->framer(3)->caption(), "ABC     BHZ     ");
     EXPECT_EQ(cell("delta"), "0.01");
-    window->SelectTrace(1);
+    window->selectTraceRow(1);
     EXPECT_EQ(s.CurrentTrace, 2);
     EXPECT_EQ(cell("kstnm"), "DEFG    ");
     EXPECT_EQ(window->framer(3)->caption(), "DEFG    HHN     ");

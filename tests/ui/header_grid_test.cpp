@@ -102,13 +102,13 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     s.FileRows[0].checked = s.TraceRows[0].checked = true;
     s.FileRows[1].checked = s.TraceRows[1].checked = false;
 
-    window->SelectTrace(0);
+    window->selectTraceRow(0);
     EXPECT_EQ(s.CurrentTrace, 1);
     EXPECT_EQ(cell("evla"), "NO VALUE");
     EXPECT_TRUE(undefined("evla"));
     EXPECT_EQ(window->framer(3)->caption(), "AAA     BHZ     ");
 
-    window->SelectTrace(1);
+    window->selectTraceRow(1);
     EXPECT_EQ(s.CurrentTrace, 2);
     EXPECT_EQ(s.CurrentRow, 1);
     EXPECT_EQ(cell("evla"), "40.5");

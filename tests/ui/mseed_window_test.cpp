@@ -77,7 +77,7 @@ TEST_F(MseedWindowTest, RowsHeaderGridAndSaveHeader) {
                    s.traces[1].original.values().begin(), s.traces[1].original.values().end()));
 
     // The current trace is the second segment.
-    window->SelectTrace(2);
+    window->selectTraceRow(2);
     settle();
     window->leftTabs()->setSelectedTab(3);
     settle();
