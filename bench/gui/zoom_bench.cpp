@@ -339,7 +339,7 @@ void BM_reset_all_2000_short_traces(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        window.toolStrip()->CmdReset(1)->click();
+        window.toolStrip()->resetButton(1)->click();
         QCoreApplication::processEvents();
     }
     state.counters["traces"] = window.session().TraceCount;

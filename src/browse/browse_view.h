@@ -39,7 +39,7 @@ class BrowseView {
     virtual void removeTraceRows() = 0;
 
     /// Geometry of row 0 for V visible rows (clear Pic(0), heights and widths of Pic(0) and
-    /// ChkSTN(0), the viewport's virtual height N x row height). `atLoading` picks the width
+    /// traceToggle(0), the viewport's virtual height N x row height). `atLoading` picks the width
     /// factor 0.97 (loading) or 0.985 (reset of all traces).
     virtual void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) = 0;
     /// Draws a trace just loaded (or reset) into its row over its whole length, shows the row

@@ -44,11 +44,11 @@ void scanFolder(Session& session, BrowseView& view);
 /// visible, row 0's colours. The scan sets its texts and check state right afterwards.
 void createRowPair(Session& session, int32_t k);
 
-/// Mouse button released over ChkFiles(k): mirror its state to the trace toggle and select k.
+/// Mouse button released over fileCheck(k): mirror its state to the trace toggle and select k.
 void fileCheckReleased(Session& session, BrowseView& view, int32_t k);
 
-/// Mouse button released over the trace toggle ChkSTN(k), after a click toggled it: its
-/// emphasis and ChkFiles(k) follow its checked state, then selectTraceRow(k); CurrentRow = k and
+/// Mouse button released over the trace toggle traceToggle(k), after a click toggled it: its
+/// emphasis and fileCheck(k) follow its checked state, then selectTraceRow(k); CurrentRow = k and
 /// CurrentTrace = k + 1.
 void traceToggleReleased(Session& session, BrowseView& view, int32_t k);
 

@@ -302,7 +302,7 @@ void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, in
         session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.display, trace.displayPyramid()));
     if (i < count) {
         TraceRowState next;
-        // Every new toggle takes over the checked state of ChkSTN(0).
+        // Every new toggle takes over the checked state of traceToggle(0).
         next.checked = session.TraceRows.at(0).checked;
         next.emphasis = next.checked;
         next.caption = "STN" + std::to_string(i);

@@ -29,7 +29,7 @@ void removeRows(Session& session, BrowseView& view, bool alsoFileRows);
 
 /// Shows trace row i - 1 with its station caption and draws trace i into it; when trace i is
 /// not the last of `count`, creates row i, whose toggle takes over the checked state of
-/// ChkSTN(0). The load and the reset of all traces build their rows this way.
+/// traceToggle(0). The load and the reset of all traces build their rows this way.
 void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, int32_t count);
 
 /// The visible-plots count V for N traces from Session.TxtTraces (empty, non-numeric or < 1

@@ -14,13 +14,13 @@ namespace kalvo {
 // throw and the caller logs; the release restores the default pointer in any case.
 
 /// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
-/// (WinStart, the band wavSel(k), TxtCut(0) with three decimals, the picture's vertical scale
+/// (WinStart, the band wavSel(k), selectionBox(0) with three decimals, the picture's vertical scale
 /// set to the trace's own minimum and maximum).
 void selectionMousePressed(Session& session, BrowseView& view, int32_t k, int button, double x);
 
 /// Pointer moved with the right button held: while selecting, the band, WinEnd, the view's zoomed,
-/// TxtCut(1) and TxtCut(2) follow x (at least 1 s right of the start); otherwise TxtCut(0)
-/// shows x.
+/// selectionBox(1) and selectionBox(2) follow x (at least 1 s right of the start); otherwise
+/// selectionBox(0) shows x.
 void selectionMouseMoved(Session& session, BrowseView& view, int32_t k, int button, double x);
 
 /// Pointer released: for the right button the band goes, and the trace (or, with zoomAll,

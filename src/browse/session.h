@@ -111,7 +111,7 @@ struct Session {
                            SampleArray samples, std::shared_ptr<const MinMaxPyramid> pyramid,
                            std::shared_ptr<const DetrendedSamples> detrended = nullptr) const;
 
-    /// Whether trace row k's file takes part in the batch tools (ChkFiles(k) checked).
+    /// Whether trace row k's file takes part in the batch tools (fileCheck(k) checked).
     bool isRowChecked(int32_t k) const;
 };
 

@@ -11,13 +11,13 @@ namespace kalvo {
 
 /// State of detected-file row k on the "Files" page (ChkFiles, LblSTN, LblPath).
 struct FileRowState {
-    bool checked = false;     ///< ChkFiles(k): takes part in the batch tools
-    std::string caption;      ///< ChkFiles(k) caption ("STN" + k for created rows)
-    std::string stationText;  ///< LblSTN(k): 4 characters of station, blank, 3 of component
-    /// The full stream code NET.STA.LOC.CHA that LblSTN(k) and the trace row show, so that no
+    bool checked = false;     ///< fileCheck(k): takes part in the batch tools
+    std::string caption;      ///< fileCheck(k) caption ("STN" + k for created rows)
+    std::string stationText;  ///< stationLabel(k): 4 characters of station, blank, 3 of component
+    /// The full stream code NET.STA.LOC.CHA that stationLabel(k) and the trace row show, so that no
     /// two channels look alike (empty: the row shows stationText).
     std::string channelCode;
-    std::string path;  ///< LblPath(k): full path of the file
+    std::string path;  ///< pathLabel(k): full path of the file
     /// For a trace of a miniSEED file: which of its segments (0 for the first), and the SAC
     /// header it is shown with, known from the records' headers; -1 for a SAC file.
     int32_t mseedSegment = -1;
@@ -38,7 +38,7 @@ struct SelectionBand {
 
 /// State of trace row k in the trace viewport (ChkSTN, Pic, wavSel).
 struct TraceRowState {
-    bool checked = false;   ///< ChkSTN(k)
+    bool checked = false;   ///< traceToggle(k)
     bool emphasis = false;  ///< bold caption; on exactly while checked
     std::string caption;    ///< the LblSTN text once loaded, "STN" + k before
     bool visible = false;

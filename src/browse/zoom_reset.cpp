@@ -13,7 +13,7 @@ namespace kalvo {
 
 namespace {
 
-// Background of ChkSTN(0) after a reset of all traces.
+// Background of traceToggle(0) after a reset of all traces.
 constexpr Rgb kResetToggleBack = rgb(224, 224, 224);
 
 int32_t loadedCurrentTrace(const Session& s) {

@@ -7,7 +7,7 @@
 
 namespace kalvo {
 
-/// Number of zoom and shift buttons CmPicZOOM(0..5).
+/// Number of zoom and shift buttons zoomButton(0..5).
 inline constexpr int kZoomButtons = 6;
 
 /// Zoom button `index` pressed (0 zoom in vertically, 1 zoom out vertically, 2 shift to later
@@ -31,7 +31,7 @@ void resetCurrentTrace(Session& session, BrowseView& view);
 void zoomAboutTime(Session& session, BrowseView& view, double seconds, bool zoomIn,
                    TraceWindowRecord shown);
 
-/// Reset of all traces (CmdReset(1)): the trace rows are made again with the reset geometry and
+/// Reset of all traces (resetButton(1)): the trace rows are made again with the reset geometry and
 /// every trace is reset and drawn in full; with nothing loaded, removeRows(true) only.
 /// Failures give one log line "ResetCurrentTrace" + the description.
 void resetAllTraces(Session& session, BrowseView& view);

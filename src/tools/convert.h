@@ -26,7 +26,7 @@ struct ConvertTrace {
     std::string path;  ///< the trace's file, used exactly as stored
     SacHeader header;  ///< the trace's header: npts as held in memory (doubled for spectral files)
     SampleArray samples;  ///< the Display samples, 1..npts
-    bool checked = true;  ///< ChkFiles(i - 1): the file takes part in the batch tools
+    bool checked = true;  ///< fileCheck(i - 1): the file takes part in the batch tools
     /// A trace whose file is not SAC (a miniSEED trace): its big-endian copy is written from
     /// memory, never in place, and its outputs are named after `outputName`.
     bool inMemory = false;

@@ -19,7 +19,7 @@ namespace kalvo {
 struct CutTrace {
     std::string path;     ///< the trace's file, used exactly as stored
     SacHeader header;     ///< the trace's header: its sample times and the base of the new one
-    bool checked = true;  ///< ChkFiles(i - 1): the trace takes part
+    bool checked = true;  ///< fileCheck(i - 1): the trace takes part
     /// The samples as loaded: what is processed when the request asks for processed samples
     /// (not read otherwise; the cut copies the file's bytes).
     SampleArray samples{};
@@ -113,7 +113,7 @@ CutResult cutRange(const CutRequest& request, ErrorReport& errors);
 /// The cut folder name for run number n (1..499): "cut01" ... "cut09", "cut10" ... "cut499".
 std::string cutFolderName(int n);
 
-/// "yyyy.mm.dd hh:nn:ss" read back as a date-time value (what LblRefTime(1) shows).
+/// "yyyy.mm.dd hh:nn:ss" read back as a date-time value (what refTimeLabel(1) shows).
 /// Throws std::invalid_argument for any other text.
 DateTime readDisplayTime(const std::string& text);
 

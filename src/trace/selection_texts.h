@@ -8,8 +8,9 @@
 
 namespace kalvo {
 
-/// The texts of the three "Cut and Save" boxes TxtCut(0..2): the start, the end and the length
-/// of the selected range, in seconds after RefTime. They are the selection the cut tool reads.
+/// The texts of the three "Cut and Save" boxes selectionBox(0..2): the start, the end and the
+/// length of the selected range, in seconds after RefTime. They are the selection the cut tool
+/// reads.
 ///
 /// The boxes keep each other consistent: a change of the length sets the end to start +
 /// length, a change of the start or of the end sets the length to end - start, and each text
@@ -21,9 +22,9 @@ namespace kalvo {
 /// plainNumberText() ("21"). Numbers are read back leniently with cutTextValue().
 using CutTexts = std::array<std::string, 3>;
 
-inline constexpr int kCutBegin = 0;   ///< TxtCut(0), "Beginning offset (sec)"
-inline constexpr int kCutEnd = 1;     ///< TxtCut(1), "End offset (sec)"
-inline constexpr int kCutLength = 2;  ///< TxtCut(2), "Total Selection (sec)"
+inline constexpr int kCutBegin = 0;   ///< selectionBox(0), "Beginning offset (sec)"
+inline constexpr int kCutEnd = 1;     ///< selectionBox(1), "End offset (sec)"
+inline constexpr int kCutLength = 2;  ///< selectionBox(2), "Total Selection (sec)"
 
 /// The number in a box: leading blanks skipped, the longest leading number with "." as the
 /// decimal point, otherwise 0 (the lenient reading of every typed number).

@@ -18,7 +18,7 @@
 namespace kalvo {
 
 ConvertPanel::ConvertPanel(MainWindow& window) : QObject(&window), m_window(window) {
-    connect(window.utilsPage()->CmdConvert(), &QPushButton::clicked, this,
+    connect(window.utilsPage()->convertButton(), &QPushButton::clicked, this,
             &ConvertPanel::convertClicked);
 }
 
@@ -27,12 +27,12 @@ ConvertRequest ConvertPanel::request() const {
     ConvertOptions options;
     options.option =
         page.ConvertOption(0)->isChecked() ? ConvertOption::PcToUnix : ConvertOption::OneColumnText;
-    options.overwrite = page.ChkOvrConvert(0)->isChecked();
-    options.headerInfo = page.ChkOvrConvert(1)->isChecked();
-    options.applyToAll = page.ChkOvrConvert(2)->isChecked();
+    options.overwrite = page.convertOptionBox(0)->isChecked();
+    options.headerInfo = page.convertOptionBox(1)->isChecked();
+    options.applyToAll = page.convertOptionBox(2)->isChecked();
     options.decimalPoint = QLocale::system().decimalPoint().toStdString();
     const ProcessingOptions& processing = m_window.processingControl()->options();
-    if (page.ChkProcessedConvert()->isChecked() && processing.active())
+    if (page.convertProcessedBox()->isChecked() && processing.active())
         options.processing = processing;
     return convertRequest(m_window.session(), options);
 }
@@ -44,7 +44,7 @@ void ConvertPanel::convertClicked() {
         m_lastResult = ConvertResult{};
         m_lastResult = convertTraces(r, m_errors);
         busy.release();
-        m_window.browsePage()->DirList()->refresh();
+        m_window.browsePage()->folderList()->refresh();
         m_window.showResult(QString::fromStdString(
             convertMessage(m_lastResult, r.overwrite && r.option != ConvertOption::OneColumnText)));
     });

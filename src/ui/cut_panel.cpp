@@ -18,17 +18,17 @@
 namespace kalvo {
 
 CutPanel::CutPanel(MainWindow& window) : QObject(&window), m_window(window) {
-    connect(window.utilsPage()->cmChorp(), &QPushButton::clicked, this, &CutPanel::cutClicked);
+    connect(window.utilsPage()->cutButton(), &QPushButton::clicked, this, &CutPanel::cutClicked);
 }
 
 CutRequest CutPanel::request() const {
     const UtilsPage& page = *m_window.utilsPage();
     const Session& s = m_window.session();
     CutOptions options;
-    options.applyToAll = page.ChkApplyAllChorp()->isChecked();
-    options.overwrite = page.ChkOvrWriteChorp()->isChecked();
+    options.applyToAll = page.cutApplyAllBox()->isChecked();
+    options.overwrite = page.cutOverwriteBox()->isChecked();
     const ProcessingOptions& processing = m_window.processingControl()->options();
-    if (page.ChkProcessedCut()->isChecked() && processing.active())
+    if (page.cutProcessedBox()->isChecked() && processing.active())
         options.processing = processing;
     return cutRequest(s, s.selectionTexts, options);
 }
@@ -69,8 +69,8 @@ void CutPanel::cutClicked() {
             m_window.openFolder(QString::fromStdString(r.currentFolder));
         if (!m_lastResult.ok())
             return;
-        const bool viewNew = page.ChkViewCuttedData()->isChecked();
-        if (viewNew && !page.ChkOvrWriteChorp()->isChecked()) {
+        const bool viewNew = page.viewCutDataBox()->isChecked();
+        if (viewNew && !page.cutOverwriteBox()->isChecked()) {
             // Nothing written means no folder was made, and there is nothing new to show.
             if (m_lastResult.cutFolder.empty())
                 return;
@@ -78,7 +78,7 @@ void CutPanel::cutClicked() {
                 LogError(std::string(kLogCut) + "the folder \"" + m_lastResult.cutFolder +
                          "\" cannot be opened");
         } else if (!viewNew) {
-            m_window.browsePage()->DirList()->refresh();
+            m_window.browsePage()->folderList()->refresh();
         }
     });
     if (const std::string message = cutMessage(m_lastResult); !message.empty())

@@ -320,19 +320,19 @@ void FileRows::show() {
         d->viewport.setViewPortWidth(width);
 }
 
-QCheckBox* FileRows::ChkFiles(int k) const {
+QCheckBox* FileRows::fileCheck(int k) const {
     return k >= 0 && static_cast<size_t>(k) < d->rowCount()
                ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).chk
                : nullptr;
 }
 
-QLabel* FileRows::LblSTN(int k) const {
+QLabel* FileRows::stationLabel(int k) const {
     return k >= 0 && static_cast<size_t>(k) < d->rowCount()
                ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).stn
                : nullptr;
 }
 
-QLabel* FileRows::LblPath(int k) const {
+QLabel* FileRows::pathLabel(int k) const {
     return k >= 0 && static_cast<size_t>(k) < d->rowCount()
                ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).path
                : nullptr;

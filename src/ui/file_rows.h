@@ -12,7 +12,7 @@ namespace kalvo {
 
 class ScrollViewport;
 
-/// The detected-file rows of the "Files" page (ChkFiles(k), LblSTN(k), LblPath(k)) inside
+/// The detected-file rows of the "Files" page (fileCheck(k), stationLabel(k), pathLabel(k)) inside
 /// FilesViewport. The rows show Session.FileRows; row 0 is created with the window and never
 /// destroyed.
 class FileRows : public QObject {
@@ -28,17 +28,17 @@ class FileRows : public QObject {
     /// from a small pool and given back when the row moves far from the view; asking for a
     /// row's widget gives it one, placed and showing the row's state (a far row's stays
     /// hidden). A pointer is good until the view scrolls, is resized or the rows change.
-    QCheckBox* ChkFiles(int k) const;
-    QLabel* LblSTN(int k) const;
-    QLabel* LblPath(int k) const;
+    QCheckBox* fileCheck(int k) const;
+    QLabel* stationLabel(int k) const;
+    QLabel* pathLabel(int k) const;
     int rowCount() const;
     /// Rows that have widgets now.
     int widgetCount() const;
 
   signals:
-    /// A mouse button was released over ChkFiles(k) (after a click toggled it).
+    /// A mouse button was released over fileCheck(k) (after a click toggled it).
     void chkFilesReleased(int k);
-    /// LblSTN(k) was clicked.
+    /// stationLabel(k) was clicked.
     void lblStnClicked(int k);
 
   private:

@@ -14,7 +14,7 @@
 namespace kalvo {
 
 HeaderSavePanel::HeaderSavePanel(MainWindow& window) : QObject(&window), m_window(window) {
-    connect(window.headerPage()->cmdSaveHSR(), &QPushButton::clicked, this,
+    connect(window.headerPage()->saveHeaderButton(), &QPushButton::clicked, this,
             &HeaderSavePanel::saveHeaderClicked);
 }
 

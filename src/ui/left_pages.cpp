@@ -241,19 +241,19 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
     m_frameUtil[0]->setEnabled(false);
 }
 
-Frame3D* UtilsPage::FrameUtil(int i) const {
+Frame3D* UtilsPage::toolFrame(int i) const {
     return i >= 0 && i < 3 ? m_frameUtil[static_cast<std::size_t>(i)] : nullptr;
 }
 QRadioButton* UtilsPage::ConvertOption(int i) const {
     return i >= 0 && i < 2 ? m_convertOption[static_cast<std::size_t>(i)] : nullptr;
 }
-QCheckBox* UtilsPage::ChkOvrConvert(int i) const {
+QCheckBox* UtilsPage::convertOptionBox(int i) const {
     return i >= 0 && i < 3 ? m_chkOvrConvert[static_cast<std::size_t>(i)] : nullptr;
 }
-QLabel* UtilsPage::LblRefTime(int i) const {
+QLabel* UtilsPage::refTimeLabel(int i) const {
     return i >= 0 && i < 2 ? m_lblRefTime[static_cast<std::size_t>(i)] : nullptr;
 }
-QLineEdit* UtilsPage::TxtCut(int i) const {
+QLineEdit* UtilsPage::selectionBox(int i) const {
     return i >= 0 && i < 3 ? m_txtCut[static_cast<std::size_t>(i)] : nullptr;
 }
 QLabel* UtilsPage::LabelEX(int i) const {

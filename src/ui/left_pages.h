@@ -23,8 +23,8 @@ class BrowsePage : public CaptionPanel {
   public:
     explicit BrowsePage(QWidget* parent = nullptr);
     DriveList* DrvList() const { return m_drvList; }
-    FolderList* DirList() const { return m_dirList; }
-    QCheckBox* ChkGap() const { return m_chkGap; }
+    FolderList* folderList() const { return m_dirList; }
+    QCheckBox* removeGapsBox() const { return m_chkGap; }
     /// The path field beside "Remove Gaps": Enter opens the folder typed.
     QLineEdit* PathField() const { return m_pathField; }
 
@@ -63,7 +63,7 @@ class HeaderPage : public CaptionPanel {
     /// just above the drive list's bottom, under a small column header.
     HeaderPage(int drvTop, int drvHeight, QWidget* parent = nullptr);
     ScrollViewport* HeaderViewport() const { return m_headerViewport; }
-    QPushButton* cmdSaveHSR() const { return m_cmdSaveHSR; }
+    QPushButton* saveHeaderButton() const { return m_cmdSaveHSR; }
 
   private:
     ScrollViewport* m_headerViewport = nullptr;
@@ -78,29 +78,29 @@ class UtilsPage : public CaptionPanel {
     explicit UtilsPage(QWidget* parent = nullptr);
 
     /// 0 "Convert", 1 "Cut and Save", 2 "Merge Overlapping Traces".
-    Frame3D* FrameUtil(int i) const;
+    Frame3D* toolFrame(int i) const;
 
     // "Convert"
     QRadioButton* ConvertOption(int i) const;  ///< 0 "PC to Unix", 1 "One Column Text"
-    QCheckBox* ChkOvrConvert(int i) const;     ///< 0 "Overwrite", 1 "Header Info", 2 "Apply to All"
-    QPushButton* CmdConvert() const { return m_cmdConvert; }
+    QCheckBox* convertOptionBox(int i) const;  ///< 0 "Overwrite", 1 "Header Info", 2 "Apply to All"
+    QPushButton* convertButton() const { return m_cmdConvert; }
     /// "Write processed samples" of "Convert" and of "Cut and Save".
-    QCheckBox* ChkProcessedConvert() const { return m_chkProcessedConvert; }
-    QCheckBox* ChkProcessedCut() const { return m_chkProcessedCut; }
+    QCheckBox* convertProcessedBox() const { return m_chkProcessedConvert; }
+    QCheckBox* cutProcessedBox() const { return m_chkProcessedCut; }
 
     // "Cut and Save"
-    QLabel* LblRefTime(int i) const;  ///< 0 the caption, 1 the reference time
-    QLineEdit* TxtCut(int i) const;   ///< 0 start, 1 end, 2 length of the range (seconds)
+    QLabel* refTimeLabel(int i) const;     ///< 0 the caption, 1 the reference time
+    QLineEdit* selectionBox(int i) const;  ///< 0 start, 1 end, 2 length of the range (seconds)
     QLabel* LabelEX(int i) const;
-    QCheckBox* ChkApplyAllChorp() const { return m_chkApplyAllChorp; }
-    QCheckBox* ChkOvrWriteChorp() const { return m_chkOvrWriteChorp; }
-    QCheckBox* ChkViewCuttedData() const { return m_chkViewCuttedData; }
-    QPushButton* cmChorp() const { return m_cmChorp; }
+    QCheckBox* cutApplyAllBox() const { return m_chkApplyAllChorp; }
+    QCheckBox* cutOverwriteBox() const { return m_chkOvrWriteChorp; }
+    QCheckBox* viewCutDataBox() const { return m_chkViewCuttedData; }
+    QPushButton* cutButton() const { return m_cmChorp; }
 
     // "Merge Overlapping Traces"
-    QPushButton* CmdMerge() const { return m_cmdMerge; }
+    QPushButton* mergeButton() const { return m_cmdMerge; }
     /// "Join all pieces": each run of pieces becomes one file instead of each pair.
-    QCheckBox* ChkJoinAll() const { return m_chkJoinAll; }
+    QCheckBox* joinAllBox() const { return m_chkJoinAll; }
 
   private:
     std::array<Frame3D*, 3> m_frameUtil{};

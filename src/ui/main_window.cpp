@@ -142,8 +142,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         framer(i)->setVisible(i == 1);
     const QString start =
         canOpenFolder(QDir::currentPath()) ? QDir::currentPath() : QDir::homePath();
-    m_browsePage->DirList()->setPath(start);
-    m_browsePage->DrvList()->followFolder(m_browsePage->DirList()->path());
+    m_browsePage->folderList()->setPath(start);
+    m_browsePage->DrvList()->followFolder(m_browsePage->folderList()->path());
     showSessionState();
     resize(tw(kDesignWidth), tw(kDesignHeight));
     setViewOptions(ViewSettings::options());
@@ -267,22 +267,22 @@ void MainWindow::connectControls() {
     connect(m_traceViewport, &ScrollViewport::Resize, this, &MainWindow::traceViewportResized);
 
     // Typed texts go into the Session, which holds the values every operation reads.
-    connect(m_toolStrip->TxtTraces(), &QLineEdit::textEdited, this,
+    connect(m_toolStrip->visibleTracesBox(), &QLineEdit::textEdited, this,
             [this](const QString& text) { m_session.visibleTracesText = text.toStdString(); });
     for (int i = 0; i < 3; ++i) {
         // A typed range text runs the boxes' rules, which keep start, end and length
         // consistent; the texts they change are shown at once.
-        connect(m_utilsPage->TxtCut(i), &QLineEdit::textEdited, this,
+        connect(m_utilsPage->selectionBox(i), &QLineEdit::textEdited, this,
                 [this, i](const QString& text) {
                     m_session.selectionTexts[static_cast<std::size_t>(i)] = text.toStdString();
                     guarded(kLogSelectionTyped, [&] { cutTextTyped(m_session.selectionTexts, i); });
                     showSessionState();
                 });
     }
-    connect(m_browsePage->ChkGap(), &QCheckBox::toggled, this,
+    connect(m_browsePage->removeGapsBox(), &QCheckBox::toggled, this,
             [this](bool on) { m_session.removeGaps = on; });
 
-    connect(m_browsePage->DirList(), &FolderList::folderActivated, this,
+    connect(m_browsePage->folderList(), &FolderList::folderActivated, this,
             &MainWindow::onFolderActivated);
     connect(m_browsePage->DrvList(), &DriveList::placeChosen, this, &MainWindow::onPlaceChosen);
 
@@ -391,16 +391,16 @@ void MainWindow::showMaximisedOnScreen() {
 
 void MainWindow::showSessionState() {
     setWindowTitle(qs(m_session.Caption));
-    setTextIfChanged(m_toolStrip->TxtTraces(), qs(m_session.visibleTracesText));
-    setTextIfChanged(m_toolStrip->LblInfo(), qs(m_session.statusText));
-    setTextIfChanged(m_utilsPage->LblRefTime(1), qs(m_session.refTimeText));
+    setTextIfChanged(m_toolStrip->visibleTracesBox(), qs(m_session.visibleTracesText));
+    setTextIfChanged(m_toolStrip->statusLabel(), qs(m_session.statusText));
+    setTextIfChanged(m_utilsPage->refTimeLabel(1), qs(m_session.refTimeText));
     for (int i = 0; i < 3; ++i)
-        setTextIfChanged(m_utilsPage->TxtCut(i),
+        setTextIfChanged(m_utilsPage->selectionBox(i),
                          qs(m_session.selectionTexts[static_cast<std::size_t>(i)]));
-    if (m_browsePage->ChkGap()->isChecked() != m_session.removeGaps)
-        m_browsePage->ChkGap()->setChecked(m_session.removeGaps);
-    if (m_toolStrip->ChkZoomAll()->isChecked() != m_session.zoomAll)
-        m_toolStrip->ChkZoomAll()->setChecked(m_session.zoomAll);
+    if (m_browsePage->removeGapsBox()->isChecked() != m_session.removeGaps)
+        m_browsePage->removeGapsBox()->setChecked(m_session.removeGaps);
+    if (m_toolStrip->zoomAllBox()->isChecked() != m_session.zoomAll)
+        m_toolStrip->zoomAllBox()->setChecked(m_session.zoomAll);
     showToolsEnabled();
     m_toolStrip->setVisible(m_session.toolStripVisible);
     if (m_leftTabs->SelectedTab() != m_session.SelectedTab)
@@ -414,7 +414,7 @@ void MainWindow::showToolsEnabled() {
     const bool followSession = !m_session.CurrentFolder.empty();
     for (int i = 0; i < 3; ++i) {
         const bool design = i != 0;
-        m_utilsPage->FrameUtil(i)->setEnabled(followSession ? m_session.ToolsEnabled : design);
+        m_utilsPage->toolFrame(i)->setEnabled(followSession ? m_session.ToolsEnabled : design);
     }
     const bool menus = followSession && m_session.ToolsEnabled;
     m_mnuConvert->setEnabled(menus);
@@ -435,7 +435,7 @@ void MainWindow::selectTraceRow(int32_t row) {
 }
 
 bool MainWindow::moveFolderList(const QString& folder) {
-    FolderList* dirList = m_browsePage->DirList();
+    FolderList* dirList = m_browsePage->folderList();
     const QString before = dirList->path();
     if (!dirList->setPath(folder))
         return false;
@@ -446,7 +446,7 @@ bool MainWindow::moveFolderList(const QString& folder) {
 }
 
 bool MainWindow::openFolder(const QString& folder) {
-    FolderList* dirList = m_browsePage->DirList();
+    FolderList* dirList = m_browsePage->folderList();
     if (!dirList->setPath(folder))
         return false;
     m_browsePage->DrvList()->followFolder(dirList->path());
@@ -481,7 +481,7 @@ void MainWindow::onFolderChosen(const QString& path) {
 
 void MainWindow::onFolderActivated(const QString& folder) {
     // The folder that is open already is no change of the folder list's path.
-    if (normalFolderPath(folder) == m_browsePage->DirList()->path())
+    if (normalFolderPath(folder) == m_browsePage->folderList()->path())
         return;
     moveFolderList(folder);
 }
@@ -489,7 +489,7 @@ void MainWindow::onFolderActivated(const QString& folder) {
 void MainWindow::onPlaceChosen(const QString& folder) {
     // A place that cannot be opened snaps back to the folder list's place, silently.
     if (!moveFolderList(folder))
-        m_browsePage->DrvList()->followFolder(m_browsePage->DirList()->path());
+        m_browsePage->DrvList()->followFolder(m_browsePage->folderList()->path());
 }
 
 void MainWindow::onTabChanged(int previous, int current) {
@@ -532,15 +532,15 @@ void MainWindow::traceViewportResized() {
         for (int i = 0; i < 4; ++i)
             g.framer[static_cast<std::size_t>(i)] = boxOf(framer(i + 1));
         g.drvList = boxOf(m_browsePage->DrvList());
-        g.dirList = boxOf(m_browsePage->DirList());
-        g.chkGap = boxOf(m_browsePage->ChkGap());
+        g.dirList = boxOf(m_browsePage->folderList());
+        g.chkGap = boxOf(m_browsePage->removeGapsBox());
         g.filesViewport = boxOf(filesViewport());
         g.headerViewport = boxOf(headerViewport());
-        g.cmdSaveHSR = boxOf(m_headerPage->cmdSaveHSR());
+        g.cmdSaveHSR = boxOf(m_headerPage->saveHeaderButton());
         for (int i = 0; i < 3; ++i)
-            g.frameUtil[static_cast<std::size_t>(i)] = boxOf(m_utilsPage->FrameUtil(i));
+            g.frameUtil[static_cast<std::size_t>(i)] = boxOf(m_utilsPage->toolFrame(i));
         g.frameTool = boxOf(m_toolStrip);
-        g.lblInfo = boxOf(m_toolStrip->LblInfo());
+        g.lblInfo = boxOf(m_toolStrip->statusLabel());
         g.imgImza0 = boxOf(m_toolStrip->ImgImza0());
 
         layoutPanels(g, screenDpi());
@@ -548,15 +548,15 @@ void MainWindow::traceViewportResized() {
         for (int i = 0; i < 4; ++i)
             applyBox(framer(i + 1), g.framer[static_cast<std::size_t>(i)]);
         applyBox(m_browsePage->DrvList(), g.drvList);
-        applyBox(m_browsePage->DirList(), g.dirList);
-        applyBox(m_browsePage->ChkGap(), g.chkGap);
+        applyBox(m_browsePage->folderList(), g.dirList);
+        applyBox(m_browsePage->removeGapsBox(), g.chkGap);
         applyBox(filesViewport(), g.filesViewport);
         applyBox(headerViewport(), g.headerViewport);
-        applyBox(m_headerPage->cmdSaveHSR(), g.cmdSaveHSR);
+        applyBox(m_headerPage->saveHeaderButton(), g.cmdSaveHSR);
         for (int i = 0; i < 3; ++i)
-            applyBox(m_utilsPage->FrameUtil(i), g.frameUtil[static_cast<std::size_t>(i)]);
+            applyBox(m_utilsPage->toolFrame(i), g.frameUtil[static_cast<std::size_t>(i)]);
         applyBox(m_toolStrip, g.frameTool);
-        applyBox(m_toolStrip->LblInfo(), g.lblInfo);
+        applyBox(m_toolStrip->statusLabel(), g.lblInfo);
         applyBox(m_toolStrip->ImgImza0(), g.imgImza0);
     });
 }

@@ -129,8 +129,8 @@ class MainWindow : public QMainWindow {
     void showMaximisedOnScreen();
 
     /// Shows every single control's Session state: caption, visibleTracesText, statusText,
-    /// LblRefTime(1), TxtCut(0..2), removeGaps, zoomAll, the tools' enabled state, the tool strip,
-    /// the selected tab.
+    /// refTimeLabel(1), selectionBox(0..2), removeGaps, zoomAll, the tools' enabled state, the tool
+    /// strip, the selected tab.
     void showSessionState();
     /// Repaints the whole window now.
     void repaintWindow();

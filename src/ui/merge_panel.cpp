@@ -14,12 +14,13 @@
 namespace kalvo {
 
 MergePanel::MergePanel(MainWindow& window) : QObject(&window), m_window(window) {
-    connect(window.utilsPage()->CmdMerge(), &QPushButton::clicked, this, &MergePanel::mergeClicked);
+    connect(window.utilsPage()->mergeButton(), &QPushButton::clicked, this,
+            &MergePanel::mergeClicked);
 }
 
 MergeRequest MergePanel::request() const {
     MergeOptions options;
-    options.joinAll = m_window.utilsPage()->ChkJoinAll()->isChecked();
+    options.joinAll = m_window.utilsPage()->joinAllBox()->isChecked();
     return mergeRequest(m_window.session(), options);
 }
 

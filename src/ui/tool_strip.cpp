@@ -111,11 +111,11 @@ ToolStrip::ToolStrip(QWidget* parent) : Frame3D(parent) {
         twipsRect(6000, (kStripHeight - kLogoHeight) / 2, kLogoWidth, kLogoHeight));
 }
 
-QPushButton* ToolStrip::CmdReset(int i) const {
+QPushButton* ToolStrip::resetButton(int i) const {
     return i >= 0 && i < 2 ? m_cmdReset[static_cast<std::size_t>(i)] : nullptr;
 }
 
-QToolButton* ToolStrip::CmPicZOOM(int i) const {
+QToolButton* ToolStrip::zoomButton(int i) const {
     return i >= 0 && i < kZoomButtonCount ? m_cmPicZoom[static_cast<std::size_t>(i)] : nullptr;
 }
 

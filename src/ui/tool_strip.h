@@ -20,15 +20,15 @@ class ToolStrip : public Frame3D {
   public:
     explicit ToolStrip(QWidget* parent = nullptr);
 
-    QLabel* LblTraces() const { return m_lblTraces; }
-    QLineEdit* TxtTraces() const { return m_txtTraces; }
+    QLabel* tracesLabel() const { return m_lblTraces; }
+    QLineEdit* visibleTracesBox() const { return m_txtTraces; }
     /// 0 "Reset" (current trace), 1 "Reset All".
-    QPushButton* CmdReset(int i) const;
+    QPushButton* resetButton(int i) const;
     /// 0 zoom in vertically, 1 zoom out vertically, 2 shift left, 3 shift right, 4 zoom in
     /// horizontally, 5 zoom out horizontally.
-    QToolButton* CmPicZOOM(int i) const;
-    QCheckBox* ChkZoomAll() const { return m_chkZoomAll; }
-    QLabel* LblInfo() const { return m_lblInfo; }
+    QToolButton* zoomButton(int i) const;
+    QCheckBox* zoomAllBox() const { return m_chkZoomAll; }
+    QLabel* statusLabel() const { return m_lblInfo; }
     QLabel* ImgImza0() const { return m_imgImza0; }
 
     /// Height of the strip as designed, in pixels.

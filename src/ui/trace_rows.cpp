@@ -461,7 +461,7 @@ TraceSurface* TraceRows::Pic(int k) const {
     return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).pic;
 }
 
-ToggleButton* TraceRows::ChkSTN(int k) const {
+ToggleButton* TraceRows::traceToggle(int k) const {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         return nullptr;
     return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).chk;

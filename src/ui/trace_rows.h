@@ -16,7 +16,7 @@ class ScrollViewport;
 class TraceSurface;
 class ToggleButton;
 
-/// The trace rows of TraceViewport (ChkSTN(k), Pic(k), wavSel(k)). Row 0 is created with the
+/// The trace rows of TraceViewport (traceToggle(k), Pic(k), wavSel(k)). Row 0 is created with the
 /// window and never destroyed; rows 1 and up are created by the load and removed by removeRows.
 class TraceRows : public QObject {
     Q_OBJECT
@@ -30,7 +30,7 @@ class TraceRows : public QObject {
     /// row's widget gives it one, placed and showing the row's state (a far row's stays
     /// hidden). A pointer is good until the view scrolls, is resized or the rows change.
     TraceSurface* Pic(int k) const;
-    ToggleButton* ChkSTN(int k) const;
+    ToggleButton* traceToggle(int k) const;
     QWidget* wavSel(int k) const;
     /// Rows that have widgets now.
     int widgetCount() const;
@@ -44,8 +44,8 @@ class TraceRows : public QObject {
 
     /// Row 0's geometry for V visible rows of Session.TraceCount: Pic(0) cleared in pixel
     /// scale, its height TraceViewport.Height x 0.985 / V, its width TraceViewport.Width x 0.97
-    /// (loading) or x 0.985 (reset of all traces) minus ChkSTN(0)'s width, ChkSTN(0) as high,
-    /// and the viewport's virtual height TraceCount x the row height.
+    /// (loading) or x 0.985 (reset of all traces) minus traceToggle(0)'s width, traceToggle(0) as
+    /// high, and the viewport's virtual height TraceCount x the row height.
     void layoutFirstRow(int32_t visibleRows, bool atLoading);
     /// Creates trace row k (k >= 1) below row k - 1 with row 0's size, showing
     /// Session.TraceRows[k]. Releases the image of row k - 1 when it lies far outside the view.
@@ -94,7 +94,7 @@ class TraceRows : public QObject {
     void setKeyHook(KeyHook hook);
 
   signals:
-    /// A mouse button was released over ChkSTN(k) (after a click toggled it).
+    /// A mouse button was released over traceToggle(k) (after a click toggled it).
     void chkStnReleased(int k);
     /// Pic(k) received the input focus.
     void picFocused(int k);

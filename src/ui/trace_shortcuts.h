@@ -9,14 +9,14 @@ namespace kalvo {
 /// What a key or a wheel turn over a trace picture does: one of the tool strip's actions on
 /// that trace, nothing of its own.
 enum class TraceAction {
-    ZoomInVertically = 0,  ///< CmPicZOOM(0)
-    ZoomOutVertically,     ///< CmPicZOOM(1)
-    ShiftLater,            ///< CmPicZOOM(2), "Shift to left": the window moves to later times
-    ShiftEarlier,          ///< CmPicZOOM(3), "Shift to Right": to earlier times
-    ZoomInHorizontally,    ///< CmPicZOOM(4)
-    ZoomOutHorizontally,   ///< CmPicZOOM(5)
-    ResetTrace,            ///< CmdReset(0)
-    ResetAll,              ///< CmdReset(1)
+    ZoomInVertically = 0,  ///< zoomButton(0)
+    ZoomOutVertically,     ///< zoomButton(1)
+    ShiftLater,            ///< zoomButton(2), "Shift to left": the window moves to later times
+    ShiftEarlier,          ///< zoomButton(3), "Shift to Right": to earlier times
+    ZoomInHorizontally,    ///< zoomButton(4)
+    ZoomOutHorizontally,   ///< zoomButton(5)
+    ResetTrace,            ///< resetButton(0)
+    ResetAll,              ///< resetButton(1)
 };
 
 /// The zoom button of an action, or -1 for the resets.

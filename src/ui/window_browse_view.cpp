@@ -35,7 +35,7 @@ void WindowBrowseView::setBusy(bool busy) {
 void WindowBrowseView::showSessionState() {
     m_window.showSessionState();
     // The status text is repainted at once: the load runs without returning to the event loop.
-    if (QLabel* info = m_window.toolStrip()->LblInfo(); info && info->isVisible())
+    if (QLabel* info = m_window.toolStrip()->statusLabel(); info && info->isVisible())
         info->repaint();
 }
 
@@ -56,7 +56,7 @@ void WindowBrowseView::showLoadProgress(int32_t i, int32_t count) {
     m_window.showSessionState();
     const qint64 now = m_loadClock.elapsed();
     if (i <= kEveryTextPainted || now - m_statusPainted >= kFrameMs) {
-        if (QLabel* info = m_window.toolStrip()->LblInfo(); info && info->isVisible())
+        if (QLabel* info = m_window.toolStrip()->statusLabel(); info && info->isVisible())
             info->repaint();
         m_statusPainted = now;
     }
@@ -146,10 +146,10 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
     const auto reset = [w, v] { resetCurrentTrace(w->session(), *v); };
     const auto resetAll = [w, v] { resetAllTraces(w->session(), *v); };
     for (int i = 0; i < kZoomButtons; ++i)
-        QObject::connect(strip->CmPicZOOM(i), &QToolButton::clicked, w, [zoom, i] { zoom(i); });
-    QObject::connect(strip->CmdReset(0), &QPushButton::clicked, w, reset);
-    QObject::connect(strip->CmdReset(1), &QPushButton::clicked, w, resetAll);
-    QObject::connect(strip->ChkZoomAll(), &QCheckBox::toggled, w,
+        QObject::connect(strip->zoomButton(i), &QToolButton::clicked, w, [zoom, i] { zoom(i); });
+    QObject::connect(strip->resetButton(0), &QPushButton::clicked, w, reset);
+    QObject::connect(strip->resetButton(1), &QPushButton::clicked, w, resetAll);
+    QObject::connect(strip->zoomAllBox(), &QCheckBox::toggled, w,
                      [w](bool on) { w->session().zoomAll = on; });
 
     TraceRows* rows = window.traceRows();

@@ -60,8 +60,8 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_TRUE(window->mnuCutSave()->isEnabled());
     EXPECT_TRUE(window->mnuEditHeader()->isEnabled());
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(window->utilsPage()->FrameUtil(i)->isEnabled());
-    EXPECT_TRUE(window->toolStrip()->LblInfo()->text().startsWith("Reference time= "));
+        EXPECT_TRUE(window->utilsPage()->toolFrame(i)->isEnabled());
+    EXPECT_TRUE(window->toolStrip()->statusLabel()->text().startsWith("Reference time= "));
 
     // Trace 1 is current and its header is in the grid.
     EXPECT_EQ(cell("kstnm"), "ABC     ");
@@ -93,10 +93,10 @@ TEST_F(BrowseWindowTest, AFolderWithoutRecordingsDisablesTheTools) {
     EXPECT_FALSE(window->mnuCutSave()->isEnabled());
     EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(window->utilsPage()->FrameUtil(i)->isEnabled());
-    EXPECT_TRUE(window->utilsPage()->LblRefTime(1)->text().isEmpty());
-    EXPECT_TRUE(window->utilsPage()->TxtCut(0)->text().isEmpty());
-    EXPECT_EQ(window->toolStrip()->TxtTraces()->text(), "9");
+        EXPECT_FALSE(window->utilsPage()->toolFrame(i)->isEnabled());
+    EXPECT_TRUE(window->utilsPage()->refTimeLabel(1)->text().isEmpty());
+    EXPECT_TRUE(window->utilsPage()->selectionBox(0)->text().isEmpty());
+    EXPECT_EQ(window->toolStrip()->visibleTracesBox()->text(), "9");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void keepOnlyStation(MainWindow& window, const std::string& station) {
     const Session& s = window.session();
     for (int32_t i = 1; i <= s.TraceCount; ++i)
         if (s.traceNumber(i).sac.kstnm.str().rfind(station, 0) != 0)
-            click(window.fileRows()->ChkFiles(i - 1));
+            click(window.fileRows()->fileCheck(i - 1));
 }
 
 // Types `text` into a line edit as a user would (textEdited fires for each key).
@@ -94,7 +94,7 @@ void type(QLineEdit* edit, const std::string& text) {
 void selectRow(MainWindow& window, int row) {
     window.leftTabs()->setSelectedTab(2);
     settle();
-    QTest::mouseClick(window.fileRows()->LblSTN(row), Qt::LeftButton);
+    QTest::mouseClick(window.fileRows()->stationLabel(row), Qt::LeftButton);
     settle();
     ASSERT_EQ(window.session().CurrentTrace, row + 1);
 }
@@ -127,9 +127,9 @@ const ParityCase kCases[] = {
      {{"cut", "@", "--from", "120", "--to", "150.5"}},
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
-             type(page.TxtCut(0), "120");
-             type(page.TxtCut(1), "150.5");
-             click(page.cmChorp());
+             type(page.selectionBox(0), "120");
+             type(page.selectionBox(1), "150.5");
+             click(page.cutButton());
          });
      }},
     {"cut_overwrite_one_station",
@@ -137,10 +137,10 @@ const ParityCase kCases[] = {
      [](MainWindow& w) {
          keepOnlyStation(w, "KLV3");
          onUtilsPage(w, [](UtilsPage& page) {
-             type(page.TxtCut(0), "130");
-             type(page.TxtCut(1), "140");
-             click(page.ChkOvrWriteChorp());
-             clickAndConfirm(page.cmChorp());
+             type(page.selectionBox(0), "130");
+             type(page.selectionBox(1), "140");
+             click(page.cutOverwriteBox());
+             clickAndConfirm(page.cutButton());
          });
      }},
     {"header_save",
@@ -152,15 +152,15 @@ const ParityCase kCases[] = {
          typeCell(w, "stla", "38.25");
          typeCell(w, "kevnm", "AEGEAN M4.1");
          typeCell(w, "nzhour", "11");
-         click(w.headerPage()->cmdSaveHSR());
+         click(w.headerPage()->saveHeaderButton());
      }},
     {"convert_text",
      {{"convert", "@", "--to", "text"}},
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
              click(page.ConvertOption(1));
-             click(page.ChkOvrConvert(2));
-             click(page.CmdConvert());
+             click(page.convertOptionBox(2));
+             click(page.convertButton());
          });
      }},
     {"convert_big_endian_copies",
@@ -168,8 +168,8 @@ const ParityCase kCases[] = {
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
              click(page.ConvertOption(0));
-             click(page.ChkOvrConvert(2));
-             click(page.CmdConvert());
+             click(page.convertOptionBox(2));
+             click(page.convertButton());
          });
      }},
     {"convert_big_endian_in_place_one_station",
@@ -178,9 +178,9 @@ const ParityCase kCases[] = {
          keepOnlyStation(w, "KLV2");
          onUtilsPage(w, [](UtilsPage& page) {
              click(page.ConvertOption(0));
-             click(page.ChkOvrConvert(0));
-             click(page.ChkOvrConvert(2));
-             click(page.CmdConvert());
+             click(page.convertOptionBox(0));
+             click(page.convertOptionBox(2));
+             click(page.convertButton());
          });
      }},
     {"cut_processed",
@@ -188,10 +188,10 @@ const ParityCase kCases[] = {
      [](MainWindow& w) {
          chooseProcessing(w, true, 3, 1.0, 10.0, 4, true);
          onUtilsPage(w, [](UtilsPage& page) {
-             type(page.TxtCut(0), "120");
-             type(page.TxtCut(1), "150.5");
-             click(page.ChkProcessedCut());
-             click(page.cmChorp());
+             type(page.selectionBox(0), "120");
+             type(page.selectionBox(1), "150.5");
+             click(page.cutProcessedBox());
+             click(page.cutButton());
          });
      }},
     {"convert_text_processed",
@@ -200,20 +200,20 @@ const ParityCase kCases[] = {
          chooseProcessing(w, false, 2, 2.0, 10.0, 2, false);
          onUtilsPage(w, [](UtilsPage& page) {
              click(page.ConvertOption(1));
-             click(page.ChkOvrConvert(2));
-             click(page.ChkProcessedConvert());
-             click(page.CmdConvert());
+             click(page.convertOptionBox(2));
+             click(page.convertProcessedBox());
+             click(page.convertButton());
          });
      }},
     {"merge",
      {{"merge", "@"}},
-     [](MainWindow& w) { onUtilsPage(w, [](UtilsPage& page) { click(page.CmdMerge()); }); }},
+     [](MainWindow& w) { onUtilsPage(w, [](UtilsPage& page) { click(page.mergeButton()); }); }},
     {"merge_all",
      {{"merge", "@", "--all"}},
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
-             click(page.ChkJoinAll());
-             click(page.CmdMerge());
+             click(page.joinAllBox());
+             click(page.mergeButton());
          });
      }},
 };

@@ -57,7 +57,7 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
     const std::string first = *demoFiles.begin();
     ASSERT_EQ(window->session().traces.at(0).path, (demo.path() / first).string());
     ASSERT_TRUE(page().ConvertOption(1)->isChecked());
-    click(page().CmdConvert());
+    click(page().convertButton());
 
     const std::string folder = stamp() + "txt";
     EXPECT_EQ(newEntries(), std::set<std::string>{folder});
@@ -66,7 +66,7 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
     EXPECT_TRUE(log.lines().empty());
 
     // The folder list was refreshed: the new folder is listed below the open one.
-    FolderList& dirList = *window->browsePage()->DirList();
+    FolderList& dirList = *window->browsePage()->folderList();
     bool listed = false;
     for (int row = 0; row < dirList.count(); ++row)
         listed |= dirList.folderAt(row).endsWith(QString::fromStdString(folder));
@@ -80,13 +80,13 @@ TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
     // Uncheck the second file's box on the Files page.
     window->leftTabs()->setSelectedTab(2);
     settle();
-    click(window->fileRows()->ChkFiles(1));
+    click(window->fileRows()->fileCheck(1));
     ASSERT_FALSE(window->session().isRowChecked(1));
     window->leftTabs()->setSelectedTab(4);
     settle();
     click(page().ConvertOption(0));
-    click(page().ChkOvrConvert(2));
-    click(page().CmdConvert());
+    click(page().convertOptionBox(2));
+    click(page().convertButton());
 
     const fs::path ux = demo.path() / (stamp() + "ux");
     std::set<std::string> expected;
@@ -102,7 +102,7 @@ TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
 }
 
 TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
-    click(page().CmdMerge());
+    click(page().mergeButton());
 
     const MergeResult& result = window->mergePanel()->lastResult();
     ASSERT_EQ(result.written.size(), 1u);
@@ -121,7 +121,7 @@ TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
     EXPECT_EQ(s.SelectedTab, 2) << "the scan of the new folder brought the Files page to the front";
     window->leftTabs()->setSelectedTab(4);
     settle();
-    click(page().CmdMerge());
+    click(page().mergeButton());
     EXPECT_TRUE(window->mergePanel()->lastResult().written.empty());
     EXPECT_EQ(s.CurrentFolder, (demo.path() / "Merge").string() + "/");
     EXPECT_FALSE(fs::exists(demo.path() / "Merge" / "Merge"));

@@ -95,7 +95,7 @@ class CutHeaderPanelTest : public UtilsPageTest {
 
 TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
     ASSERT_EQ(window->session().selectionTexts[2], "");
-    EXPECT_EQ(clickAndCloseMessage(page().cmChorp()), QString(kNoSelectionText));
+    EXPECT_EQ(clickAndCloseMessage(page().cutButton()), QString(kNoSelectionText));
     EXPECT_TRUE(window->cutPanel()->lastResult().noSelection);
     EXPECT_EQ(entriesOf(demo.path()).size(), demoWritten.size());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -106,14 +106,14 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     const Session& s = window->session();
     const int32_t count = s.TraceCount;
     // 40 s to 70 s after the reference time: the traces that start later are skipped.
-    type(page().TxtCut(0), "40");
-    type(page().TxtCut(1), "70");
+    type(page().selectionBox(0), "40");
+    type(page().selectionBox(1), "70");
     ASSERT_EQ(s.selectionTexts[2], "30");
     const std::string refTime = s.refTimeText;
     std::map<std::string, SacHeader> sourceHeader;
     for (int i = 1; i <= count; ++i)
         sourceHeader[s.traceNumber(i).path] = s.traceNumber(i).sac;
-    click(page().cmChorp());
+    click(page().cutButton());
 
     const CutResult& result = window->cutPanel()->lastResult();
     ASSERT_TRUE(result.ok()) << result.failure;
@@ -153,15 +153,15 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     // A second cut with "View New Trace(s)" unchecked stays in the folder and lists cut01.
     window->leftTabs()->setSelectedTab(4);
     settle();
-    click(page().ChkViewCuttedData());
-    type(page().TxtCut(0), "65");
-    type(page().TxtCut(1), "70");
-    click(page().cmChorp());
+    click(page().viewCutDataBox());
+    type(page().selectionBox(0), "65");
+    type(page().selectionBox(1), "70");
+    click(page().cutButton());
     ASSERT_TRUE(window->cutPanel()->lastResult().ok());
     EXPECT_EQ(window->cutPanel()->lastResult().cutFolder,
               (demo.path() / "cut01" / "cut01").string());
     EXPECT_EQ(s.CurrentFolder, (demo.path() / "cut01").string() + "/");
-    FolderList& dirList = *window->browsePage()->DirList();
+    FolderList& dirList = *window->browsePage()->folderList();
     bool listed = false;
     for (int row = dirList.openRow() + 1; row < dirList.count(); ++row)
         listed |= dirList.folderAt(row).endsWith("cut01/cut01");
@@ -173,13 +173,13 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     const std::string folder = s.CurrentFolder;
     const std::string first = s.traces.at(0).path;
     const auto size = fs::file_size(first);
-    type(page().TxtCut(0), "130");
-    type(page().TxtCut(1), "140");
-    click(page().ChkOvrWriteChorp());
+    type(page().selectionBox(0), "130");
+    type(page().selectionBox(1), "140");
+    click(page().cutOverwriteBox());
     const std::vector<unsigned char> original = readAll(first);
 
     // Asked once; "No" leaves every file as it is.
-    const QString question = answerAndClick(page().cmChorp(), QMessageBox::No);
+    const QString question = answerAndClick(page().cutButton(), QMessageBox::No);
     EXPECT_EQ(question, CutPanel::overwriteQuestion(static_cast<int>(demoWritten.size())));
     EXPECT_EQ(question.toStdString(),
               "Replace " + std::to_string(demoWritten.size()) +
@@ -187,7 +187,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     EXPECT_EQ(readAll(first), original);
     EXPECT_TRUE(window->cutPanel()->lastResult().written.empty());
 
-    answerAndClick(page().cmChorp(), QMessageBox::Yes);
+    answerAndClick(page().cutButton(), QMessageBox::Yes);
     ASSERT_TRUE(window->cutPanel()->lastResult().ok()) << window->cutPanel()->lastResult().failure;
     EXPECT_EQ(window->cutPanel()->lastResult().written.front(), first);
     EXPECT_LT(fs::file_size(first), size);
@@ -201,14 +201,14 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     // A file gone since the load is one line, the others are cut; the folder stays open.
     window->leftTabs()->setSelectedTab(4);
     settle();
-    type(page().TxtCut(0), "0");
-    type(page().TxtCut(1), "100000");
-    if (page().ChkOvrWriteChorp()->isChecked())
-        click(page().ChkOvrWriteChorp());
+    type(page().selectionBox(0), "0");
+    type(page().selectionBox(1), "100000");
+    if (page().cutOverwriteBox()->isChecked())
+        click(page().cutOverwriteBox());
     const std::string gone = s.traces.at(0).path;
     fs::remove(gone);
     const std::size_t linesBefore = log.lines().size();
-    click(page().cmChorp());
+    click(page().cutButton());
     EXPECT_FALSE(window->cutPanel()->lastResult().ok());
     EXPECT_EQ(window->cutPanel()->lastResult().written.size(), demoWritten.size() - 1);
     ASSERT_EQ(log.messages().size(), linesBefore + 1);
@@ -226,7 +226,7 @@ TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
     HeaderGrid& grid = *window->headerGrid();
     type(grid.txtCell(kStationCell), "NEWS");
     type(grid.txtCell(sacFieldIndex("kuser0")), "  ");
-    click(window->headerPage()->cmdSaveHSR());
+    click(window->headerPage()->saveHeaderButton());
 
     ASSERT_TRUE(window->headerSavePanel()->lastResult().ok())
         << window->headerSavePanel()->lastResult().failure;
@@ -261,7 +261,7 @@ TEST_F(CutHeaderPanelTest, TypingIntoNoValueReplacesItAndARefusedCellWritesNothi
     // A cell that is no value of its field: nothing is saved, the cell is marked.
     type(grid.txtCell(sacFieldIndex("stla")), "12abc");
     type(grid.txtCell(kstnm), "NEWS");
-    click(window->headerPage()->cmdSaveHSR());
+    click(window->headerPage()->saveHeaderButton());
     EXPECT_FALSE(window->headerSavePanel()->lastResult().ok());
     EXPECT_EQ(readAll(path), before);
     EXPECT_TRUE(grid.isMarkedRefused(sacFieldIndex("stla")));
@@ -272,7 +272,7 @@ TEST_F(CutHeaderPanelTest, TypingIntoNoValueReplacesItAndARefusedCellWritesNothi
 
     type(grid.txtCell(sacFieldIndex("stla")), "12");
     EXPECT_FALSE(grid.isMarkedRefused(sacFieldIndex("stla")));
-    click(window->headerPage()->cmdSaveHSR());
+    click(window->headerPage()->saveHeaderButton());
     ASSERT_TRUE(window->headerSavePanel()->lastResult().ok())
         << window->headerSavePanel()->lastResult().failure;
     const SacHeader saved = BinaryFile::openRead(path).readHeader();

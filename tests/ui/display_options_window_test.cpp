@@ -142,17 +142,17 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
     EXPECT_NEAR(pic(0).scaleRight(), pic(1).scaleRight(), 0.02);
 
     // The buttons keep their rule on the current trace, and every trace follows it.
-    window->toolStrip()->CmPicZOOM(4)->click();
+    window->toolStrip()->zoomButton(4)->click();
     settle();
     EXPECT_EQ(s.traces[0].view.window.WinStart, s.traces[1].view.window.WinStart);
     EXPECT_EQ(s.traces[0].view.window.WinEnd, s.traces[1].view.window.WinEnd);
     EXPECT_EQ(s.traces[0].view.window.WinStart, std::nearbyint(s.traces[0].view.window.WinStart));
-    window->toolStrip()->CmPicZOOM(0)->click();
+    window->toolStrip()->zoomButton(0)->click();
     settle();
     EXPECT_EQ(s.traces[0].view.gain, 1.5f);
     EXPECT_EQ(s.traces[1].view.gain, 1.5f);
     // Reset resets them all.
-    window->toolStrip()->CmdReset(0)->click();
+    window->toolStrip()->resetButton(0)->click();
     settle();
     for (const TraceRecord& trace : s.traces) {
         EXPECT_FALSE(trace.view.zoomed);

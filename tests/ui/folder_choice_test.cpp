@@ -32,7 +32,7 @@ class FolderChoiceTest : public WindowTest {
         window->setFolderChangeHook([this](const std::string& path) { changes.push_back(path); });
     }
 
-    FolderList& dirList() { return *window->browsePage()->DirList(); }
+    FolderList& dirList() { return *window->browsePage()->folderList(); }
     DriveList& drvList() { return *window->browsePage()->DrvList(); }
     int rowOf(const fs::path& folder) {
         for (int row = 0; row < dirList().count(); ++row)

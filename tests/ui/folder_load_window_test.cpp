@@ -106,12 +106,12 @@ TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
                   QString::fromStdString("Kalvo [" + folder.path().string() + "/]"));
         EXPECT_EQ(session().TraceCount, 0);
         EXPECT_EQ(window->leftTabs()->SelectedTab(), 1);
-        EXPECT_FALSE(window->utilsPage()->FrameUtil(1)->isEnabled());
+        EXPECT_FALSE(window->utilsPage()->toolFrame(1)->isEnabled());
         EXPECT_FALSE(window->mnuCutSave()->isEnabled());
         EXPECT_FALSE(window->toolStrip()->isVisible());
         EXPECT_EQ(files().rowCount(), 1);
         EXPECT_EQ(traces().rowCount(), 1);
-        EXPECT_FALSE(files().ChkFiles(0)->isVisibleTo(window.get()));
+        EXPECT_FALSE(files().fileCheck(0)->isVisibleTo(window.get()));
         EXPECT_FALSE(traces().Pic(0)->isVisibleTo(window.get()));
     }
     // The file named as a SAC file is said to be left out; the text file is not SAC at all.
@@ -128,11 +128,11 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     EXPECT_EQ(traces().rowCount(), 1);
     // The whole station, not its first four characters as the list's text of old.
     EXPECT_EQ(session().FileRows[0].stationText, "ABCD BHZ");
-    EXPECT_EQ(files().LblSTN(0)->text(), ".ABCDEFG..BHZ");
-    EXPECT_EQ(files().LblPath(0)->text(), QString::fromStdString(path("one.sac")));
-    EXPECT_TRUE(files().ChkFiles(0)->isChecked());
-    EXPECT_TRUE(files().ChkFiles(0)->isVisible());
-    ToggleButton* toggle = traces().ChkSTN(0);
+    EXPECT_EQ(files().stationLabel(0)->text(), ".ABCDEFG..BHZ");
+    EXPECT_EQ(files().pathLabel(0)->text(), QString::fromStdString(path("one.sac")));
+    EXPECT_TRUE(files().fileCheck(0)->isChecked());
+    EXPECT_TRUE(files().fileCheck(0)->isVisible());
+    ToggleButton* toggle = traces().traceToggle(0);
     EXPECT_EQ(toggle->text(), ".ABCDEFG..BHZ");
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(toggle->emphasis());
@@ -140,10 +140,11 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     EXPECT_NE(traces().Pic(0)->recordedPlot(), nullptr);
     EXPECT_EQ(traces().Pic(0)->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(session().CurrentTrace, 1);
-    EXPECT_EQ(files().LblSTN(0)->palette().color(QPalette::Window), colourOf(kSelectedRowColor));
+    EXPECT_EQ(files().stationLabel(0)->palette().color(QPalette::Window),
+              colourOf(kSelectedRowColor));
     EXPECT_EQ(window->headerGrid()->txtCell(110)->text(), "ABCDEFG ");
     EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
-    EXPECT_TRUE(window->utilsPage()->FrameUtil(0)->isEnabled());
+    EXPECT_TRUE(window->utilsPage()->toolFrame(0)->isEnabled());
     EXPECT_EQ(window->traceViewport()->ScrollBars(), 3);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -158,9 +159,9 @@ TEST_F(FolderLoadWindowTest, TheTimeAxisAndTheStatusTexts) {
     TinySac third;
     third.start(12, 7, 0).length(100);
     third.write(path("c.sac"));
-    PaintedTexts status(window->toolStrip()->LblInfo());
+    PaintedTexts status(window->toolStrip()->statusLabel());
     open(dir.path());
-    EXPECT_EQ(window->utilsPage()->LblRefTime(1)->text(), "2020.04.09 12:05:00");
+    EXPECT_EQ(window->utilsPage()->refTimeLabel(1)->text(), "2020.04.09 12:05:00");
     EXPECT_EQ(session().traces.at(0).startSec, 37);
     EXPECT_EQ(session().traces.at(1).startSec, 70);
     EXPECT_EQ(session().traces.at(2).startSec, 120);
@@ -170,7 +171,7 @@ TEST_F(FolderLoadWindowTest, TheTimeAxisAndTheStatusTexts) {
                                     "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
                                     "Reference time= 2020.04.09 12:05:00"}));
     EXPECT_TRUE(status.busyWhilePainting);
-    EXPECT_EQ(window->toolStrip()->TxtTraces()->text(), "3");
+    EXPECT_EQ(window->toolStrip()->visibleTracesBox()->text(), "3");
 }
 
 TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped) {
@@ -188,8 +189,8 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     ASSERT_EQ(session().TraceCount, 2);
     EXPECT_EQ(session().FileRows[0].stationText, "AB   Z  ");
     EXPECT_EQ(session().FileRows[1].stationText, "ST   N  ");
-    EXPECT_EQ(files().LblSTN(0)->text(), ".AB..Z");
-    EXPECT_EQ(files().LblSTN(1)->text(), ".ST..N");
+    EXPECT_EQ(files().stationLabel(0)->text(), ".AB..Z");
+    EXPECT_EQ(files().stationLabel(1)->text(), ".ST..N");
     EXPECT_EQ(classifySacFile(path("b.sac"), testing::errorLog()), kIntel);
     TinySac cleaned = big;
     cleaned.station("ST", "N");
@@ -213,8 +214,8 @@ TEST_F(FolderLoadWindowTest, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader)
     EXPECT_EQ(traces().Pic(1)->recordedPlot(), nullptr) << "nothing drawn from another file";
     ASSERT_NE(traces().Pic(2)->recordedPlot(), nullptr);
     EXPECT_EQ(traces().Pic(2)->recordedPlot()->samples.size(), 60);
-    EXPECT_EQ(traces().ChkSTN(1)->text(), ".BAD..BHN");
-    QTest::mouseClick(files().LblSTN(1), Qt::LeftButton);
+    EXPECT_EQ(traces().traceToggle(1)->text(), ".BAD..BHN");
+    QTest::mouseClick(files().stationLabel(1), Qt::LeftButton);
     EXPECT_EQ(session().CurrentTrace, 2);
     EXPECT_EQ(window->headerGrid()->txtCell(110)->text(), "BAD     ");
     EXPECT_EQ(window->headerGrid()->txtCell(79)->text(), "5000");
@@ -228,50 +229,51 @@ TEST_F(FolderLoadWindowTest, RowGeometry) {
         TinySac().length(100).write(path("f" + std::to_string(100 + i)));
     open(dir.path());
     ASSERT_EQ(session().TraceCount, 20);
-    EXPECT_EQ(files().ChkFiles(0)->geometry(), twipsRect(15, 30, 210, 255));
-    EXPECT_EQ(files().LblSTN(0)->geometry(), twipsRect(280, 30, 1350, 255));
-    EXPECT_EQ(files().LblPath(0)->geometry(), twipsRect(1685, 30, 8000, 255));
+    EXPECT_EQ(files().fileCheck(0)->geometry(), twipsRect(15, 30, 210, 255));
+    EXPECT_EQ(files().stationLabel(0)->geometry(), twipsRect(280, 30, 1350, 255));
+    EXPECT_EQ(files().pathLabel(0)->geometry(), twipsRect(1685, 30, 8000, 255));
     // Fixed width, whatever the machine's fonts: narrow and wide letters advance alike.
-    for (QLabel* label : {files().LblSTN(0), files().LblPath(0)}) {
+    for (QLabel* label : {files().stationLabel(0), files().pathLabel(0)}) {
         const QFontMetricsF metrics(label->font());
         EXPECT_GT(metrics.horizontalAdvance("iiii"), 0.0);
         EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
     }
-    EXPECT_DOUBLE_EQ(files().LblSTN(0)->font().pointSizeF(), 8.25);
-    EXPECT_EQ(files().LblPath(3)->palette().color(QPalette::Window), colourOf(kCheckedRowColor));
-    EXPECT_EQ(files().ChkFiles(5)->text(), "STN5");
+    EXPECT_DOUBLE_EQ(files().stationLabel(0)->font().pointSizeF(), 8.25);
+    EXPECT_EQ(files().pathLabel(3)->palette().color(QPalette::Window), colourOf(kCheckedRowColor));
+    EXPECT_EQ(files().fileCheck(5)->text(), "STN5");
     for (int k = 1; k < 20; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(files().ChkFiles(k)->geometry(),
-                  files().ChkFiles(k - 1)->geometry().translated(0, files().ChkFiles(0)->height()));
-        EXPECT_EQ(files().LblSTN(k)->geometry(),
-                  files().LblSTN(k - 1)->geometry().translated(0, files().LblSTN(0)->height()));
-        EXPECT_EQ(files().LblPath(k)->geometry(),
-                  files().LblPath(k - 1)->geometry().translated(0, files().LblPath(0)->height()));
+        EXPECT_EQ(files().fileCheck(k)->geometry(), files().fileCheck(k - 1)->geometry().translated(
+                                                        0, files().fileCheck(0)->height()));
+        EXPECT_EQ(files().stationLabel(k)->geometry(),
+                  files().stationLabel(k - 1)->geometry().translated(
+                      0, files().stationLabel(0)->height()));
+        EXPECT_EQ(files().pathLabel(k)->geometry(), files().pathLabel(k - 1)->geometry().translated(
+                                                        0, files().pathLabel(0)->height()));
     }
     // Nine rows share 98.5 % of the viewport's height; the viewport scrolls over all 20.
     ScrollViewport* viewport = window->traceViewport();
     const int rowHeight = traces().Pic(0)->height();
     EXPECT_NEAR(rowHeight, viewport->height() * 0.985 / 9, 0.5);
-    EXPECT_NEAR(traces().Pic(0)->width(), viewport->width() * 0.97 - traces().ChkSTN(0)->width(),
-                0.5);
-    EXPECT_EQ(traces().ChkSTN(0)->width(), tw(1245));
-    EXPECT_EQ(traces().ChkSTN(0)->height(), rowHeight);
-    EXPECT_EQ(traces().Pic(0)->x(), traces().ChkSTN(0)->width());
+    EXPECT_NEAR(traces().Pic(0)->width(),
+                viewport->width() * 0.97 - traces().traceToggle(0)->width(), 0.5);
+    EXPECT_EQ(traces().traceToggle(0)->width(), tw(1245));
+    EXPECT_EQ(traces().traceToggle(0)->height(), rowHeight);
+    EXPECT_EQ(traces().Pic(0)->x(), traces().traceToggle(0)->width());
     EXPECT_EQ(viewport->ViewPortHeight(), 20 * rowHeight);
     for (int k = 1; k < 20; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(traces().Pic(k)->geometry(),
                   traces().Pic(k - 1)->geometry().translated(0, rowHeight));
-        EXPECT_EQ(traces().ChkSTN(k)->geometry(),
-                  traces().ChkSTN(k - 1)->geometry().translated(0, rowHeight));
+        EXPECT_EQ(traces().traceToggle(k)->geometry(),
+                  traces().traceToggle(k - 1)->geometry().translated(0, rowHeight));
         EXPECT_EQ(traces().wavSel(k)->parentWidget(), traces().Pic(k));
         EXPECT_FALSE(traces().wavSel(k)->isVisibleTo(traces().Pic(k)));
-        EXPECT_TRUE(traces().ChkSTN(k)->isChecked());
+        EXPECT_TRUE(traces().traceToggle(k)->isChecked());
     }
     // Every file row can be scrolled into view.
     EXPECT_GE(window->filesViewport()->ViewPortHeight(),
-              files().ChkFiles(19)->y() + files().ChkFiles(19)->height());
+              files().fileCheck(19)->y() + files().fileCheck(19)->height());
 }
 
 TEST_F(FolderLoadWindowTest, RowHandlers) {
@@ -280,42 +282,44 @@ TEST_F(FolderLoadWindowTest, RowHandlers) {
     open(dir.path());
     ASSERT_EQ(session().TraceCount, 20);
 
-    // Unchecking ChkFiles(1) with the mouse unchecks ChkSTN(1) and makes trace 2 current.
-    QTest::mouseClick(files().ChkFiles(1), Qt::LeftButton);
-    EXPECT_FALSE(files().ChkFiles(1)->isChecked());
+    // Unchecking fileCheck(1) with the mouse unchecks traceToggle(1) and makes trace 2 current.
+    QTest::mouseClick(files().fileCheck(1), Qt::LeftButton);
+    EXPECT_FALSE(files().fileCheck(1)->isChecked());
     EXPECT_FALSE(session().isRowChecked(1));
-    EXPECT_FALSE(traces().ChkSTN(1)->isChecked());
-    EXPECT_FALSE(traces().ChkSTN(1)->emphasis());
+    EXPECT_FALSE(traces().traceToggle(1)->isChecked());
+    EXPECT_FALSE(traces().traceToggle(1)->emphasis());
     EXPECT_EQ(session().CurrentTrace, 2);
-    EXPECT_EQ(files().LblPath(1)->palette().color(QPalette::Window), colourOf(kSelectedRowColor));
+    EXPECT_EQ(files().pathLabel(1)->palette().color(QPalette::Window), colourOf(kSelectedRowColor));
 
     // From the keyboard the box changes alone.
-    QTest::keyClick(files().ChkFiles(3), Qt::Key_Space);
-    EXPECT_FALSE(files().ChkFiles(3)->isChecked());
+    QTest::keyClick(files().fileCheck(3), Qt::Key_Space);
+    EXPECT_FALSE(files().fileCheck(3)->isChecked());
     EXPECT_FALSE(session().isRowChecked(3));
-    EXPECT_TRUE(traces().ChkSTN(3)->isChecked());
+    EXPECT_TRUE(traces().traceToggle(3)->isChecked());
     EXPECT_EQ(session().CurrentTrace, 2);
 
-    // A click on LblSTN(10) selects trace 11 and scrolls its row to the top.
-    QTest::mouseClick(files().LblSTN(10), Qt::LeftButton);
+    // A click on stationLabel(10) selects trace 11 and scrolls its row to the top.
+    QTest::mouseClick(files().stationLabel(10), Qt::LeftButton);
     EXPECT_EQ(session().CurrentTrace, 11);
     ScrollViewport* viewport = window->traceViewport();
     EXPECT_EQ(viewport->CurrentPosV(), viewport->ViewPortHeight() * 10 / 20);
-    EXPECT_EQ(files().LblSTN(1)->palette().color(QPalette::Window), colourOf(kUncheckedRowColor));
-    EXPECT_EQ(files().LblSTN(2)->palette().color(QPalette::Window), colourOf(kCheckedRowColor));
+    EXPECT_EQ(files().stationLabel(1)->palette().color(QPalette::Window),
+              colourOf(kUncheckedRowColor));
+    EXPECT_EQ(files().stationLabel(2)->palette().color(QPalette::Window),
+              colourOf(kCheckedRowColor));
 
-    // Clicking the trace toggle ChkSTN(12) unchecks it and ChkFiles(12) and selects it.
-    ToggleButton* toggle = traces().ChkSTN(12);
+    // Clicking the trace toggle traceToggle(12) unchecks it and fileCheck(12) and selects it.
+    ToggleButton* toggle = traces().traceToggle(12);
     ASSERT_TRUE(toggle->isVisible());
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(toggle->emphasis());
-    EXPECT_FALSE(files().ChkFiles(12)->isChecked());
+    EXPECT_FALSE(files().fileCheck(12)->isChecked());
     EXPECT_EQ(session().CurrentTrace, 13);
     EXPECT_EQ(toggle->backColor(), colourOf(kSelectedRowColor));
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_TRUE(toggle->emphasis());
-    EXPECT_TRUE(files().ChkFiles(12)->isChecked());
+    EXPECT_TRUE(files().fileCheck(12)->isChecked());
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -333,13 +337,13 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     // Far from the view the rows are hidden, so changes to them cost no repainting.
     EXPECT_FALSE(traces().Pic(0)->isHidden());
     EXPECT_TRUE(traces().Pic(200)->isHidden());
-    EXPECT_TRUE(files().ChkFiles(250)->isHidden());
-    EXPECT_TRUE(files().LblSTN(250)->isHidden());
+    EXPECT_TRUE(files().fileCheck(250)->isHidden());
+    EXPECT_TRUE(files().stationLabel(250)->isHidden());
     ScrollViewport* filesViewport = window->filesViewport();
-    filesViewport->setCurrentPosV(files().ChkFiles(250)->y());
-    EXPECT_EQ(filesViewport->CurrentPosV(), files().ChkFiles(250)->y());
-    EXPECT_FALSE(files().LblPath(250)->isHidden());
-    EXPECT_TRUE(files().LblPath(0)->isHidden());
+    filesViewport->setCurrentPosV(files().fileCheck(250)->y());
+    EXPECT_EQ(filesViewport->CurrentPosV(), files().fileCheck(250)->y());
+    EXPECT_FALSE(files().pathLabel(250)->isHidden());
+    EXPECT_TRUE(files().pathLabel(0)->isHidden());
 
     ScrollViewport* viewport = window->traceViewport();
     const int rowHeight = traces().Pic(0)->height();
@@ -352,7 +356,7 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     EXPECT_TRUE(traces().Pic(0)->hasFocus() || !window->isActiveWindow());
     EXPECT_EQ(session().CurrentTrace, 1);
     EXPECT_FALSE(traces().Pic(150)->isHidden());
-    EXPECT_FALSE(traces().ChkSTN(150)->isHidden());
+    EXPECT_FALSE(traces().traceToggle(150)->isHidden());
     const QImage shown = viewport->grab().toImage();
     EXPECT_FALSE(shown.isNull());
     EXPECT_TRUE(traces().Pic(150)->hasImage()) << "drawn again when it came into view";

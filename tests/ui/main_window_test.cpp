@@ -85,13 +85,13 @@ TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     EXPECT_TRUE(window->mnuAbout()->isEnabled());
 
     UtilsPage* utils = window->utilsPage();
-    EXPECT_FALSE(utils->FrameUtil(0)->isEnabled());
-    EXPECT_TRUE(utils->FrameUtil(1)->isEnabled());
-    EXPECT_TRUE(utils->FrameUtil(2)->isEnabled());
+    EXPECT_FALSE(utils->toolFrame(0)->isEnabled());
+    EXPECT_TRUE(utils->toolFrame(1)->isEnabled());
+    EXPECT_TRUE(utils->toolFrame(2)->isEnabled());
     // Before the first folder change the tools keep those states whatever the flag says.
     window->session().ToolsEnabled = true;
     window->showSessionState();
-    EXPECT_FALSE(utils->FrameUtil(0)->isEnabled());
+    EXPECT_FALSE(utils->toolFrame(0)->isEnabled());
     EXPECT_FALSE(window->mnuCutSave()->isEnabled());
 
     EXPECT_EQ(window->session().SelectedRowColor, rgb(210, 234, 242));
@@ -128,36 +128,36 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     EXPECT_EQ(window->headerViewport()->ViewPortHeight(), 2500);
 
     ToolStrip* strip = window->toolStrip();
-    EXPECT_EQ(strip->LblTraces()->text(), "Traces");
-    EXPECT_EQ(strip->TxtTraces()->text(), "9");
-    EXPECT_EQ(strip->TxtTraces()->toolTip(), "Number of Visible Plots on Screen");
-    EXPECT_EQ(strip->CmdReset(0)->text(), "Reset");
+    EXPECT_EQ(strip->tracesLabel()->text(), "Traces");
+    EXPECT_EQ(strip->visibleTracesBox()->text(), "9");
+    EXPECT_EQ(strip->visibleTracesBox()->toolTip(), "Number of Visible Plots on Screen");
+    EXPECT_EQ(strip->resetButton(0)->text(), "Reset");
     // The designed tips, followed by the key that does the same on a trace.
-    EXPECT_EQ(strip->CmdReset(0)->toolTip(), "Reset Current Trace (Home)");
-    EXPECT_EQ(strip->CmdReset(1)->text(), "Reset All");
-    EXPECT_EQ(strip->CmdReset(1)->toolTip(), "Reset All Traces (Ctrl+Home)");
+    EXPECT_EQ(strip->resetButton(0)->toolTip(), "Reset Current Trace (Home)");
+    EXPECT_EQ(strip->resetButton(1)->text(), "Reset All");
+    EXPECT_EQ(strip->resetButton(1)->toolTip(), "Reset All Traces (Ctrl+Home)");
     const QStringList zoomTips{"Zoom in Vertically",   "Zoom out Vertically",
                                "Shift to left",        "Shift to Right",
                                "Zoom in Horizontally", "Zoom out Horizontally"};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(strip->CmPicZOOM(i)->toolTip().startsWith(zoomTips[i] + " ("));
-        EXPECT_EQ(strip->CmPicZOOM(i)->size(), QSize(twipsToPixels(285), twipsToPixels(285)));
-        EXPECT_FALSE(strip->CmPicZOOM(i)->icon().isNull());
+        EXPECT_TRUE(strip->zoomButton(i)->toolTip().startsWith(zoomTips[i] + " ("));
+        EXPECT_EQ(strip->zoomButton(i)->size(), QSize(twipsToPixels(285), twipsToPixels(285)));
+        EXPECT_FALSE(strip->zoomButton(i)->icon().isNull());
     }
-    EXPECT_EQ(strip->ChkZoomAll()->text(), "Zoom All");
-    EXPECT_TRUE(strip->LblInfo()->font().bold());
-    EXPECT_DOUBLE_EQ(strip->LblInfo()->font().pointSizeF(), 9.75);
-    EXPECT_EQ(strip->LblInfo()->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    EXPECT_EQ(strip->zoomAllBox()->text(), "Zoom All");
+    EXPECT_TRUE(strip->statusLabel()->font().bold());
+    EXPECT_DOUBLE_EQ(strip->statusLabel()->font().pointSizeF(), 9.75);
+    EXPECT_EQ(strip->statusLabel()->palette().color(QPalette::WindowText), QColor(128, 0, 0));
     EXPECT_EQ(strip->backColor(), QColor(242, 240, 238));
     EXPECT_FALSE(strip->ImgImza0()->pixmap().isNull());
 
     UtilsPage* utils = window->utilsPage();
-    EXPECT_EQ(utils->FrameUtil(0)->caption(), "Convert");
-    EXPECT_EQ(utils->FrameUtil(1)->caption(), "Cut and Save");
-    EXPECT_EQ(utils->FrameUtil(2)->caption(), "Merge Overlapping Traces");
-    EXPECT_EQ(window->browsePage()->ChkGap()->text(), "Remove Gaps");
-    EXPECT_EQ(window->headerPage()->cmdSaveHSR()->text(), "Save Header");
+    EXPECT_EQ(utils->toolFrame(0)->caption(), "Convert");
+    EXPECT_EQ(utils->toolFrame(1)->caption(), "Cut and Save");
+    EXPECT_EQ(utils->toolFrame(2)->caption(), "Merge Overlapping Traces");
+    EXPECT_EQ(window->browsePage()->removeGapsBox()->text(), "Remove Gaps");
+    EXPECT_EQ(window->headerPage()->saveHeaderButton()->text(), "Save Header");
 }
 
 // Every control of a tool frame lies wholly inside the frame, below its caption: none is cut
@@ -165,7 +165,7 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
 TEST_F(WindowTest, ToolFramesHoldTheirControlsWhole) {
     UtilsPage* utils = window->utilsPage();
     for (int i = 0; i < 3; ++i) {
-        Frame3D* frame = utils->FrameUtil(i);
+        Frame3D* frame = utils->toolFrame(i);
         SCOPED_TRACE(frame->caption().toStdString());
         const QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         ASSERT_FALSE(controls.isEmpty());
@@ -268,14 +268,14 @@ TEST_F(WindowTest, DisabledItemsHelpAndOptionsDoNothing) {
 TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
     enableTools(*window);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(window->utilsPage()->FrameUtil(i)->isEnabled());
+        EXPECT_TRUE(window->utilsPage()->toolFrame(i)->isEnabled());
     EXPECT_TRUE(window->mnuConvert()->isEnabled());
     EXPECT_TRUE(window->mnuEditHeader()->isEnabled());
 
     window->session().ToolsEnabled = false;
     window->showSessionState();
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(window->utilsPage()->FrameUtil(i)->isEnabled());
+        EXPECT_FALSE(window->utilsPage()->toolFrame(i)->isEnabled());
     EXPECT_FALSE(window->mnuConvert()->isEnabled());
     EXPECT_FALSE(window->mnuCutSave()->isEnabled());
     EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
@@ -292,32 +292,32 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     s.toolStripVisible = true;
     window->showSessionState();
     EXPECT_EQ(window->windowTitle(), "Kalvo [/data/event1/]");
-    EXPECT_EQ(window->toolStrip()->LblInfo()->text(), "Reference time= 2024.04.09 10:00:00");
-    EXPECT_EQ(window->utilsPage()->LblRefTime(1)->text(), "2024.04.09 10:00:00");
-    EXPECT_EQ(window->utilsPage()->TxtCut(0)->text(), "12");
-    EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), "28");
-    EXPECT_EQ(window->toolStrip()->TxtTraces()->text(), "5");
-    EXPECT_TRUE(window->browsePage()->ChkGap()->isChecked());
+    EXPECT_EQ(window->toolStrip()->statusLabel()->text(), "Reference time= 2024.04.09 10:00:00");
+    EXPECT_EQ(window->utilsPage()->refTimeLabel(1)->text(), "2024.04.09 10:00:00");
+    EXPECT_EQ(window->utilsPage()->selectionBox(0)->text(), "12");
+    EXPECT_EQ(window->utilsPage()->selectionBox(2)->text(), "28");
+    EXPECT_EQ(window->toolStrip()->visibleTracesBox()->text(), "5");
+    EXPECT_TRUE(window->browsePage()->removeGapsBox()->isChecked());
     EXPECT_TRUE(window->toolStrip()->isVisibleTo(window.get()));
 
-    QLineEdit* traces = window->toolStrip()->TxtTraces();
+    QLineEdit* traces = window->toolStrip()->visibleTracesBox();
     traces->selectAll();
     QTest::keyClicks(traces, "12");
     EXPECT_EQ(s.visibleTracesText, "12");
-    QLineEdit* cut = window->utilsPage()->TxtCut(1);
+    QLineEdit* cut = window->utilsPage()->selectionBox(1);
     cut->selectAll();
     QTest::keyClicks(cut, "7.5");
     EXPECT_EQ(s.selectionTexts[1], "7.5");
     // The boxes keep each other consistent: a typed end sets the length, a typed length the end.
-    EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), "-4.5");
+    EXPECT_EQ(window->utilsPage()->selectionBox(2)->text(), "-4.5");
     s.selectionTexts = {"12.000", "0", "0"};
     window->showSessionState();
-    QLineEdit* length = window->utilsPage()->TxtCut(2);
+    QLineEdit* length = window->utilsPage()->selectionBox(2);
     length->selectAll();
     QTest::keyClicks(length, "30");
-    EXPECT_EQ(window->utilsPage()->TxtCut(1)->text(), "42");
+    EXPECT_EQ(window->utilsPage()->selectionBox(1)->text(), "42");
     EXPECT_EQ(length->text(), "30");
-    QCheckBox* gap = window->browsePage()->ChkGap();
+    QCheckBox* gap = window->browsePage()->removeGapsBox();
     QTest::mouseClick(gap, Qt::LeftButton, {}, QPoint(8, gap->height() / 2));
     EXPECT_FALSE(s.removeGaps);
 }
@@ -376,7 +376,7 @@ TEST_F(WindowTest, WindowResizeLaysOutTheSplitterAndThePanels) {
     EXPECT_EQ(window->framer(1)->height(), pageHeight - twipsToPixels(400));
     EXPECT_EQ(window->framer(2)->height(), pageHeight - window->browsePage()->DrvList()->height());
     EXPECT_EQ(window->toolStrip()->width(), window->picMenu()->width() - twipsToPixels(25));
-    EXPECT_EQ(window->utilsPage()->FrameUtil(1)->width(),
+    EXPECT_EQ(window->utilsPage()->toolFrame(1)->width(),
               window->leftTabs()->width() - twipsToPixels(35));
 
     // Moving the splitter lays the pages out for the new width.

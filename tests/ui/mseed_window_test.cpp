@@ -88,7 +88,7 @@ TEST_F(MseedWindowTest, RowsHeaderGridAndSaveHeader) {
               shown.cells[static_cast<std::size_t>(sacFieldIndex("depmax"))].text);
     EXPECT_EQ(s.CurrentTrace, 3);
 
-    const QString message = clickAndCloseMessage(window->headerPage()->cmdSaveHSR());
+    const QString message = clickAndCloseMessage(window->headerPage()->saveHeaderButton());
     EXPECT_TRUE(message.contains("has no SAC header to save")) << message.toStdString();
     EXPECT_EQ(readAll(mseed), before);
 }

@@ -260,12 +260,12 @@ TEST_F(PickWindowTest, TheCutKeepsThePicksAtTheirTimesThoseInMemoryToo) {
     window->leftTabs()->setSelectedTab(4);
     settle();
     for (const auto& [box, text] : {std::pair{0, "41"}, std::pair{1, "90"}}) {
-        QLineEdit* edit = window->utilsPage()->TxtCut(box);
+        QLineEdit* edit = window->utilsPage()->selectionBox(box);
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
     settle();
-    QTest::mouseClick(window->utilsPage()->cmChorp(), Qt::LeftButton);
+    QTest::mouseClick(window->utilsPage()->cutButton(), Qt::LeftButton);
     settle();
     const CutResult& result = window->cutPanel()->lastResult();
     ASSERT_TRUE(result.ok()) << result.failure;

@@ -58,16 +58,16 @@ TEST_F(RowsOnDemandTest, OnlyRowsNearTheViewHaveWidgets) {
         EXPECT_FALSE(traces().Pic(k)->isHidden());
         EXPECT_TRUE(traces().Pic(k)->hasImage()) << "row " << k << " painted when shown";
     }
-    window->filesViewport()->setCurrentPosV(files().ChkFiles(kTraces - 1)->y());
+    window->filesViewport()->setCurrentPosV(files().fileCheck(kTraces - 1)->y());
     EXPECT_LE(files().widgetCount(), 200);
-    EXPECT_FALSE(files().LblSTN(kTraces - 1)->isHidden());
-    EXPECT_EQ(files().LblPath(kTraces - 1)->text().toStdString(),
+    EXPECT_FALSE(files().stationLabel(kTraces - 1)->isHidden());
+    EXPECT_EQ(files().pathLabel(kTraces - 1)->text().toStdString(),
               window->session().traceNumber(kTraces).path);
 }
 
 TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     constexpr int k = 3;
-    ToggleButton* toggle = traces().ChkSTN(k);
+    ToggleButton* toggle = traces().traceToggle(k);
     const QString caption = toggle->text();
     QTest::mouseClick(toggle, Qt::LeftButton);
     ASSERT_FALSE(window->session().TraceRows[k].checked);
@@ -81,16 +81,16 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     const QImage before = traces().Pic(k)->grab().toImage();
 
     scrollTracesTo(1200);
-    window->filesViewport()->setCurrentPosV(files().ChkFiles(1200)->y());
+    window->filesViewport()->setCurrentPosV(files().fileCheck(1200)->y());
     scrollTracesTo(0);
     window->filesViewport()->setCurrentPosV(0);
 
-    toggle = traces().ChkSTN(k);
+    toggle = traces().traceToggle(k);
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(toggle->emphasis());
     EXPECT_EQ(toggle->text(), caption);
-    EXPECT_FALSE(files().ChkFiles(k)->isChecked());
-    EXPECT_TRUE(files().ChkFiles(k + 1)->isChecked());
+    EXPECT_FALSE(files().fileCheck(k)->isChecked());
+    EXPECT_TRUE(files().fileCheck(k + 1)->isChecked());
     EXPECT_TRUE(traces().wavSel(k)->isVisibleTo(traces().Pic(k)));
     EXPECT_EQ(traces().wavSel(k)->geometry(), bandPlace);
     EXPECT_TRUE(traces().Pic(k)->grab().toImage() == before) << "the same picture again";
@@ -98,8 +98,8 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
 
 TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     constexpr int k = kTraces - 2;
-    window->filesViewport()->setCurrentPosV(files().ChkFiles(k)->y());
-    QLabel* label = files().LblSTN(k);
+    window->filesViewport()->setCurrentPosV(files().fileCheck(k)->y());
+    QLabel* label = files().stationLabel(k);
     ASSERT_FALSE(label->isHidden());
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_EQ(window->session().CurrentTrace, k + 1);
@@ -107,11 +107,11 @@ TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     TraceSurface* pic = traces().Pic(k);
     EXPECT_FALSE(pic->isHidden());
     EXPECT_TRUE(pic->hasImage());
-    EXPECT_EQ(traces().ChkSTN(k)->backColor(),
+    EXPECT_EQ(traces().traceToggle(k)->backColor(),
               QColor((kSelectedRowColor >> 16) & 0xFF, (kSelectedRowColor >> 8) & 0xFF,
                      kSelectedRowColor & 0xFF));
     // A click on its toggle there reaches the right row.
-    QTest::mouseClick(traces().ChkSTN(k), Qt::LeftButton);
+    QTest::mouseClick(traces().traceToggle(k), Qt::LeftButton);
     EXPECT_FALSE(window->session().TraceRows[k].checked);
     EXPECT_FALSE(window->session().FileRows[k].checked);
     EXPECT_TRUE(window->session().TraceRows[k - 1].checked);

@@ -89,9 +89,9 @@ TEST_F(SampleTimesWindowTest, TheCutPanelKeepsEverySampleAtItsTime) {
     sources["B.SAC"] = writeIndexTrace(dir.file("B.SAC"), "STB", 38, 735, 0.0123f, 1000, 0.0f);
     sources["C.SAC"] = writeIndexTrace(dir.file("C.SAC"), "STC", 33, 0, 5.0f, 2000, 0.0f);
     open(dir.path());
-    type(page().TxtCut(0), "38.5071");
-    type(page().TxtCut(1), "41.2");
-    click(page().cmChorp());
+    type(page().selectionBox(0), "38.5071");
+    type(page().selectionBox(1), "41.2");
+    click(page().cutButton());
     const CutResult& result = window->cutPanel()->lastResult();
     ASSERT_TRUE(result.ok()) << result.failure;
     ASSERT_EQ(result.written.size(), 3u);
@@ -117,8 +117,8 @@ TEST_F(SampleTimesWindowTest, JoinAllPiecesKeepsEverySampleAtItsTime) {
         writeIndexTrace(dir.file("P3.SAC"), "STA", 21, 760, 0.0f, 500, 200001.0f),
     };
     open(dir.path());
-    click(page().ChkJoinAll());
-    click(page().CmdMerge());
+    click(page().joinAllBox());
+    click(page().mergeButton());
     const MergeResult& result = window->mergePanel()->lastResult();
     ASSERT_TRUE(result.failure.empty()) << result.failure;
     ASSERT_EQ(result.written.size(), 1u);

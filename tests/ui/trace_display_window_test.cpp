@@ -50,7 +50,7 @@ class TraceDisplayWindowTest : public WindowTest {
     TraceRows& rows() { return *window->traceRows(); }
     TraceSurface* pic(int k) { return rows().Pic(k); }
     void press(int button) {
-        window->toolStrip()->CmPicZOOM(button)->click();
+        window->toolStrip()->zoomButton(button)->click();
         settle();
     }
     std::shared_ptr<const TracePlot> plot(int k) { return pic(k)->recordedPlot(); }
@@ -125,7 +125,7 @@ TEST_F(TraceDisplayWindowTest, ZoomShiftAndResetTheCurrentTrace) {
     EXPECT_TRUE(plot(0)->samples.sharesWith(display));
     EXPECT_EQ(plot(0)->detrended, nullptr);
 
-    window->toolStrip()->CmdReset(0)->click();
+    window->toolStrip()->resetButton(0)->click();
     settle();
     EXPECT_FALSE(s().traces.at(0).view.zoomed);
     EXPECT_EQ(s().traces.at(0).view.gain, 1.0f);
@@ -147,16 +147,16 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
     EXPECT_FALSE(rows().wavSel(0)->isVisible());
     EXPECT_EQ(s().traces.at(0).view.window.WinStart, from);
     EXPECT_EQ(s().traces.at(0).view.window.WinEnd, to);
-    EXPECT_EQ(window->utilsPage()->TxtCut(0)->text(), QString::number(from) + ".000");
-    EXPECT_EQ(window->utilsPage()->TxtCut(1)->text(), QString::number(to));
-    EXPECT_EQ(window->utilsPage()->TxtCut(2)->text(), QString::number(to - from) + ".000");
+    EXPECT_EQ(window->utilsPage()->selectionBox(0)->text(), QString::number(from) + ".000");
+    EXPECT_EQ(window->utilsPage()->selectionBox(1)->text(), QString::number(to));
+    EXPECT_EQ(window->utilsPage()->selectionBox(2)->text(), QString::number(to - from) + ".000");
     EXPECT_NEAR(pic(0)->scaleLeft(), from, 0.01);
     EXPECT_EQ(plot(1)->iBegin, 1);  // the other trace stays whole
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // With "Zoom All" both traces show the same seconds, each in its own sample positions.
-    QTest::mouseClick(window->toolStrip()->ChkZoomAll(), Qt::LeftButton, {},
-                      QPoint(8, window->toolStrip()->ChkZoomAll()->height() / 2));
+    QTest::mouseClick(window->toolStrip()->zoomAllBox(), Qt::LeftButton, {},
+                      QPoint(8, window->toolStrip()->zoomAllBox()->height() / 2));
     ASSERT_TRUE(s().zoomAll);
     rightDrag(1, 12.0, 21.0);
     const int32_t a = s().traces.at(1).view.window.WinStart;
@@ -181,7 +181,7 @@ TEST_F(TraceDisplayWindowTest, ResetAllMakesTheRowsAgain) {
         press(0);
     }
     ASSERT_EQ(s().CurrentTrace, 3);
-    window->toolStrip()->CmdReset(1)->click();
+    window->toolStrip()->resetButton(1)->click();
     settle();
     EXPECT_EQ(rows().rowCount(), 3);
     for (int32_t i = 1; i <= 3; ++i) {
@@ -253,9 +253,9 @@ TEST_F(TraceDisplayWindowTest, TheWheelAndTheKeysDoWhatTheButtonsDo) {
 
 TEST_F(TraceDisplayWindowTest, FailuresAreOneLogLineAndThePictureStays) {
     // Nothing loaded: the buttons and the resets do nothing harmful.
-    window->toolStrip()->CmPicZOOM(4)->click();
-    window->toolStrip()->CmdReset(0)->click();
-    window->toolStrip()->CmdReset(1)->click();
+    window->toolStrip()->zoomButton(4)->click();
+    window->toolStrip()->resetButton(0)->click();
+    window->toolStrip()->resetButton(1)->click();
     settle();
     ASSERT_EQ(log.messages().size(), 2u);
     EXPECT_TRUE(testing::startsWith(log.messages()[0], "CmPicZOOM_Click no trace"));

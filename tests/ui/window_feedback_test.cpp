@@ -220,10 +220,10 @@ TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn)
     // The Files page: three rows a notch, over a station label or a path.
     ScrollViewport* files = window->filesViewport();
     EXPECT_EQ(files->CurrentPosV(), 0);
-    wheelBack(window->fileRows()->LblSTN(2));
+    wheelBack(window->fileRows()->stationLabel(2));
     const int notch = files->CurrentPosV();
-    EXPECT_EQ(notch, 3 * window->fileRows()->LblSTN(0)->height());
-    wheelBack(window->fileRows()->LblPath(5));
+    EXPECT_EQ(notch, 3 * window->fileRows()->stationLabel(0)->height());
+    wheelBack(window->fileRows()->pathLabel(5));
     EXPECT_EQ(files->CurrentPosV(), 2 * notch);
     // PageDown / PageUp with the focus in the list: a page, the view's height.
     files->setFocus();
@@ -234,7 +234,7 @@ TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn)
     EXPECT_EQ(files->CurrentPosV(), 0);
     // The scroll bar's arrow moves by a row.
     files->verticalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(files->CurrentPosV(), window->fileRows()->LblSTN(0)->height());
+    EXPECT_EQ(files->CurrentPosV(), window->fileRows()->stationLabel(0)->height());
 
     // The header grid, over one of its cells.
     window->leftTabs()->setSelectedTab(3);
@@ -248,7 +248,7 @@ TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn)
     // The station buttons of the trace column: a row a notch (over a picture the wheel zooms).
     ScrollViewport* traces = window->traceViewport();
     const int before = traces->CurrentPosV();
-    wheelBack(window->traceRows()->ChkSTN(0));
+    wheelBack(window->traceRows()->traceToggle(0));
     EXPECT_EQ(traces->CurrentPosV(), before + window->traceRows()->Pic(0)->height());
 }
 
