@@ -10,9 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/ordered_pool.h"
 #include "browse/busy_guard.h"
 #include "browse/loading.h"
-#include "browse/ordered_pool.h"
 #include "browse/read_pool.h"
 #include "mseed/mseed_reader.h"
 #include "sac/byte_order.h"

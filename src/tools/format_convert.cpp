@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "browse/ordered_pool.h"
+#include "base/ordered_pool.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "trace/mseed_trace.h"
