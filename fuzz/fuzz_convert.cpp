@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string_view order : {kalvo::kMotorola, kalvo::kIntel}) {
         const std::string target = folder.file("input.sac.pc");
         folder.remove("input.sac.pc");
-        kalvo::Convert_I2M_or_M2I(order, source, target, errors);
+        kalvo::convertByteOrder(order, source, target, errors);
         // The source is never changed.
         if (!sameAsInput(source, data, size))
             std::abort();

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string path = folder.writeInput("input.sac", data, size);
         kalvo::SacHeader header;
         kalvo::SampleArray samples;
-        kalvo::ReadFullSACFile(path, header, samples, removeGaps, notifier, errors);
+        kalvo::readWholeSacFile(path, header, samples, removeGaps, notifier, errors);
         // Never more values than the file holds behind its header.
         const int64_t stored = size > 632 ? static_cast<int64_t>(size - 632) / 4 : 0;
         if (samples.size() > stored)

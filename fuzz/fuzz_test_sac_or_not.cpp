@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kalvo::ErrorLogReport errors;
     kalvo::fuzz::FuzzFolder& folder = kalvo::fuzz::folder();
     const std::string path = folder.writeInput("input.sac", data, size);
-    const std::string order = kalvo::TestSacOrNot(path, errors);
+    const std::string order = kalvo::classifySacFile(path, errors);
     if (order != kalvo::kIntel && order != kalvo::kMotorola && order != kalvo::kNotSac) {
         std::abort();
     }
