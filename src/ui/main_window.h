@@ -84,19 +84,19 @@ class MainWindow : public QMainWindow {
     ProcessingControl* processingControl() const { return m_processingControl; }
 
     // Menus
-    QMenu* mnuFile() const { return m_mnuFile; }
-    QMenu* mnuOptions() const { return m_mnuOptions; }
-    QMenu* mnuHelpMenu() const { return m_mnuHelpMenu; }
-    QAction* mnuBrowse() const { return m_mnuBrowse; }
-    QAction* mnuConvert() const { return m_mnuConvert; }
-    QAction* mnuCutSave() const { return m_mnuCutSave; }
-    QAction* mnuEditHeader() const { return m_mnuEditHeader; }
-    QAction* mnuExportPicture() const { return m_mnuExportPicture; }
-    QAction* mnuExit() const { return m_mnuExit; }
-    QAction* mnuHelp() const { return m_mnuHelp; }
-    QAction* mnuAbout() const { return m_mnuAbout; }
-    QAction* mnuKeysAndMouse() const { return m_mnuKeys; }
-    QAction* mnuShowErrorLog() const { return m_mnuShowLog; }
+    QMenu* fileDropDown() const { return m_mnuFile; }
+    QMenu* optionsDropDown() const { return m_mnuOptions; }
+    QMenu* helpDropDown() const { return m_mnuHelpMenu; }
+    QAction* browseAction() const { return m_mnuBrowse; }
+    QAction* convertAction() const { return m_mnuConvert; }
+    QAction* cutSaveAction() const { return m_mnuCutSave; }
+    QAction* editHeaderAction() const { return m_mnuEditHeader; }
+    QAction* exportPictureAction() const { return m_mnuExportPicture; }
+    QAction* exitAction() const { return m_mnuExit; }
+    QAction* helpAction() const { return m_mnuHelp; }
+    QAction* aboutAction() const { return m_mnuAbout; }
+    QAction* keysAndMouseAction() const { return m_mnuKeys; }
+    QAction* showErrorLogAction() const { return m_mnuShowLog; }
     FolderOpening* folderOpening() const { return m_folderOpening; }
     HelpWindows* helpWindows() const { return m_helpWindows; }
     /// The status bar: what was done last, and what lies under the pointer.

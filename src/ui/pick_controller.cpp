@@ -30,9 +30,9 @@ PickController::PickController(MainWindow& window) : QObject(&window), m_window(
     connect(&window, &MainWindow::folderChosen, this, [this] { m_editor.clear(); });
 
     m_saveAs = new QAction(QStringLiteral("Save &Picks As..."), this);
-    QMenu* file = window.mnuFile();
-    file->insertAction(window.mnuExit(), m_saveAs);
-    file->insertSeparator(window.mnuExit());
+    QMenu* file = window.fileDropDown();
+    file->insertAction(window.exitAction(), m_saveAs);
+    file->insertSeparator(window.exitAction());
     connect(m_saveAs, &QAction::triggered, this, [this] { chooseCsvFile(); });
 }
 

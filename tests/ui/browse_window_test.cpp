@@ -56,9 +56,9 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_TRUE(window->framer(2)->isVisibleTo(window.get()));
     EXPECT_FALSE(window->framer(1)->isVisibleTo(window.get()));
     EXPECT_TRUE(window->toolStrip()->isVisibleTo(window.get()));
-    EXPECT_TRUE(window->mnuConvert()->isEnabled());
-    EXPECT_TRUE(window->mnuCutSave()->isEnabled());
-    EXPECT_TRUE(window->mnuEditHeader()->isEnabled());
+    EXPECT_TRUE(window->convertAction()->isEnabled());
+    EXPECT_TRUE(window->cutSaveAction()->isEnabled());
+    EXPECT_TRUE(window->editHeaderAction()->isEnabled());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(window->utilsPage()->toolFrame(i)->isEnabled());
     EXPECT_TRUE(window->toolStrip()->statusLabel()->text().startsWith("Reference time= "));
@@ -72,7 +72,7 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_EQ(cell("kstnm"), "DEFG    ");
     EXPECT_EQ(window->framer(3)->caption(), "DEFG    HHN     ");
 
-    window->mnuEditHeader()->trigger();
+    window->editHeaderAction()->trigger();
     EXPECT_TRUE(window->framer(3)->isVisibleTo(window.get()));
     EXPECT_FALSE(window->framer(2)->isVisibleTo(window.get()));
 }
@@ -89,9 +89,9 @@ TEST_F(BrowseWindowTest, AFolderWithoutRecordingsDisablesTheTools) {
     EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/empty/]");
     EXPECT_EQ(s.TraceCount, 0);
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->mnuConvert()->isEnabled());
-    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
-    EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
+    EXPECT_FALSE(window->convertAction()->isEnabled());
+    EXPECT_FALSE(window->cutSaveAction()->isEnabled());
+    EXPECT_FALSE(window->editHeaderAction()->isEnabled());
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(window->utilsPage()->toolFrame(i)->isEnabled());
     EXPECT_TRUE(window->utilsPage()->refTimeLabel(1)->text().isEmpty());

@@ -107,7 +107,7 @@ TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
         EXPECT_EQ(session().TraceCount, 0);
         EXPECT_EQ(window->leftTabs()->SelectedTab(), 1);
         EXPECT_FALSE(window->utilsPage()->toolFrame(1)->isEnabled());
-        EXPECT_FALSE(window->mnuCutSave()->isEnabled());
+        EXPECT_FALSE(window->cutSaveAction()->isEnabled());
         EXPECT_FALSE(window->toolStrip()->isVisible());
         EXPECT_EQ(files().rowCount(), 1);
         EXPECT_EQ(traces().rowCount(), 1);

@@ -76,13 +76,13 @@ TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
     EXPECT_EQ(window->session().TraceCount, 0);
 
-    EXPECT_TRUE(window->mnuBrowse()->isEnabled());
-    EXPECT_FALSE(window->mnuConvert()->isEnabled());
-    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
-    EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
-    EXPECT_TRUE(window->mnuExit()->isEnabled());
-    EXPECT_TRUE(window->mnuHelp()->isEnabled());
-    EXPECT_TRUE(window->mnuAbout()->isEnabled());
+    EXPECT_TRUE(window->browseAction()->isEnabled());
+    EXPECT_FALSE(window->convertAction()->isEnabled());
+    EXPECT_FALSE(window->cutSaveAction()->isEnabled());
+    EXPECT_FALSE(window->editHeaderAction()->isEnabled());
+    EXPECT_TRUE(window->exitAction()->isEnabled());
+    EXPECT_TRUE(window->helpAction()->isEnabled());
+    EXPECT_TRUE(window->aboutAction()->isEnabled());
 
     UtilsPage* utils = window->utilsPage();
     EXPECT_FALSE(utils->toolFrame(0)->isEnabled());
@@ -92,7 +92,7 @@ TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     window->session().ToolsEnabled = true;
     window->showSessionState();
     EXPECT_FALSE(utils->toolFrame(0)->isEnabled());
-    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
+    EXPECT_FALSE(window->cutSaveAction()->isEnabled());
 
     EXPECT_EQ(window->session().SelectedRowColor, rgb(210, 234, 242));
     EXPECT_EQ(window->session().UncheckedRowColor, rgb(255, 255, 192));
@@ -185,19 +185,19 @@ TEST_F(WindowTest, MenusHoldTheDesignedItems) {
     EXPECT_EQ(plain(bar[2]->text()), "Help");
 
     QStringList file;
-    for (QAction* item : window->mnuFile()->actions())
+    for (QAction* item : window->fileDropDown()->actions())
         file << (item->isSeparator() ? "-" : plain(item->text()));
     // The described items, the folder opening, the picture export and the picks' file.
     EXPECT_EQ(file, (QStringList{"Browse", "Open Folder...", "Recent Folders", "-", "Convert",
                                  "Cut and Save", "Edit SAC Header", "-", "Export Picture...",
                                  "Save Picks As...", "-", "Exit"}));
     QStringList options;
-    for (QAction* item : window->mnuOptions()->actions())
+    for (QAction* item : window->optionsDropDown()->actions())
         options << plain(item->text());
     EXPECT_EQ(options, (QStringList{"Time axis", "Move all traces together",
                                     "Never change files while browsing"}));
     QStringList help;
-    for (QAction* item : window->mnuHelpMenu()->actions())
+    for (QAction* item : window->helpDropDown()->actions())
         help << plain(item->text());
     EXPECT_EQ(help, (QStringList{"Help", "Keys and Mouse", "Show Error Log", "About"}));
 }
@@ -236,27 +236,27 @@ TEST_F(WindowTest, SelectedTabIsClampedAndShownFromTheSession) {
 
 TEST_F(WindowTest, FileMenuItemsSelectTheirTabs) {
     enableTools(*window);
-    ASSERT_TRUE(window->mnuCutSave()->isEnabled());
+    ASSERT_TRUE(window->cutSaveAction()->isEnabled());
     window->leftTabs()->setSelectedTab(2);
 
-    window->mnuCutSave()->trigger();
+    window->cutSaveAction()->trigger();
     EXPECT_EQ(window->leftTabs()->SelectedTab(), 4);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, false, true}));
 
-    window->mnuEditHeader()->trigger();
+    window->editHeaderAction()->trigger();
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, true, false}));
-    window->mnuConvert()->trigger();
+    window->convertAction()->trigger();
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, false, true}));
-    window->mnuBrowse()->trigger();
+    window->browseAction()->trigger();
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
 }
 
 TEST_F(WindowTest, DisabledItemsHelpAndOptionsDoNothing) {
     window->leftTabs()->setSelectedTab(2);
     const auto before = pagesShown(*window);
-    window->mnuConvert()->trigger();  // disabled while nothing is loaded
-    window->mnuHelp()->trigger();
-    window->mnuOptions()->menuAction()->trigger();
+    window->convertAction()->trigger();  // disabled while nothing is loaded
+    window->helpAction()->trigger();
+    window->optionsDropDown()->menuAction()->trigger();
     settle();
     EXPECT_EQ(pagesShown(*window), before);
     EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
@@ -269,16 +269,16 @@ TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
     enableTools(*window);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(window->utilsPage()->toolFrame(i)->isEnabled());
-    EXPECT_TRUE(window->mnuConvert()->isEnabled());
-    EXPECT_TRUE(window->mnuEditHeader()->isEnabled());
+    EXPECT_TRUE(window->convertAction()->isEnabled());
+    EXPECT_TRUE(window->editHeaderAction()->isEnabled());
 
     window->session().ToolsEnabled = false;
     window->showSessionState();
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(window->utilsPage()->toolFrame(i)->isEnabled());
-    EXPECT_FALSE(window->mnuConvert()->isEnabled());
-    EXPECT_FALSE(window->mnuCutSave()->isEnabled());
-    EXPECT_FALSE(window->mnuEditHeader()->isEnabled());
+    EXPECT_FALSE(window->convertAction()->isEnabled());
+    EXPECT_FALSE(window->cutSaveAction()->isEnabled());
+    EXPECT_FALSE(window->editHeaderAction()->isEnabled());
 }
 
 TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
@@ -323,7 +323,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
 }
 
 TEST_F(WindowTest, AboutWindowIsAModalFixedToolWindow) {
-    window->mnuAbout()->trigger();
+    window->aboutAction()->trigger();
     settle();
     AboutWindow* about = window->frmAbout();
     ASSERT_NE(about, nullptr);

@@ -303,7 +303,7 @@ TEST_F(PickWindowTest, SavePicksAsWritesEveryPickOfTheFolderAsCsv) {
     ASSERT_FALSE(log.messages().empty());
     EXPECT_TRUE(testing::startsWith(log.messages().back(), "SavePicksAs "))
         << log.messages().back();
-    EXPECT_EQ(window->mnuFile()->actions().contains(controller->savePicksAction()), true);
+    EXPECT_EQ(window->fileDropDown()->actions().contains(controller->savePicksAction()), true);
 }
 
 }  // namespace

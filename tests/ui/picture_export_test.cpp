@@ -85,8 +85,8 @@ TEST_F(PictureExportTest, ProcessedRowsAreDrawnAsShownAndNamed) {
 }
 
 TEST_F(PictureExportTest, TheMenuItemAsksForTheFileAndWritesIt) {
-    ASSERT_TRUE(window->mnuExportPicture()->isEnabled());
-    window->mnuExportPicture()->trigger();
+    ASSERT_TRUE(window->exportPictureAction()->isEnabled());
+    window->exportPictureAction()->trigger();
     testing::settle();
     auto* dialog = window->findChild<PictureExportDialog*>();
     ASSERT_NE(dialog, nullptr);
@@ -101,7 +101,7 @@ TEST_F(PictureExportTest, TheMenuItemAsksForTheFileAndWritesIt) {
               -1);
 
     // A name without a picture's extension writes nothing and says why.
-    window->mnuExportPicture()->trigger();
+    window->exportPictureAction()->trigger();
     testing::settle();
     dialog = window->findChild<PictureExportDialog*>();
     ASSERT_NE(dialog, nullptr);

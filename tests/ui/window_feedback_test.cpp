@@ -108,7 +108,7 @@ TEST_F(WindowFeedbackTest, ALoadWithProblemsPointsToTheErrorLogWhichHelpShows) {
     EXPECT_TRUE(message.startsWith(QString::number(log.lines().size()) + " problem"))
         << message.toStdString();
 
-    window->mnuShowErrorLog()->trigger();
+    window->showErrorLogAction()->trigger();
     settle();
     TextWindow* shown = window->helpWindows()->logWindow();
     ASSERT_NE(shown, nullptr);
@@ -120,14 +120,14 @@ TEST_F(WindowFeedbackTest, ALoadWithProblemsPointsToTheErrorLogWhichHelpShows) {
 }
 
 TEST_F(WindowFeedbackTest, HelpShowsTheReadmeAndEveryKey) {
-    window->mnuHelp()->trigger();
+    window->helpAction()->trigger();
     settle();
     ASSERT_NE(window->helpWindows()->helpWindow(), nullptr);
     const QString readme = window->helpWindows()->helpWindow()->plainText();
     EXPECT_TRUE(readme.contains(QStringLiteral("desktop viewer and file utility")));
     EXPECT_TRUE(readme.contains(QStringLiteral("scripts/run")));
 
-    window->mnuKeysAndMouse()->trigger();
+    window->keysAndMouseAction()->trigger();
     settle();
     ASSERT_NE(window->helpWindows()->keysWindow(), nullptr);
     const QString keys = window->helpWindows()->keysWindow()->plainText();
