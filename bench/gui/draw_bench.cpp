@@ -1,6 +1,6 @@
 // Drawing a day of samples (100 Hz, 8,640,000 samples) into a 1500 x 100 trace row.
 //
-// draw_day_trace: PlotWaveFormDataArray over the whole trace with the min/max pyramid built
+// draw_day_trace: plotTrace over the whole trace with the min/max pyramid built
 // at load, against one plain min/max pass over the same samples (the least any drawing that
 // reads every sample costs).
 // draw_day_trace_polyline: the same drawing against drawing every sample with drawPolyline.

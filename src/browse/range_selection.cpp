@@ -21,7 +21,7 @@ int32_t traceOfRow(const Session& s, int32_t k) {
     return k + 1;
 }
 
-/// MinOfArray and MaxOfArray of the trace's display samples over 1..npts; the load's pyramid
+/// minOfSamples and maxOfSamples of the trace's display samples over 1..npts; the load's pyramid
 /// has them when it describes the samples.
 SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
     const int32_t npts = trace.sac.npts;
@@ -30,7 +30,7 @@ SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
     if (pyramid && pyramid->describes(samples) && pyramid->size() == npts &&
         pyramid->minOfArray() && pyramid->maxOfArray())
         return {*pyramid->minOfArray(), *pyramid->maxOfArray()};
-    return {MinOfArray(samples, 1, npts, errors), MaxOfArray(samples, 1, npts, errors)};
+    return {minOfSamples(samples, 1, npts, errors), maxOfSamples(samples, 1, npts, errors)};
 }
 
 }  // namespace

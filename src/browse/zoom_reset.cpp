@@ -45,11 +45,11 @@ TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& erro
         kept = {i, npts, display, nullptr, {}, nullptr};
         kept.detrended = s.TraceTrendFits->take(display, npts);
         if (!kept.detrended) {
-            // Remove_DC fails or leaves samples that cannot be drawn lazily: run it (it reports)
+            // removeLine fails or leaves samples that cannot be drawn lazily: run it (it reports)
             // and draw what it leaves.
             SampleArray work = display;
             float intercept = 0.0f;
-            Remove_DC(work, npts, intercept, errors);
+            removeLine(work, npts, intercept, errors);
             if (work.sharesWith(display)) {
                 // The fit failed before any sample changed: Display is drawn.
                 kept = {};

@@ -45,7 +45,7 @@ struct TrendRemovedSamples {
 };
 
 /// The display samples of trace i with their least-squares line over 1..npts removed, as
-/// Remove_DC leaves them (the stored display samples stay), for the next drawing: normally
+/// removeLine leaves them (the stored display samples stay), for the next drawing: normally
 /// the display samples and the line to take off as they are drawn (fitted once, no copy);
 /// where that form does not apply, a copy with the line removed. The result is kept in
 /// Session.TrendRemoved and given again while the display samples are unchanged. A failed fit

@@ -14,7 +14,7 @@
 namespace kalvo {
 
 /// A failure of the waveform drawing; the message is the description written behind the
-/// "PlotWaveFormDataArray" prefix of the error log.
+/// kLogPlot prefix of the error log.
 class PlotFailure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -84,7 +84,7 @@ struct TimeWindow {
 /// Throws PlotFailure ("Overflow") when iBegin + 5 does not fit 32 bits.
 TimeWindow clampWindow(int32_t iBegin, int32_t iEnd);
 
-/// The vertical frame of a trace from MinOfArray / MaxOfArray of all its samples, in double
+/// The vertical frame of a trace from minOfSamples / maxOfSamples of all its samples, in double
 /// precision: the range of the largest finite samples (+-3.4e38) and its margins overflow a
 /// float.
 struct AmplitudeFrame {

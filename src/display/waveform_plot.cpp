@@ -15,6 +15,7 @@
 #include "display/waveform_reduction.h"
 #include "sac/error_log.h"
 #include "sac/error_report.h"
+#include "sac/log_prefixes.h"
 #include "signal/statistics.h"
 
 namespace kalvo {
@@ -29,15 +30,15 @@ Rgb toRgb(const QColor& colour) {
     return rgb(colour.red(), colour.green(), colour.blue());
 }
 
-/// MinOfArray and MaxOfArray over 1..npts; the pyramid's copies when it covers exactly them.
+/// minOfSamples and maxOfSamples over 1..npts; the pyramid's copies when it covers exactly them.
 SampleRange extremesOf(const TracePlot& plot, const MinMaxPyramid& pyramid) {
     if (plot.npts == pyramid.size() && pyramid.minOfArray() && pyramid.maxOfArray())
         return {*pyramid.minOfArray(), *pyramid.maxOfArray()};
     // The window writes what cannot be computed to the error log.
     ErrorLogReport errors;
     SampleRange r;
-    r.min = MinOfArray(plot.samples, 1, plot.npts, errors);
-    r.max = MaxOfArray(plot.samples, 1, plot.npts, errors);
+    r.min = minOfSamples(plot.samples, 1, plot.npts, errors);
+    r.max = maxOfSamples(plot.samples, 1, plot.npts, errors);
     return r;
 }
 
@@ -380,9 +381,9 @@ std::optional<AmplitudeFrame> plotTrace(const TraceDrawing& drawing, TraceSurfac
         plot->markers = markerMarks(drawing.header, drawing.traceMarkers, drawing.axisZero);
         drawTracePlot(plot, surface, &frame);
     } catch (const std::exception& error) {
-        LogError(std::string("PlotWaveFormDataArray ") + error.what());
+        LogError(std::string(kLogPlot) + error.what());
     } catch (...) {
-        LogError("PlotWaveFormDataArray unknown error");
+        LogError(std::string(kLogPlot) + "unknown error");
     }
     return frame;
 }

@@ -23,7 +23,7 @@ class TraceSurface;
 struct TracePlot : TraceDrawing {
     /// Colour of the waveform: the surface's foreground colour when it was drawn.
     Rgb waveColour = 0;
-    /// MinOfArray and MaxOfArray of the samples, once computed (a redraw does not repeat them,
+    /// minOfSamples and maxOfSamples of the samples, once computed (a redraw does not repeat them,
     /// nor their log lines).
     std::optional<SampleRange> extremes;
     /// The trace's time markers, drawn over the waveform and the axes.
@@ -33,13 +33,13 @@ struct TracePlot : TraceDrawing {
 /// Draws one trace into its row's surface, the only routine that draws waveforms.
 ///
 /// Draws `drawing` into the surface and gives the plot's amplitude scale, once it was framed.
-/// Failures end the drawing with one log line "PlotWaveFormDataArray" + the description; what
+/// Failures end the drawing with one log line kLogPlot + the description; what
 /// was drawn stays. A delta that is not a positive number fails before the surface is cleared
 /// (no scale); samples beyond those in memory or without a finite drawn value stop the
 /// waveform there.
 ///
 /// The samples are drawn less `drawing.detrended` when it describes them (a share of the same
-/// samples, npts of them), as if Remove_DC had been applied to them. `drawing.pyramid`, when it
+/// samples, npts of them), as if removeLine had been applied to them. `drawing.pyramid`, when it
 /// describes the samples, is used as is (build it once at load); otherwise the surface's cached
 /// pyramid is reused while it describes them, or a new one is built and cached on the surface.
 /// The drawing is recorded on the surface so that it can be drawn again when its image comes

@@ -73,7 +73,7 @@ struct WaveformDrawing {
 /// enters the surface is kept. `pyramid` describes the samples drawn.
 WaveformDrawing reducedWaveform(const WaveformGeometry& geometry, const MinMaxPyramid& pyramid);
 /// The same drawing of samples less their line: the very segments reducedWaveform() gives for
-/// a copy of them with the line removed (Remove_DC) and its pyramid, reading each sample of
+/// a copy of them with the line removed (removeLine) and its pyramid, reading each sample of
 /// the window once.
 WaveformDrawing reducedWaveform(const WaveformGeometry& geometry, const DetrendedSamples& samples);
 

@@ -13,10 +13,16 @@ inline constexpr std::string_view kLogSacCheck =
 inline constexpr std::string_view kLogSacRead = "ReadFullSACFile ";  ///< readWholeSacFile
 /// convertByteOrder, convertInPlace
 inline constexpr std::string_view kLogByteOrder = "Convert_I2M_or_M2I ";
-inline constexpr std::string_view kLogScan = "BuiltFileListGrid ";        ///< scanFolder
-inline constexpr std::string_view kLogLoad = "ReadIntoMEM ";              ///< loadTraces
-inline constexpr std::string_view kLogTimeAxis = "AdjustBeginningTimeN";  ///< placeOnTimeAxis
-inline constexpr std::string_view kLogRemoveRows = "UnloadPlots";         ///< removeRows
+inline constexpr std::string_view kLogCalendar = "JULIEN ";                   ///< convertJulianDay
+inline constexpr std::string_view kLogMax = "MaxOfArray ";                    ///< maxOfSamples
+inline constexpr std::string_view kLogMin = "MinOfArray ";                    ///< minOfSamples
+inline constexpr std::string_view kLogMeanVariance = "MeanValueAndVarians ";  ///< meanAndVariance
+inline constexpr std::string_view kLogRemoveLine = "Remove_DC ";              ///< removeLine
+inline constexpr std::string_view kLogPlot = "PlotWaveFormDataArray ";        ///< plotTrace
+inline constexpr std::string_view kLogScan = "BuiltFileListGrid ";            ///< scanFolder
+inline constexpr std::string_view kLogLoad = "ReadIntoMEM ";                  ///< loadTraces
+inline constexpr std::string_view kLogTimeAxis = "AdjustBeginningTimeN";      ///< placeOnTimeAxis
+inline constexpr std::string_view kLogRemoveRows = "UnloadPlots";             ///< removeRows
 inline constexpr std::string_view kLogReset =
     "ResetCurrentTrace";  ///< resetCurrentTrace, resetAllTraces
 inline constexpr std::string_view kLogCut = "saveCorpedData ";        ///< cutRange

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "sac/log_prefixes.h"
+
 namespace kalvo {
 
 namespace {
@@ -73,8 +75,8 @@ int32_t normaliseYear(int32_t year) {
     return year;
 }
 
-void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction,
-            ErrorReport& errors) {
+void convertJulianDay(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction,
+                      ErrorReport& errors) {
     try {
         // Every fourth year is a leap year here, 1900 and 2100 included; the test is made on
         // the year as passed, which has the same remainder as the normalised one.
@@ -117,7 +119,7 @@ void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t 
             month = i;
         }
     } catch (const std::exception& error) {
-        errors.failed(std::string("JULIEN ") + error.what());
+        errors.failed(std::string(kLogCalendar) + error.what());
     }
 }
 
@@ -174,7 +176,7 @@ DateTime headerReferenceTime(const SacHeader& header, ErrorReport& errors) {
     int32_t year = header.nzyear;
     int32_t jday = header.nzjday;
     int32_t day = 0, month = 0;
-    JULIEN(day, month, year, jday, 0, errors);
+    convertJulianDay(day, month, year, jday, 0, errors);
     DateTimeParts p;
     p.year = year;
     p.month = month;
@@ -189,7 +191,7 @@ void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t mi
                             ErrorReport& errors) {
     const DateTimeParts p = value.parts();
     int32_t day = p.day, month = p.month, year = p.year, jday = 0;
-    JULIEN(day, month, year, jday, 1, errors);
+    convertJulianDay(day, month, year, jday, 1, errors);
     header.nzyear = p.year;
     header.nzjday = jday;
     header.nzhour = p.hour;

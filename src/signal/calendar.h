@@ -13,11 +13,12 @@ namespace kalvo {
 /// Day of year <-> day and month. direction >= 1: day, month, year -> jday; direction <= 0:
 /// jday, year -> day, month. Always writes the normalised year (below 1900: +1900; then below
 /// 1970: +100) back. Leap years are the years divisible by 4. Failures go to `errors`
-/// ("JULIEN ...").
-void JULIEN(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction,
-            ErrorReport& errors);
+/// (kLogCalendar).
+void convertJulianDay(int32_t& day, int32_t& month, int32_t& year, int32_t& jday, int16_t direction,
+                      ErrorReport& errors);
 
-/// The year normalisation of JULIEN: 0-69 -> 2000-2069, 70-99 -> 1970-1999, 1900-1969 -> +100.
+/// The year normalisation of convertJulianDay: 0-69 -> 2000-2069, 70-99 -> 1970-1999, 1900-1969 ->
+/// +100.
 int32_t normaliseYear(int32_t year);
 
 /// Calendar parts of a date-time value.
@@ -59,13 +60,13 @@ inline constexpr std::string_view kDisplayPattern = "yyyy.mm.dd hh:nn:ss";
 inline constexpr std::string_view kCutFilePattern = "yyyymmddhhnnss";
 inline constexpr std::string_view kFolderPattern = "yyyymmddhhmm";
 
-/// Reference time of a header (nzyear normalised, month and day through JULIEN, nzhour:nzmin:
-/// nzsec); nzmsec is not part of it. Throws std::invalid_argument for an invalid date or time;
-/// a failure of JULIEN goes to `errors` first.
+/// Reference time of a header (nzyear normalised, month and day through convertJulianDay,
+/// nzhour:nzmin: nzsec); nzmsec is not part of it. Throws std::invalid_argument for an invalid date
+/// or time; a failure of convertJulianDay goes to `errors` first.
 DateTime headerReferenceTime(const SacHeader& header, ErrorReport& errors);
 
 /// Writes a date-time value into nzyear, nzjday, nzhour, nzmin, nzsec and the milliseconds into
-/// nzmsec. A failure of JULIEN goes to `errors`.
+/// nzmsec. A failure of convertJulianDay goes to `errors`.
 void setHeaderReferenceTime(SacHeader& header, const DateTime& value, int32_t milliseconds,
                             ErrorReport& errors);
 
@@ -80,12 +81,13 @@ struct UtcTime {
 };
 
 /// Seconds from a header's reference time (nzyear .. nzmsec) to `time`. Throws
-/// std::invalid_argument for an invalid reference date; a failure of JULIEN goes to `errors`.
+/// std::invalid_argument for an invalid reference date; a failure of convertJulianDay goes to
+/// `errors`.
 double secondsAfterReference(const SacHeader& header, const UtcTime& time, ErrorReport& errors);
 
 /// The time `seconds` after a header's reference time (nzmsec included) in ISO 8601 UTC,
 /// rounded to the millisecond: "2024-04-09T10:04:12.345". None when the header's date is not a
-/// valid date or the time is not finite or out of reach; what JULIEN finds wrong goes to
+/// valid date or the time is not finite or out of reach; what convertJulianDay finds wrong goes to
 /// `errors`.
 std::optional<std::string> isoTimeAfterReference(const SacHeader& header, double seconds,
                                                  ErrorReport& errors);

@@ -15,7 +15,7 @@ namespace kalvo {
 
 namespace {
 
-// MaxOfArray and MinOfArray over all of n > 0 samples: no index can be out of range.
+// maxOfSamples and minOfSamples over all of n > 0 samples: no index can be out of range.
 class CannotFail final : public ErrorReport {
   public:
     void failed(std::string_view line) override { throw std::logic_error(std::string(line)); }
@@ -110,7 +110,7 @@ MinMaxPyramid MinMaxPyramid::Builder::finish(const SampleArray& samples) {
     if (n == 0)
         return pyramid;
 
-    // MaxOfArray starts from the first sample and MinOfArray from the last; a NaN sample never
+    // maxOfSamples starts from the first sample and minOfSamples from the last; a NaN sample never
     // wins a comparison, so a NaN start value is the result and any other NaN is skipped.
     const float maximum =
         std::isnan(firstValue) ? firstValue : (allMax > firstValue ? allMax : firstValue);
@@ -120,9 +120,9 @@ MinMaxPyramid MinMaxPyramid::Builder::finish(const SampleArray& samples) {
     // equal, and the lanes of the block scan meet them in another order): recount then.
     CannotFail cannotFail;
     pyramid.m_maxOfArray =
-        maximum == 0.0f ? MaxOfArray(samples, 1, samples.size(), cannotFail) : maximum;
+        maximum == 0.0f ? maxOfSamples(samples, 1, samples.size(), cannotFail) : maximum;
     pyramid.m_minOfArray =
-        minimum == 0.0f ? MinOfArray(samples, 1, samples.size(), cannotFail) : minimum;
+        minimum == 0.0f ? minOfSamples(samples, 1, samples.size(), cannotFail) : minimum;
     std::vector<Level>& levels = pyramid.m_levels;
     levels.push_back(std::move(first));
 

@@ -35,7 +35,7 @@ class MinMaxPyramid {
 
     class Builder;
 
-    /// Builds the levels over all samples of `samples`, and MaxOfArray / MinOfArray over the
+    /// Builds the levels over all samples of `samples`, and maxOfSamples / minOfSamples over the
     /// whole array (what the framing of a full trace asks for; not computed when empty).
     explicit MinMaxPyramid(const SampleArray& samples);
 
@@ -45,7 +45,7 @@ class MinMaxPyramid {
     int32_t size() const { return m_samples.size(); }
     const SampleArray& samples() const { return m_samples; }
 
-    /// MaxOfArray(samples, 1, size) and MinOfArray(samples, 1, size) as computed at build time.
+    /// maxOfSamples(samples, 1, size) and minOfSamples(samples, 1, size) as computed at build time.
     std::optional<float> maxOfArray() const { return m_maxOfArray; }
     std::optional<float> minOfArray() const { return m_minOfArray; }
 
@@ -90,7 +90,7 @@ class MinMaxPyramid {
 
 /// Builds a pyramid from the samples in order, a span at a time, so that a reader can feed
 /// each part while it is still in the cache. The result is the very pyramid (and the very
-/// MaxOfArray / MinOfArray) that MinMaxPyramid(samples) gives for the same values, however
+/// maxOfSamples / minOfSamples) that MinMaxPyramid(samples) gives for the same values, however
 /// the values were cut into spans.
 class MinMaxPyramid::Builder {
   public:

@@ -101,14 +101,14 @@ SampleStatistics::Values SampleStatistics::finish(const SampleArray* given,
     };
     const auto n = static_cast<int32_t>(m_count);
     Values r;
-    // MaxOfArray starts from the first sample and MinOfArray from the last, then compares in
+    // maxOfSamples starts from the first sample and minOfSamples from the last, then compares in
     // sample order, as the running extremes did: the first extreme in order wins unless the
     // start value equals it (which of -0 and +0 matters). A NaN sample never wins a comparison,
     // so a NaN start value is the result and any other NaN is skipped.
     const float maximum = std::isnan(m_first) ? m_first : (m_max > m_first ? m_max : m_first);
     const float minimum = std::isnan(m_last) ? m_last : (m_min < m_last ? m_min : m_last);
-    r.depmax = n == 0 ? MaxOfArray(array(), 1, n, errors) : maximum;
-    r.depmin = n == 0 ? MinOfArray(array(), 1, n, errors) : minimum;
+    r.depmax = n == 0 ? maxOfSamples(array(), 1, n, errors) : maximum;
+    r.depmin = n == 0 ? minOfSamples(array(), 1, n, errors) : minimum;
 
     // Once not finite, a running sum stays so: a finite end means every partial sum was finite,
     // as the routine checks after each addition. Its variance pass (whose value nobody uses)
@@ -133,7 +133,7 @@ SampleStatistics::Values SampleStatistics::finish(const SampleArray* given,
         r.depmen = mean;
     } else {
         float variance = 0.0f;
-        MeanValueAndVarians(array(), n, r.depmen, variance, errors);
+        meanAndVariance(array(), n, r.depmen, variance, errors);
     }
     return r;
 }

@@ -10,8 +10,8 @@
 namespace kalvo {
 
 /// depmin, depmax and depmen of samples taken in order, piece by piece, bit for bit (and with
-/// the same log lines) as MinOfArray(s, 1, n), MaxOfArray(s, 1, n) and the mean of
-/// MeanValueAndVarians(s, n, ...) give them for the array s of all the samples taken: what a
+/// the same log lines) as minOfSamples(s, 1, n), maxOfSamples(s, 1, n) and the mean of
+/// meanAndVariance(s, n, ...) give them for the array s of all the samples taken: what a
 /// tool needs that writes samples and their statistics in one pass.
 ///
 /// The single-precision running sum and the comparisons are kept in sample order. Whenever the

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sac/log_prefixes.h"
+
 // The sums must round to single precision after every operation: no fused multiply-add may
 // merge a product into the following addition, whatever target flags a build adds.
 #if defined(__clang__)
@@ -52,13 +54,13 @@ float divide(float a, float b) {
     return static_cast<float>(static_cast<double>(a) / static_cast<double>(b));
 }
 
-void report(ErrorReport& errors, const char* prefix, const std::exception& error) {
+void report(ErrorReport& errors, std::string_view prefix, const std::exception& error) {
     errors.failed(std::string(prefix) + error.what());
 }
 
 }  // namespace
 
-float MaxOfArray(const SampleArray& samples, int32_t first, int32_t last, ErrorReport& errors) {
+float maxOfSamples(const SampleArray& samples, int32_t first, int32_t last, ErrorReport& errors) {
     try {
         const std::span<const float> values = samples.values();
         checkIndex(first, samples.size());
@@ -72,12 +74,12 @@ float MaxOfArray(const SampleArray& samples, int32_t first, int32_t last, ErrorR
         }
         return result;
     } catch (const std::exception& error) {
-        report(errors, "MaxOfArray ", error);
+        report(errors, kLogMax, error);
         return 0.0f;
     }
 }
 
-float MinOfArray(const SampleArray& samples, int32_t first, int32_t last, ErrorReport& errors) {
+float minOfSamples(const SampleArray& samples, int32_t first, int32_t last, ErrorReport& errors) {
     try {
         const std::span<const float> values = samples.values();
         // The start value is the range's last element, not its first.
@@ -92,13 +94,13 @@ float MinOfArray(const SampleArray& samples, int32_t first, int32_t last, ErrorR
         }
         return result;
     } catch (const std::exception& error) {
-        report(errors, "MinOfArray ", error);
+        report(errors, kLogMin, error);
         return 0.0f;
     }
 }
 
-void MeanValueAndVarians(const SampleArray& samples, int32_t count, float& mean, float& variance,
-                         ErrorReport& errors) {
+void meanAndVariance(const SampleArray& samples, int32_t count, float& mean, float& variance,
+                     ErrorReport& errors) {
     try {
         const std::span<const float> values = samples.values();
         const int64_t reachable = count < samples.size() ? count : samples.size();
@@ -144,13 +146,13 @@ void MeanValueAndVarians(const SampleArray& samples, int32_t count, float& mean,
         }
         variance = divide(numerator, static_cast<float>(int64_t{count} - 1));
     } catch (const std::exception& error) {
-        report(errors, "MeanValueAndVarians ", error);
+        report(errors, kLogMeanVariance, error);
     }
 }
 
 namespace {
 
-/// The least-squares fit of Remove_DC over samples 1..count; throws its failures.
+/// The least-squares fit of removeLine over samples 1..count; throws its failures.
 TrendLine fitTrend(const SampleArray& samples, int32_t count) {
     const int64_t reachable = count < samples.size() ? count : samples.size();
     std::span<const float> values = samples.values();
@@ -288,8 +290,8 @@ std::optional<DetrendedSamples> DetrendSamples(const SampleArray& samples, int32
     bool finite = false;
     SampleRange range = line->lessRange(values, 1, finite);
     if (!finite)
-        return std::nullopt;  // Remove_DC stops with an overflow
-    // MaxOfArray starts from the first value, MinOfArray from the last one: that decides the
+        return std::nullopt;  // removeLine stops with an overflow
+    // maxOfSamples starts from the first value, minOfSamples from the last one: that decides the
     // sign of a zero extreme.
     float hi = line->less(values[0], 1);
     float lo = line->less(values[static_cast<std::size_t>(count - 1)], count);
@@ -309,7 +311,7 @@ std::optional<DetrendedSamples> DetrendSamples(const SampleArray& samples, int32
     return DetrendedSamples{samples, *line, {lo, hi}};
 }
 
-void Remove_DC(SampleArray& samples, int32_t count, float& intercept, ErrorReport& errors) {
+void removeLine(SampleArray& samples, int32_t count, float& intercept, ErrorReport& errors) {
     try {
         const TrendLine line = fitTrend(samples, count);
         intercept = line.intercept;
@@ -322,7 +324,7 @@ void Remove_DC(SampleArray& samples, int32_t count, float& intercept, ErrorRepor
             data[i - 1] = value;
         }
     } catch (const std::exception& error) {
-        report(errors, "Remove_DC ", error);
+        report(errors, kLogRemoveLine, error);
     }
 }
 

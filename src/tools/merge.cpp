@@ -107,7 +107,7 @@ class MergedSamples {
     std::vector<Part> m_parts;
 };
 
-// MaxOfArray, MinOfArray and the mean of MeanValueAndVarians over the merged samples in one
+// maxOfSamples, minOfSamples and the mean of meanAndVariance over the merged samples in one
 // pass; the merged array is put together only where the routines themselves must run.
 SampleStatistics::Values mergedStatistics(const MergedSamples& m, ErrorReport& errors) {
     SampleStatistics statistics;

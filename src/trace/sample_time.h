@@ -56,7 +56,8 @@ struct SampleGrid {
 
 /// The reference time of a header (nzyear .. nzsec, plus nzmsec milliseconds, whatever their
 /// range). Throws std::invalid_argument for a date or time that does not exist and
-/// std::overflow_error beyond TimePoint's range; a failure of JULIEN goes to `errors` first.
+/// std::overflow_error beyond TimePoint's range; a failure of convertJulianDay goes to `errors`
+/// first.
 TimePoint headerReference(const SacHeader& header, ErrorReport& errors);
 
 /// The sample grid of a header: sample s was recorded at reference time + b + s x delta.

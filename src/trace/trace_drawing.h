@@ -45,7 +45,7 @@ struct TraceDrawing {
     SampleArray samples;
     /// Describes `samples` when set; the drawing builds one otherwise.
     std::shared_ptr<const MinMaxPyramid> pyramid;
-    /// When set and describing `samples`, they are drawn less this line (as Remove_DC would
+    /// When set and describing `samples`, they are drawn less this line (as removeLine would
     /// have left them).
     std::shared_ptr<const DetrendedSamples> detrended;
 };

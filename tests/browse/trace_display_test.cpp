@@ -82,9 +82,9 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "0", "-12"}));
     // The vertical frame is the trace's own minimum and maximum.
     const float least =
-        MinOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
+        minOfSamples(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
     const float most =
-        MaxOfArray(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
+        maxOfSamples(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
     EXPECT_EQ(t.view.scaleTop, most);
     EXPECT_EQ(t.view.scaleHeight, static_cast<double>(most) - least);
 
@@ -199,7 +199,7 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     EXPECT_EQ(t.view.drawings[1].iEnd, s.traces.at(0).sac.npts);
     SampleArray expected = display;
     float intercept = 0.0f;
-    Remove_DC(expected, s.traces.at(0).sac.npts, intercept, testing::errorLog());
+    removeLine(expected, s.traces.at(0).sac.npts, intercept, testing::errorLog());
     const DisplayView::Drawing& drawn = t.view.drawings[1];
     ASSERT_EQ(drawn.samples.size(), expected.size());
     for (int32_t i = 1; i <= expected.size(); ++i)

@@ -140,7 +140,7 @@ TEST(WaveformReduction, ReducedImageEqualsEverySampleImage) {
 }
 
 /// Samples drawn less their line give the very segments of a copy with the line removed
-/// (Remove_DC) reduced through its pyramid, failures and partial drawings included.
+/// (removeLine) reduced through its pyramid, failures and partial drawings included.
 TEST(WaveformReduction, DetrendedDrawingEqualsTheDrawingOfARemoveDcCopy) {
     std::mt19937 rng(20261223);
     int compared = 0;
@@ -158,9 +158,9 @@ TEST(WaveformReduction, DetrendedDrawingEqualsTheDrawingOfARemoveDcCopy) {
         const std::optional<DetrendedSamples> lazy = DetrendSamples(c.samples, n);
         SampleArray copy = c.samples;
         float intercept = 0.0f;
-        Remove_DC(copy, n, intercept, testing::errorLog());
+        removeLine(copy, n, intercept, testing::errorLog());
         if (!lazy) {
-            // Only where Remove_DC fails (or leaves a value that is not finite).
+            // Only where removeLine fails (or leaves a value that is not finite).
             bool finite = !copy.sharesWith(c.samples);
             for (float v : copy.values())
                 finite = finite && std::isfinite(v);
@@ -168,8 +168,8 @@ TEST(WaveformReduction, DetrendedDrawingEqualsTheDrawingOfARemoveDcCopy) {
             continue;
         }
         ASSERT_FALSE(copy.sharesWith(c.samples));
-        EXPECT_EQ(lazy->extremes.min, MinOfArray(copy, 1, n, testing::errorLog()));
-        EXPECT_EQ(lazy->extremes.max, MaxOfArray(copy, 1, n, testing::errorLog()));
+        EXPECT_EQ(lazy->extremes.min, minOfSamples(copy, 1, n, testing::errorLog()));
+        EXPECT_EQ(lazy->extremes.max, maxOfSamples(copy, 1, n, testing::errorLog()));
         const MinMaxPyramid pyramid(copy);
         const WaveformDrawing expected = reducedWaveform(c.geometry, pyramid);
         const WaveformDrawing drawn = reducedWaveform(c.geometry, *lazy);

@@ -237,8 +237,8 @@ TEST(RealData, PiecesReadAsWritten) {
         EXPECT_EQ(h.b, 0.0f);
         EXPECT_EQ(std::tuple(h.nzyear, h.nzjday, h.nzhour, h.nzmin, h.nzsec, h.nzmsec),
                   std::tuple(p.year, p.jday, p.hour, p.minute, p.second, p.msec));
-        EXPECT_EQ(MinOfArray(samples, 1, p.npts, testing::errorLog()), p.min);
-        EXPECT_EQ(MaxOfArray(samples, 1, p.npts, testing::errorLog()), p.max);
+        EXPECT_EQ(minOfSamples(samples, 1, p.npts, testing::errorLog()), p.min);
+        EXPECT_EQ(maxOfSamples(samples, 1, p.npts, testing::errorLog()), p.max);
         const StationComponent names = ReadStationComponent(path);
         EXPECT_EQ(names.station.str(), "BGLD    ");
         EXPECT_EQ(names.component.str(), "EHE     ");

@@ -42,7 +42,7 @@ TEST(JulienTest, DayOfYearToMonthAndDay) {
         SCOPED_TRACE(::testing::Message() << c.year << " day " << c.jday);
         int32_t day = -99, month = -99, year = c.year, jday = c.jday;
         LogCapture log;
-        JULIEN(day, month, year, jday, 0, testing::errorLog());
+        convertJulianDay(day, month, year, jday, 0, testing::errorLog());
         EXPECT_EQ(day, c.day);
         EXPECT_EQ(month, c.month);
         EXPECT_EQ(year, c.normalisedYear);
@@ -68,7 +68,7 @@ TEST(JulienTest, MonthAndDayToDayOfYear) {
         SCOPED_TRACE(::testing::Message() << c.day << "." << c.month << "." << c.year);
         int32_t day = c.day, month = c.month, year = c.year, jday = -99;
         LogCapture log;
-        JULIEN(day, month, year, jday, c.direction, testing::errorLog());
+        convertJulianDay(day, month, year, jday, c.direction, testing::errorLog());
         EXPECT_EQ(jday, c.jday);
         EXPECT_EQ(day, c.day);
         EXPECT_EQ(month, c.month);
@@ -85,7 +85,7 @@ TEST(JulienTest, YearIsAlwaysNormalisedAndWrittenBack) {
         EXPECT_EQ(normaliseYear(given), normalised);
         for (int16_t direction : {int16_t{1}, int16_t{0}}) {
             int32_t day = 1, month = 1, year = given, jday = 1;
-            JULIEN(day, month, year, jday, direction, testing::errorLog());
+            convertJulianDay(day, month, year, jday, direction, testing::errorLog());
             EXPECT_EQ(year, normalised);
         }
     }
@@ -96,7 +96,7 @@ TEST(JulienTest, MonthPastThirteenKeepsThePartialSum) {
         SCOPED_TRACE(month);
         int32_t day = 5, m = month, year = 2003, jday = -1;
         LogCapture log;
-        JULIEN(day, m, year, jday, 1, testing::errorLog());
+        convertJulianDay(day, m, year, jday, 1, testing::errorLog());
         EXPECT_EQ(jday, 365) << "all twelve months, the day not added";
         EXPECT_EQ(year, 2003);
         ASSERT_EQ(log.messages().size(), 1u);
@@ -109,7 +109,7 @@ TEST(JulienTest, DayOfYearBeyondSixteenBitsWritesNoDayOrMonth) {
         SCOPED_TRACE(jday);
         int32_t day = 7, month = 8, year = 99, j = jday;
         LogCapture log;
-        JULIEN(day, month, year, j, 0, testing::errorLog());
+        convertJulianDay(day, month, year, j, 0, testing::errorLog());
         EXPECT_EQ(day, 7);
         EXPECT_EQ(month, 8);
         EXPECT_EQ(year, 1999);
@@ -121,7 +121,7 @@ TEST(JulienTest, DayOfYearBeyondSixteenBitsWritesNoDayOrMonth) {
 TEST(JulienTest, AbsurdDayOverflowsTheSum) {
     int32_t day = std::numeric_limits<int32_t>::max(), month = 3, year = 2003, jday = 0;
     LogCapture log;
-    JULIEN(day, month, year, jday, 1, testing::errorLog());
+    convertJulianDay(day, month, year, jday, 1, testing::errorLog());
     EXPECT_EQ(jday, 59) << "the months before March";
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(startsWith(log.messages()[0], "JULIEN "));
@@ -216,7 +216,7 @@ TEST(HeaderTimeTest, ReadsTheReferenceTime) {
 }
 
 TEST(HeaderTimeTest, InvalidReferenceTimesThrow) {
-    // JULIEN's leap rule gives 29 February 2100, which the calendar does not have.
+    // convertJulianDay's leap rule gives 29 February 2100, which the calendar does not have.
     const SacHeader invalid[] = {
         headerAt(2100, 60, 0, 0, 0, 0),   headerAt(2003, 366, 0, 0, 0, 0),
         headerAt(2003, 0, 0, 0, 0, 0),    headerAt(2003, 10, 24, 0, 0, 0),

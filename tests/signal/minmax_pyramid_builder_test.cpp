@@ -69,7 +69,7 @@ std::vector<std::vector<float>> sampleCases() {
 
 /// However the samples are cut into parts - parts of one sample, parts that split the 64-sample
 /// blocks and the 16-block units above them, uneven parts - the builder gives the very pyramid
-/// of the one-shot build, and MinOfArray / MaxOfArray bit for bit.
+/// of the one-shot build, and minOfSamples / maxOfSamples bit for bit.
 TEST(MinMaxPyramidBuilder, PartsGiveTheOneShotPyramid) {
     const std::vector<std::vector<std::size_t>> cuts = {
         {1}, {3}, {63}, {64}, {65}, {1000, 1, 0, 64, 7}, {16 * 64 - 1}, {65536}};
@@ -85,10 +85,10 @@ TEST(MinMaxPyramidBuilder, PartsGiveTheOneShotPyramid) {
             ASSERT_TRUE(parts.maxOfArray() && parts.minOfArray());
             EXPECT_EQ(std::bit_cast<uint32_t>(*parts.maxOfArray()),
                       std::bit_cast<uint32_t>(
-                          MaxOfArray(samples, 1, samples.size(), testing::errorLog())));
+                          maxOfSamples(samples, 1, samples.size(), testing::errorLog())));
             EXPECT_EQ(std::bit_cast<uint32_t>(*parts.minOfArray()),
                       std::bit_cast<uint32_t>(
-                          MinOfArray(samples, 1, samples.size(), testing::errorLog())));
+                          minOfSamples(samples, 1, samples.size(), testing::errorLog())));
         }
     }
 }

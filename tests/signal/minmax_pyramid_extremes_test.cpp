@@ -17,16 +17,16 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 /// The pyramid's whole-array extremes come from its one pass over the samples; they must be
-/// the very values (bit for bit, signed zeros and NaN starts included) that MaxOfArray and
-/// MinOfArray give.
+/// the very values (bit for bit, signed zeros and NaN starts included) that maxOfSamples and
+/// minOfSamples give.
 TEST(MinMaxPyramidExtremes, EqualMaxOfArrayAndMinOfArrayBitForBit) {
     std::mt19937 rng(11);
     std::normal_distribution<float> noise(0.0f, 50.0f);
     std::vector<std::vector<float>> cases = {
         {5.0f},
         {kNaN},
-        {kNaN, 1.0f, 2.0f},    // a NaN first sample is MaxOfArray's result
-        {1.0f, 2.0f, kNaN},    // a NaN last sample is MinOfArray's result
+        {kNaN, 1.0f, 2.0f},    // a NaN first sample is maxOfSamples's result
+        {1.0f, 2.0f, kNaN},    // a NaN last sample is minOfSamples's result
         {-0.0f, 0.0f, -0.0f},  // signed zeros: the scan order decides
         {0.0f, -0.0f, -1.0f, 0.0f},
         {-3.0f, -0.0f, -2.0f, 0.0f},  // the maximum is a zero
@@ -54,8 +54,8 @@ TEST(MinMaxPyramidExtremes, EqualMaxOfArrayAndMinOfArrayBitForBit) {
         const SampleArray samples = SampleArray::fromValues(cases[c]);
         const MinMaxPyramid pyramid(samples);
         ASSERT_TRUE(pyramid.maxOfArray().has_value());
-        const float max = MaxOfArray(samples, 1, samples.size(), testing::errorLog());
-        const float min = MinOfArray(samples, 1, samples.size(), testing::errorLog());
+        const float max = maxOfSamples(samples, 1, samples.size(), testing::errorLog());
+        const float min = minOfSamples(samples, 1, samples.size(), testing::errorLog());
         EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.maxOfArray()), std::bit_cast<uint32_t>(max));
         EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.minOfArray()), std::bit_cast<uint32_t>(min));
     }

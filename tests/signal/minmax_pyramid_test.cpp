@@ -78,14 +78,14 @@ TEST(MinMaxPyramid, DescribesOnlyTheUnchangedBuffer) {
 }
 
 TEST(MinMaxPyramid, KeepsMinOfArrayAndMaxOfArrayOfTheWholeArray) {
-    // MaxOfArray starts from the first sample, MinOfArray from the last: a NaN there stays.
+    // maxOfSamples starts from the first sample, minOfSamples from the last: a NaN there stays.
     for (const std::vector<float>& v : {std::vector<float>{3, 7, 5}, std::vector<float>{kNaN, 7, 5},
                                         std::vector<float>{3, 7, kNaN}}) {
         const SampleArray samples = SampleArray::fromValues(v);
         const MinMaxPyramid pyramid(samples);
         ASSERT_TRUE(pyramid.maxOfArray() && pyramid.minOfArray());
-        const float max = MaxOfArray(samples, 1, 3, testing::errorLog()),
-                    min = MinOfArray(samples, 1, 3, testing::errorLog());
+        const float max = maxOfSamples(samples, 1, 3, testing::errorLog()),
+                    min = minOfSamples(samples, 1, 3, testing::errorLog());
         EXPECT_TRUE(*pyramid.maxOfArray() == max ||
                     (std::isnan(max) && std::isnan(*pyramid.maxOfArray())));
         EXPECT_TRUE(*pyramid.minOfArray() == min ||

@@ -25,11 +25,11 @@ struct Reference {
 Reference routines(const SampleArray& samples) {
     testing::LogCapture log;
     const int32_t n = samples.size();
-    const float min = MinOfArray(samples, 1, n, testing::errorLog());
-    const float max = MaxOfArray(samples, 1, n, testing::errorLog());
+    const float min = minOfSamples(samples, 1, n, testing::errorLog());
+    const float max = maxOfSamples(samples, 1, n, testing::errorLog());
     float mean = 0.0f;
     float variance = 0.0f;
-    MeanValueAndVarians(samples, n, mean, variance, testing::errorLog());
+    meanAndVariance(samples, n, mean, variance, testing::errorLog());
     return {std::bit_cast<uint32_t>(min), std::bit_cast<uint32_t>(max),
             std::bit_cast<uint32_t>(mean), log.messages()};
 }

@@ -40,8 +40,8 @@ TEST_P(MaxMinTest, GivesExtremesOrZeroWithALogLine) {
     const RangeCase& c = GetParam();
     const SampleArray samples = makeSamples(c.samples);
     LogCapture log;
-    EXPECT_EQ(MaxOfArray(samples, c.first, c.last, testing::errorLog()), c.max);
-    EXPECT_EQ(MinOfArray(samples, c.first, c.last, testing::errorLog()), c.min);
+    EXPECT_EQ(maxOfSamples(samples, c.first, c.last, testing::errorLog()), c.max);
+    EXPECT_EQ(minOfSamples(samples, c.first, c.last, testing::errorLog()), c.min);
     const std::vector<std::string> messages = log.messages();
     if (c.logged) {
         ASSERT_EQ(messages.size(), 2u);
@@ -69,11 +69,11 @@ TEST(MaxMinTest, AReversedRangeTouchesOnlyTheElementItStartsFrom) {
     const SampleArray samples = makeSamples({3, 7, 5});
     LogCapture log;
     // Max reads only samples(first), Min only samples(last): the other bound is never used.
-    EXPECT_EQ(MaxOfArray(samples, 2, -50, testing::errorLog()), 7);
-    EXPECT_EQ(MinOfArray(samples, 90, 2, testing::errorLog()), 7);
+    EXPECT_EQ(maxOfSamples(samples, 2, -50, testing::errorLog()), 7);
+    EXPECT_EQ(minOfSamples(samples, 90, 2, testing::errorLog()), 7);
     EXPECT_TRUE(log.messages().empty());
-    EXPECT_EQ(MaxOfArray(samples, 4, 1, testing::errorLog()), 0);
-    EXPECT_EQ(MinOfArray(samples, 1, 0, testing::errorLog()), 0);
+    EXPECT_EQ(maxOfSamples(samples, 4, 1, testing::errorLog()), 0);
+    EXPECT_EQ(minOfSamples(samples, 1, 0, testing::errorLog()), 0);
     EXPECT_EQ(log.messages().size(), 2u);
 }
 
@@ -81,7 +81,7 @@ TEST(MeanValueAndVariansTest, FourSamples) {
     const SampleArray samples = makeSamples({1, 2, 3, 4});
     float mean = -1, variance = -1;
     LogCapture log;
-    MeanValueAndVarians(samples, 4, mean, variance, testing::errorLog());
+    meanAndVariance(samples, 4, mean, variance, testing::errorLog());
     EXPECT_EQ(mean, 2.5f);
     EXPECT_FLOAT_EQ(variance, 5.0f / 3.0f);
     EXPECT_TRUE(log.messages().empty());
@@ -90,7 +90,7 @@ TEST(MeanValueAndVariansTest, FourSamples) {
 TEST(MeanValueAndVariansTest, CountPrefixOfTheArray) {
     const SampleArray samples = makeSamples({2, 4, 100});
     float mean = 0, variance = 0;
-    MeanValueAndVarians(samples, 2, mean, variance, testing::errorLog());
+    meanAndVariance(samples, 2, mean, variance, testing::errorLog());
     EXPECT_EQ(mean, 3.0f);
     EXPECT_EQ(variance, 2.0f);
 }
@@ -99,7 +99,7 @@ TEST(MeanValueAndVariansTest, NoSamplesLeavesMeanNotANumber) {
     const SampleArray samples = makeSamples({1, 2});
     float mean = 0, variance = 42;
     LogCapture log;
-    MeanValueAndVarians(samples, 0, mean, variance, testing::errorLog());
+    meanAndVariance(samples, 0, mean, variance, testing::errorLog());
     EXPECT_TRUE(std::isnan(mean));
     EXPECT_EQ(variance, 42.0f) << "the routine stops before the variance";
     ASSERT_EQ(log.messages().size(), 1u);
@@ -110,7 +110,7 @@ TEST(MeanValueAndVariansTest, OneSampleHasMeanButNoVariance) {
     const SampleArray samples = makeSamples({6.5f});
     float mean = 0, variance = 0;
     LogCapture log;
-    MeanValueAndVarians(samples, 1, mean, variance, testing::errorLog());
+    meanAndVariance(samples, 1, mean, variance, testing::errorLog());
     EXPECT_EQ(mean, 6.5f);
     EXPECT_TRUE(std::isnan(variance));
     ASSERT_EQ(log.messages().size(), 1u);
@@ -121,7 +121,7 @@ TEST(MeanValueAndVariansTest, CountBeyondTheArrayStopsWithThePartialSum) {
     const SampleArray samples = makeSamples({1, 2, 3});
     float mean = 0, variance = 42;
     LogCapture log;
-    MeanValueAndVarians(samples, 5, mean, variance, testing::errorLog());
+    meanAndVariance(samples, 5, mean, variance, testing::errorLog());
     EXPECT_EQ(mean, 6.0f);
     EXPECT_EQ(variance, 42.0f);
     ASSERT_EQ(log.messages().size(), 1u);
@@ -133,7 +133,7 @@ TEST(MeanValueAndVariansTest, OverflowKeepsTheLastFiniteSum) {
     const SampleArray samples = makeSamples({1, big, big, 5});
     float mean = 0, variance = 42;
     LogCapture log;
-    MeanValueAndVarians(samples, 4, mean, variance, testing::errorLog());
+    meanAndVariance(samples, 4, mean, variance, testing::errorLog());
     EXPECT_EQ(mean, 1.0f + big);
     EXPECT_EQ(variance, 42.0f);
     ASSERT_EQ(log.messages().size(), 1u);
@@ -145,7 +145,7 @@ TEST(MeanValueAndVariansTest, OverflowInTheSquaresIsLogged) {
     const SampleArray samples = makeSamples({3e19f, -3e19f});
     float mean = 1, variance = 1;
     LogCapture log;
-    MeanValueAndVarians(samples, 2, mean, variance, testing::errorLog());
+    meanAndVariance(samples, 2, mean, variance, testing::errorLog());
     EXPECT_EQ(mean, 0.0f);
     EXPECT_TRUE(std::isfinite(variance));
     ASSERT_EQ(log.messages().size(), 1u);
@@ -166,7 +166,7 @@ TEST_P(RemoveDcTest, RemovesOffsetAndSlope) {
     SampleArray samples = makeSamples(c.samples);
     float intercept = -1;
     LogCapture log;
-    Remove_DC(samples, static_cast<int32_t>(c.samples.size()), intercept, testing::errorLog());
+    removeLine(samples, static_cast<int32_t>(c.samples.size()), intercept, testing::errorLog());
     EXPECT_EQ(intercept, c.intercept);
     EXPECT_EQ(valuesOf(samples), c.after);
     EXPECT_TRUE(log.messages().empty());
@@ -191,7 +191,7 @@ TEST(RemoveDcFailureTest, FewerThanTwoSamplesOrTooManyLeaveEverythingUnchanged) 
         SampleArray samples = makeSamples(c.samples);
         float intercept = 77;
         LogCapture log;
-        Remove_DC(samples, c.count, intercept, testing::errorLog());
+        removeLine(samples, c.count, intercept, testing::errorLog());
         EXPECT_EQ(valuesOf(samples), c.samples);
         EXPECT_EQ(intercept, 77.0f);
         ASSERT_EQ(log.messages().size(), 1u);
@@ -204,7 +204,7 @@ TEST(RemoveDcFailureTest, OverflowWhileSummingLeavesTheSamples) {
     SampleArray samples = makeSamples({1, big, 3});
     float intercept = 77;
     LogCapture log;
-    Remove_DC(samples, 3, intercept, testing::errorLog());
+    removeLine(samples, 3, intercept, testing::errorLog());
     EXPECT_EQ(valuesOf(samples), (std::vector<float>{1, big, 3}));
     EXPECT_EQ(intercept, 77.0f);
     ASSERT_EQ(log.messages().size(), 1u);
@@ -215,7 +215,7 @@ TEST(RemoveDcTest, WritesOnlyItsOwnCopyOfASharedBuffer) {
     const SampleArray original = makeSamples({5, 7, 9, 11});
     SampleArray work = original;
     float intercept = 0;
-    Remove_DC(work, 4, intercept, testing::errorLog());
+    removeLine(work, 4, intercept, testing::errorLog());
     EXPECT_EQ(valuesOf(original), (std::vector<float>{5, 7, 9, 11}));
     EXPECT_EQ(valuesOf(work), (std::vector<float>{0, 0, 0, 0}));
 }
@@ -292,8 +292,8 @@ TEST(SinglePrecisionTest, LongTraceFollowsFloatArithmeticExactly) {
     SampleArray samples = SampleArray::fromValues(y);
     float mean = 0, variance = 0, intercept = 0;
     LogCapture log;
-    MeanValueAndVarians(samples, n, mean, variance, testing::errorLog());
-    Remove_DC(samples, n, intercept, testing::errorLog());
+    meanAndVariance(samples, n, mean, variance, testing::errorLog());
+    removeLine(samples, n, intercept, testing::errorLog());
     EXPECT_TRUE(log.messages().empty());
 
     EXPECT_EQ(mean, expected.mean);
@@ -307,7 +307,7 @@ TEST(SinglePrecisionTest, SumsAreRoundedToFloatAtEveryStep) {
     // mean is near 0.10096 and not 0.1.
     const std::vector<float> y(1'000'000, 0.1f);
     float mean = 0, variance = 0;
-    MeanValueAndVarians(SampleArray::fromValues(y), 1'000'000, mean, variance, testing::errorLog());
+    meanAndVariance(SampleArray::fromValues(y), 1'000'000, mean, variance, testing::errorLog());
     EXPECT_NEAR(mean, 0.100958f, 2e-6f);
     EXPECT_GT(std::fabs(mean - 0.1f), 9e-4f);
 }

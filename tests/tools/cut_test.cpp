@@ -440,10 +440,10 @@ TEST(SaveCorpedData, ALongCutHasTheStatisticsOfTheRoutines) {
     const SampleArray back = SampleArray::fromValues(out.samples);
     float mean = 0.0f;
     float variance = 0.0f;
-    MeanValueAndVarians(back, back.size(), mean, variance, testing::errorLog());
+    meanAndVariance(back, back.size(), mean, variance, testing::errorLog());
     EXPECT_EQ(std::bit_cast<uint32_t>(out.header.depmen), std::bit_cast<uint32_t>(mean));
-    EXPECT_EQ(out.header.depmin, MinOfArray(back, 1, back.size(), testing::errorLog()));
-    EXPECT_EQ(out.header.depmax, MaxOfArray(back, 1, back.size(), testing::errorLog()));
+    EXPECT_EQ(out.header.depmin, minOfSamples(back, 1, back.size(), testing::errorLog()));
+    EXPECT_EQ(out.header.depmax, maxOfSamples(back, 1, back.size(), testing::errorLog()));
     EXPECT_TRUE(log.lines().empty());
 }
 

@@ -152,11 +152,11 @@ TEST_F(MergeRun, TheSecondPieceGoesToItsPlaceOnTheFirstPiecesGrid) {
         const SampleArray array = SampleArray::fromValues(expected);
         SacHeader header = r.traces[0].header;
         header.npts = static_cast<int32_t>(R);
-        header.depmax = MaxOfArray(array, 1, static_cast<int32_t>(R), testing::errorLog());
-        header.depmin = MinOfArray(array, 1, static_cast<int32_t>(R), testing::errorLog());
+        header.depmax = maxOfSamples(array, 1, static_cast<int32_t>(R), testing::errorLog());
+        header.depmin = minOfSamples(array, 1, static_cast<int32_t>(R), testing::errorLog());
         float variance = 0;
-        MeanValueAndVarians(array, static_cast<int32_t>(R), header.depmen, variance,
-                            testing::errorLog());
+        meanAndVariance(array, static_cast<int32_t>(R), header.depmen, variance,
+                        testing::errorLog());
         // The first piece's start, nzmsec included; e is the time of the last sample.
         header.nzmsec = 400;
         header.e = static_cast<float>(0.01f * static_cast<double>(R - 1));
@@ -380,10 +380,10 @@ TEST_F(MergeRun, StatisticsFollowTheRoutinesToTheBit) {
     const testing::LoadedTrace out = testing::loadTrace(result.written[0].path);
     const int32_t R = out.header.npts;
     float mean = 0, variance = 0;
-    MeanValueAndVarians(out.samples, R, mean, variance, testing::errorLog());
+    meanAndVariance(out.samples, R, mean, variance, testing::errorLog());
     EXPECT_EQ(std::bit_cast<uint32_t>(out.header.depmen), std::bit_cast<uint32_t>(mean));
-    EXPECT_EQ(out.header.depmax, MaxOfArray(out.samples, 1, R, testing::errorLog()));
-    EXPECT_EQ(out.header.depmin, MinOfArray(out.samples, 1, R, testing::errorLog()));
+    EXPECT_EQ(out.header.depmax, maxOfSamples(out.samples, 1, R, testing::errorLog()));
+    EXPECT_EQ(out.header.depmin, minOfSamples(out.samples, 1, R, testing::errorLog()));
 }
 
 // The real recording in four pieces, merged pairwise and joined as one, against an oracle that
