@@ -37,7 +37,7 @@ void changeFolder(Session& session, BrowseView& view, std::string_view folderPat
 /// big-endian SAC files in place where they may be rewritten (the others are listed as they are
 /// on disk), lists every SAC file as one row and, when at least one was found, enables the
 /// tools and loads them all.
-/// Failures end the scan with one log line ("BuiltFileListGrid ...").
+/// Failures end the scan with one log line (kLogScan).
 void scanFolder(Session& session, BrowseView& view);
 
 /// Creates detected-file row k (k >= 1, directly after the last row): caption "STN" + k,

@@ -9,7 +9,7 @@
 namespace kalvo {
 
 /// Loads every listed file onto the common time axis and draws it. Failures end the load with
-/// one log line ("ReadIntoMEM ..."). A file that cannot be read keeps its own header and an
+/// one log line (kLogLoad). A file that cannot be read keeps its own header and an
 /// empty sample array (a blank row); the load goes on.
 void loadTraces(Session& session, BrowseView& view);
 
@@ -19,7 +19,7 @@ void loadTraces(Session& session, BrowseView& view);
 /// rounded up, + 15 s) and refTimeText from the files of traces[0..n-1], over the traces whose
 /// start and length are valid. A trace without them (a file that cannot
 /// be read, an impossible date or time, delta x npts beyond any date) gets one line
-/// "AdjustBeginningTimeN..." and is left off the axis. Gives, for trace i at [i - 1], whether it
+/// kLogTimeAxis and is left off the axis. Gives, for trace i at [i - 1], whether it
 /// is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one line and
 /// the values computed so far stay. The lines go to `errors`.
 std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors);

@@ -36,7 +36,7 @@ struct SelectionBand {
     friend bool operator==(const SelectionBand&, const SelectionBand&) = default;
 };
 
-/// State of trace row k in the trace viewport (ChkSTN, Pic, wavSel).
+/// State of trace row k in the trace viewport (its toggle, picture and selection band).
 struct TraceRowState {
     bool checked = false;   ///< traceToggle(k)
     bool emphasis = false;  ///< bold caption; on exactly while checked

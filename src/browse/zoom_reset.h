@@ -20,7 +20,7 @@ inline constexpr int kZoomButtons = 6;
 void pressZoomButton(Session& session, BrowseView& view, int index);
 
 /// Reset of the current trace: not zoomed, gain 1, no window, Display restored from Original,
-/// drawn in full. Failures give one log line "ResetCurrentTrace" + the description.
+/// drawn in full. Failures give one log line kLogReset + the description.
 void resetCurrentTrace(Session& session, BrowseView& view);
 
 /// The wheel over the current trace at `seconds` on the common axis: the part of the axis its
@@ -33,7 +33,7 @@ void zoomAboutTime(Session& session, BrowseView& view, double seconds, bool zoom
 
 /// Reset of all traces (resetButton(1)): the trace rows are made again with the reset geometry and
 /// every trace is reset and drawn in full; with nothing loaded, removeRows(true) only.
-/// Failures give one log line "ResetCurrentTrace" + the description.
+/// Failures give one log line kLogReset + the description.
 void resetAllTraces(Session& session, BrowseView& view);
 
 /// Samples to draw with the pyramid that describes them and, when set, the line they are drawn

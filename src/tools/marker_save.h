@@ -50,7 +50,7 @@ struct MarkerSaveResult {
 /// rewriting (BinaryFile::lockForRewrite); nothing is written when no byte changes. A file that
 /// may not be rewritten in place (mayRewriteInPlace: a link, no write bit, not a SAC file the
 /// reader accepts) or that is stored big-endian keeps every byte, as does a file for which a
-/// time has no 32-bit value; then one line "SavePicks " + why goes to `errors`.
+/// time has no 32-bit value; then one line kLogSavePicks, a blank and why goes to `errors`.
 MarkerSaveResult saveMarkers(const MarkerSaveRequest& request, ErrorReport& errors);
 
 }  // namespace kalvo

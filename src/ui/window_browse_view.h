@@ -62,11 +62,11 @@ class WindowBrowseView : public BrowseView, public UserNotifier {
 };
 
 /// Gives the window its browse view and routes the folder change and the row events to the
-/// browse code: the folder change to changeFolder, ChkFiles releases to fileCheckReleased, a
-/// click on LblSTN to selectTraceRow with the trace display scrolled to the row, ChkSTN releases
-/// to traceToggleReleased; the zoom and reset buttons, the pointer on the trace pictures and their
-/// wheel and keys to the zoom, reset and range-selection procedures. Every handler logs what
-/// it cannot do as one line with its name.
+/// browse code: the folder change to changeFolder, file check releases to fileCheckReleased, a
+/// click on a station label to selectTraceRow with the trace display scrolled to the row, trace
+/// toggle releases to traceToggleReleased; the zoom and reset buttons, the pointer on the trace
+/// pictures and their wheel and keys to the zoom, reset and range-selection procedures. Every
+/// handler logs what it cannot do as one line with its name.
 void installBrowseView(MainWindow& window);
 
 }  // namespace kalvo
