@@ -2,6 +2,7 @@
 
 #include "browse/view_state.h"
 #include "browse/zoom_reset.h"
+#include "sac/log_prefixes.h"
 #include "tools/processed_samples.h"
 
 namespace kalvo {
@@ -37,7 +38,7 @@ void showProcessedTrace(Session& session, BrowseView& view, int32_t i, Processed
                         const ProcessingOptions& options) {
     TraceRecord& trace = session.traceNumber(i);
     if (result.refused()) {
-        view.errors().failed(std::string(kProcessTracesLog) + "\"" + trace.path +
+        view.errors().failed(std::string(kLogProcessTraces) + "\"" + trace.path +
                              "\" not processed: " + result.refusal);
         trace.processed.clear();
         trace.processedPyramid = nullptr;

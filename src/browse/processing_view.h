@@ -12,7 +12,6 @@
 namespace kalvo {
 
 /// Prefix of the log line of a trace that the window's processing refused.
-inline constexpr const char* kProcessTracesLog = "ProcessTraces ";
 
 /// The loaded samples of every trace with its sample interval, in trace order, as the
 /// window's processing takes them (they share the traces' buffers).

@@ -16,6 +16,7 @@
 
 #include "mseed/mseed_library.h"
 #include "sac/file_layer.h"
+#include "sac/log_prefixes.h"
 
 namespace kalvo {
 
@@ -476,7 +477,7 @@ class Reader {
 
     /// Lines are handed on at the end: a second pass must not say them twice.
     void report(const std::string& what) {
-        m_lines.failed(std::string(kReadMseedPrefix) + m_name + " " + what);
+        m_lines.failed(std::string(kLogReadMseed) + m_name + " " + what);
     }
 
     /// libmseed parses records in place, from writable memory.
@@ -533,7 +534,7 @@ MseedFile parseMseed(std::vector<std::byte> bytes, const std::string& name, bool
         Reader reader(bytes, name, withSamples, errors);
         return reader.read();
     } catch (const std::exception& e) {
-        errors.failed(std::string(kReadMseedPrefix) + name + " " + e.what());
+        errors.failed(std::string(kLogReadMseed) + name + " " + e.what());
         return {};
     }
 }
@@ -545,7 +546,7 @@ MseedFile readMseedFile(const std::string& path, bool withSamples, ErrorReport& 
         bytes.resize(static_cast<std::size_t>(file.size()));
         bytes.resize(file.readUpTo(1, bytes));
     } catch (const std::exception& e) {
-        errors.failed(std::string(kReadMseedPrefix) + path + " " + e.what());
+        errors.failed(std::string(kLogReadMseed) + path + " " + e.what());
         return {};
     }
     return parseMseed(std::move(bytes), path, withSamples, errors);

@@ -14,7 +14,6 @@
 namespace kalvo {
 
 /// Prefix of every line the miniSEED reader reports.
-inline constexpr std::string_view kReadMseedPrefix = "ReadMiniSEED ";
 
 /// One continuous segment of a miniSEED file: the records of one channel that libmseed's trace
 /// list joins with its default tolerances (half a sample in time, a relative rate difference

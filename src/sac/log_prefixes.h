@@ -47,4 +47,15 @@ inline constexpr std::string_view kLogWindowResize = "Form_Resize ";      ///< w
 inline constexpr std::string_view kLogViewportResize =
     "TraceViewport_Resize ";  ///< traceViewportResized
 
+// The miniSEED reader, the processing and the window's other actions.
+inline constexpr std::string_view kLogReadMseed = "ReadMiniSEED ";  ///< readMseedFile
+inline constexpr std::string_view kLogProcessTraces =
+    "ProcessTraces ";  ///< showProcessedTrace, the processing control
+inline constexpr std::string_view kLogExportPicture = "ExportPicture ";  ///< File > Export Picture
+inline constexpr std::string_view kLogTimeAxisForm = "TimeAxis ";        ///< the time axis option
+inline constexpr std::string_view kLogPointerInfo = "PointerInfo ";      ///< the pointer's readout
+inline constexpr std::string_view kLogFolderChange = "FolderChange ";    ///< changeFolder
+inline constexpr std::string_view kLogPickKey = "PickKey ";              ///< a pick key pressed
+inline constexpr std::string_view kLogSavePicksAs = "SavePicksAs ";      ///< File > Save Picks As
+
 }  // namespace kalvo

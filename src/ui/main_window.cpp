@@ -184,7 +184,7 @@ void MainWindow::showPictureExport() {
                               processing.active() ? processing.label() : std::string());
             statusBar()->showMessage(QString::fromStdString(done));
         } catch (const std::exception& e) {
-            LogError(std::string("ExportPicture ") + e.what());
+            LogError(std::string(kLogExportPicture) + e.what());
             statusBar()->showMessage(QStringLiteral("No picture written: %1").arg(e.what()));
         }
     });
@@ -317,7 +317,7 @@ void MainWindow::setViewOptions(const ViewOptions& options) {
     m_session.Options = options;
     m_optionsMenu->setOptions(options);
     if (newAxis)
-        guarded("TimeAxis ", [&] { m_traceRows->showTimeAxis(options.timeAxis); });
+        guarded(kLogTimeAxisForm, [&] { m_traceRows->showTimeAxis(options.timeAxis); });
 }
 
 void MainWindow::showResult(const QString& text) {
@@ -333,7 +333,7 @@ void MainWindow::setMarkerTextAt(MarkerTextAt markerText) {
 }
 
 void MainWindow::showPointerAt(int row, double x, double y) {
-    guarded("PointerInfo ", [&] {
+    guarded(kLogPointerInfo, [&] {
         const auto k = static_cast<size_t>(row);
         if (k >= m_session.traces.size() || k >= m_session.TraceRows.size())
             return;
@@ -380,7 +380,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     const QMimeData& data = *event->mimeData();
     event->acceptProposedAction();
-    guarded("FolderChange ", [&] { m_folderOpening->openDropped(data); });
+    guarded(kLogFolderChange, [&] { m_folderOpening->openDropped(data); });
 }
 
 void MainWindow::showMaximisedOnScreen() {
@@ -470,7 +470,7 @@ void MainWindow::raiseFolderChange(const QString& folder) {
 void MainWindow::onFolderChosen(const QString& path) {
     if (!m_folderChangeHook)
         return;
-    guarded("FolderChange ", [&] {
+    guarded(kLogFolderChange, [&] {
         // "Never change files while browsing": the folder is listed and loaded as it is.
         std::optional<InPlaceRewritesRefused> unchanged;
         if (m_session.Options.readOnly)

@@ -9,6 +9,7 @@
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "sac/error_log.h"
+#include "sac/log_prefixes.h"
 #include "tools/pick_list.h"
 #include "ui/guarded.h"
 #include "ui/header_grid.h"
@@ -51,7 +52,7 @@ bool PickController::handleKey(const QKeyEvent& key) {
     if (!undo && !remove && !pick)
         return false;
     Session& session = m_window.session();
-    guarded("PickKey ", [&] {
+    guarded(kLogPickKey, [&] {
         ErrorLogReport errors;
         if (undo) {
             const PickOutcome outcome = m_editor.undo(session.traces, errors);
@@ -151,7 +152,7 @@ bool PickController::savePicksAs(const QString& path) {
         m_window.showResult(m_result);
         return true;
     } catch (const std::exception& e) {
-        LogError(std::string("SavePicksAs ") + e.what());
+        LogError(std::string(kLogSavePicksAs) + e.what());
         m_result =
             QStringLiteral("The picks were not saved: %1").arg(QString::fromStdString(e.what()));
         m_window.showResult(m_result);

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "browse/processing_view.h"
+#include "sac/log_prefixes.h"
 #include "ui/guarded.h"
 #include "ui/main_window.h"
 #include "ui/processing_panel.h"
@@ -14,7 +15,7 @@ ProcessingControl::ProcessingControl(MainWindow& window, ProcessingPanel& panel)
     : QObject(&window), m_window(window), m_options(panel.options()) {
     connect(&panel, &ProcessingPanel::optionsChanged, this,
             [this](const ProcessingOptions& options) {
-                guarded(kProcessTracesLog, [&] { choose(options); });
+                guarded(kLogProcessTraces, [&] { choose(options); });
             });
 }
 
@@ -94,7 +95,7 @@ void ProcessingControl::processLoadedTraces() {
             QMetaObject::invokeMethod(
                 this,
                 [this, generation, index, shared] {
-                    guarded(kProcessTracesLog,
+                    guarded(kLogProcessTraces,
                             [&] { showResult(generation, index, std::move(*shared)); });
                 },
                 Qt::QueuedConnection);
@@ -104,7 +105,7 @@ void ProcessingControl::processLoadedTraces() {
         } catch (const std::exception& e) {
             const std::string why = e.what();
             QMetaObject::invokeMethod(
-                this, [why] { LogError(std::string(kProcessTracesLog) + why); },
+                this, [why] { LogError(std::string(kLogProcessTraces) + why); },
                 Qt::QueuedConnection);
         }
         done->store(true);

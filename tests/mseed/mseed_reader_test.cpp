@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sac/log_prefixes.h"
 #include "sac/sac_header.h"
 #include "support/independent_reader.h"
 #include "support/test_support.h"
@@ -109,7 +110,7 @@ TEST_P(RealMseedFiles, GiveTheTracesOfMseed2sac) {
     ASSERT_EQ(errors.lines.size(), file.lines.size());
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
         EXPECT_TRUE(testing::startsWith(errors.lines[i],
-                                        std::string(kReadMseedPrefix) + source.string() + " "))
+                                        std::string(kLogReadMseed) + source.string() + " "))
             << errors.lines[i];
         EXPECT_NE(errors.lines[i].find(file.lines[i]), std::string::npos) << errors.lines[i];
     }

@@ -10,6 +10,7 @@
 #include "browse/processing_view.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
+#include "sac/log_prefixes.h"
 #include "synth/synth.h"
 #include "ui/processing_control.h"
 #include "ui/processing_panel.h"
@@ -101,7 +102,7 @@ TEST_F(ProcessingWindow, RowsShowTheProcessedSamplesAndTheRawOnesAgainWhenOff) {
     // The refused trace: one log line, and the status line says so.
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(kProcessTracesLog), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(kLogProcessTraces), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("SLOW.LHZ.SAC"), std::string::npos) << lines[0];
     EXPECT_NE(window->statusLine()->result().toStdString().find("not processed"),
               std::string::npos);
