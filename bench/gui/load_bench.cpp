@@ -353,7 +353,7 @@ class FirstScreenProbe : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_seen && event->type() == QEvent::Paint) {
-            // By name: asking the rows for Pic(k) would give the row a widget of its own.
+            // By name: asking the rows for tracePicture(k) would give the row a widget of its own.
             const auto* pic = qobject_cast<const kalvo::TraceSurface*>(watched);
             if (pic && pic->objectName() == m_name && pic->recordedPlot() &&
                 m_window.session().CurrentTrace > m_last) {
@@ -375,7 +375,7 @@ class FirstScreenProbe : public QObject {
 
 /// Index of the last row that the trace viewport shows (partly) at the top of the list.
 int lastRowOnScreen(kalvo::MainWindow& window) {
-    const int rowHeight = std::max(1, window.traceRows()->Pic(0)->height());
+    const int rowHeight = std::max(1, window.traceRows()->tracePicture(0)->height());
     const int viewHeight = window.traceViewport()->surface()->height();
     const int rows = (viewHeight + rowHeight - 1) / rowHeight;
     return std::min<int>(rows, window.session().TraceCount) - 1;
@@ -585,7 +585,7 @@ void BM_scroll_20000_short_traces_reference(benchmark::State& state) {
     for (auto _ : state) {
         for (int p = 0; p < pages; ++p) {
             for (int k = 0; k < rows; ++k) {
-                kalvo::TraceSurface* pic = window.traceRows()->Pic(k);
+                kalvo::TraceSurface* pic = window.traceRows()->tracePicture(k);
                 pic->releaseImage();
                 pic->repaint();
             }

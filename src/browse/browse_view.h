@@ -38,16 +38,16 @@ class BrowseView {
     /// Session.TraceRows beyond row 0 were removed and row 0 hidden: drop their widgets.
     virtual void removeTraceRows() = 0;
 
-    /// Geometry of row 0 for V visible rows (clear Pic(0), heights and widths of Pic(0) and
-    /// traceToggle(0), the viewport's virtual height N x row height). `atLoading` picks the width
-    /// factor 0.97 (loading) or 0.985 (reset of all traces).
+    /// Geometry of row 0 for V visible rows (clear tracePicture(0), heights and widths of
+    /// tracePicture(0) and traceToggle(0), the viewport's virtual height N x row height).
+    /// `atLoading` picks the width factor 0.97 (loading) or 0.985 (reset of all traces).
     virtual void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) = 0;
     /// Draws a trace just loaded (or reset) into its row over its whole length, shows the row
     /// with its caption and repaints it and the trace viewport.
     virtual void drawLoadedTrace(const TraceDrawing& drawing) = 0;
     /// Creates trace row k (k >= 1) below row k - 1 with row 0's size.
     virtual void createTraceRow(int32_t k) = 0;
-    /// Crosshair pointers, Pic(0) focused (which selects trace 1), both scroll bars shown.
+    /// Crosshair pointers, tracePicture(0) focused (which selects trace 1), both scroll bars shown.
     virtual void finishLoad() = 0;
 
     /// Makes row `row` current: row colours (applySelection), CurrentRow/CurrentTrace, and the
@@ -64,7 +64,7 @@ class BrowseView {
     /// them all at the end, with the same pictures. Every begin is followed by one end.
     virtual void beginDrawingRows() {}
     virtual void endDrawingRows() {}
-    /// Changes only the vertical scale of Pic(row): top `top`, height `height` (y grows
+    /// Changes only the vertical scale of tracePicture(row): top `top`, height `height` (y grows
     /// downwards for a positive height); the image and the horizontal scale stay.
     virtual void setPictureVerticalScale(int32_t row, double top, double height) {
         (void)row, (void)top, (void)height;

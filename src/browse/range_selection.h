@@ -7,7 +7,7 @@
 
 namespace kalvo {
 
-// The right-button range selection on trace row k's picture Pic(k). x is in the picture's
+// The right-button range selection on trace row k's picture tracePicture(k). x is in the picture's
 // user units, seconds on the common time axis. Button codes 1 left, 2 right, 4 middle (a move
 // reports the sum of the buttons held). None of these handles its own failures (a row without
 // a loaded trace, a trace whose delta is 0 at the release, a position beyond 32 bits): they

@@ -12,7 +12,7 @@ void HeadlessBrowseView::drawLoadedTrace(const TraceDrawing& drawing) {
 
 void HeadlessBrowseView::finishLoad() {
     m_progress.clear();
-    // The window gives Pic(0) the focus, which selects trace 1.
+    // The window gives tracePicture(0) the focus, which selects trace 1.
     if (m_session.TraceCount > 0 && !m_session.TraceRows.empty() && !m_session.FileRows.empty())
         selectTraceRow(0);
 }

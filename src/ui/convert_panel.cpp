@@ -26,7 +26,7 @@ ConvertRequest ConvertPanel::request() const {
     const UtilsPage& page = *m_window.utilsPage();
     ConvertOptions options;
     options.option =
-        page.ConvertOption(0)->isChecked() ? ConvertOption::PcToUnix : ConvertOption::OneColumnText;
+        page.convertChoice(0)->isChecked() ? ConvertOption::PcToUnix : ConvertOption::OneColumnText;
     options.overwrite = page.convertOptionBox(0)->isChecked();
     options.headerInfo = page.convertOptionBox(1)->isChecked();
     options.applyToAll = page.convertOptionBox(2)->isChecked();

@@ -79,7 +79,7 @@ int HeaderGrid::rowCount() const {
     return static_cast<int>(m_cells.size());
 }
 
-Frame3D* HeaderGrid::Frame3D1(int i) const {
+Frame3D* HeaderGrid::fieldLabel(int i) const {
     return i >= 0 && i < rowCount() ? m_labels[static_cast<std::size_t>(i)] : nullptr;
 }
 

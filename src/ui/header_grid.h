@@ -18,7 +18,7 @@ class Frame3D;
 class ScrollViewport;
 
 /// The header grid of the "Header" page: 133 rows, one per header field in file order, each a
-/// label Frame3D1(i) with the field's name and an editable cell txtCell(i) with its value,
+/// label fieldLabel(i) with the field's name and an editable cell txtCell(i) with its value,
 /// inside HeaderViewport. The grid shows a header when FillHeaderGrid is called; editing a
 /// cell changes nothing until the header is saved.
 class HeaderGrid : public QObject {
@@ -34,7 +34,7 @@ class HeaderGrid : public QObject {
     void FillHeaderGrid(const SacHeader& header);
 
     int rowCount() const;
-    Frame3D* Frame3D1(int i) const;
+    Frame3D* fieldLabel(int i) const;
     QLineEdit* txtCell(int i) const;
 
     /// The cells' texts as 8-bit text (characters beyond Latin-1 become "?"), for the save.

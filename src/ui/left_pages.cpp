@@ -244,7 +244,7 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
 Frame3D* UtilsPage::toolFrame(int i) const {
     return i >= 0 && i < 3 ? m_frameUtil[static_cast<std::size_t>(i)] : nullptr;
 }
-QRadioButton* UtilsPage::ConvertOption(int i) const {
+QRadioButton* UtilsPage::convertChoice(int i) const {
     return i >= 0 && i < 2 ? m_convertOption[static_cast<std::size_t>(i)] : nullptr;
 }
 QCheckBox* UtilsPage::convertOptionBox(int i) const {
@@ -256,7 +256,7 @@ QLabel* UtilsPage::refTimeLabel(int i) const {
 QLineEdit* UtilsPage::selectionBox(int i) const {
     return i >= 0 && i < 3 ? m_txtCut[static_cast<std::size_t>(i)] : nullptr;
 }
-QLabel* UtilsPage::LabelEX(int i) const {
+QLabel* UtilsPage::selectionLabel(int i) const {
     return i >= 0 && i < 3 ? m_labelEx[static_cast<std::size_t>(i)] : nullptr;
 }
 

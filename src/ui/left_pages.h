@@ -22,11 +22,11 @@ class BrowsePage : public CaptionPanel {
     Q_OBJECT
   public:
     explicit BrowsePage(QWidget* parent = nullptr);
-    DriveList* DrvList() const { return m_drvList; }
+    DriveList* driveBox() const { return m_drvList; }
     FolderList* folderList() const { return m_dirList; }
     QCheckBox* removeGapsBox() const { return m_chkGap; }
     /// The path field beside "Remove Gaps": Enter opens the folder typed.
-    QLineEdit* PathField() const { return m_pathField; }
+    QLineEdit* pathField() const { return m_pathField; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,7 +48,7 @@ class FilesPage : public CaptionPanel {
   public:
     /// `top` is where the viewport starts, the drive list's top on the Browse page.
     FilesPage(int top, QWidget* parent = nullptr);
-    ScrollViewport* FilesViewport() const { return m_filesViewport; }
+    ScrollViewport* filesViewport() const { return m_filesViewport; }
 
   private:
     ScrollViewport* m_filesViewport = nullptr;
@@ -62,7 +62,7 @@ class HeaderPage : public CaptionPanel {
     /// layout puts "Save Header" that far below the viewport's height, so the viewport starts
     /// just above the drive list's bottom, under a small column header.
     HeaderPage(int drvTop, int drvHeight, QWidget* parent = nullptr);
-    ScrollViewport* HeaderViewport() const { return m_headerViewport; }
+    ScrollViewport* headerViewport() const { return m_headerViewport; }
     QPushButton* saveHeaderButton() const { return m_cmdSaveHSR; }
 
   private:
@@ -81,7 +81,7 @@ class UtilsPage : public CaptionPanel {
     Frame3D* toolFrame(int i) const;
 
     // "Convert"
-    QRadioButton* ConvertOption(int i) const;  ///< 0 "PC to Unix", 1 "One Column Text"
+    QRadioButton* convertChoice(int i) const;  ///< 0 "PC to Unix", 1 "One Column Text"
     QCheckBox* convertOptionBox(int i) const;  ///< 0 "Overwrite", 1 "Header Info", 2 "Apply to All"
     QPushButton* convertButton() const { return m_cmdConvert; }
     /// "Write processed samples" of "Convert" and of "Cut and Save".
@@ -91,7 +91,7 @@ class UtilsPage : public CaptionPanel {
     // "Cut and Save"
     QLabel* refTimeLabel(int i) const;     ///< 0 the caption, 1 the reference time
     QLineEdit* selectionBox(int i) const;  ///< 0 start, 1 end, 2 length of the range (seconds)
-    QLabel* LabelEX(int i) const;
+    QLabel* selectionLabel(int i) const;
     QCheckBox* cutApplyAllBox() const { return m_chkApplyAllChorp; }
     QCheckBox* cutOverwriteBox() const { return m_chkOvrWriteChorp; }
     QCheckBox* viewCutDataBox() const { return m_chkViewCuttedData; }

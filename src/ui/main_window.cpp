@@ -104,7 +104,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setStatusBar(m_statusLine);
     m_helpWindows = new HelpWindows(*this);
     m_folderOpening =
-        new FolderOpening(*this, *m_mnuFile, m_mnuBrowseSeparator, *m_browsePage->PathField());
+        new FolderOpening(*this, *m_mnuFile, m_mnuBrowseSeparator, *m_browsePage->pathField());
     setAcceptDrops(true);
     m_fileRows = new FileRows(m_session, *filesViewport(), this);
     m_traceRows = new TraceRows(m_session, *m_traceViewport, this);
@@ -143,7 +143,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     const QString start =
         canOpenFolder(QDir::currentPath()) ? QDir::currentPath() : QDir::homePath();
     m_browsePage->folderList()->setPath(start);
-    m_browsePage->DrvList()->followFolder(m_browsePage->folderList()->path());
+    m_browsePage->driveBox()->followFolder(m_browsePage->folderList()->path());
     showSessionState();
     resize(tw(kDesignWidth), tw(kDesignHeight));
     setViewOptions(ViewSettings::options());
@@ -221,7 +221,7 @@ void MainWindow::buildSplitter() {
     m_leftTabs->setObjectName("LeftTabs");
     QWidget* pages = m_leftTabs->pageArea();
     m_browsePage = new BrowsePage(pages);
-    const QRect drv = m_browsePage->DrvList()->geometry();
+    const QRect drv = m_browsePage->driveBox()->geometry();
     m_filesPage = new FilesPage(drv.top(), pages);
     m_headerPage = new HeaderPage(drv.top(), drv.height(), pages);
     m_utilsPage = new UtilsPage(pages);
@@ -284,7 +284,7 @@ void MainWindow::connectControls() {
 
     connect(m_browsePage->folderList(), &FolderList::folderActivated, this,
             &MainWindow::onFolderActivated);
-    connect(m_browsePage->DrvList(), &DriveList::placeChosen, this, &MainWindow::onPlaceChosen);
+    connect(m_browsePage->driveBox(), &DriveList::placeChosen, this, &MainWindow::onPlaceChosen);
 
     // A trace picture that receives the focus makes its trace current.
     connect(m_traceRows, &TraceRows::picFocused, this, [this](int k) {
@@ -297,11 +297,11 @@ CaptionPanel* MainWindow::framer(int i) const {
 }
 
 ScrollViewport* MainWindow::filesViewport() const {
-    return m_filesPage->FilesViewport();
+    return m_filesPage->filesViewport();
 }
 
 ScrollViewport* MainWindow::headerViewport() const {
-    return m_headerPage->HeaderViewport();
+    return m_headerPage->headerViewport();
 }
 
 void MainWindow::showAbout() {
@@ -439,7 +439,7 @@ bool MainWindow::moveFolderList(const QString& folder) {
     const QString before = dirList->path();
     if (!dirList->setPath(folder))
         return false;
-    m_browsePage->DrvList()->followFolder(dirList->path());
+    m_browsePage->driveBox()->followFolder(dirList->path());
     if (dirList->path() != before)
         raiseFolderChange(dirList->path());
     return true;
@@ -449,7 +449,7 @@ bool MainWindow::openFolder(const QString& folder) {
     FolderList* dirList = m_browsePage->folderList();
     if (!dirList->setPath(folder))
         return false;
-    m_browsePage->DrvList()->followFolder(dirList->path());
+    m_browsePage->driveBox()->followFolder(dirList->path());
     raiseFolderChange(dirList->path());
     return true;
 }
@@ -489,7 +489,7 @@ void MainWindow::onFolderActivated(const QString& folder) {
 void MainWindow::onPlaceChosen(const QString& folder) {
     // A place that cannot be opened snaps back to the folder list's place, silently.
     if (!moveFolderList(folder))
-        m_browsePage->DrvList()->followFolder(m_browsePage->folderList()->path());
+        m_browsePage->driveBox()->followFolder(m_browsePage->folderList()->path());
 }
 
 void MainWindow::onTabChanged(int previous, int current) {
@@ -531,7 +531,7 @@ void MainWindow::traceViewportResized() {
         g.picMenuWidth = m_picMenu->width();
         for (int i = 0; i < 4; ++i)
             g.framer[static_cast<std::size_t>(i)] = boxOf(framer(i + 1));
-        g.drvList = boxOf(m_browsePage->DrvList());
+        g.drvList = boxOf(m_browsePage->driveBox());
         g.dirList = boxOf(m_browsePage->folderList());
         g.chkGap = boxOf(m_browsePage->removeGapsBox());
         g.filesViewport = boxOf(filesViewport());
@@ -541,13 +541,13 @@ void MainWindow::traceViewportResized() {
             g.frameUtil[static_cast<std::size_t>(i)] = boxOf(m_utilsPage->toolFrame(i));
         g.frameTool = boxOf(m_toolStrip);
         g.lblInfo = boxOf(m_toolStrip->statusLabel());
-        g.imgImza0 = boxOf(m_toolStrip->ImgImza0());
+        g.imgImza0 = boxOf(m_toolStrip->logoImage());
 
         layoutPanels(g, screenDpi());
 
         for (int i = 0; i < 4; ++i)
             applyBox(framer(i + 1), g.framer[static_cast<std::size_t>(i)]);
-        applyBox(m_browsePage->DrvList(), g.drvList);
+        applyBox(m_browsePage->driveBox(), g.drvList);
         applyBox(m_browsePage->folderList(), g.dirList);
         applyBox(m_browsePage->removeGapsBox(), g.chkGap);
         applyBox(filesViewport(), g.filesViewport);
@@ -557,7 +557,7 @@ void MainWindow::traceViewportResized() {
             applyBox(m_utilsPage->toolFrame(i), g.frameUtil[static_cast<std::size_t>(i)]);
         applyBox(m_toolStrip, g.frameTool);
         applyBox(m_toolStrip->statusLabel(), g.lblInfo);
-        applyBox(m_toolStrip->ImgImza0(), g.imgImza0);
+        applyBox(m_toolStrip->logoImage(), g.imgImza0);
     });
 }
 

@@ -58,7 +58,8 @@ bool PickController::handleKey(const QKeyEvent& key) {
             const PickOutcome outcome = m_editor.undo(session.traces, errors);
             // The undo names no row: every row on screen is drawn again with its markers.
             for (int k = 0; k < static_cast<int>(session.traces.size()); ++k)
-                if (m_window.traceRows()->Pic(k) && m_window.traceRows()->Pic(k)->isVisible())
+                if (m_window.traceRows()->tracePicture(k) &&
+                    m_window.traceRows()->tracePicture(k)->isVisible())
                     m_window.traceRows()->redrawMarkers(k);
             show(outcome, -1);
             if (session.CurrentTrace >= 1)
@@ -69,7 +70,7 @@ bool PickController::handleKey(const QKeyEvent& key) {
         if (k < 0 || k >= static_cast<int>(session.traces.size()) || k >= session.TraceCount)
             return;
         TraceRecord& trace = session.traces[static_cast<std::size_t>(k)];
-        TraceSurface* pic = m_window.traceRows()->Pic(k);
+        TraceSurface* pic = m_window.traceRows()->tracePicture(k);
         const std::shared_ptr<const TracePlot> plot = pic ? pic->recordedPlot() : nullptr;
         if (!plot || trace.original.empty())
             return;
@@ -122,7 +123,7 @@ void PickController::showInHeaderGrid(int row) {
 
 QString PickController::markerTextAt(int row, double x) const {
     const Session& session = m_window.session();
-    TraceSurface* pic = m_window.traceRows()->Pic(row);
+    TraceSurface* pic = m_window.traceRows()->tracePicture(row);
     const std::shared_ptr<const TracePlot> plot = pic ? pic->recordedPlot() : nullptr;
     if (!plot || static_cast<std::size_t>(row) >= session.traces.size())
         return {};

@@ -29,7 +29,7 @@ class ToolStrip : public Frame3D {
     QToolButton* zoomButton(int i) const;
     QCheckBox* zoomAllBox() const { return m_chkZoomAll; }
     QLabel* statusLabel() const { return m_lblInfo; }
-    QLabel* ImgImza0() const { return m_imgImza0; }
+    QLabel* logoImage() const { return m_imgImza0; }
 
     /// Height of the strip as designed, in pixels.
     static int designHeight();

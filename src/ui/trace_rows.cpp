@@ -434,7 +434,7 @@ void TraceRows::setKeyHook(KeyHook hook) {
 }
 
 void TraceRows::redrawMarkers(int k) {
-    TraceSurface* pic = Pic(k);
+    TraceSurface* pic = tracePicture(k);
     if (pic == nullptr || static_cast<size_t>(k) >= d->session.traces.size())
         return;
     const std::shared_ptr<const TracePlot> recorded = pic->recordedPlot();
@@ -455,7 +455,7 @@ int TraceRows::rowCount() const {
     return static_cast<int>(d->rows.size());
 }
 
-TraceSurface* TraceRows::Pic(int k) const {
+TraceSurface* TraceRows::tracePicture(int k) const {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         return nullptr;
     return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).pic;
@@ -664,7 +664,7 @@ void TraceRows::paintQueuedRows() {
 }
 
 void TraceRows::setPictureVerticalScale(int k, double top, double height) {
-    TraceSurface* pic = Pic(k);
+    TraceSurface* pic = tracePicture(k);
     if (!pic)
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
     pic->setScale(pic->scaleLeft(), top, pic->scaleRight(), top + height);

@@ -16,8 +16,9 @@ class ScrollViewport;
 class TraceSurface;
 class ToggleButton;
 
-/// The trace rows of TraceViewport (traceToggle(k), Pic(k), wavSel(k)). Row 0 is created with the
-/// window and never destroyed; rows 1 and up are created by the load and removed by removeRows.
+/// The trace rows of TraceViewport (traceToggle(k), tracePicture(k), wavSel(k)). Row 0 is created
+/// with the window and never destroyed; rows 1 and up are created by the load and removed by
+/// removeRows.
 class TraceRows : public QObject {
     Q_OBJECT
   public:
@@ -29,7 +30,7 @@ class TraceRows : public QObject {
     /// from a small pool and given back when the row moves far from the view; asking for a
     /// row's widget gives it one, placed and showing the row's state (a far row's stays
     /// hidden). A pointer is good until the view scrolls, is resized or the rows change.
-    TraceSurface* Pic(int k) const;
+    TraceSurface* tracePicture(int k) const;
     ToggleButton* traceToggle(int k) const;
     QWidget* wavSel(int k) const;
     /// Rows that have widgets now.
@@ -42,7 +43,7 @@ class TraceRows : public QObject {
     /// Main window resized: only row 0 follows the viewport's width.
     void resizeFirstRow();
 
-    /// Row 0's geometry for V visible rows of Session.TraceCount: Pic(0) cleared in pixel
+    /// Row 0's geometry for V visible rows of Session.TraceCount: tracePicture(0) cleared in pixel
     /// scale, its height TraceViewport.Height x 0.985 / V, its width TraceViewport.Width x 0.97
     /// (loading) or x 0.985 (reset of all traces) minus traceToggle(0)'s width, traceToggle(0) as
     /// high, and the viewport's virtual height TraceCount x the row height.
@@ -50,13 +51,13 @@ class TraceRows : public QObject {
     /// Creates trace row k (k >= 1) below row k - 1 with row 0's size, showing
     /// Session.TraceRows[k]. Releases the image of row k - 1 when it lies far outside the view.
     void createRow(int32_t k);
-    /// Draws a trace just loaded into Pic(drawing.row) over its whole length (a blank picture
-    /// when nothing could be read), shows the row with its caption and repaints it when it is
-    /// on screen. A row that lies far from the view is drawn without painting (see
+    /// Draws a trace just loaded into tracePicture(drawing.row) over its whole length (a blank
+    /// picture when nothing could be read), shows the row with its caption and repaints it when it
+    /// is on screen. A row that lies far from the view is drawn without painting (see
     /// TraceSurface::setPaintingDeferred) and painted when it comes near.
     void drawLoadedTrace(const TraceDrawing& drawing);
-    /// Draws a trace into Pic(drawing.row) with plotTrace(), as drawLoadedTrace does: blank
-    /// when nothing was read, repainted when on screen; a row off screen is drawn without
+    /// Draws a trace into tracePicture(drawing.row) with plotTrace(), as drawLoadedTrace does:
+    /// blank when nothing was read, repainted when on screen; a row off screen is drawn without
     /// painting and painted from its recorded plot when it is shown.
     void drawTrace(const TraceDrawing& drawing);
     /// Between begin and end, drawTrace() paints no row at once: the rows on screen are
@@ -67,14 +68,15 @@ class TraceRows : public QObject {
     /// at once (not at the next paint) by endDrawingRows(), or as soon as a row drawn reaches
     /// the bottom of the view.
     void endDrawingRows();
-    /// Changes only Pic(k)'s vertical scale (top, top + height); the image stays.
+    /// Changes only tracePicture(k)'s vertical scale (top, top + height); the image stays.
     void setPictureVerticalScale(int k, double top, double height);
     /// Shows Session.TraceRows[k].selection as wavSel(k): over the picture's whole height,
     /// at least one pixel wide, or hidden.
     void showSelection(int k);
 
-    /// End of a load: crosshair pointers on every Pic, Pic(0) shown and focused, both scroll
-    /// bars. Returns true when the focus reached Pic(0) now (which raised picFocused(0)).
+    /// End of a load: crosshair pointers on every Pic, tracePicture(0) shown and focused, both
+    /// scroll bars. Returns true when the focus reached tracePicture(0) now (which raised
+    /// picFocused(0)).
     bool finishLoad();
     /// Follows the view: rows that lie more than one view away from the visible part are
     /// hidden and their backing images freed; rows near it are shown and drawn again from their
@@ -96,20 +98,21 @@ class TraceRows : public QObject {
   signals:
     /// A mouse button was released over traceToggle(k) (after a click toggled it).
     void chkStnReleased(int k);
-    /// Pic(k) received the input focus.
+    /// tracePicture(k) received the input focus.
     void picFocused(int k);
-    /// A mouse button went down, the pointer moved, a button came up over Pic(k); button
+    /// A mouse button went down, the pointer moved, a button came up over tracePicture(k); button
     /// codes 1 left, 2 right, 4 middle (a move: the sum of the buttons held), x in seconds.
     void picPressed(int k, int button, double x);
     void picMoved(int k, int button, double x);
     void picReleased(int k, int button);
-    /// A wheel turn over Pic(k), or a key on the focused Pic(k), asks for a TraceAction.
+    /// A wheel turn over tracePicture(k), or a key on the focused tracePicture(k), asks for a
+    /// TraceAction.
     void picWheelAction(int k, int action, double x);
-    /// The pointer moved over Pic(k), with or without buttons, to (x, y) in its user units
+    /// The pointer moved over tracePicture(k), with or without buttons, to (x, y) in its user units
     /// (seconds, and the drawn amplitude: samples times the gain).
     void pointerMoved(int k, double x, double y);
     void picKeyAction(int k, int action);
-    /// The pointer left Pic(k).
+    /// The pointer left tracePicture(k).
     void picLeft(int k);
 
   protected:

@@ -93,8 +93,9 @@ void WindowBrowseView::createTraceRow(int32_t k) {
 }
 
 void WindowBrowseView::finishLoad() {
-    // The focus that Pic(0) receives selects trace 1. A window that is not active (or a Pic(0)
-    // that had the focus already) gets no focus event, so the selection is made here.
+    // The focus that tracePicture(0) receives selects trace 1. A window that is not active (or a
+    // tracePicture(0) that had the focus already) gets no focus event, so the selection is made
+    // here.
     if (!m_window.traceRows()->finishLoad())
         m_window.selectTraceRow(0);
 }
@@ -182,7 +183,7 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
         rows, &TraceRows::picWheelAction, w, [w, v, rows, act](int k, int action, double x) {
             if (k >= w->session().TraceCount)
                 return;
-            if (TraceSurface* pic = rows->Pic(k); pic && !pic->hasFocus())
+            if (TraceSurface* pic = rows->tracePicture(k); pic && !pic->hasFocus())
                 pic->setFocus(Qt::MouseFocusReason);
             if (w->session().CurrentRow != k)
                 guarded(kLogSelectTrace, [&] { w->selectTraceRow(static_cast<int32_t>(k)); });
@@ -190,7 +191,7 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
             const auto a = static_cast<TraceAction>(action);
             if (a == TraceAction::ZoomInHorizontally || a == TraceAction::ZoomOutHorizontally) {
                 guarded(kLogZoomButton, [&] {
-                    const TraceSurface* pic = rows->Pic(k);
+                    const TraceSurface* pic = rows->tracePicture(k);
                     zoomAboutTime(w->session(), *v, x, a == TraceAction::ZoomInHorizontally,
                                   {pic->scaleLeft(), pic->scaleRight()});
                 });

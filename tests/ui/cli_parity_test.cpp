@@ -158,7 +158,7 @@ const ParityCase kCases[] = {
      {{"convert", "@", "--to", "text"}},
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
-             click(page.ConvertOption(1));
+             click(page.convertChoice(1));
              click(page.convertOptionBox(2));
              click(page.convertButton());
          });
@@ -167,7 +167,7 @@ const ParityCase kCases[] = {
      {{"convert", "@", "--to", "big-endian"}},
      [](MainWindow& w) {
          onUtilsPage(w, [](UtilsPage& page) {
-             click(page.ConvertOption(0));
+             click(page.convertChoice(0));
              click(page.convertOptionBox(2));
              click(page.convertButton());
          });
@@ -177,7 +177,7 @@ const ParityCase kCases[] = {
      [](MainWindow& w) {
          keepOnlyStation(w, "KLV2");
          onUtilsPage(w, [](UtilsPage& page) {
-             click(page.ConvertOption(0));
+             click(page.convertChoice(0));
              click(page.convertOptionBox(0));
              click(page.convertOptionBox(2));
              click(page.convertButton());
@@ -199,7 +199,7 @@ const ParityCase kCases[] = {
      [](MainWindow& w) {
          chooseProcessing(w, false, 2, 2.0, 10.0, 2, false);
          onUtilsPage(w, [](UtilsPage& page) {
-             click(page.ConvertOption(1));
+             click(page.convertChoice(1));
              click(page.convertOptionBox(2));
              click(page.convertProcessedBox());
              click(page.convertButton());

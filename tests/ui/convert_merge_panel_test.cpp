@@ -56,7 +56,7 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
     ASSERT_EQ(window->session().CurrentTrace, 1);
     const std::string first = *demoFiles.begin();
     ASSERT_EQ(window->session().traces.at(0).path, (demo.path() / first).string());
-    ASSERT_TRUE(page().ConvertOption(1)->isChecked());
+    ASSERT_TRUE(page().convertChoice(1)->isChecked());
     click(page().convertButton());
 
     const std::string folder = stamp() + "txt";
@@ -84,7 +84,7 @@ TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
     ASSERT_FALSE(window->session().isRowChecked(1));
     window->leftTabs()->setSelectedTab(4);
     settle();
-    click(page().ConvertOption(0));
+    click(page().convertChoice(0));
     click(page().convertOptionBox(2));
     click(page().convertButton());
 

@@ -64,7 +64,7 @@ class DisplayOptionsTest : public WindowTest {
         settle();
         ASSERT_EQ(window->session().TraceCount, 1);
     }
-    TraceSurface& pic(int k) { return *window->traceRows()->Pic(k); }
+    TraceSurface& pic(int k) { return *window->traceRows()->tracePicture(k); }
     void paint(int k) {
         pic(k).repaint();
         settle();

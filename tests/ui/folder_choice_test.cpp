@@ -33,7 +33,7 @@ class FolderChoiceTest : public WindowTest {
     }
 
     FolderList& dirList() { return *window->browsePage()->folderList(); }
-    DriveList& drvList() { return *window->browsePage()->DrvList(); }
+    DriveList& drvList() { return *window->browsePage()->driveBox(); }
     int rowOf(const fs::path& folder) {
         for (int row = 0; row < dirList().count(); ++row)
             if (dirList().folderAt(row) == q(folder))

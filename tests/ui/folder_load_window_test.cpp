@@ -112,7 +112,7 @@ TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
         EXPECT_EQ(files().rowCount(), 1);
         EXPECT_EQ(traces().rowCount(), 1);
         EXPECT_FALSE(files().fileCheck(0)->isVisibleTo(window.get()));
-        EXPECT_FALSE(traces().Pic(0)->isVisibleTo(window.get()));
+        EXPECT_FALSE(traces().tracePicture(0)->isVisibleTo(window.get()));
     }
     // The file named as a SAC file is said to be left out; the text file is not SAC at all.
     ASSERT_EQ(log.messages().size(), 1u);
@@ -136,9 +136,9 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     EXPECT_EQ(toggle->text(), ".ABCDEFG..BHZ");
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(toggle->emphasis());
-    EXPECT_TRUE(traces().Pic(0)->isVisible());
-    EXPECT_NE(traces().Pic(0)->recordedPlot(), nullptr);
-    EXPECT_EQ(traces().Pic(0)->cursor().shape(), Qt::CrossCursor);
+    EXPECT_TRUE(traces().tracePicture(0)->isVisible());
+    EXPECT_NE(traces().tracePicture(0)->recordedPlot(), nullptr);
+    EXPECT_EQ(traces().tracePicture(0)->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(session().CurrentTrace, 1);
     EXPECT_EQ(files().stationLabel(0)->palette().color(QPalette::Window),
               colourOf(kSelectedRowColor));
@@ -210,10 +210,11 @@ TEST_F(FolderLoadWindowTest, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader)
     open(dir.path());
     ASSERT_EQ(session().TraceCount, 3);
     EXPECT_EQ(traces().rowCount(), 3);
-    EXPECT_NE(traces().Pic(0)->recordedPlot(), nullptr);
-    EXPECT_EQ(traces().Pic(1)->recordedPlot(), nullptr) << "nothing drawn from another file";
-    ASSERT_NE(traces().Pic(2)->recordedPlot(), nullptr);
-    EXPECT_EQ(traces().Pic(2)->recordedPlot()->samples.size(), 60);
+    EXPECT_NE(traces().tracePicture(0)->recordedPlot(), nullptr);
+    EXPECT_EQ(traces().tracePicture(1)->recordedPlot(), nullptr)
+        << "nothing drawn from another file";
+    ASSERT_NE(traces().tracePicture(2)->recordedPlot(), nullptr);
+    EXPECT_EQ(traces().tracePicture(2)->recordedPlot()->samples.size(), 60);
     EXPECT_EQ(traces().traceToggle(1)->text(), ".BAD..BHN");
     QTest::mouseClick(files().stationLabel(1), Qt::LeftButton);
     EXPECT_EQ(session().CurrentTrace, 2);
@@ -253,22 +254,22 @@ TEST_F(FolderLoadWindowTest, RowGeometry) {
     }
     // Nine rows share 98.5 % of the viewport's height; the viewport scrolls over all 20.
     ScrollViewport* viewport = window->traceViewport();
-    const int rowHeight = traces().Pic(0)->height();
+    const int rowHeight = traces().tracePicture(0)->height();
     EXPECT_NEAR(rowHeight, viewport->height() * 0.985 / 9, 0.5);
-    EXPECT_NEAR(traces().Pic(0)->width(),
+    EXPECT_NEAR(traces().tracePicture(0)->width(),
                 viewport->width() * 0.97 - traces().traceToggle(0)->width(), 0.5);
     EXPECT_EQ(traces().traceToggle(0)->width(), tw(1245));
     EXPECT_EQ(traces().traceToggle(0)->height(), rowHeight);
-    EXPECT_EQ(traces().Pic(0)->x(), traces().traceToggle(0)->width());
+    EXPECT_EQ(traces().tracePicture(0)->x(), traces().traceToggle(0)->width());
     EXPECT_EQ(viewport->ViewPortHeight(), 20 * rowHeight);
     for (int k = 1; k < 20; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(traces().Pic(k)->geometry(),
-                  traces().Pic(k - 1)->geometry().translated(0, rowHeight));
+        EXPECT_EQ(traces().tracePicture(k)->geometry(),
+                  traces().tracePicture(k - 1)->geometry().translated(0, rowHeight));
         EXPECT_EQ(traces().traceToggle(k)->geometry(),
                   traces().traceToggle(k - 1)->geometry().translated(0, rowHeight));
-        EXPECT_EQ(traces().wavSel(k)->parentWidget(), traces().Pic(k));
-        EXPECT_FALSE(traces().wavSel(k)->isVisibleTo(traces().Pic(k)));
+        EXPECT_EQ(traces().wavSel(k)->parentWidget(), traces().tracePicture(k));
+        EXPECT_FALSE(traces().wavSel(k)->isVisibleTo(traces().tracePicture(k)));
         EXPECT_TRUE(traces().traceToggle(k)->isChecked());
     }
     // Every file row can be scrolled into view.
@@ -332,11 +333,11 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     ASSERT_EQ(traces().rowCount(), kTraces);
     // Nine rows are on screen; a view above and below them may keep their images.
     EXPECT_LE(traces().imageCount(), 3 * 9 + 3);
-    EXPECT_TRUE(traces().Pic(0)->hasImage());
-    EXPECT_FALSE(traces().Pic(100)->hasImage());
+    EXPECT_TRUE(traces().tracePicture(0)->hasImage());
+    EXPECT_FALSE(traces().tracePicture(100)->hasImage());
     // Far from the view the rows are hidden, so changes to them cost no repainting.
-    EXPECT_FALSE(traces().Pic(0)->isHidden());
-    EXPECT_TRUE(traces().Pic(200)->isHidden());
+    EXPECT_FALSE(traces().tracePicture(0)->isHidden());
+    EXPECT_TRUE(traces().tracePicture(200)->isHidden());
     EXPECT_TRUE(files().fileCheck(250)->isHidden());
     EXPECT_TRUE(files().stationLabel(250)->isHidden());
     ScrollViewport* filesViewport = window->filesViewport();
@@ -346,23 +347,23 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     EXPECT_TRUE(files().pathLabel(0)->isHidden());
 
     ScrollViewport* viewport = window->traceViewport();
-    const int rowHeight = traces().Pic(0)->height();
-    ASSERT_TRUE(traces().Pic(5)->hasImage());
+    const int rowHeight = traces().tracePicture(0)->height();
+    ASSERT_TRUE(traces().tracePicture(5)->hasImage());
     viewport->setCurrentPosV(150 * rowHeight);
-    EXPECT_FALSE(traces().Pic(5)->hasImage()) << "released when scrolled far away";
-    EXPECT_TRUE(traces().Pic(5)->isHidden());
-    // Pic(0) has the focus: it stays where it is, so the scroll does not move the focus to
+    EXPECT_FALSE(traces().tracePicture(5)->hasImage()) << "released when scrolled far away";
+    EXPECT_TRUE(traces().tracePicture(5)->isHidden());
+    // tracePicture(0) has the focus: it stays where it is, so the scroll does not move the focus to
     // another picture (which would make that trace current).
-    EXPECT_TRUE(traces().Pic(0)->hasFocus() || !window->isActiveWindow());
+    EXPECT_TRUE(traces().tracePicture(0)->hasFocus() || !window->isActiveWindow());
     EXPECT_EQ(session().CurrentTrace, 1);
-    EXPECT_FALSE(traces().Pic(150)->isHidden());
+    EXPECT_FALSE(traces().tracePicture(150)->isHidden());
     EXPECT_FALSE(traces().traceToggle(150)->isHidden());
     const QImage shown = viewport->grab().toImage();
     EXPECT_FALSE(shown.isNull());
-    EXPECT_TRUE(traces().Pic(150)->hasImage()) << "drawn again when it came into view";
+    EXPECT_TRUE(traces().tracePicture(150)->hasImage()) << "drawn again when it came into view";
     EXPECT_LE(traces().imageCount(), 3 * 9 + 3);
     // The row on screen is not blank: the redrawn waveform left dark pixels.
-    const QImage row = traces().Pic(150)->image();
+    const QImage row = traces().tracePicture(150)->image();
     int dark = 0;
     for (int y = 0; y < row.height(); ++y)
         for (int x = 0; x < row.width(); ++x)
@@ -387,7 +388,8 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     const AmplitudeFrame expected = frameAmplitudes(*std::min_element(last.begin(), last.end()),
                                                     *std::max_element(last.begin(), last.end()));
     // The last trace drawn has its own frame.
-    const std::shared_ptr<const TracePlot> lastPlot = traces().Pic(kTraces - 1)->recordedPlot();
+    const std::shared_ptr<const TracePlot> lastPlot =
+        traces().tracePicture(kTraces - 1)->recordedPlot();
     ASSERT_NE(lastPlot, nullptr);
     ASSERT_TRUE(lastPlot->extremes.has_value());
     const AmplitudeFrame lastFrame =
@@ -397,7 +399,7 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     EXPECT_EQ(lastFrame.yStep, expected.yStep);
 
     constexpr int k = 50;
-    TraceSurface* pic = traces().Pic(k);
+    TraceSurface* pic = traces().tracePicture(k);
     ASSERT_TRUE(pic->isHidden());
     EXPECT_FALSE(pic->hasImage());
     const std::shared_ptr<const TracePlot> plot = pic->recordedPlot();
@@ -434,7 +436,7 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
 TEST_F(FolderLoadWindowTest, TheSelectionBandIsAndedOverTheTrace) {
     TinySac().length(3000).write(path("a.sac"));
     open(dir.path());
-    TraceSurface* pic = traces().Pic(0);
+    TraceSurface* pic = traces().tracePicture(0);
     QWidget* band = traces().wavSel(0);
     ASSERT_TRUE(pic->hasImage());
     const QImage under = pic->image().copy();

@@ -29,7 +29,7 @@ TEST_F(HeaderGridTest, BuildsOneLabelAndCellPerFieldInFileOrder) {
     const int pitch = twipsToPixels(315);
     for (int i = 0; i < 133; ++i) {
         SCOPED_TRACE(i);
-        const Frame3D* label = grid().Frame3D1(i);
+        const Frame3D* label = grid().fieldLabel(i);
         const QLineEdit* value = grid().txtCell(i);
         ASSERT_NE(label, nullptr);
         ASSERT_NE(value, nullptr);
@@ -44,10 +44,10 @@ TEST_F(HeaderGridTest, BuildsOneLabelAndCellPerFieldInFileOrder) {
         EXPECT_FALSE(value->hasFrame());
         EXPECT_TRUE(value->text().isEmpty());
     }
-    EXPECT_EQ(grid().Frame3D1(0)->caption(), "delta    ");
-    EXPECT_EQ(grid().Frame3D1(4)->caption(), "odelta  ");
-    EXPECT_EQ(grid().Frame3D1(132)->caption(), "kinst    ");
-    EXPECT_EQ(grid().Frame3D1(133), nullptr);
+    EXPECT_EQ(grid().fieldLabel(0)->caption(), "delta    ");
+    EXPECT_EQ(grid().fieldLabel(4)->caption(), "odelta  ");
+    EXPECT_EQ(grid().fieldLabel(132)->caption(), "kinst    ");
+    EXPECT_EQ(grid().fieldLabel(133), nullptr);
 }
 
 TEST_F(HeaderGridTest, UndefinedValuesOfEveryKindShowNoValueInTheUndefinedColour) {

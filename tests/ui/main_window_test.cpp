@@ -150,7 +150,7 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     EXPECT_DOUBLE_EQ(strip->statusLabel()->font().pointSizeF(), 9.75);
     EXPECT_EQ(strip->statusLabel()->palette().color(QPalette::WindowText), QColor(128, 0, 0));
     EXPECT_EQ(strip->backColor(), QColor(242, 240, 238));
-    EXPECT_FALSE(strip->ImgImza0()->pixmap().isNull());
+    EXPECT_FALSE(strip->logoImage()->pixmap().isNull());
 
     UtilsPage* utils = window->utilsPage();
     EXPECT_EQ(utils->toolFrame(0)->caption(), "Convert");
@@ -374,7 +374,7 @@ TEST_F(WindowTest, WindowResizeLaysOutTheSplitterAndThePanels) {
         EXPECT_EQ(window->framer(i)->pos(), QPoint(0, 0));
     }
     EXPECT_EQ(window->framer(1)->height(), pageHeight - twipsToPixels(400));
-    EXPECT_EQ(window->framer(2)->height(), pageHeight - window->browsePage()->DrvList()->height());
+    EXPECT_EQ(window->framer(2)->height(), pageHeight - window->browsePage()->driveBox()->height());
     EXPECT_EQ(window->toolStrip()->width(), window->picMenu()->width() - twipsToPixels(25));
     EXPECT_EQ(window->utilsPage()->toolFrame(1)->width(),
               window->leftTabs()->width() - twipsToPixels(35));

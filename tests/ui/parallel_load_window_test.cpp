@@ -46,7 +46,7 @@ WindowOutcome loadInWindow(const fs::path& folder, int threads) {
         outcome.pictures.push_back(window.grab().toImage());
         ScrollViewport* viewport = window.traceViewport();
         for (int k = 0; k < window.session().TraceCount; ++k) {
-            viewport->setCurrentPosV(k * window.traceRows()->Pic(0)->height());
+            viewport->setCurrentPosV(k * window.traceRows()->tracePicture(0)->height());
             settle();
             outcome.pictures.push_back(viewport->grab().toImage());
         }
@@ -105,7 +105,7 @@ TEST(ParallelLoadWindow, RowsOnScreenArePaintedAsSoonAsTheyAreDrawn) {
         FirstPaints paints(window.session());
         window.openFolder(QString::fromStdString(root.path().string()));
         settle();
-        const int rowHeight = window.traceRows()->Pic(0)->height();
+        const int rowHeight = window.traceRows()->tracePicture(0)->height();
         const int lastOnScreen =
             (window.traceViewport()->surface()->height() + rowHeight - 1) / rowHeight - 1;
         ASSERT_GT(lastOnScreen, 2);

@@ -100,8 +100,8 @@ class PickWindowTest : public WindowTest {
         ASSERT_NE(controller, nullptr);
     }
     Session& s() { return window->session(); }
-    TraceSurface* pic(int k) { return window->traceRows()->Pic(k); }
-    /// Moves the pointer over Pic(k) to pixel column `x`, as the mouse does.
+    TraceSurface* pic(int k) { return window->traceRows()->tracePicture(k); }
+    /// Moves the pointer over tracePicture(k) to pixel column `x`, as the mouse does.
     void pointTo(int k, int x) {
         const QPointF p(x, pic(k)->height() / 2.0);
         QMouseEvent move(QEvent::MouseMove, p, pic(k)->mapToGlobal(p), Qt::NoButton, Qt::NoButton,

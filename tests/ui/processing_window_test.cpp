@@ -95,7 +95,7 @@ TEST_F(ProcessingWindow, RowsShowTheProcessedSamplesAndTheRawOnesAgainWhenOff) {
         EXPECT_EQ(s.traces[k].view.gain, views[k].gain);
     }
     // The first row's picture was drawn from the processed samples, and says so.
-    TraceSurface* pic = window->traceRows()->Pic(0);
+    TraceSurface* pic = window->traceRows()->tracePicture(0);
     ASSERT_TRUE(pic->recordedPlot());
     EXPECT_TRUE(pic->recordedPlot()->samples.sharesWith(s.traces[0].processed));
     EXPECT_EQ(pic->note().toStdString(), "BP 1-10 Hz, 4, zero-phase");

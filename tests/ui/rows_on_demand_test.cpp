@@ -37,7 +37,7 @@ class RowsOnDemandTest : public testing::WindowTest {
     }
     TraceRows& traces() { return *window->traceRows(); }
     FileRows& files() { return *window->fileRows(); }
-    int rowHeight() { return traces().Pic(0)->height(); }
+    int rowHeight() { return traces().tracePicture(0)->height(); }
     void scrollTracesTo(int k) {
         window->traceViewport()->setCurrentPosV(k * rowHeight());
         window->traceViewport()->grab();
@@ -55,8 +55,8 @@ TEST_F(RowsOnDemandTest, OnlyRowsNearTheViewHaveWidgets) {
     for (int k : {700, kTraces - 1}) {
         scrollTracesTo(k);
         EXPECT_LE(traces().widgetCount(), 3 * 10 + 2);
-        EXPECT_FALSE(traces().Pic(k)->isHidden());
-        EXPECT_TRUE(traces().Pic(k)->hasImage()) << "row " << k << " painted when shown";
+        EXPECT_FALSE(traces().tracePicture(k)->isHidden());
+        EXPECT_TRUE(traces().tracePicture(k)->hasImage()) << "row " << k << " painted when shown";
     }
     window->filesViewport()->setCurrentPosV(files().fileCheck(kTraces - 1)->y());
     EXPECT_LE(files().widgetCount(), 200);
@@ -78,7 +78,7 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     window->session().TraceRows[k].selection = band;
     traces().showSelection(k);
     const QRect bandPlace = traces().wavSel(k)->geometry();
-    const QImage before = traces().Pic(k)->grab().toImage();
+    const QImage before = traces().tracePicture(k)->grab().toImage();
 
     scrollTracesTo(1200);
     window->filesViewport()->setCurrentPosV(files().fileCheck(1200)->y());
@@ -91,9 +91,9 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     EXPECT_EQ(toggle->text(), caption);
     EXPECT_FALSE(files().fileCheck(k)->isChecked());
     EXPECT_TRUE(files().fileCheck(k + 1)->isChecked());
-    EXPECT_TRUE(traces().wavSel(k)->isVisibleTo(traces().Pic(k)));
+    EXPECT_TRUE(traces().wavSel(k)->isVisibleTo(traces().tracePicture(k)));
     EXPECT_EQ(traces().wavSel(k)->geometry(), bandPlace);
-    EXPECT_TRUE(traces().Pic(k)->grab().toImage() == before) << "the same picture again";
+    EXPECT_TRUE(traces().tracePicture(k)->grab().toImage() == before) << "the same picture again";
 }
 
 TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
@@ -104,7 +104,7 @@ TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_EQ(window->session().CurrentTrace, k + 1);
     window->traceViewport()->grab();
-    TraceSurface* pic = traces().Pic(k);
+    TraceSurface* pic = traces().tracePicture(k);
     EXPECT_FALSE(pic->isHidden());
     EXPECT_TRUE(pic->hasImage());
     EXPECT_EQ(traces().traceToggle(k)->backColor(),

@@ -48,13 +48,13 @@ class TraceDisplayWindowTest : public WindowTest {
     }
     Session& s() { return window->session(); }
     TraceRows& rows() { return *window->traceRows(); }
-    TraceSurface* pic(int k) { return rows().Pic(k); }
+    TraceSurface* pic(int k) { return rows().tracePicture(k); }
     void press(int button) {
         window->toolStrip()->zoomButton(button)->click();
         settle();
     }
     std::shared_ptr<const TracePlot> plot(int k) { return pic(k)->recordedPlot(); }
-    /// The pixel of Pic(k) nearest to `seconds` on its current scale.
+    /// The pixel of tracePicture(k) nearest to `seconds` on its current scale.
     QPoint at(int k, double seconds) {
         const QPointF p = pic(k)->toPixels(QPointF(seconds, 0));
         return QPoint(static_cast<int>(std::lround(p.x())), pic(k)->height() / 2);

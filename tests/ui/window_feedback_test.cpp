@@ -71,7 +71,7 @@ TEST_F(WindowFeedbackTest, TheStatusBarFollowsThePointerInTheChosenAxis) {
     EXPECT_EQ(window->statusLine()->result(),
               QStringLiteral("Opened %1: 2 traces").arg(folderOf(first)));
 
-    TraceSurface* pic = window->traceRows()->Pic(0);
+    TraceSurface* pic = window->traceRows()->tracePicture(0);
     // The picture's middle: half-way along its axis, at the amplitude of the frame's middle.
     const QPoint middle(pic->width() / 2, pic->height() / 2);
     const QPointF user = pic->toUser(QPointF(middle));
@@ -155,7 +155,7 @@ TEST_F(WindowFeedbackTest, FoldersOpenFromTheDialogThePathFieldRecentFoldersAndA
     EXPECT_EQ(window->session().TraceCount, 2);
 
     // The path field: Enter opens what was typed; a folder that does not exist is said so.
-    QLineEdit* field = window->browsePage()->PathField();
+    QLineEdit* field = window->browsePage()->pathField();
     window->leftTabs()->setSelectedTab(1);
     settle();
     ASSERT_TRUE(field->isVisible());
@@ -249,7 +249,7 @@ TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn)
     ScrollViewport* traces = window->traceViewport();
     const int before = traces->CurrentPosV();
     wheelBack(window->traceRows()->traceToggle(0));
-    EXPECT_EQ(traces->CurrentPosV(), before + window->traceRows()->Pic(0)->height());
+    EXPECT_EQ(traces->CurrentPosV(), before + window->traceRows()->tracePicture(0)->height());
 }
 
 TEST_F(WindowFeedbackTest, RecentFoldersKeepTheLastTen) {
