@@ -22,6 +22,7 @@
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "display/waveform_reduction.h"
+#include "qt_bench_main.h"
 #include "signal/minmax_pyramid.h"
 #include "synth/synth.h"
 
@@ -131,16 +132,5 @@ BENCHMARK(BM_draw_day_trace_polyline_reference)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Widgets and fonts need an application; no display is needed.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    char name[] = "draw_bench";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kalvo::bench::runQtBenchmarks(argc, argv);
 }

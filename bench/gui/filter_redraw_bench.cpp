@@ -13,6 +13,7 @@
 #include "browse/session.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
+#include "qt_bench_main.h"
 #include "signal/trace_processing.h"
 #include "synth/synth.h"
 
@@ -80,16 +81,5 @@ BENCHMARK(BM_filter_redraw_day_trace_reference)->Unit(benchmark::kMillisecond)->
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Widgets and fonts need an application; no display is needed.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    char name[] = "filter_redraw_bench";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kalvo::bench::runQtBenchmarks(argc, argv);
 }

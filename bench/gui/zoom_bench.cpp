@@ -39,6 +39,7 @@
 #include "browse/zoom_reset.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
+#include "qt_bench_main.h"
 #include "signal/minmax_pyramid.h"
 #include "synth/synth.h"
 #include "ui/main_window.h"
@@ -361,17 +362,5 @@ BENCHMARK(BM_reset_all_2000_short_traces_reference)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Widgets and fonts need an application; no display is needed.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    char name[] = "zoom_bench";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    windows().clear();
-    return 0;
+    return kalvo::bench::runQtBenchmarks(argc, argv, [] { windows().clear(); });
 }
