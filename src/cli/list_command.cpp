@@ -100,39 +100,23 @@ void writeSacJson(const FilePreview& file, JsonWriter& json, ErrorReport& errors
     json.beginObject();
     json.key("to_little_endian");
     json.value(file.converted);
-    json.key("kstnm");
-    if (file.stationChanged) {
+    // Each change browsing would make: {"from": ..., "to": ...}, or null when none.
+    const auto change = [&](const char* key, bool changed, const auto& from, const auto& to) {
+        json.key(key);
+        if (!changed) {
+            json.null();
+            return;
+        }
         json.beginObject();
         json.key("from");
-        json.value(h.kstnm.view());
+        json.value(from);
         json.key("to");
-        json.value(file.station.view());
+        json.value(to);
         json.endObject();
-    } else {
-        json.null();
-    }
-    json.key("kcmpnm");
-    if (file.componentChanged) {
-        json.beginObject();
-        json.key("from");
-        json.value(h.kcmpnm.view());
-        json.key("to");
-        json.value(file.component.view());
-        json.endObject();
-    } else {
-        json.null();
-    }
-    json.key("nvhdr");
-    if (file.nvhdrCorrected) {
-        json.beginObject();
-        json.key("from");
-        json.value(h.nvhdr);
-        json.key("to");
-        json.value(6);
-        json.endObject();
-    } else {
-        json.null();
-    }
+    };
+    change("kstnm", file.stationChanged, h.kstnm.view(), file.station.view());
+    change("kcmpnm", file.componentChanged, h.kcmpnm.view(), file.component.view());
+    change("nvhdr", file.nvhdrCorrected, h.nvhdr, 6);
     // Browsing never changes b (every sample keeps its time); the key stays, always null, for
     // the readers of this output.
     json.key("b");
