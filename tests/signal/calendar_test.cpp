@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/reference_header.h"
 #include "support/test_support.h"
 
 namespace kalvo {
@@ -196,13 +197,7 @@ TEST(DateTimeTest, FormatsTheThreePatterns) {
 
 SacHeader headerAt(int32_t year, int32_t jday, int32_t hour, int32_t minute, int32_t second,
                    int32_t msec) {
-    SacHeader h;
-    h.nzyear = year;
-    h.nzjday = jday;
-    h.nzhour = hour;
-    h.nzmin = minute;
-    h.nzsec = second;
-    h.nzmsec = msec;
+    SacHeader h = testing::headerWithReference(year, jday, hour, minute, second, msec);
     return h;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "support/recorded_time.h"
+#include "support/reference_header.h"
 #include "support/test_support.h"
 
 namespace kalvo {
@@ -12,13 +13,7 @@ namespace {
 
 SacHeader headerAt(int year, int jday, int hour, int minute, int second, int msec, float b,
                    float delta) {
-    SacHeader h;
-    h.nzyear = year;
-    h.nzjday = jday;
-    h.nzhour = hour;
-    h.nzmin = minute;
-    h.nzsec = second;
-    h.nzmsec = msec;
+    SacHeader h = testing::headerWithReference(year, jday, hour, minute, second, msec);
     h.b = b;
     h.delta = delta;
     h.npts = 1000;

@@ -1,4 +1,5 @@
 #include "trace/trace_record.h"
+#include "support/reference_header.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,7 @@ namespace {
 
 SacHeader headerAt(int32_t year, int32_t jday, int32_t hour, int32_t minute, int32_t second,
                    int32_t msec, float b) {
-    SacHeader h;
-    h.nzyear = year;
-    h.nzjday = jday;
-    h.nzhour = hour;
-    h.nzmin = minute;
-    h.nzsec = second;
-    h.nzmsec = msec;
+    SacHeader h = testing::headerWithReference(year, jday, hour, minute, second, msec);
     h.b = b;
     h.delta = 0.01f;
     h.npts = 1000;
