@@ -49,7 +49,7 @@ class DayTrace {
         session.resetTraces(1);
         session.traces.at(0).sac = day.header;
         session.traces.at(0).view.gain = 1.0f;
-        session.TimeAxisEnd = static_cast<float>(day.header.npts) * day.header.delta;
+        session.timeAxisEnd = static_cast<float>(day.header.npts) * day.header.delta;
         samples = kalvo::SampleArray::fromValues(day.samples);
         pyramid = std::make_shared<const kalvo::MinMaxPyramid>(samples);
     }
@@ -106,7 +106,7 @@ void BM_draw_day_trace_polyline_reference(benchmark::State& state) {
     const kalvo::SacHeader& header = day.session.traces.at(0).sac;
     const kalvo::AmplitudeFrame frame =
         kalvo::frameAmplitudes(*day.pyramid->minOfArray(), *day.pyramid->maxOfArray());
-    const kalvo::ScaleMapping mapping(0.0, frame.yMax + frame.yStep, day.session.TimeAxisEnd,
+    const kalvo::ScaleMapping mapping(0.0, frame.yMax + frame.yStep, day.session.timeAxisEnd,
                                       frame.yMin - frame.yStep, kWidth, kHeight);
     const std::span<const float> values = day.samples.values();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);

@@ -37,7 +37,7 @@ struct DayTrace {
         session.resetTraces(1);
         session.traces.at(0).sac = day.header;
         session.traces.at(0).view.gain = 1.0f;
-        session.TimeAxisEnd = static_cast<float>(day.header.npts) * day.header.delta;
+        session.timeAxisEnd = static_cast<float>(day.header.npts) * day.header.delta;
         input = {kalvo::SampleArray::fromValues(day.samples), day.header.delta};
     }
 };

@@ -136,9 +136,9 @@ struct DayTraces {
             s.TraceTrendFits->request(trace.display, trace.sac.npts);
             trace.view.gain = 1.0f;
         }
-        s.TimeAxisEnd = s.traces.at(0).sac.delta * static_cast<float>(s.traces.at(0).sac.npts) + 15;
+        s.timeAxisEnd = s.traces.at(0).sac.delta * static_cast<float>(s.traces.at(0).sac.npts) + 15;
         s.CurrentTrace = 1;
-        s.CurrentRow = 0;
+        s.currentRow = 0;
     }
 };
 

@@ -50,7 +50,7 @@ class BrowseView {
     /// Crosshair pointers, tracePicture(0) focused (which selects trace 1), both scroll bars shown.
     virtual void finishLoad() = 0;
 
-    /// Makes row `row` current: row colours (applySelection), CurrentRow/CurrentTrace, and the
+    /// Makes row `row` current: row colours (applySelection), currentRow/CurrentTrace, and the
     /// header grid filled with the current trace's header.
     virtual void selectTraceRow(int32_t row) = 0;
 

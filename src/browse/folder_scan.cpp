@@ -290,7 +290,7 @@ void createRowPair(Session& session, int32_t k) {
 }
 
 void changeFolder(Session& session, BrowseView& view, std::string_view folderPath) {
-    session.CurrentFolder = currentFolderFor(folderPath);
+    session.folder = currentFolderFor(folderPath);
     session.ToolsEnabled = false;
     session.refTimeText.clear();
     for (std::string& text : session.selectionTexts)
@@ -304,7 +304,7 @@ void changeFolder(Session& session, BrowseView& view, std::string_view folderPat
 }
 
 void scanFolder(Session& session, BrowseView& view) {
-    session.Caption = "Kalvo [" + session.CurrentFolder + "]";
+    session.Caption = "Kalvo [" + session.folder + "]";
     view.showSessionState();
     BusyGuard busy(view);
     try {
@@ -315,10 +315,10 @@ void scanFolder(Session& session, BrowseView& view) {
         removeRows(session, view, true);
         // What conversions that were killed left behind (hidden names, never listed).
         if (!InPlaceRewritesRefused::active())
-            removeLeftoverTempFiles(session.CurrentFolder);
+            removeLeftoverTempFiles(session.folder);
 
         std::vector<FileIdentity> identities;
-        const std::vector<std::string> names = listFolderFiles(session.CurrentFolder, &identities);
+        const std::vector<std::string> names = listFolderFiles(session.folder, &identities);
         // The files are tested, and big-endian ones converted, ahead on worker threads in list
         // order; the scan lists them in that order as before. A file that another listed name
         // also reaches (a link) is tested and converted here in its turn, so that no name is
@@ -335,12 +335,12 @@ void scanFolder(Session& session, BrowseView& view) {
                     shared[byIdentity[i]] = shared[byIdentity[i - 1]] = true;
             }
         }
-        const std::string folder = session.CurrentFolder;
+        const std::string folder = session.folder;
         OrderedPool<ScannedFile> ahead(
             names.size(), [&](std::size_t i) { return scanFile(folder + names[i]); },
             readThreadCount(), kFilesScannedAhead, [&](std::size_t i) { return !shared[i]; });
         for (std::size_t n = 0; n < names.size(); ++n) {
-            const std::string path = session.CurrentFolder + names[n];
+            const std::string path = session.folder + names[n];
             ScannedFile scanned = ahead.take(n);
             if (scanned.failure)
                 std::rethrow_exception(scanned.failure);
@@ -416,7 +416,7 @@ void traceToggleReleased(Session& session, BrowseView& view, int32_t k) {
     session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
     view.showFileRows();
     view.selectTraceRow(k);
-    session.CurrentRow = k;
+    session.currentRow = k;
     session.CurrentTrace = k + 1;
 }
 
@@ -439,7 +439,7 @@ void applySelection(Session& session, int32_t row) {
     }
     session.FileRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
     session.TraceRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
-    session.CurrentRow = row;
+    session.currentRow = row;
     session.CurrentTrace = row + 1;
 }
 

@@ -25,7 +25,7 @@ struct FileIdentity {
 std::vector<std::string> listFolderFiles(const std::string& folder,
                                          std::vector<FileIdentity>* identities = nullptr);
 
-/// CurrentFolder for a chosen folder path: the path as it is (never trimmed), followed by "/"
+/// folder for a chosen folder path: the path as it is (never trimmed), followed by "/"
 /// (so "/" gives "//").
 std::string currentFolderFor(std::string_view folderPath);
 
@@ -33,7 +33,7 @@ std::string currentFolderFor(std::string_view folderPath);
 /// rows, hides the tool strip, then scans the folder with scanFolder.
 void changeFolder(Session& session, BrowseView& view, std::string_view folderPath);
 
-/// Removes what killed conversions left in CurrentFolder, tests every file of it, converts
+/// Removes what killed conversions left in folder, tests every file of it, converts
 /// big-endian SAC files in place where they may be rewritten (the others are listed as they are
 /// on disk), lists every SAC file as one row and, when at least one was found, enables the
 /// tools and loads them all.
@@ -48,13 +48,13 @@ void createRowPair(Session& session, int32_t k);
 void fileCheckReleased(Session& session, BrowseView& view, int32_t k);
 
 /// Mouse button released over the trace toggle traceToggle(k), after a click toggled it: its
-/// emphasis and fileCheck(k) follow its checked state, then selectTraceRow(k); CurrentRow = k and
+/// emphasis and fileCheck(k) follow its checked state, then selectTraceRow(k); currentRow = k and
 /// CurrentTrace = k + 1.
 void traceToggleReleased(Session& session, BrowseView& view, int32_t k);
 
 /// Row colours and toggle emphasis for a selection of `row` (the state part of selectTraceRow):
 /// every row checked -> CheckedRowColor, unchecked -> UncheckedRowColor, `row` ->
-/// SelectedRowColor; CurrentRow = row, CurrentTrace = row + 1.
+/// SelectedRowColor; currentRow = row, CurrentTrace = row + 1.
 void applySelection(Session& session, int32_t row);
 
 /// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the

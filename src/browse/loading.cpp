@@ -82,7 +82,7 @@ int32_t visiblePlotsCount(Session& session, int32_t N) {
 std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors) {
     std::vector<bool> onAxis(static_cast<size_t>(std::max<int32_t>(n, 0)), false);
     try {
-        session.TimeAxisEnd = 0.0f;
+        session.timeAxisEnd = 0.0;
         if (n < 1)
             throw std::invalid_argument("no traces to place on the time axis");
         std::vector<const Session::ScannedSac*> scannedByRow(onAxis.size(), nullptr);
@@ -138,8 +138,8 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
         }
         if (!earliestStart)
             throw std::invalid_argument("No trace has a valid start and length");
-        session.RefTime = earliestStart->wholeSecond().startOfMinute();
-        const TimePoint reference = TimePoint::fromDateTime(session.RefTime);
+        session.referenceTime = earliestStart->wholeSecond().startOfMinute();
+        const TimePoint reference = TimePoint::fromDateTime(session.referenceTime);
         const int32_t axisEnd = toInt32(
             static_cast<int64_t>(std::ceil(latestEnd->secondsSince(reference) - 1e-9)), "span");
 
@@ -153,8 +153,8 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
             trace.startSeconds = offset;
             trace.startSec = toInt32(static_cast<int64_t>(std::floor(offset)), "offset");
         }
-        session.TimeAxisEnd = static_cast<float>(int64_t{axisEnd} + kAxisMargin);
-        session.refTimeText = session.RefTime.format(kDisplayPattern);
+        session.timeAxisEnd = static_cast<double>(int64_t{axisEnd} + kAxisMargin);
+        session.refTimeText = session.referenceTime.format(kDisplayPattern);
     } catch (const std::exception& e) {
         errors.failed(std::string(kLogTimeAxis) + e.what());
     }
@@ -265,7 +265,7 @@ void loadTraces(Session& session, BrowseView& view) {
             trace.view.gain = 1.0f;
             trace.meta = sacTraceMeta(header);
             trace.markers = markersOf(header);
-            session.CurrentRow = i - 1;
+            session.currentRow = i - 1;
             showTraceRowAndCreateNext(session, view, i, count);
         }
         drawingRows = false;
@@ -284,7 +284,7 @@ void loadTraces(Session& session, BrowseView& view) {
         view.errors().failed(std::string(kLogLoad) + e.what());
     }
     try {
-        session.CurrentRow = 0;
+        session.currentRow = 0;
         busy.release();
         view.finishLoad();
     } catch (const std::exception& e) {

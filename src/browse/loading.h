@@ -13,9 +13,9 @@ namespace kalvo {
 /// empty sample array (a blank row); the load goes on.
 void loadTraces(Session& session, BrowseView& view);
 
-/// RefTime (the minute of the earliest first sample), each trace's startSeconds (when its
-/// first sample was recorded, reference time + b, after RefTime) and startSec (the whole
-/// seconds of it), TimeAxisEnd (the latest end of a last sample's interval after RefTime,
+/// referenceTime (the minute of the earliest first sample), each trace's startSeconds (when its
+/// first sample was recorded, reference time + b, after referenceTime) and startSec (the whole
+/// seconds of it), timeAxisEnd (the latest end of a last sample's interval after referenceTime,
 /// rounded up, + 15 s) and refTimeText from the files of traces[0..n-1], over the traces whose
 /// start and length are valid. A trace without them (a file that cannot
 /// be read, an impossible date or time, delta x npts beyond any date) gets one line

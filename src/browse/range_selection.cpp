@@ -111,9 +111,9 @@ void selectionMouseReleased(Session& s, BrowseView& view, int32_t k, int button)
             throw;
         }
         view.endDrawingRows();
-        s.CurrentRow = k;
+        s.currentRow = k;
     } else {
-        s.CurrentRow = k;
+        s.currentRow = k;
         draw(cur, k);
     }
 }

@@ -129,11 +129,11 @@ bool FolderPreview::loads() const {
 
 FolderPreview previewFolderScan(std::string_view folderPath, ErrorReport& errors) {
     FolderPreview preview;
-    preview.CurrentFolder = currentFolderFor(folderPath);
+    preview.folder = currentFolderFor(folderPath);
     int32_t ordinal = 0;
-    for (const std::string& name : listFolderFiles(preview.CurrentFolder)) {
+    for (const std::string& name : listFolderFiles(preview.folder)) {
         FilePreview file;
-        file.path = preview.CurrentFolder + name;
+        file.path = preview.folder + name;
         file.ordinal = ordinal++;
         // One read of the first 632 bytes serves the byte-order test and the header.
         const SacInspection inspection = inspectSacFile(file.path, errors);

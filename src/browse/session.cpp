@@ -36,12 +36,12 @@ TraceDrawing Session::drawingOf(int32_t n, int32_t row, int32_t iBegin, int32_t 
     d.delta = trace.sac.delta;
     d.npts = trace.sac.npts;
     d.gain = trace.view.gain;
-    d.timeAxisEnd = TimeAxisEnd;
-    d.timeAxis = Options.timeAxis;
-    d.referenceSeconds = RefTime.secondsSinceEpoch();
+    d.timeAxisEnd = timeAxisEnd;
+    d.timeAxis = options.timeAxis;
+    d.referenceSeconds = referenceTime.secondsSinceEpoch();
     d.header = trace.sac;
     d.traceMarkers = trace.markers;
-    d.axisZero = traceTimeOf(RefTime);
+    d.axisZero = traceTimeOf(referenceTime);
     d.samples = std::move(samples);
     d.pyramid = std::move(pyramid);
     d.detrended = std::move(detrended);

@@ -56,10 +56,10 @@ struct Session {
     int32_t TraceCount = 0;
     /// The trace the window's operations act on, 1..TraceCount (trace n is traces[n - 1]).
     int32_t CurrentTrace = 0;
-    int32_t CurrentRow = 0;
-    std::string CurrentFolder;
-    DateTime RefTime;
-    float TimeAxisEnd = 0.0f;
+    int32_t currentRow = 0;
+    std::string folder;
+    DateTime referenceTime;
+    double timeAxisEnd = 0.0;  ///< seconds of the common time axis: where the views end
     bool Selecting = false;
     /// The samples of the last vertical zoom in (Display less its least-squares line) with
     /// their pyramid, kept while that trace's Display is unchanged, so that pressing again
@@ -87,7 +87,7 @@ struct Session {
     bool headersOnly = false;
     std::function<bool(const SacHeader&)> samplesOf;
     bool zoomAll = false;           ///< "Zoom All": a range selection zooms every trace
-    ViewOptions Options;            ///< the Options menu's choices
+    ViewOptions options;            ///< the Options menu's choices
     bool ToolsEnabled = false;      ///< the Utils frames and three File menu items
     bool toolStripVisible = false;  ///< the tool strip
     int SelectedTab = 1;            ///< LeftTabs, 1..4

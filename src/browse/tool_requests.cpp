@@ -15,7 +15,7 @@ bool takesPart(const Session& session, const std::vector<bool>& chosen, int32_t 
 
 MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
     MergeRequest request;
-    request.currentFolder = session.CurrentFolder;
+    request.currentFolder = session.folder;
     request.joinAll = options.joinAll;
     for (int32_t at = 0; at < session.TraceCount; ++at) {
         const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
@@ -29,7 +29,7 @@ CutRequest cutRequest(const Session& session, const CutTexts& selection,
     CutRequest request;
     request.rangeTexts = selection;
     request.refTimeText = session.refTimeText;
-    request.currentFolder = session.CurrentFolder;
+    request.currentFolder = session.folder;
     request.currentTrace = session.CurrentTrace;
     request.applyToAll = options.applyToAll;
     request.overwrite = options.overwrite;
@@ -53,8 +53,8 @@ ConvertRequest convertRequest(const Session& session, const ConvertOptions& opti
     request.headerInfo = options.headerInfo;
     request.applyToAll = options.applyToAll;
     request.currentTrace = session.CurrentTrace;
-    request.refTime = session.RefTime;
-    request.currentFolder = session.CurrentFolder;
+    request.refTime = session.referenceTime;
+    request.currentFolder = session.folder;
     request.decimalPoint = options.decimalPoint;
     request.processing = options.processing;
     for (int32_t at = 0; at < session.TraceCount; ++at) {

@@ -21,7 +21,7 @@ struct MergeOptions {
     bool joinAll = false;  ///< "Join all pieces", `kalvo merge --all`
 };
 
-/// The merge of every loaded trace of `session` in CurrentFolder.
+/// The merge of every loaded trace of `session` in folder.
 MergeRequest mergeRequest(const Session& session, const MergeOptions& options);
 
 /// What the cut takes besides the traces and the selection.
@@ -55,7 +55,7 @@ struct ConvertOptions {
 };
 
 /// The conversion of the loaded traces of `session` (their recorded samples: the tool processes
-/// them itself when asked) into CurrentFolder.
+/// them itself when asked) into folder.
 ConvertRequest convertRequest(const Session& session, const ConvertOptions& options);
 
 }  // namespace kalvo

@@ -123,11 +123,11 @@ void zoomAboutTime(Session& s, BrowseView& view, double seconds, bool zoomIn,
     const int32_t iE = samplePosition(window.WinEnd, trace.sac.delta);
     trace.view.window = window;
     trace.view.zoomed = true;
-    TraceDrawing drawing = s.drawingOf(cur, s.CurrentRow, iB, iE, trace.display, trace.pyramid);
+    TraceDrawing drawing = s.drawingOf(cur, s.currentRow, iB, iE, trace.display, trace.pyramid);
     // The time under the pointer stays there, also where the window begins before the trace.
     drawing.keepWindowStart = true;
     view.drawTrace(std::move(drawing));
-    if (s.Options.together)
+    if (s.options.together)
         followCurrentTrace(s, view, cur, -1, ZoomRedraw::Window, false);
 }
 
@@ -145,7 +145,7 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
     const ZoomStep step = zoomButtonStep(index, trace.view, extent);
     trace.view = step.view;
     if (step.redraw == ZoomRedraw::None) {
-        if (s.Options.together)
+        if (s.options.together)
             followCurrentTrace(s, view, cur, index, step.redraw, false);
         return;
     }
@@ -155,19 +155,19 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
                          : TrendRemovedSamples{trace.display, trace.displayPyramid(), nullptr};
     const bool full = step.redraw == ZoomRedraw::Full;
     TraceDrawing drawing =
-        s.drawingOf(cur, s.CurrentRow, full ? 1 : step.iB, full ? header.npts : step.iE,
+        s.drawingOf(cur, s.currentRow, full ? 1 : step.iB, full ? header.npts : step.iE,
                     drawn.samples, drawn.pyramid, drawn.detrended);
     // Moving together, every row shows the window's part of the common axis.
-    drawing.keepWindowStart = s.Options.together;
+    drawing.keepWindowStart = s.options.together;
     view.drawTrace(std::move(drawing));
-    if (s.Options.together)
+    if (s.options.together)
         followCurrentTrace(s, view, cur, index, step.redraw, step.removeTrend);
 }
 
 void resetCurrentTrace(Session& s, BrowseView& view) {
     try {
         const int32_t cur = loadedCurrentTrace(s);
-        if (s.Options.together) {
+        if (s.options.together) {
             // Every trace is reset, each in its own row, the rows staying as they are.
             view.beginDrawingRows();
             for (int32_t n = 1; n <= s.TraceCount; ++n) {
@@ -183,7 +183,7 @@ void resetCurrentTrace(Session& s, BrowseView& view) {
         TraceRecord& trace = s.traceNumber(cur);
         trace.view = TraceView{};
         trace.display = trace.drawnSamples();
-        view.drawTrace(s.drawingOf(cur, s.CurrentRow, 1, trace.sac.npts, trace.display,
+        view.drawTrace(s.drawingOf(cur, s.currentRow, 1, trace.sac.npts, trace.display,
                                    trace.displayPyramid()));
     } catch (const std::exception& e) {
         view.errors().failed(std::string(kLogReset) + e.what());
@@ -215,7 +215,7 @@ void resetAllTraces(Session& s, BrowseView& view) {
 
         for (int32_t i = 1; i <= count; ++i) {
             s.CurrentTrace = i;
-            s.CurrentRow = i - 1;
+            s.currentRow = i - 1;
             TraceRecord& trace = s.traceNumber(i);
             trace.view = TraceView{};
             trace.display = trace.drawnSamples();
@@ -226,7 +226,7 @@ void resetAllTraces(Session& s, BrowseView& view) {
     }
     try {
         busy.release();
-        s.CurrentRow = 0;
+        s.currentRow = 0;
         view.finishLoad();
         s.CurrentTrace = 1;
     } catch (const std::exception& e) {

@@ -13,7 +13,7 @@ inline constexpr int kZoomButtons = 6;
 /// Zoom button `index` pressed (0 zoom in vertically, 1 zoom out vertically, 2 shift to later
 /// times, 3 shift to earlier times, 4 zoom in horizontally, 5 zoom out horizontally) on
 /// CurrentTrace: the common first step, the button's change of the trace's view (window, gain,
-/// zoomed), and the redraw into tracePicture(CurrentRow). Other indices do nothing.
+/// zoomed), and the redraw into tracePicture(currentRow). Other indices do nothing.
 ///
 /// Has no failure handling of its own: a trace whose delta is 0, a window beyond 32 bits, or
 /// no trace loaded throws before anything is drawn; the caller logs it.
@@ -26,7 +26,7 @@ void resetCurrentTrace(Session& session, BrowseView& view);
 /// The wheel over the current trace at `seconds` on the common axis: the part of the axis its
 /// row shows (`shown`, seconds) narrowed (`zoomIn`) or widened about that time, which stays
 /// under the pointer, becomes the trace's window; the trace is marked zoomed and drawn through
-/// it. With Session.Options.together every trace gets that window. Throws like
+/// it. With Session.options.together every trace gets that window. Throws like
 /// pressZoomButton.
 void zoomAboutTime(Session& session, BrowseView& view, double seconds, bool zoomIn,
                    TraceWindowRecord shown);

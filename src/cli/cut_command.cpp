@@ -80,9 +80,9 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     // The range goes into the three boxes as typed numbers: the start, then the end, and the
     // length follows from the boxes' own rules.
     const double from =
-        range.fromSeconds ? *range.fromSeconds : secondsAfter(*range.start, session.RefTime);
+        range.fromSeconds ? *range.fromSeconds : secondsAfter(*range.start, session.referenceTime);
     const double to =
-        range.toSeconds ? *range.toSeconds : secondsAfter(*range.end, session.RefTime);
+        range.toSeconds ? *range.toSeconds : secondsAfter(*range.end, session.referenceTime);
     CutTexts texts = session.selectionTexts;
     setCutText(texts, kCutBegin, plainNumberText(from));
     setCutText(texts, kCutEnd, plainNumberText(to));

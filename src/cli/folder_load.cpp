@@ -29,11 +29,11 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
     changeFolder(session, view, folder);
     progress.clear();
     if (session.TraceCount == 0) {
-        failures.fail("no SAC file in " + session.CurrentFolder);
+        failures.fail("no SAC file in " + session.folder);
         return false;
     }
     if (!session.ToolsEnabled) {
-        failures.fail("the scan of " + session.CurrentFolder + " ended early; nothing was done");
+        failures.fail("the scan of " + session.folder + " ended early; nothing was done");
         return false;
     }
     return true;
@@ -102,7 +102,7 @@ std::vector<bool> chooseTraces(const Session& session, const std::vector<std::st
     std::vector<SacHeader> headers;
     for (int32_t at = 0; at < count; ++at)
         headers.push_back(session.traces[static_cast<std::size_t>(at)].sac);
-    return chooseTraces(headers, only, session.CurrentFolder, failures);
+    return chooseTraces(headers, only, session.folder, failures);
 }
 
 }  // namespace kalvo::cli

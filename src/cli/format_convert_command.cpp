@@ -126,7 +126,7 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
             sacTraces.push_back(i);
             headers.push_back(session.traceNumber(i).sac);
         }
-        earliest.take(session.RefTime);
+        earliest.take(session.referenceTime);
     } else {
         ErrorLines quiet;
         for (const FilePreview& file : preview.files) {
@@ -148,8 +148,7 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
             earliest.take(fromUnixMicroseconds(trace.startMicroseconds));
         }
     const std::vector<bool> chosen = chooseTraces(
-        headers, only,
-        session.CurrentFolder.empty() ? preview.CurrentFolder : session.CurrentFolder, failures);
+        headers, only, session.folder.empty() ? preview.folder : session.folder, failures);
 
     std::vector<MseedSourceFile> mseedFiles;
     std::size_t next = sacCount;
@@ -165,9 +164,9 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
     if (!toMseed) {
         MseedToSacRequest request;
         request.files = std::move(mseedFiles);
-        request.outputFolder = preview.CurrentFolder + stamp + "sac";
+        request.outputFolder = preview.folder + stamp + "sac";
         if (request.files.empty()) {
-            failures.fail("no miniSEED file in " + preview.CurrentFolder);
+            failures.fail("no miniSEED file in " + preview.folder);
             return kExitFileFailed;
         }
         result = convertMseedToSac(request, once);
@@ -176,7 +175,7 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
         request.encoding = options.encoding;
         request.recordLength = options.recordLength;
         request.mseedFiles = std::move(mseedFiles);
-        request.outputFolder = preview.CurrentFolder + stamp + "mseed";
+        request.outputFolder = preview.folder + stamp + "mseed";
         for (std::size_t n = 0; n < sacTraces.size(); ++n) {
             const int32_t i = sacTraces[n];
             if (!session.isRowChecked(i - 1) || !chosen[n])
@@ -200,7 +199,7 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
             request.traces.push_back(std::move(memory));
         }
         if (request.traces.empty() && request.mseedFiles.empty()) {
-            failures.fail("no SAC or miniSEED file in " + preview.CurrentFolder);
+            failures.fail("no SAC or miniSEED file in " + preview.folder);
             return kExitFileFailed;
         }
         result = convertToMseed(request, once);

@@ -28,7 +28,7 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
         io.out << " -> " << printable(file.path) << " (" << file.npts << " samples)\n";
     }
     if (result.written.empty() && result.failure.empty())
-        io.out << "nothing to merge in " << printable(session.CurrentFolder) << '\n';
+        io.out << "nothing to merge in " << printable(session.folder) << '\n';
     return failures.count() > 0 ? kExitFileFailed : kExitDone;
 }
 

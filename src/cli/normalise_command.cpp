@@ -39,7 +39,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         Progress progress(io.err, io.errIsTerminal);
         HeadlessBrowseView view(session, progress, io.err, failures);
         changeFolder(session, view, folder);
-        before.CurrentFolder = session.CurrentFolder;
+        before.folder = session.folder;
         for (const Session::ScannedSac& scanned : session.scannedSac)
             before.files.push_back(
                 previewInspectedFile(scanned.path, scanned.ordinal, scanned.inspection));
@@ -109,7 +109,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         io.out << line << '\n';
     }
 
-    io.out << "normalised " << printable(before.CurrentFolder) << ": " << listed << " SAC file"
+    io.out << "normalised " << printable(before.folder) << ": " << listed << " SAC file"
            << (listed == 1 ? "" : "s") << ", " << changedFiles << " changed (" << tally.converted
            << " converted to little-endian, " << tally.names << " with cleaned names, "
            << tally.nvhdr << " nvhdr)";
@@ -119,7 +119,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         io.out << ", " << notDone << " not changed as expected";
     io.out << '\n';
     if (notDone > 0 && failures.count() == 0)
-        failures.fail("normalise " + before.CurrentFolder + ": " + std::to_string(notDone) +
+        failures.fail("normalise " + before.folder + ": " + std::to_string(notDone) +
                       " file(s) could not take their changes");
     return failures.count() > 0 ? kExitFileFailed : kExitDone;
 }

@@ -137,7 +137,7 @@ struct ReadTrace {
 std::vector<ReadTrace> readFolder(const std::string& folder, FailureReport& failures,
                                   std::string& shownFolder) {
     const FolderPreview preview = previewFolderScan(folder, failures);
-    shownFolder = preview.CurrentFolder;
+    shownFolder = preview.folder;
     std::vector<ReadTrace> traces;
     const auto add = [&](const std::string& path, std::string label, SacHeader header,
                          SampleArray samples) {

@@ -81,7 +81,7 @@ AmplitudeFrame frameAmplitudes(float minOfArray, float maxOfArray) {
 }
 
 TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, double offsetSeconds,
-                    float timeAxisEnd, bool keepWindowStart) {
+                    double timeAxisEnd, bool keepWindowStart) {
     if (!(delta > 0.0f) || !std::isfinite(delta))
         throw PlotFailure("Invalid sampling interval: delta " + numberText(delta) +
                           " is not a positive number of seconds");
@@ -110,7 +110,7 @@ TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, double offsetS
     // Every sample at the time it was recorded: sample iStart (vertex 1) one interval after
     // the flat lead-in's start.
     f.xStart = offsetSeconds + static_cast<double>(f.iStart - 2) * d;
-    f.xRight = window.iEnd == npts ? static_cast<double>(timeAxisEnd) : d * window.iEnd;
+    f.xRight = window.iEnd == npts ? timeAxisEnd : d * window.iEnd;
     return f;
 }
 

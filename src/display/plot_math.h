@@ -114,7 +114,7 @@ struct TimeFrame {
 /// Throws PlotFailure for a delta that is not a positive finite number, and for an iStart that
 /// does not fit 32 bits.
 TimeFrame frameTime(TimeWindow window, int32_t npts, float delta, double offsetSeconds,
-                    float timeAxisEnd, bool keepWindowStart = false);
+                    double timeAxisEnd, bool keepWindowStart = false);
 
 /// True when the surface stays blank: iBegin > npts - 5.
 bool isBlank(TimeWindow window, int32_t npts);

@@ -41,8 +41,8 @@ struct ConvertRequest {
     bool applyToAll = false;   ///< "Apply to All": every trace, else only `currentTrace`
     int32_t currentTrace = 1;  ///< CurrentTrace, 1-based
     std::vector<ConvertTrace> traces;  ///< traces 1..TraceCount, trace i at index i - 1
-    DateTime refTime;                  ///< RefTime: its "yyyymmddhhmm" names the output folders
-    std::string currentFolder;         ///< CurrentFolder, ending in "/"
+    DateTime refTime;           ///< referenceTime: its "yyyymmddhhmm" names the output folders
+    std::string currentFolder;  ///< folder, ending in "/"
     /// Decimal separator of the numbers in text files (the regional one; "." by default).
     std::string decimalPoint = ".";
     /// "Write processed samples": each trace's samples processed so (as the window draws them),
@@ -72,7 +72,7 @@ struct ConvertResult {
 /// leaves the previous file (or none) under the output name, never a part of one.
 ConvertResult convertTraces(const ConvertRequest& request, ErrorReport& errors);
 
-/// The folder name part "yyyymmddhhmm" of RefTime.
+/// The folder name part "yyyymmddhhmm" of referenceTime.
 std::string convertTimeStamp(const DateTime& refTime);
 
 /// A real in the plain form of the text files: at most 7 significant digits, no trailing zeros,

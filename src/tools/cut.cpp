@@ -265,8 +265,8 @@ class CutRun {
     }
 
     /// Output folder of the run, chosen before its first file: the first of cut01 ... cut499
-    /// with no entry of its name, or, when they are all taken, CurrentFolder itself, the files
-    /// named CurrentFolder + "cut500" + their name.
+    /// with no entry of its name, or, when they are all taken, folder itself, the files
+    /// named folder + "cut500" + their name.
     OutputFolder& outputFolder() {
         if (!m_folder) {
             for (int n = 1; n <= 499 && !m_folder; ++n) {

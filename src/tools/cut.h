@@ -37,7 +37,7 @@ struct CutRequest {
     /// The reference time as "yyyy.mm.dd hh:nn:ss" (Session::refTimeText); read back as a
     /// date-time.
     std::string refTimeText;
-    /// CurrentFolder, with its trailing "/": where the cut folders are made.
+    /// folder, with its trailing "/": where the cut folders are made.
     std::string currentFolder;
     /// Traces 1..TraceCount in order (element 0 is trace 1).
     std::vector<CutTrace> traces;
@@ -67,9 +67,9 @@ struct CutResult {
     /// Traces left out with a log line: no sample in the range, or a file that may not be
     /// rewritten in place (Overwrite).
     std::vector<CutSkip> skipped;
-    /// The cut folder of the run (without a trailing "/"): CurrentFolder + "cut01" ...
-    /// "cut499", or CurrentFolder + "cut500" when every name is taken (that folder is not made
-    /// and the files go into CurrentFolder). Empty with Overwrite and when nothing was written.
+    /// The cut folder of the run (without a trailing "/"): folder + "cut01" ...
+    /// "cut499", or folder + "cut500" when every name is taken (that folder is not made
+    /// and the files go into folder). Empty with Overwrite and when nothing was written.
     std::string cutFolder;
     /// Why the first trace that failed did (the text of its kLogCut log line); empty
     /// when none failed. The other traces are cut all the same.

@@ -24,7 +24,7 @@ struct MergeTrace {
 /// and the folder they are in.
 struct MergeRequest {
     std::vector<MergeTrace> traces;  ///< traces 1..TraceCount, trace i at index i - 1
-    std::string currentFolder;       ///< CurrentFolder, ending in "/"
+    std::string currentFolder;       ///< folder, ending in "/"
     /// "Join all pieces": each run of pieces of one station and component, in the order of
     /// their start times, becomes one file, instead of each trace with its next piece.
     bool joinAll = false;

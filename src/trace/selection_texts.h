@@ -9,8 +9,8 @@
 namespace kalvo {
 
 /// The texts of the three "Cut and Save" boxes selectionBox(0..2): the start, the end and the
-/// length of the selected range, in seconds after RefTime. They are the selection the cut tool
-/// reads.
+/// length of the selected range, in seconds after referenceTime. They are the selection the cut
+/// tool reads.
 ///
 /// The boxes keep each other consistent: a change of the length sets the end to start +
 /// length, a change of the start or of the end sets the length to end - start, and each text

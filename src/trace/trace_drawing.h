@@ -28,7 +28,7 @@ struct TraceDrawing {
     float delta = 0.0f;          ///< the trace's delta
     int32_t npts = 0;            ///< the trace's npts
     float gain = 1.0f;           ///< the trace's gain
-    float timeAxisEnd = 0.0f;    ///< seconds of the common time axis
+    double timeAxisEnd = 0.0;    ///< seconds of the common time axis
     /// The view starts at iBegin's time even where that lies before the trace's first sample
     /// (rows that share one window keep one axis); otherwise such a view starts at time 0.
     bool keepWindowStart = false;

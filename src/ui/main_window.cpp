@@ -313,8 +313,8 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::setViewOptions(const ViewOptions& options) {
-    const bool newAxis = options.timeAxis != m_session.Options.timeAxis;
-    m_session.Options = options;
+    const bool newAxis = options.timeAxis != m_session.options.timeAxis;
+    m_session.options = options;
     m_optionsMenu->setOptions(options);
     if (newAxis)
         guarded(kLogTimeAxisForm, [&] { m_traceRows->showTimeAxis(options.timeAxis); });
@@ -347,8 +347,8 @@ void MainWindow::showPointerAt(int row, double x, double y) {
         // The picture draws every sample times the trace's gain.
         const double amplitude = gain != 0.0f ? y / gain : y;
         showPointerInfo(pointerText(QString::fromStdString(m_session.TraceRows[k].caption),
-                                    m_session.Options.timeAxis,
-                                    m_session.RefTime.secondsSinceEpoch(), x, amplitude));
+                                    m_session.options.timeAxis,
+                                    m_session.referenceTime.secondsSinceEpoch(), x, amplitude));
     });
 }
 
@@ -410,8 +410,8 @@ void MainWindow::showSessionState() {
 void MainWindow::showToolsEnabled() {
     // Until the first folder change the tools keep their design states: "Convert" disabled,
     // "Cut and Save" and "Merge" enabled, the three menu items disabled. Every folder change
-    // sets CurrentFolder, and from then on ToolsEnabled decides for all of them.
-    const bool followSession = !m_session.CurrentFolder.empty();
+    // sets folder, and from then on ToolsEnabled decides for all of them.
+    const bool followSession = !m_session.folder.empty();
     for (int i = 0; i < 3; ++i) {
         const bool design = i != 0;
         m_utilsPage->toolFrame(i)->setEnabled(followSession ? m_session.ToolsEnabled : design);
@@ -473,7 +473,7 @@ void MainWindow::onFolderChosen(const QString& path) {
     guarded(kLogFolderChange, [&] {
         // "Never change files while browsing": the folder is listed and loaded as it is.
         std::optional<InPlaceRewritesRefused> unchanged;
-        if (m_session.Options.readOnly)
+        if (m_session.options.readOnly)
             unchanged.emplace();
         m_folderChangeHook(path.toStdString());
     });

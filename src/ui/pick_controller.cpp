@@ -91,7 +91,7 @@ bool PickController::handleKey(const QKeyEvent& key) {
             show({false, false, "Picks are set on time series with a valid start only"}, k);
             return;
         }
-        const int64_t sample = nearestSample(m_pointerX, traceTimeOf(session.RefTime),
+        const int64_t sample = nearestSample(m_pointerX, traceTimeOf(session.referenceTime),
                                              *trace.meta.start, trace.sac.delta, trace.sac.npts);
         if (sample < 0)
             return;
@@ -162,7 +162,7 @@ bool PickController::savePicksAs(const QString& path) {
 }
 
 void PickController::chooseCsvFile() {
-    const QString folder = QString::fromStdString(m_window.session().CurrentFolder);
+    const QString folder = QString::fromStdString(m_window.session().folder);
     const QString path = QFileDialog::getSaveFileName(&m_window, QStringLiteral("Save Picks As"),
                                                       folder + QStringLiteral("picks.csv"),
                                                       QStringLiteral("CSV files (*.csv)"));

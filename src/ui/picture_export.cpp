@@ -22,13 +22,13 @@ namespace kalvo {
 
 PictureContent pictureOfTraces(const Session& session, const std::string& processingNote) {
     PictureContent content;
-    content.reference = session.RefTime;
-    content.axis = session.Options.timeAxis == TimeAxisMode::Utc
+    content.reference = session.referenceTime;
+    content.axis = session.options.timeAxis == TimeAxisMode::Utc
                        ? TimeAxisForm::Utc
                        : TimeAxisForm::SecondsAfterReference;
     content.from = 0.0;
-    content.to = session.TimeAxisEnd;
-    const TimePoint reference = TimePoint::fromDateTime(session.RefTime);
+    content.to = session.timeAxisEnd;
+    const TimePoint reference = TimePoint::fromDateTime(session.referenceTime);
     ErrorLogReport errors;
     for (size_t i = 0; i < session.traces.size(); ++i) {
         if (!session.isRowChecked(static_cast<int32_t>(i)))

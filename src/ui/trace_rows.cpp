@@ -442,7 +442,7 @@ void TraceRows::redrawMarkers(int k) {
         return;
     auto plot = std::make_shared<TracePlot>(*recorded);
     const TraceRecord& trace = d->session.traces[static_cast<size_t>(k)];
-    plot->markers = markerMarks(trace.sac, trace.markers, traceTimeOf(d->session.RefTime));
+    plot->markers = markerMarks(trace.sac, trace.markers, traceTimeOf(d->session.referenceTime));
     redrawTracePlot(plot, *pic);
     pic->update();
 }

@@ -185,7 +185,7 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
                 return;
             if (TraceSurface* pic = rows->tracePicture(k); pic && !pic->hasFocus())
                 pic->setFocus(Qt::MouseFocusReason);
-            if (w->session().CurrentRow != k)
+            if (w->session().currentRow != k)
                 guarded(kLogSelectTrace, [&] { w->selectTraceRow(static_cast<int32_t>(k)); });
             // The horizontal zoom keeps the time under the pointer where it is.
             const auto a = static_cast<TraceAction>(action);

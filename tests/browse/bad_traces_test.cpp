@@ -59,7 +59,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     const Session& s = b.s;
     ASSERT_EQ(s.TraceCount, 6);
     EXPECT_EQ(s.refTimeText, alone.s.refTimeText);
-    EXPECT_EQ(s.TimeAxisEnd, alone.s.TimeAxisEnd);
+    EXPECT_EQ(s.timeAxisEnd, alone.s.timeAxisEnd);
     EXPECT_EQ(s.traces.at(0).startSec, alone.s.traces.at(0).startSec);
     EXPECT_EQ(s.traces.at(5).startSec, alone.s.traces.at(1).startSec);
     EXPECT_EQ(s.traces.at(0).original.size(), 600);

@@ -119,9 +119,9 @@ class RecordingView : public BrowseView, public UserNotifier {
     }
     void drawLoadedTrace(const TraceDrawing& drawing) override {
         calls.push_back("draw " + std::to_string(drawing.traceNo) + " row " +
-                        std::to_string(m_session.CurrentRow) + " trace " +
+                        std::to_string(m_session.currentRow) + " trace " +
                         std::to_string(m_session.CurrentTrace));
-        EXPECT_EQ(drawing.row, m_session.CurrentRow);
+        EXPECT_EQ(drawing.row, m_session.currentRow);
         drawnSampleCounts.push_back(drawing.samples.size());
     }
     void createTraceRow(int32_t k) override { calls.push_back("create " + std::to_string(k)); }

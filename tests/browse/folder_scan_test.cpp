@@ -78,7 +78,7 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
     Session s = freshSession();
     RecordingView view(s);
     changeFolder(s, view, (dir.path() / "data ").string());
-    EXPECT_EQ(s.CurrentFolder, (dir.path() / "data ").string() + "/");
+    EXPECT_EQ(s.folder, (dir.path() / "data ").string() + "/");
     ASSERT_EQ(s.TraceCount, 1);
     EXPECT_EQ(s.FileRows[0].stationText, "BLAN BHZ");
     EXPECT_EQ(s.traces.at(0).path, (dir.path() / "data " / "a.sac").string());
@@ -140,7 +140,7 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
                                         "busy off", "finish", "select 0", "busy off", "repaint"}));
     const Session& s = f.session;
     EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
-    EXPECT_EQ(s.CurrentFolder, f.path() + "/");
+    EXPECT_EQ(s.folder, f.path() + "/");
     EXPECT_EQ(s.selectionTexts[2], "");
     EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
     EXPECT_TRUE(s.ToolsEnabled);
@@ -299,7 +299,7 @@ TEST(FolderChange, TheRootFolderGetsADoubleSeparator) {
     LogCapture log;
     // The root folder holds no SAC files; the scan only has to name it and find nothing.
     changeFolder(s, view, "/");
-    EXPECT_EQ(s.CurrentFolder, "//");
+    EXPECT_EQ(s.folder, "//");
     EXPECT_EQ(s.Caption, "Kalvo [//]");
     EXPECT_EQ(view.busyDepth, 0);
 }
@@ -370,7 +370,7 @@ TEST_F(ThreeTraces, ReleasingChkFilesMirrorsToTheToggleAndSelects) {
     EXPECT_FALSE(s.TraceRows[1].emphasis);
     EXPECT_EQ(f.view.calls, (std::vector<std::string>{"select 1"}));
     EXPECT_EQ(s.CurrentTrace, 2);
-    EXPECT_EQ(s.CurrentRow, 1);
+    EXPECT_EQ(s.currentRow, 1);
     EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
     fileCheckReleased(s, f.view, 0);
     EXPECT_EQ(s.FileRows[1].background, kUncheckedRowColor);
@@ -393,7 +393,7 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
     s.TraceRows[2].emphasis = true;
     applySelection(s, 3);
     EXPECT_EQ(s.CurrentTrace, 4);
-    EXPECT_EQ(s.CurrentRow, 3);
+    EXPECT_EQ(s.currentRow, 3);
     const Rgb expected[] = {kCheckedRowColor, kCheckedRowColor, kUncheckedRowColor,
                             kSelectedRowColor, kCheckedRowColor};
     for (size_t k = 0; k < 5; ++k) {

@@ -174,7 +174,7 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
         }
         placeOnTimeAxis(s, n, testing::errorLog());
         EXPECT_EQ(s.refTimeText, c.refTime);
-        EXPECT_EQ(s.RefTime.format(kDisplayPattern), c.refTime);
+        EXPECT_EQ(s.referenceTime.format(kDisplayPattern), c.refTime);
         for (int32_t i = 1; i <= n; ++i) {
             const std::size_t at = static_cast<size_t>(i - 1);
             EXPECT_EQ(s.traceNumber(i).startSec, c.offsets[at]) << i;
@@ -183,7 +183,7 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
                         1e-9)
                 << i;
         }
-        EXPECT_EQ(s.TimeAxisEnd, c.timeAxisEnd);
+        EXPECT_EQ(s.timeAxisEnd, c.timeAxisEnd);
         EXPECT_EQ(s.traces.at(0).sac.npts, c.traces[0].npts);
         EXPECT_TRUE(log.lines().empty());
     }
@@ -210,7 +210,7 @@ TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         EXPECT_EQ(s.traces.at(0).sac.nzhour, 12) << "the first file's fields were read";
         EXPECT_EQ(s.traces.at(0).startSec, 37);
         EXPECT_EQ(s.traces.at(1).startSec, 0);
-        EXPECT_EQ(s.TimeAxisEnd, 53.0f);  // 3 samples from 37 s: the end at 37.03 s
+        EXPECT_EQ(s.timeAxisEnd, 53.0f);  // 3 samples from 37 s: the end at 37.03 s
         EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
@@ -224,17 +224,17 @@ TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
     TempDir dir;
     LogCapture log;
     Session s;
-    s.RefTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
+    s.referenceTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
     s.refTimeText = "previous";
-    s.TimeAxisEnd = 99;
+    s.timeAxisEnd = 99;
     s.resetTraces(2);
     s.traces.at(0).path = dir.file("a");
     s.traces.at(1).path = dir.file("b");
     TinySac().start(24, 0, 0).write(s.traces.at(1).path);
     EXPECT_EQ(placeOnTimeAxis(s, 2, testing::errorLog()), (std::vector<bool>{false, false}));
-    EXPECT_EQ(s.TimeAxisEnd, 0.0f);
+    EXPECT_EQ(s.timeAxisEnd, 0.0f);
     EXPECT_EQ(s.refTimeText, "previous");
-    EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2001.02.03 04:05:00");
+    EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "2001.02.03 04:05:00");
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 3u) << "one per trace, one for the axis";
     for (const std::string& m : messages) {
@@ -307,7 +307,7 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
         EXPECT_TRUE(row.visible);
     }
     EXPECT_EQ(s.CurrentTrace, 1);
-    EXPECT_EQ(s.CurrentRow, 0);
+    EXPECT_EQ(s.currentRow, 0);
     EXPECT_TRUE(s.toolStripVisible);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -325,7 +325,7 @@ TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
     f.change();
     Session& s = f.session;
     ASSERT_EQ(s.TraceCount, 4);
-    EXPECT_EQ(s.RefTime.format(kDisplayPattern), "2007.12.31 23:59:00");
+    EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "2007.12.31 23:59:00");
     const int32_t npts[] = {412, 824, 824, 50668};
     const int32_t offsets[] = {59, 64, 70, 78};
     // Each piece on the axis where its first sample was recorded, milliseconds included.
@@ -352,7 +352,7 @@ TEST(ReadIntoMEM, ARealFileWithBeginTimeKeepsItsTimes) {
     Session& s = f.session;
     ASSERT_EQ(s.TraceCount, 1);
     EXPECT_EQ(fileBytes(f.dir.file("seism.sac")), before);
-    EXPECT_EQ(s.RefTime.format(kDisplayPattern), "1981.03.29 10:38:00");
+    EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "1981.03.29 10:38:00");
     EXPECT_NEAR(s.traces.at(0).startSeconds, 23.46, 1e-5);
     EXPECT_NEAR(s.traces.at(0).sac.b, 9.46f, 1e-5f);
     EXPECT_NEAR(s.traces.at(0).sac.a, 10.47f, 1e-5f);
@@ -410,7 +410,7 @@ TEST(ReadIntoMEM, LoadingTheSameFolderTwiceGivesTheSameTable) {
                   valuesOf(first.traceNumber(i).original));
         EXPECT_EQ(second.traceNumber(i).startSec, first.traceNumber(i).startSec);
     }
-    EXPECT_EQ(second.TimeAxisEnd, first.TimeAxisEnd);
+    EXPECT_EQ(second.timeAxisEnd, first.timeAxisEnd);
     EXPECT_EQ(second.TraceRows.size(), 2u);
     EXPECT_EQ(second.FileRows.size(), 2u);
 }
@@ -461,7 +461,7 @@ TEST(ReadIntoMEM, AFailureEndsTheLoadWithOneLine) {
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"ReadIntoMEM drawing failed"}));
     EXPECT_EQ(s.TraceRows.size(), 2u) << "rows after the failing trace do not exist";
-    EXPECT_EQ(s.CurrentRow, 0);
+    EXPECT_EQ(s.currentRow, 0);
     EXPECT_EQ(view.busyDepth, 0);
     const auto calls = view.callsWithoutState();
     const std::vector<std::string> tail(calls.end() - 6, calls.end());

@@ -50,11 +50,11 @@ std::string bytesText(const void* data, size_t size) {
 
 std::vector<std::string> describeTable(const Session& s) {
     std::vector<std::string> out;
-    out.push_back("count " + std::to_string(s.TraceCount) + " current " +
-                  std::to_string(s.CurrentTrace) + " ref " + s.RefTime.format(kDisplayPattern) +
-                  " end " + std::to_string(s.TimeAxisEnd) + " label " + s.refTimeText + " status " +
-                  s.statusText + " last " +
-                  std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
+    out.push_back(
+        "count " + std::to_string(s.TraceCount) + " current " + std::to_string(s.CurrentTrace) +
+        " ref " + s.referenceTime.format(kDisplayPattern) + " end " +
+        std::to_string(s.timeAxisEnd) + " label " + s.refTimeText + " status " + s.statusText +
+        " last " + std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
     for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
         std::array<std::byte, kSacHeaderBytes> header{};
         encodeSacHeader(s.traceNumber(i).sac, header);

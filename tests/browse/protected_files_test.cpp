@@ -101,7 +101,7 @@ Shown browse(const std::string& folder) {
     Shown shown;
     shown.traceCount = s.TraceCount;
     shown.refTime = s.refTimeText;
-    shown.timeAxisEnd = s.TimeAxisEnd;
+    shown.timeAxisEnd = s.timeAxisEnd;
     for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
         ShownTrace t;
         t.name = fs::path(s.traceNumber(i).path).filename().string();

@@ -14,7 +14,7 @@ Session threeTraces() {
     session.resetTraces(3);
     session.TraceCount = 3;
     session.CurrentTrace = 2;
-    session.CurrentFolder = "/data/";
+    session.folder = "/data/";
     session.refTimeText = "2020.04.09 12:05:37";
     session.FileRows.assign(3, FileRowState{});
     const std::vector<float> values{1.0f, 2.0f, 3.0f};

@@ -132,7 +132,7 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     EXPECT_EQ(s.traces.at(0).view.window.WinStart, 0);
     EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 0);
     EXPECT_EQ(s.CurrentTrace, 2);
-    EXPECT_EQ(s.CurrentRow, 1);
+    EXPECT_EQ(s.currentRow, 1);
 }
 
 TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
@@ -170,7 +170,7 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     Loaded t({0.01f, 0.01f}, 3600);
     Session& s = t.s;
     s.CurrentTrace = 2;
-    s.CurrentRow = 1;
+    s.currentRow = 1;
     pressZoomButton(s, t.view, 4);
     EXPECT_EQ(s.traces.at(1).view.window.WinStart, 450);
     EXPECT_EQ(s.traces.at(1).view.window.WinEnd, 3150);
@@ -222,7 +222,7 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     s.FileRows[1].stationText = "BBB  Z  ";
     for (int32_t i = 1; i <= 2; ++i) {
         s.CurrentTrace = i;
-        s.CurrentRow = static_cast<int32_t>(i - 1);
+        s.currentRow = static_cast<int32_t>(i - 1);
         pressZoomButton(s, t.view, 4);
         pressZoomButton(s, t.view, 0);
     }

@@ -35,7 +35,7 @@ float sampleOf(const std::string& path, int index) {
 }
 
 // Two ten-second traces at 100 Hz, samples 1, 2, 3, ...: STA.BHZ from 12:05:37 and STB.BHN
-// from 12:05:38 (RefTime 12:05:00, offsets 37 and 38).
+// from 12:05:38 (referenceTime 12:05:00, offsets 37 and 38).
 void writeTwoTraces(const std::string& folder) {
     TinySac().length(1000).write(folder + "/A.SAC");
     TinySac().length(1000).station("STB", "BHN").start(12, 5, 38).write(folder + "/B.SAC");
@@ -82,7 +82,7 @@ TEST_F(CliToolsTest, CutKeepsEverySampleAtItsRecordedTime) {
     for (const char* name : {"A.SAC", "B.SAC", "C.SAC"})
         sources[name] = headerOf(cases + "/" + name);
 
-    SacHeader reference = TinySac().start(12, 5, 0).header;  // RefTime 12:05:00
+    SacHeader reference = TinySac().start(12, 5, 0).header;  // referenceTime 12:05:00
     const long double rangeStart = testing::recordedSeconds(reference, 0) + 38.5071L;
     const long double rangeEnd = testing::recordedSeconds(reference, 0) + 41.2L;
     const KalvoRun run = runKalvo({"cut", cases, "--from", "38.5071", "--to", "41.2"});

@@ -106,7 +106,7 @@ TEST(PlotMath, HorizontalStart) {
         // A window that begins before the trace: from x 0, the trace at its start.
         {"before the trace", 10, 400, 1000, 1.0f, 30, 0.0f, 0.0, 29.0, 400.0, 1},
         {"iStart below 1", 40, 400, 1000, 1.0f, 39, 0.0f, 40.0, 38.0, 400.0, 1},
-        // iEnd == npts is tested before it is clamped: TimeAxisEnd. Widened to npts too.
+        // iEnd == npts is tested before it is clamped: timeAxisEnd. Widened to npts too.
         {"end at npts", 200, 1000, 1000, 0.5f, 0, 700.0f, 100.0, 99.0, 700.0, 200},
         {"widened to npts", 200, 198, 205, 0.5f, 0, 700.0f, 100.0, 99.0, 700.0, 200},
         {"end beyond npts", 200, 1200, 1000, 0.5f, 0, 700.0f, 100.0, 99.0, 600.0, 200},

@@ -33,7 +33,7 @@ class PlotFixture : public ::testing::Test {
         session.traces.at(0).sac.delta = delta;
         session.traces.at(0).sac.npts = npts;
         session.traces.at(0).view.gain = 1.0f;
-        session.TimeAxisEnd = timeAxisEnd;
+        session.timeAxisEnd = timeAxisEnd;
         samples = SampleArray::fromValues(values);
         surface.resize(400, 80);
     }
@@ -300,7 +300,7 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
     };
     Session session;
     session.resetTraces(1);
-    session.TimeAxisEnd = 320.0f;
+    session.timeAxisEnd = 320.0f;
     std::vector<std::unique_ptr<TraceSurface>> single, together;
     std::vector<std::string> singleLog, togetherLog;
     for (const bool batch : {false, true}) {
@@ -382,7 +382,7 @@ TEST_F(PlotFixture, MarkersAreDrawnOverTheWaveformAtThePixelOfTheirTime) {
     h.nzsec = 30;
     h.nzmsec = 0;
     h.b = 0.0f;
-    session.RefTime = DateTime::fromParts({2024, 4, 9, 10, 0, 0});
+    session.referenceTime = DateTime::fromParts({2024, 4, 9, 10, 0, 0});
     TraceMarker p{1, 12.5, "P"};              // 42.5 s on the axis
     TraceMarker s{2, 20.0, "S", true};        // held in memory: dashed
     TraceMarker end{12, 55.0, std::nullopt};  // f at 85 s, in the event colour

@@ -171,7 +171,7 @@ TEST(SaveCorpedData, WithoutARangeOnlyReportsNoSelection) {
 }
 
 // The start time and name of a cut are those of its first sample, the one nearest to the range
-// start typed (seconds after a RefTime of 2006-03-03 12:05:00), 16 samples a second.
+// start typed (seconds after a referenceTime of 2006-03-03 12:05:00), 16 samples a second.
 TEST(SaveCorpedData, StartTimeAndNameAreThoseOfTheFirstSample) {
     struct Case {
         const char* start;

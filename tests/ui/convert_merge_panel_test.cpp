@@ -42,7 +42,7 @@ class ConvertMergePanelTest : public UtilsPageTest {
             now.erase(file);
         return now;
     }
-    std::string stamp() const { return window->session().RefTime.format("yyyymmddhhmm"); }
+    std::string stamp() const { return window->session().referenceTime.format("yyyymmddhhmm"); }
 
     const std::set<std::string> demoFiles = [] {
         TempDir probe;
@@ -73,7 +73,7 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
     EXPECT_TRUE(listed);
     // The loaded traces and the folder are as they were.
     EXPECT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
-    EXPECT_EQ(window->session().CurrentFolder, demo.path().string() + "/");
+    EXPECT_EQ(window->session().folder, demo.path().string() + "/");
 }
 
 TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
@@ -110,7 +110,7 @@ TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
     EXPECT_EQ(entriesOf(demo.path() / "Merge"), std::set<std::string>{"KLV5.Z.1.SAC"});
     // The folder change scanned and loaded the Merge folder.
     const Session& s = window->session();
-    EXPECT_EQ(s.CurrentFolder, (demo.path() / "Merge").string() + "/");
+    EXPECT_EQ(s.folder, (demo.path() / "Merge").string() + "/");
     ASSERT_EQ(s.TraceCount, 1);
     EXPECT_EQ(s.traces.at(0).sac.npts, result.written[0].npts);
     EXPECT_EQ(s.traces.at(0).sac.kstnm.str(), "KLV5    ");
@@ -123,7 +123,7 @@ TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
     settle();
     click(page().mergeButton());
     EXPECT_TRUE(window->mergePanel()->lastResult().written.empty());
-    EXPECT_EQ(s.CurrentFolder, (demo.path() / "Merge").string() + "/");
+    EXPECT_EQ(s.folder, (demo.path() / "Merge").string() + "/");
     EXPECT_FALSE(fs::exists(demo.path() / "Merge" / "Merge"));
 }
 

@@ -145,7 +145,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
                   " traces left out: see the error log");
 
     // The folder change scanned and loaded the cut folder.
-    EXPECT_EQ(s.CurrentFolder, (demo.path() / "cut01").string() + "/");
+    EXPECT_EQ(s.folder, (demo.path() / "cut01").string() + "/");
     EXPECT_EQ(s.TraceCount, static_cast<int>(result.written.size()));
     EXPECT_EQ(s.traces.at(0).path, result.written.front());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -160,7 +160,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     ASSERT_TRUE(window->cutPanel()->lastResult().ok());
     EXPECT_EQ(window->cutPanel()->lastResult().cutFolder,
               (demo.path() / "cut01" / "cut01").string());
-    EXPECT_EQ(s.CurrentFolder, (demo.path() / "cut01").string() + "/");
+    EXPECT_EQ(s.folder, (demo.path() / "cut01").string() + "/");
     FolderList& dirList = *window->browsePage()->folderList();
     bool listed = false;
     for (int row = dirList.openRow() + 1; row < dirList.count(); ++row)
@@ -170,7 +170,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
 
 TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     const Session& s = window->session();
-    const std::string folder = s.CurrentFolder;
+    const std::string folder = s.folder;
     const std::string first = s.traces.at(0).path;
     const auto size = fs::file_size(first);
     type(page().selectionBox(0), "130");
@@ -194,7 +194,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     EXPECT_EQ(fs::file_size(first), 632u + 4 * 1001);
     EXPECT_EQ(BinaryFile::openRead(first).readHeader().npts, 1001);
     // The window shows the rewritten traces, in the same folder.
-    EXPECT_EQ(s.CurrentFolder, folder);
+    EXPECT_EQ(s.folder, folder);
     EXPECT_EQ(s.TraceCount, static_cast<int>(demoWritten.size()));
     EXPECT_EQ(s.traces.at(0).sac.npts, 1001);
 
@@ -214,7 +214,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     ASSERT_EQ(log.messages().size(), linesBefore + 1);
     EXPECT_TRUE(startsWith(log.messages().back(), "saveCorpedData ")) << log.messages().back();
     EXPECT_NE(log.messages().back().find(gone), std::string::npos) << log.messages().back();
-    EXPECT_EQ(s.CurrentFolder, folder);
+    EXPECT_EQ(s.folder, folder);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

@@ -81,7 +81,7 @@ TEST_F(DisplayOptionsTest, TheUtcAxisLabelsADayLongTraceTheSecondsAxisDoesNot) {
 
     window->optionsMenu()->timeUtc()->trigger();
     paint(0);
-    EXPECT_EQ(window->session().Options.timeAxis, TimeAxisMode::Utc);
+    EXPECT_EQ(window->session().options.timeAxis, TimeAxisMode::Utc);
     ASSERT_NE(pic(0).recordedPlot(), nullptr);
     EXPECT_EQ(pic(0).recordedPlot()->timeAxis, TimeAxisMode::Utc);
     // Its zero is the reference minute of the header, 2020-04-09 12:05.
@@ -112,7 +112,7 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
     settle();
     ASSERT_EQ(window->session().TraceCount, 2);
     window->optionsMenu()->together()->trigger();
-    ASSERT_TRUE(window->session().Options.together);
+    ASSERT_TRUE(window->session().options.together);
     EXPECT_TRUE(ViewSettings::options().together);
 
     // One wheel step over the second trace, at its row's middle.
@@ -200,7 +200,7 @@ TEST_F(DisplayOptionsTest, NeverChangingFilesWhileBrowsingLeavesEveryByte) {
     const auto original = before();
 
     window->optionsMenu()->readOnly()->trigger();
-    ASSERT_TRUE(window->session().Options.readOnly);
+    ASSERT_TRUE(window->session().options.readOnly);
     ASSERT_TRUE(window->openFolder(QString::fromStdString((dir.path() / "below").string())));
     settle();
     ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
@@ -235,15 +235,15 @@ TEST_F(DisplayOptionsTest, OptionsGivenAtStartAreShownButNotRemembered) {
 
     // A choice in the menu is remembered alone: the time axis given at start is not.
     window->optionsMenu()->readOnly()->trigger();
-    EXPECT_TRUE(window->session().Options.readOnly);
+    EXPECT_TRUE(window->session().options.readOnly);
     EXPECT_TRUE(ViewSettings::options().readOnly);
     EXPECT_EQ(ViewSettings::options().timeAxis, TimeAxisMode::Seconds);
     EXPECT_FALSE(ViewSettings::options().together);
 
     // A new window starts from what was remembered.
     MainWindow next;
-    EXPECT_TRUE(next.session().Options.readOnly);
-    EXPECT_FALSE(next.session().Options.together);
+    EXPECT_TRUE(next.session().options.readOnly);
+    EXPECT_FALSE(next.session().options.together);
     EXPECT_TRUE(next.optionsMenu()->readOnly()->isChecked());
 }
 

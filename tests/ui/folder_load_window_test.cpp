@@ -165,7 +165,7 @@ TEST_F(FolderLoadWindowTest, TheTimeAxisAndTheStatusTexts) {
     EXPECT_EQ(session().traces.at(0).startSec, 37);
     EXPECT_EQ(session().traces.at(1).startSec, 70);
     EXPECT_EQ(session().traces.at(2).startSec, 120);
-    EXPECT_EQ(session().TimeAxisEnd, 675.0f);
+    EXPECT_EQ(session().timeAxisEnd, 675.0f);
     EXPECT_EQ(status.texts,
               (std::vector<QString>{"Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
                                     "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
@@ -463,7 +463,7 @@ TEST_F(FolderLoadWindowTest, TheSelectionBandIsAndedOverTheTrace) {
 TEST_F(FolderLoadWindowTest, TheRootFolderGetsADoubleSeparator) {
     open("/");
     EXPECT_EQ(window->windowTitle(), "Kalvo [//]");
-    EXPECT_EQ(session().CurrentFolder, "//");
+    EXPECT_EQ(session().folder, "//");
 }
 
 std::string kalvoBinary() {

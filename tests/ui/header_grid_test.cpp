@@ -110,7 +110,7 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
 
     window->selectTraceRow(1);
     EXPECT_EQ(s.CurrentTrace, 2);
-    EXPECT_EQ(s.CurrentRow, 1);
+    EXPECT_EQ(s.currentRow, 1);
     EXPECT_EQ(cell("evla"), "40.5");
     EXPECT_FALSE(undefined("evla"));
     EXPECT_EQ(window->framer(3)->caption(), "BBB     BHZ     ");

@@ -51,7 +51,7 @@ void clickTab(MainWindow& w, int tab) {
 
 // The state after a folder change that found SAC files: the tools follow ToolsEnabled.
 void enableTools(MainWindow& w) {
-    w.session().CurrentFolder = "/data/";
+    w.session().folder = "/data/";
     w.session().ToolsEnabled = true;
     w.showSessionState();
 }

@@ -127,7 +127,7 @@ class PickWindowTest : public WindowTest {
 };
 
 TEST_F(PickWindowTest, KeysWriteTheNearestSamplesTimeAndTheLabelAndNothingElse) {
-    ASSERT_EQ(s().RefTime, DateTime::fromParts({2020, 4, 9, 12, 5, 0}));
+    ASSERT_EQ(s().referenceTime, DateTime::fromParts({2020, 4, 9, 12, 5, 0}));
     const int px = pic(0)->width() / 2 + 7;
     pointTo(0, px);
     const int64_t sample = sampleOfA(px);

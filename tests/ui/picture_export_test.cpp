@@ -39,7 +39,7 @@ TEST_F(PictureExportTest, ThePictureOfTheCheckedRowsEqualsKalvoPlotOfTheSameView
     exportPicture(session, fromWindow, QSize(1400, 900));
     const testing::KalvoRun run =
         testing::runKalvo({"plot", demo.path().string(), "-o", fromPlot, "--size", "1400x900",
-                           "--from", "0", "--to", std::to_string(session.TimeAxisEnd)});
+                           "--from", "0", "--to", std::to_string(session.timeAxisEnd)});
     ASSERT_EQ(run.status, 0) << run.err;
     const QImage a(QString::fromStdString(fromWindow));
     const QImage b(QString::fromStdString(fromPlot));

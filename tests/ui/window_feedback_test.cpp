@@ -57,7 +57,7 @@ class WindowFeedbackTest : public WindowTest {
     }
     QString folderOf(const TempDir& where) const { return QString::fromStdString(where.path()); }
     bool opened(const TempDir& where) const {
-        return window->session().CurrentFolder == where.path().string() + "/";
+        return window->session().folder == where.path().string() + "/";
     }
 
     TempDir first;
