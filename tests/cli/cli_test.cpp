@@ -200,6 +200,12 @@ TEST_F(CliTest, NormaliseOpensEachCleanFileAtMostTwice) {
         EXPECT_GE(opens[cases + "/" + name], 1);
         EXPECT_LE(opens[cases + "/" + name], 2);
     }
+    // The files the scan leaves out (not SAC, a rate it refuses) are no exception.
+    for (const auto& entry : fs::directory_iterator(cases)) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_GE(opens[entry.path().string()], 1);
+        EXPECT_LE(opens[entry.path().string()], 2);
+    }
 }
 
 TEST_F(CliTest, NormaliseReportsEachFailureAndExitsOne) {
