@@ -59,7 +59,7 @@ void TabStrip::setSelectedTab(int tab) {
         m_bar->setCurrentIndex(wanted - 1);
 }
 
-int TabStrip::TabsHeight() const {
+int TabStrip::tabHeaderHeight() const {
     return m_bar->sizeHint().height();
 }
 QWidget* TabStrip::pageArea() const {
@@ -75,7 +75,7 @@ void TabStrip::resizeEvent(QResizeEvent* event) {
 }
 
 void TabStrip::layoutParts() {
-    const int header = TabsHeight();
+    const int header = tabHeaderHeight();
     m_bar->setGeometry(0, 0, width(), header);
     m_pages->setGeometry(0, header, width(), std::max(0, height() - header));
 }

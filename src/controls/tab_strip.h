@@ -28,7 +28,7 @@ class TabStrip : public QWidget {
     void setSelectedTab(int tab);
 
     /// Height of the tab header in pixels; the page area starts below it.
-    int TabsHeight() const;
+    int tabHeaderHeight() const;
     /// Where the pages go: the strip's area below the tab header.
     QWidget* pageArea() const;
     QTabBar* tabBar() const;

@@ -30,7 +30,7 @@ struct HeaderGridContents {
     std::string caption;  ///< kstnm and kcmpnm with their blanks, before "NO VALUE" replaces them
 };
 
-/// The cell texts and the panel caption for `header` (FillHeaderGrid without widgets). The npts
+/// The cell texts and the panel caption for `header` (showHeader without widgets). The npts
 /// cell of a spectral header (iftype 2 or 3) shows half the in-memory count, the file's count.
 HeaderGridContents headerGridContents(const SacHeader& header);
 

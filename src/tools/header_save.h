@@ -21,7 +21,7 @@ using HeaderCellTexts = std::array<std::string, kSacFieldCount>;
 struct HeaderSaveRequest {
     /// The current trace's file, used exactly as stored.
     std::string path;
-    /// txtCell(0..132) as they read now.
+    /// cellEditor(0..132) as they read now.
     HeaderCellTexts cells;
     /// The texts the grid showed when it was filled, if known. Without `edited`, a cell whose
     /// text is still exactly the text shown keeps the field's bytes of the file: the 7 digits a

@@ -32,7 +32,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QColor& colour, do
 }  // namespace
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName("frmAbout");
+    setObjectName("aboutWindow");
     setWindowTitle("About Kalvo");
     // A fixed tool window: no minimise or maximise box, no task-bar entry, only the close box.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -78,7 +78,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     m_errorLog = makeLabel(
         this, QStringLiteral("Error log: %1").arg(QString::fromStdString(errorLogPath().string())),
         QColor(64, 64, 64), 8.25, false, twipsRect(120, 1340, 5370, kErrorLogLine - 60));
-    m_errorLog->setObjectName("LblErrorLog");
+    m_errorLog->setObjectName("errorLogLabel");
     m_errorLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLog->setToolTip(QStringLiteral("Help > Show Error Log shows it"));
 }

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace kalvo {
 
-/// The About window frmAbout: the program's name, version title, maker, author and contact on
+/// The About window: the program's name, version title, maker, author and contact on
 /// a fixed tool window. It has no controls; its close box closes it. Shown modally over the
 /// main window without a nested event loop (the caller uses show()).
 class AboutWindow : public QDialog {

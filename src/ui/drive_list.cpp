@@ -84,7 +84,7 @@ int placeHolding(const std::vector<std::string>& places, std::string_view folder
 }
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
-    setObjectName("DrvList");
+    setObjectName("driveBox");
     reload();
     connect(this, &QComboBox::activated, this,
             [this](int index) { emit placeChosen(placePath(index)); });

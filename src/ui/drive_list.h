@@ -7,7 +7,7 @@
 
 namespace kalvo {
 
-/// The drive list DrvList: the places a folder can be chosen from, the root "/", the home
+/// The drive list: the places a folder can be chosen from, the root "/", the home
 /// folder and every mounted volume. Choosing one asks for its folder (placeChosen).
 class DriveList : public QComboBox {
     Q_OBJECT

@@ -21,7 +21,7 @@ QString normalFolderPath(const QString& folder) {
 }
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
-    setObjectName("DirList");
+    setObjectName("folderList");
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {

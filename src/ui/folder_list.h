@@ -4,7 +4,7 @@
 
 namespace kalvo {
 
-/// The folder list DirList: the chain of folders from the root down to the open folder, then
+/// The folder list: the chain of folders from the root down to the open folder, then
 /// the open folder's sub-folders (hidden ones left out, by name without regard to case).
 /// A double-click or Enter on an entry asks for that folder; the owner decides whether it
 /// becomes the open one (setPath).

@@ -55,7 +55,7 @@ void FolderOpening::chooseFolder() {
         return;
     }
     m_dialog = new QFileDialog(&m_window, "Open Folder");
-    m_dialog->setObjectName("OpenFolderDialog");
+    m_dialog->setObjectName("openFolderDialog");
     m_dialog->setFileMode(QFileDialog::Directory);
     m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);

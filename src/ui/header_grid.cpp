@@ -26,7 +26,7 @@ QString fromBytes(const std::string& text) {
 HeaderGrid::HeaderGrid(ScrollViewport& headerViewport, CaptionPanel& panel, QObject* parent)
     : QObject(parent), m_viewport(headerViewport), m_panel(panel) {}
 
-void HeaderGrid::BuildHeaderGrid() {
+void HeaderGrid::buildRows() {
     if (!m_labels.empty())
         return;
     QWidget* area = m_viewport.container();
@@ -35,7 +35,7 @@ void HeaderGrid::BuildHeaderGrid() {
     int top = tw(30);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         auto* label = new Frame3D(area);
-        label->setObjectName(QStringLiteral("Frame3D1_%1").arg(i));
+        label->setObjectName(QStringLiteral("fieldLabel_%1").arg(i));
         label->setCaptionPlacement(Frame3D::CaptionPlacement::Inside);
         label->setBackColor(kLabelBack);
         label->setGeometry(0, top, tw(1500), tw(315));
@@ -44,7 +44,7 @@ void HeaderGrid::BuildHeaderGrid() {
         label->show();
 
         auto* cell = new QLineEdit(area);
-        cell->setObjectName(QStringLiteral("txtCell_%1").arg(i));
+        cell->setObjectName(QStringLiteral("cellEditor_%1").arg(i));
         cell->setFrame(false);
         cell->setGeometry(tw(1500), top + cellOffset, tw(5000), tw(295));
         cell->show();
@@ -61,7 +61,7 @@ void HeaderGrid::BuildHeaderGrid() {
     }
 }
 
-void HeaderGrid::FillHeaderGrid(const SacHeader& header) {
+void HeaderGrid::showHeader(const SacHeader& header) {
     const HeaderGridContents contents = headerGridContents(header);
     for (int i = 0; i < rowCount(); ++i) {
         const HeaderGridCell& cell = contents.cells[static_cast<std::size_t>(i)];
@@ -83,7 +83,7 @@ Frame3D* HeaderGrid::fieldLabel(int i) const {
     return i >= 0 && i < rowCount() ? m_labels[static_cast<std::size_t>(i)] : nullptr;
 }
 
-QLineEdit* HeaderGrid::txtCell(int i) const {
+QLineEdit* HeaderGrid::cellEditor(int i) const {
     return i >= 0 && i < rowCount() ? m_cells[static_cast<std::size_t>(i)] : nullptr;
 }
 
@@ -96,7 +96,7 @@ std::array<std::string, kSacFieldCount> HeaderGrid::cellTexts() const {
 }
 
 void HeaderGrid::setCellText(int i, const std::string& text) {
-    if (QLineEdit* cell = txtCell(i)) {
+    if (QLineEdit* cell = cellEditor(i)) {
         cell->setText(fromBytes(text));
         setCellColour(i, false);
     }
@@ -120,7 +120,7 @@ void HeaderGrid::markRefused(const std::vector<int>& cells) {
         if (i >= 0 && i < rowCount())
             setRefusedMark(i, true);
     if (!cells.empty())
-        if (QLineEdit* first = txtCell(cells.front()))
+        if (QLineEdit* first = cellEditor(cells.front()))
             first->setFocus();
 }
 
@@ -167,7 +167,7 @@ QColor HeaderGrid::normalColor() const {
 }
 
 bool HeaderGrid::isShownUndefined(int i) const {
-    const QLineEdit* cell = txtCell(i);
+    const QLineEdit* cell = cellEditor(i);
     return cell && cell->palette().color(QPalette::Text) == kUndefinedText;
 }
 

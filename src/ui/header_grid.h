@@ -18,28 +18,28 @@ class Frame3D;
 class ScrollViewport;
 
 /// The header grid of the "Header" page: 133 rows, one per header field in file order, each a
-/// label fieldLabel(i) with the field's name and an editable cell txtCell(i) with its value,
-/// inside HeaderViewport. The grid shows a header when FillHeaderGrid is called; editing a
+/// label fieldLabel(i) with the field's name and an editable cell cellEditor(i) with its value,
+/// inside the header viewport. The grid shows a header when showHeader is called; editing a
 /// cell changes nothing until the header is saved.
 class HeaderGrid : public QObject {
     Q_OBJECT
   public:
-    /// `panel` is Framer(3), whose caption FillHeaderGrid replaces.
+    /// `panel` is the Header page, whose caption showHeader replaces.
     HeaderGrid(ScrollViewport& headerViewport, CaptionPanel& panel, QObject* parent = nullptr);
 
     /// Creates the 133 labels and cells below each other and sets the labels' captions.
-    void BuildHeaderGrid();
+    void buildRows();
     /// Shows `header`: the cell texts, "NO VALUE" in the undefined-value colour, and the
     /// panel caption kstnm + kcmpnm.
-    void FillHeaderGrid(const SacHeader& header);
+    void showHeader(const SacHeader& header);
 
     int rowCount() const;
     Frame3D* fieldLabel(int i) const;
-    QLineEdit* txtCell(int i) const;
+    QLineEdit* cellEditor(int i) const;
 
     /// The cells' texts as 8-bit text (characters beyond Latin-1 become "?"), for the save.
     std::array<std::string, kSacFieldCount> cellTexts() const;
-    /// The cells' texts as the last FillHeaderGrid left them (nothing before the first): a cell
+    /// The cells' texts as the last showHeader left them (nothing before the first): a cell
     /// whose text is still that was not edited.
     const std::optional<std::array<std::string, kSacFieldCount>>& shownTexts() const {
         return m_shown;

@@ -53,37 +53,38 @@ int frameTop(const Frame3D& frame, double twips) {
 }  // namespace
 
 BrowsePage::BrowsePage(QWidget* parent) : CaptionPanel("Browse and Detect Known Files", parent) {
-    setObjectName("Framer_1");
+    setObjectName("browsePage");
     setHeaderColors(Qt::white, QColor(255, 224, 192));
     setBackColor(QColor(220, 232, 250));
 
     const int top = contentTop(*this);
-    m_drvList = new DriveList(this);
-    m_drvList->setGeometry(0, top, tw(3000), m_drvList->sizeHint().height());
-    QPalette drv = m_drvList->palette();
+    m_driveBox = new DriveList(this);
+    m_driveBox->setGeometry(0, top, tw(3000), m_driveBox->sizeHint().height());
+    QPalette drv = m_driveBox->palette();
     drv.setColor(QPalette::Base, Qt::white);
-    m_drvList->setPalette(drv);
+    m_driveBox->setPalette(drv);
 
-    m_dirList = new FolderList(this);
-    setTextColours(m_dirList, QColor(128, 0, 128), QColor(254, 254, 252));
-    m_dirList->setGeometry(0, m_drvList->geometry().bottom() + 1 + tw(60), tw(3000), tw(3000));
+    m_folderList = new FolderList(this);
+    setTextColours(m_folderList, QColor(128, 0, 128), QColor(254, 254, 252));
+    m_folderList->setGeometry(0, m_driveBox->geometry().bottom() + 1 + tw(60), tw(3000), tw(3000));
 
-    m_chkGap = new QCheckBox("Remove Gaps", this);
-    m_chkGap->setObjectName("ChkGap");
-    m_chkGap->setGeometry(tw(kInset), m_dirList->geometry().bottom() + 1 + tw(60), tw(2400),
-                          m_chkGap->sizeHint().height());
+    m_removeGapsBox = new QCheckBox("Remove Gaps", this);
+    m_removeGapsBox->setObjectName("removeGapsBox");
+    m_removeGapsBox->setGeometry(tw(kInset), m_folderList->geometry().bottom() + 1 + tw(60),
+                                 tw(2400), m_removeGapsBox->sizeHint().height());
 
     m_pathField = new QLineEdit(this);
-    m_pathField->setObjectName("PathField");
+    m_pathField->setObjectName("pathField");
     m_pathField->setPlaceholderText("Folder path, then Enter");
     m_pathField->setToolTip("Type a folder's path and press Enter to open it");
     m_pathField->setClearButtonEnabled(true);
-    m_chkGap->installEventFilter(this);
+    m_removeGapsBox->installEventFilter(this);
     placePathField();
 }
 
 bool BrowsePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_chkGap && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if (watched == m_removeGapsBox &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placePathField();
     return CaptionPanel::eventFilter(watched, event);
 }
@@ -96,27 +97,27 @@ void BrowsePage::resizeEvent(QResizeEvent* event) {
 void BrowsePage::placePathField() {
     if (!m_pathField)
         return;
-    const QRect gap = m_chkGap->geometry();
-    const int left = gap.left() + m_chkGap->sizeHint().width() + tw(120);
+    const QRect gap = m_removeGapsBox->geometry();
+    const int left = gap.left() + m_removeGapsBox->sizeHint().width() + tw(120);
     const int height = std::max(gap.height(), m_pathField->sizeHint().height());
     m_pathField->setGeometry(left, gap.center().y() - height / 2,
                              std::max(tw(600), width() - left - tw(60)), height);
 }
 
 FilesPage::FilesPage(int top, QWidget* parent) : CaptionPanel("Detected Files", parent) {
-    setObjectName("Framer_2");
+    setObjectName("filesPage");
     setCaptionColor(QColor(255, 128, 0));
     m_filesViewport = new ScrollViewport(this);
-    m_filesViewport->setObjectName("FilesViewport");
+    m_filesViewport->setObjectName("filesViewport");
     configureFilesViewport(*m_filesViewport);
     m_filesViewport->setGeometry(0, top, tw(3000), tw(3000));
 }
 
-HeaderPage::HeaderPage(int drvTop, int drvHeight, QWidget* parent)
+HeaderPage::HeaderPage(int driveBoxTop, int driveBoxHeight, QWidget* parent)
     : CaptionPanel("Header Information", parent) {
-    setObjectName("Framer_3");
+    setObjectName("headerPage");
     setCaptionColor(QColor(192, 64, 0));
-    const int top = drvTop + drvHeight - tw(90);
+    const int top = driveBoxTop + driveBoxHeight - tw(90);
     // Column titles over the label and value columns of the grid.
     const char* const titles[2] = {"Field", "Value"};
     const double lefts[2] = {0, 1500};
@@ -125,20 +126,20 @@ HeaderPage::HeaderPage(int drvTop, int drvHeight, QWidget* parent)
         QFont font = title->font();
         font.setBold(true);
         title->setFont(font);
-        title->setGeometry(tw(lefts[i]) + tw(60), drvTop, tw(1400), top - drvTop);
+        title->setGeometry(tw(lefts[i]) + tw(60), driveBoxTop, tw(1400), top - driveBoxTop);
         title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     m_headerViewport = new ScrollViewport(this);
-    m_headerViewport->setObjectName("HeaderViewport");
+    m_headerViewport->setObjectName("headerViewport");
     configureHeaderViewport(*m_headerViewport);
     m_headerViewport->setGeometry(0, top, tw(3000), tw(3000));
-    m_cmdSaveHSR = new QPushButton("Save Header", this);
-    m_cmdSaveHSR->setObjectName("cmdSaveHSR");
-    m_cmdSaveHSR->setGeometry(tw(kInset), top + tw(3000) + tw(90), tw(1500), tw(375));
+    m_saveHeaderButton = new QPushButton("Save Header", this);
+    m_saveHeaderButton->setObjectName("saveHeaderButton");
+    m_saveHeaderButton->setGeometry(tw(kInset), top + tw(3000) + tw(90), tw(1500), tw(375));
 }
 
 UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
-    setObjectName("Framer_4");
+    setObjectName("utilsPage");
     setHeaderColors(QColor(192, 192, 192), Qt::black);
     setCaptionColor(Qt::white);
 
@@ -147,14 +148,14 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
     int top = contentTop(*this);
     for (int i = 0; i < 3; ++i) {
         auto* frame = new Frame3D(captions[i], this);
-        frame->setObjectName(QStringLiteral("FrameUtil_%1").arg(i));
+        frame->setObjectName(QStringLiteral("toolFrame_%1").arg(i));
         frame->setGeometry(tw(15), top, tw(3000), tw(heights[i]));
-        m_frameUtil[static_cast<std::size_t>(i)] = frame;
+        m_toolFrames[static_cast<std::size_t>(i)] = frame;
         top += frame->height() + tw(120);
     }
 
     // "Convert"
-    Frame3D& convert = *m_frameUtil[0];
+    Frame3D& convert = *m_toolFrames[0];
     const QString convertTip =
         "Convert little-endian (PC) data to big-endian (SUN). If file is allready in Unix "
         "format don't change anything, just put the file name to the list.";
@@ -163,101 +164,103 @@ UtilsPage::UtilsPage(QWidget* parent) : CaptionPanel("Utilities", parent) {
     const char* const options[2] = {"PC to Unix", "One Column Text"};
     for (int i = 0; i < 2; ++i) {
         auto* option = placed(new QRadioButton(options[i], &convert),
-                              i == 0 ? "ConvertOption_0" : "ConvertOption_1",
+                              i == 0 ? "convertChoice_0" : "convertChoice_1",
                               frameTop(convert, 60 + 330 * i), kInset, 2000, 300);
         option->setToolTip(convertTip);
         group->addButton(option, i);
-        m_convertOption[static_cast<std::size_t>(i)] = option;
+        m_convertChoices[static_cast<std::size_t>(i)] = option;
     }
-    m_convertOption[1]->setChecked(true);
+    m_convertChoices[1]->setChecked(true);
     const char* const checks[3] = {"Overwrite", "Header Info", "Apply to All"};
-    const char* const checkNames[3] = {"ChkOvrConvert_0", "ChkOvrConvert_1", "ChkOvrConvert_2"};
+    const char* const checkNames[3] = {"convertOptionBox_0", "convertOptionBox_1",
+                                       "convertOptionBox_2"};
     for (int i = 0; i < 3; ++i) {
         auto* check = placed(new QCheckBox(checks[i], &convert), checkNames[i],
                              frameTop(convert, 60 + 330 * i), 2300, 1700, 300);
         check->setToolTip(overwriteTip);
-        m_chkOvrConvert[static_cast<std::size_t>(i)] = check;
+        m_convertOptionBoxes[static_cast<std::size_t>(i)] = check;
     }
     // "Header Info" is always on; the user cannot change it.
-    m_chkOvrConvert[1]->setChecked(true);
-    m_chkOvrConvert[1]->setEnabled(false);
-    m_cmdConvert = placed(new QPushButton("Convert", &convert), "CmdConvert",
-                          frameTop(convert, 1080), kInset, 1500, 375);
-    m_cmdConvert->setToolTip(
+    m_convertOptionBoxes[1]->setChecked(true);
+    m_convertOptionBoxes[1]->setEnabled(false);
+    m_convertButton = placed(new QPushButton("Convert", &convert), "convertButton",
+                             frameTop(convert, 1080), kInset, 1500, 375);
+    m_convertButton->setToolTip(
         "Look for SAC files in selected folder and convert to requested format.");
     const QString processedTip =
         "Write the samples as the Processing tool bar processes them, with their depmin, depmax "
         "and depmen; unchecked: the raw samples.";
-    m_chkProcessedConvert =
-        placed(new QCheckBox("Write processed samples", &convert), "ChkProcessedConvert",
+    m_convertProcessedBox =
+        placed(new QCheckBox("Write processed samples", &convert), "convertProcessedBox",
                frameTop(convert, 1560), kInset, 2900, 300);
-    m_chkProcessedConvert->setToolTip(processedTip);
+    m_convertProcessedBox->setToolTip(processedTip);
 
     // "Cut and Save"
-    Frame3D& cut = *m_frameUtil[1];
-    m_lblRefTime[0] = placed(new QLabel("Reference Time", &cut), "LblRefTime_0", frameTop(cut, 60),
-                             kInset, 1700, 300);
-    m_lblRefTime[1] = placed(new QLabel(&cut), "LblRefTime_1", frameTop(cut, 60), 1950, 2400, 300);
-    QFont bold = m_lblRefTime[1]->font();
+    Frame3D& cut = *m_toolFrames[1];
+    m_refTimeLabels[0] = placed(new QLabel("Reference Time", &cut), "refTimeLabel_0",
+                                frameTop(cut, 60), kInset, 1700, 300);
+    m_refTimeLabels[1] =
+        placed(new QLabel(&cut), "refTimeLabel_1", frameTop(cut, 60), 1950, 2400, 300);
+    QFont bold = m_refTimeLabels[1]->font();
     bold.setBold(true);
-    m_lblRefTime[1]->setFont(bold);
+    m_refTimeLabels[1]->setFont(bold);
     const char* const offsets[3] = {"Beginning offset (sec)", "End offset (sec)",
                                     "Total Selection (sec)"};
     for (int i = 0; i < 3; ++i) {
         const double row = 480 + 390 * i;
         auto* text = placed(new QLineEdit("0", &cut), "", frameTop(cut, row), kInset, 1200, 330);
-        text->setObjectName(QStringLiteral("TxtCut_%1").arg(i));
+        text->setObjectName(QStringLiteral("selectionBox_%1").arg(i));
         auto* label = placed(new QLabel(offsets[i], &cut), "", frameTop(cut, row), 1500, 2500, 330);
-        label->setObjectName(QStringLiteral("LabelEX_%1").arg(i));
-        m_txtCut[static_cast<std::size_t>(i)] = text;
-        m_labelEx[static_cast<std::size_t>(i)] = label;
+        label->setObjectName(QStringLiteral("selectionLabel_%1").arg(i));
+        m_selectionBoxes[static_cast<std::size_t>(i)] = text;
+        m_selectionLabels[static_cast<std::size_t>(i)] = label;
     }
-    m_chkApplyAllChorp = placed(new QCheckBox("Apply to All", &cut), "ChkApplyAllChorp",
-                                frameTop(cut, 1710), kInset, 1500, 300);
-    m_chkApplyAllChorp->setChecked(true);
-    m_chkOvrWriteChorp = placed(new QCheckBox("Overwrite", &cut), "ChkOvrWriteChorp",
-                                frameTop(cut, 1710), 1800, 1500, 300);
-    m_chkViewCuttedData = placed(new QCheckBox("View New Trace(s)", &cut), "ChkViewCuttedData",
-                                 frameTop(cut, 2040), kInset, 2400, 300);
-    m_chkViewCuttedData->setChecked(true);
-    m_cmChorp = placed(new QPushButton("CUT and Save", &cut), "cmChorp", frameTop(cut, 2430),
-                       kInset, 1800, 375);
-    m_cmChorp->setToolTip("Save selected range as a new file with 'CUT' extension.");
-    m_chkProcessedCut = placed(new QCheckBox("Write processed samples", &cut), "ChkProcessedCut",
+    m_cutApplyAllBox = placed(new QCheckBox("Apply to All", &cut), "cutApplyAllBox",
+                              frameTop(cut, 1710), kInset, 1500, 300);
+    m_cutApplyAllBox->setChecked(true);
+    m_cutOverwriteBox = placed(new QCheckBox("Overwrite", &cut), "cutOverwriteBox",
+                               frameTop(cut, 1710), 1800, 1500, 300);
+    m_viewCutDataBox = placed(new QCheckBox("View New Trace(s)", &cut), "viewCutDataBox",
+                              frameTop(cut, 2040), kInset, 2400, 300);
+    m_viewCutDataBox->setChecked(true);
+    m_cutButton = placed(new QPushButton("CUT and Save", &cut), "cutButton", frameTop(cut, 2430),
+                         kInset, 1800, 375);
+    m_cutButton->setToolTip("Save selected range as a new file with 'CUT' extension.");
+    m_cutProcessedBox = placed(new QCheckBox("Write processed samples", &cut), "cutProcessedBox",
                                frameTop(cut, 2910), kInset, 2900, 300);
-    m_chkProcessedCut->setToolTip(processedTip);
+    m_cutProcessedBox->setToolTip(processedTip);
 
     // "Merge Overlapping Traces"
-    Frame3D& merge = *m_frameUtil[2];
-    m_cmdMerge = placed(new QPushButton("Merge", &merge), "CmdMerge", frameTop(merge, 120), kInset,
-                        1500, 375);
-    m_chkJoinAll = placed(new QCheckBox("Join all pieces", &merge), "ChkJoinAll",
+    Frame3D& merge = *m_toolFrames[2];
+    m_mergeButton = placed(new QPushButton("Merge", &merge), "mergeButton", frameTop(merge, 120),
+                           kInset, 1500, 375);
+    m_joinAllBox = placed(new QCheckBox("Join all pieces", &merge), "joinAllBox",
                           frameTop(merge, 600), kInset, 2400, 300);
-    m_chkJoinAll->setToolTip(
+    m_joinAllBox->setToolTip(
         "Join every piece of a station and component into one file, in the order of their "
         "start times, instead of each piece with the next one.");
 
     // The design states: "Convert" starts disabled, the other two enabled.
-    m_frameUtil[0]->setEnabled(false);
+    m_toolFrames[0]->setEnabled(false);
 }
 
 Frame3D* UtilsPage::toolFrame(int i) const {
-    return i >= 0 && i < 3 ? m_frameUtil[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < 3 ? m_toolFrames[static_cast<std::size_t>(i)] : nullptr;
 }
 QRadioButton* UtilsPage::convertChoice(int i) const {
-    return i >= 0 && i < 2 ? m_convertOption[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < 2 ? m_convertChoices[static_cast<std::size_t>(i)] : nullptr;
 }
 QCheckBox* UtilsPage::convertOptionBox(int i) const {
-    return i >= 0 && i < 3 ? m_chkOvrConvert[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < 3 ? m_convertOptionBoxes[static_cast<std::size_t>(i)] : nullptr;
 }
 QLabel* UtilsPage::refTimeLabel(int i) const {
-    return i >= 0 && i < 2 ? m_lblRefTime[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < 2 ? m_refTimeLabels[static_cast<std::size_t>(i)] : nullptr;
 }
 QLineEdit* UtilsPage::selectionBox(int i) const {
-    return i >= 0 && i < 3 ? m_txtCut[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < 3 ? m_selectionBoxes[static_cast<std::size_t>(i)] : nullptr;
 }
 QLabel* UtilsPage::selectionLabel(int i) const {
-    return i >= 0 && i < 3 ? m_labelEx[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < 3 ? m_selectionLabels[static_cast<std::size_t>(i)] : nullptr;
 }
 
 }  // namespace kalvo

@@ -61,7 +61,7 @@ namespace {
 // Design lengths of the window, in twips.
 constexpr double kDesignWidth = 11940;
 constexpr double kDesignHeight = 7125;
-constexpr double kPicMenuHeight = 480;
+constexpr double kToolPanelHeight = 480;
 constexpr double kSplitterBar = 30;
 // The row pitch of the Files page and of the header grid, twips.
 constexpr double kFileRowHeight = 255;
@@ -95,7 +95,7 @@ void applyBox(QWidget* widget, const Box& box) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setObjectName("frmMain");
+    setObjectName("mainWindow");
     setWindowIcon(applicationIcon());
     buildMenus();
     buildTopPanel();
@@ -132,14 +132,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_session.SelectedRowColor = kSelectedRowColor;
     m_session.UncheckedRowColor = kUncheckedRowColor;
     m_session.CheckedRowColor = kCheckedRowColor;
-    m_headerGrid->BuildHeaderGrid();
+    m_headerGrid->buildRows();
 
     // The design texts of the range boxes of "Cut and Save".
     m_session.selectionTexts = {"0", "0", "0"};
     m_session.Caption = "Kalvo";
     m_session.SelectedTab = 1;
     for (int i = 1; i <= 4; ++i)
-        framer(i)->setVisible(i == 1);
+        tabPage(i)->setVisible(i == 1);
     const QString start =
         canOpenFolder(QDir::currentPath()) ? QDir::currentPath() : QDir::homePath();
     m_browsePage->folderList()->setPath(start);
@@ -193,18 +193,18 @@ void MainWindow::showPictureExport() {
 
 void MainWindow::buildTopPanel() {
     auto* central = new QWidget(this);
-    central->setObjectName("frmMainClient");
+    central->setObjectName("mainWindowClient");
     setCentralWidget(central);
     central->installEventFilter(this);
 
-    m_picMenu = new CaptionPanel(central);
-    m_picMenu->setObjectName("PicMenu");
-    m_picMenu->setBackGradient(QColor(224, 224, 224), Qt::white);
-    m_picMenu->setBorderColor(QColor(206, 202, 170));
-    m_picMenu->setGeometry(0, 0, tw(kDesignWidth), tw(kPicMenuHeight));
+    m_toolPanel = new CaptionPanel(central);
+    m_toolPanel->setObjectName("toolPanel");
+    m_toolPanel->setBackGradient(QColor(224, 224, 224), Qt::white);
+    m_toolPanel->setBorderColor(QColor(206, 202, 170));
+    m_toolPanel->setGeometry(0, 0, tw(kDesignWidth), tw(kToolPanelHeight));
 
-    m_toolStrip = new ToolStrip(m_picMenu);
-    m_toolStrip->setGeometry(tw(15), (tw(kPicMenuHeight) - ToolStrip::designHeight()) / 2,
+    m_toolStrip = new ToolStrip(m_toolPanel);
+    m_toolStrip->setGeometry(tw(15), (tw(kToolPanelHeight) - ToolStrip::designHeight()) / 2,
                              tw(kDesignWidth - 25), ToolStrip::designHeight());
     m_toolStrip->hide();
 }
@@ -212,40 +212,40 @@ void MainWindow::buildTopPanel() {
 void MainWindow::buildSplitter() {
     QWidget* central = centralWidget();
     m_mainSplitter = new QSplitter(Qt::Horizontal, central);
-    m_mainSplitter->setObjectName("MainSplitter");
+    m_mainSplitter->setObjectName("mainSplitter");
     m_mainSplitter->setHandleWidth(std::max(1, tw(kSplitterBar)));
     m_mainSplitter->setChildrenCollapsible(false);
     m_mainSplitter->setStyleSheet("QSplitter::handle { background: white; }");
 
     m_leftTabs = new TabStrip(QStringList{"Browse", "Files", "Header", "Utils"});
-    m_leftTabs->setObjectName("LeftTabs");
+    m_leftTabs->setObjectName("leftTabs");
     QWidget* pages = m_leftTabs->pageArea();
     m_browsePage = new BrowsePage(pages);
     const QRect drv = m_browsePage->driveBox()->geometry();
     m_filesPage = new FilesPage(drv.top(), pages);
     m_headerPage = new HeaderPage(drv.top(), drv.height(), pages);
     m_utilsPage = new UtilsPage(pages);
-    m_framer = {m_browsePage, m_filesPage, m_headerPage, m_utilsPage};
+    m_tabPages = {m_browsePage, m_filesPage, m_headerPage, m_utilsPage};
 
     m_traceViewport = new ScrollViewport;
-    m_traceViewport->setObjectName("TraceViewport");
+    m_traceViewport->setObjectName("traceViewport");
     configureTraceViewport(*m_traceViewport);
-    m_imgImza1 = new QLabel(m_traceViewport->container());
-    m_imgImza1->setObjectName("ImgImza_1");
-    m_imgImza1->setPixmap(logoPixmap(QSize(tw(1200), tw(360)), devicePixelRatioF()));
-    m_imgImza1->setGeometry(twipsRect(60, 60, 1200, 360));
+    m_viewportLogo = new QLabel(m_traceViewport->container());
+    m_viewportLogo->setObjectName("viewportLogo");
+    m_viewportLogo->setPixmap(logoPixmap(QSize(tw(1200), tw(360)), devicePixelRatioF()));
+    m_viewportLogo->setGeometry(twipsRect(60, 60, 1200, 360));
     // Rows created later are stacked above the logo.
-    m_imgImza1->lower();
+    m_viewportLogo->lower();
 
-    // The splitter's left control is LeftTabs, its right control TraceViewport, the bar at a
-    // quarter of the width.
+    // The splitter's left control is the left tabs, its right control the trace viewport, the bar
+    // at a quarter of the width.
     m_mainSplitter->addWidget(m_leftTabs);
     m_mainSplitter->addWidget(m_traceViewport);
     m_mainSplitter->setStretchFactor(0, 1);
     m_mainSplitter->setStretchFactor(1, 3);
     m_mainSplitter->setSizes({1000, 3000});
-    m_mainSplitter->setGeometry(0, tw(kPicMenuHeight), tw(kDesignWidth),
-                                tw(kDesignHeight - kPicMenuHeight - 20));
+    m_mainSplitter->setGeometry(0, tw(kToolPanelHeight), tw(kDesignWidth),
+                                tw(kDesignHeight - kToolPanelHeight - 20));
 }
 
 void MainWindow::connectControls() {
@@ -292,8 +292,8 @@ void MainWindow::connectControls() {
     });
 }
 
-CaptionPanel* MainWindow::framer(int i) const {
-    return i >= 1 && i <= 4 ? m_framer[static_cast<std::size_t>(i - 1)] : nullptr;
+CaptionPanel* MainWindow::tabPage(int i) const {
+    return i >= 1 && i <= 4 ? m_tabPages[static_cast<std::size_t>(i - 1)] : nullptr;
 }
 
 ScrollViewport* MainWindow::filesViewport() const {
@@ -431,26 +431,26 @@ void MainWindow::selectTraceRow(int32_t row) {
     applySelection(m_session, row);
     m_fileRows->show();
     m_traceRows->show();
-    m_headerGrid->FillHeaderGrid(m_session.traceNumber(m_session.CurrentTrace).sac);
+    m_headerGrid->showHeader(m_session.traceNumber(m_session.CurrentTrace).sac);
 }
 
 bool MainWindow::moveFolderList(const QString& folder) {
-    FolderList* dirList = m_browsePage->folderList();
-    const QString before = dirList->path();
-    if (!dirList->setPath(folder))
+    FolderList* folderList = m_browsePage->folderList();
+    const QString before = folderList->path();
+    if (!folderList->setPath(folder))
         return false;
-    m_browsePage->driveBox()->followFolder(dirList->path());
-    if (dirList->path() != before)
-        raiseFolderChange(dirList->path());
+    m_browsePage->driveBox()->followFolder(folderList->path());
+    if (folderList->path() != before)
+        raiseFolderChange(folderList->path());
     return true;
 }
 
 bool MainWindow::openFolder(const QString& folder) {
-    FolderList* dirList = m_browsePage->folderList();
-    if (!dirList->setPath(folder))
+    FolderList* folderList = m_browsePage->folderList();
+    if (!folderList->setPath(folder))
         return false;
-    m_browsePage->driveBox()->followFolder(dirList->path());
-    raiseFolderChange(dirList->path());
+    m_browsePage->driveBox()->followFolder(folderList->path());
+    raiseFolderChange(folderList->path());
     return true;
 }
 
@@ -496,9 +496,9 @@ void MainWindow::onTabChanged(int previous, int current) {
     m_session.SelectedTab = current;
     if (previous == current)
         return;
-    if (CaptionPanel* page = framer(previous))
+    if (CaptionPanel* page = tabPage(previous))
         page->hide();
-    if (CaptionPanel* page = framer(current))
+    if (CaptionPanel* page = tabPage(current))
         page->show();
 }
 
@@ -511,13 +511,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::windowResized() {
     guarded(kLogWindowResize, [&] {
         const QWidget* client = centralWidget();
-        m_picMenu->setGeometry(0, 0, client->width(), tw(kPicMenuHeight));
-        const int height = mainSplitterHeight(client->height(), m_picMenu->height(), screenDpi());
+        m_toolPanel->setGeometry(0, 0, client->width(), tw(kToolPanelHeight));
+        const int height = mainSplitterHeight(client->height(), m_toolPanel->height(), screenDpi());
         // A window too small for the splitter keeps its last height.
         if (height >= 0)
-            m_mainSplitter->setGeometry(0, m_picMenu->height(), client->width(), height);
+            m_mainSplitter->setGeometry(0, m_toolPanel->height(), client->width(), height);
         else
-            m_mainSplitter->setGeometry(0, m_picMenu->height(), client->width(),
+            m_mainSplitter->setGeometry(0, m_toolPanel->height(), client->width(),
                                         m_mainSplitter->height());
         m_traceRows->resizeFirstRow();
     });
@@ -527,37 +527,37 @@ void MainWindow::traceViewportResized() {
     guarded(kLogViewportResize, [&] {
         PanelGeometry g;
         g.leftTabsWidth = m_leftTabs->width();
-        g.tabsPageHeight = m_leftTabs->height() - m_leftTabs->TabsHeight();
-        g.picMenuWidth = m_picMenu->width();
+        g.tabsPageHeight = m_leftTabs->height() - m_leftTabs->tabHeaderHeight();
+        g.toolPanelWidth = m_toolPanel->width();
         for (int i = 0; i < 4; ++i)
-            g.framer[static_cast<std::size_t>(i)] = boxOf(framer(i + 1));
-        g.drvList = boxOf(m_browsePage->driveBox());
-        g.dirList = boxOf(m_browsePage->folderList());
-        g.chkGap = boxOf(m_browsePage->removeGapsBox());
+            g.tabPages[static_cast<std::size_t>(i)] = boxOf(tabPage(i + 1));
+        g.driveBox = boxOf(m_browsePage->driveBox());
+        g.folderList = boxOf(m_browsePage->folderList());
+        g.removeGapsBox = boxOf(m_browsePage->removeGapsBox());
         g.filesViewport = boxOf(filesViewport());
         g.headerViewport = boxOf(headerViewport());
-        g.cmdSaveHSR = boxOf(m_headerPage->saveHeaderButton());
+        g.saveHeaderButton = boxOf(m_headerPage->saveHeaderButton());
         for (int i = 0; i < 3; ++i)
-            g.frameUtil[static_cast<std::size_t>(i)] = boxOf(m_utilsPage->toolFrame(i));
-        g.frameTool = boxOf(m_toolStrip);
-        g.lblInfo = boxOf(m_toolStrip->statusLabel());
-        g.imgImza0 = boxOf(m_toolStrip->logoImage());
+            g.toolFrames[static_cast<std::size_t>(i)] = boxOf(m_utilsPage->toolFrame(i));
+        g.toolStrip = boxOf(m_toolStrip);
+        g.statusLabel = boxOf(m_toolStrip->statusLabel());
+        g.logoImage = boxOf(m_toolStrip->logoImage());
 
         layoutPanels(g, screenDpi());
 
         for (int i = 0; i < 4; ++i)
-            applyBox(framer(i + 1), g.framer[static_cast<std::size_t>(i)]);
-        applyBox(m_browsePage->driveBox(), g.drvList);
-        applyBox(m_browsePage->folderList(), g.dirList);
-        applyBox(m_browsePage->removeGapsBox(), g.chkGap);
+            applyBox(tabPage(i + 1), g.tabPages[static_cast<std::size_t>(i)]);
+        applyBox(m_browsePage->driveBox(), g.driveBox);
+        applyBox(m_browsePage->folderList(), g.folderList);
+        applyBox(m_browsePage->removeGapsBox(), g.removeGapsBox);
         applyBox(filesViewport(), g.filesViewport);
         applyBox(headerViewport(), g.headerViewport);
-        applyBox(m_headerPage->saveHeaderButton(), g.cmdSaveHSR);
+        applyBox(m_headerPage->saveHeaderButton(), g.saveHeaderButton);
         for (int i = 0; i < 3; ++i)
-            applyBox(m_utilsPage->toolFrame(i), g.frameUtil[static_cast<std::size_t>(i)]);
-        applyBox(m_toolStrip, g.frameTool);
-        applyBox(m_toolStrip->statusLabel(), g.lblInfo);
-        applyBox(m_toolStrip->logoImage(), g.imgImza0);
+            applyBox(m_utilsPage->toolFrame(i), g.toolFrames[static_cast<std::size_t>(i)]);
+        applyBox(m_toolStrip, g.toolStrip);
+        applyBox(m_toolStrip->statusLabel(), g.statusLabel);
+        applyBox(m_toolStrip->logoImage(), g.logoImage);
     });
 }
 

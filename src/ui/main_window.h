@@ -42,8 +42,8 @@ class ToolStrip;
 class TraceRows;
 class UtilsPage;
 
-/// The main window frmMain. It owns the one Session and every view of it: the caption panel
-/// PicMenu with the tool strip, the splitter with the four tab pages on the left and the trace
+/// The main window. It owns the one Session and every view of it: the tool panel with the
+/// tool strip, the splitter with the four tab pages on the left and the trace
 /// viewport on the right, the menus and the About window. The browse, display and tool code
 /// change the Session and call showSessionState() and the row views to show it.
 class MainWindow : public QMainWindow {
@@ -56,12 +56,12 @@ class MainWindow : public QMainWindow {
     const Session& session() const { return m_session; }
 
     // Controls
-    CaptionPanel* picMenu() const { return m_picMenu; }
+    CaptionPanel* toolPanel() const { return m_toolPanel; }
     ToolStrip* toolStrip() const { return m_toolStrip; }
     QSplitter* mainSplitter() const { return m_mainSplitter; }
     TabStrip* leftTabs() const { return m_leftTabs; }
-    /// The tab pages Framer(1) .. Framer(4); nullptr for other numbers.
-    CaptionPanel* framer(int i) const;
+    /// The tab pages 1 (Browse) .. 4 (Utils); nullptr for other numbers.
+    CaptionPanel* tabPage(int i) const;
     BrowsePage* browsePage() const { return m_browsePage; }
     FilesPage* filesPage() const { return m_filesPage; }
     HeaderPage* headerPage() const { return m_headerPage; }
@@ -69,8 +69,8 @@ class MainWindow : public QMainWindow {
     ScrollViewport* traceViewport() const { return m_traceViewport; }
     ScrollViewport* filesViewport() const;
     ScrollViewport* headerViewport() const;
-    /// The small logo ImgImza(1) at the trace viewport's top left corner.
-    QLabel* imgImza1() const { return m_imgImza1; }
+    /// The small logo at the trace viewport's top left corner.
+    QLabel* viewportLogo() const { return m_viewportLogo; }
     HeaderGrid* headerGrid() const { return m_headerGrid; }
     FileRows* fileRows() const { return m_fileRows; }
     TraceRows* traceRows() const { return m_traceRows; }
@@ -118,7 +118,7 @@ class MainWindow : public QMainWindow {
     void setViewOptions(const ViewOptions& options);
 
     /// The About window; nullptr until it was first shown.
-    AboutWindow* frmAbout() const { return m_about; }
+    AboutWindow* aboutWindow() const { return m_about; }
     /// Shows the About window, modal over the whole program, without a nested event loop.
     void showAbout();
     /// File > "Export Picture...": the dialog, and the picture written when it is accepted.
@@ -188,7 +188,7 @@ class MainWindow : public QMainWindow {
     ProcessingControl* m_processingControl = nullptr;
     FolderChangeHook m_folderChangeHook;
 
-    CaptionPanel* m_picMenu = nullptr;
+    CaptionPanel* m_toolPanel = nullptr;
     ToolStrip* m_toolStrip = nullptr;
     QSplitter* m_mainSplitter = nullptr;
     TabStrip* m_leftTabs = nullptr;
@@ -196,9 +196,9 @@ class MainWindow : public QMainWindow {
     FilesPage* m_filesPage = nullptr;
     HeaderPage* m_headerPage = nullptr;
     UtilsPage* m_utilsPage = nullptr;
-    std::array<CaptionPanel*, 4> m_framer{};
+    std::array<CaptionPanel*, 4> m_tabPages{};
     ScrollViewport* m_traceViewport = nullptr;
-    QLabel* m_imgImza1 = nullptr;
+    QLabel* m_viewportLogo = nullptr;
     HeaderGrid* m_headerGrid = nullptr;
     FileRows* m_fileRows = nullptr;
     TraceRows* m_traceRows = nullptr;

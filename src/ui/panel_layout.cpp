@@ -20,60 +20,61 @@ void setHeight(Box& box, int height) {
 
 void layoutPanels(PanelGeometry& g, double dpi) {
     const auto tw = [dpi](double twips) { return twipsToPixels(twips, dpi); };
-    Box& framer1 = g.framer[0];
-    Box& framer2 = g.framer[1];
-    Box& framer3 = g.framer[2];
-    Box& framer4 = g.framer[3];
+    Box& browsePage = g.tabPages[0];
+    Box& filesPage = g.tabPages[1];
+    Box& headerPage = g.tabPages[2];
+    Box& utilsPage = g.tabPages[3];
 
-    framer1.left = 0;
-    framer1.top = 0;
-    setWidth(framer1, g.leftTabsWidth);
-    setHeight(framer1, g.tabsPageHeight - tw(400));
+    browsePage.left = 0;
+    browsePage.top = 0;
+    setWidth(browsePage, g.leftTabsWidth);
+    setHeight(browsePage, g.tabsPageHeight - tw(400));
 
-    g.drvList.left = 0;
-    setWidth(g.drvList, framer1.width);
+    g.driveBox.left = 0;
+    setWidth(g.driveBox, browsePage.width);
 
-    g.dirList.left = 0;
-    setWidth(g.dirList, g.drvList.width);
-    setHeight(g.dirList, framer1.height - g.drvList.height - tw(200) - 2 * g.chkGap.height);
+    g.folderList.left = 0;
+    setWidth(g.folderList, g.driveBox.width);
+    setHeight(g.folderList,
+              browsePage.height - g.driveBox.height - tw(200) - 2 * g.removeGapsBox.height);
 
-    g.chkGap.top = framer1.height - g.chkGap.height - tw(20);
+    g.removeGapsBox.top = browsePage.height - g.removeGapsBox.height - tw(20);
 
-    framer2.left = 0;
-    framer2.top = 0;
-    setWidth(framer2, g.leftTabsWidth);
-    setHeight(framer2, g.tabsPageHeight - g.drvList.height);
+    filesPage.left = 0;
+    filesPage.top = 0;
+    setWidth(filesPage, g.leftTabsWidth);
+    setHeight(filesPage, g.tabsPageHeight - g.driveBox.height);
 
     g.filesViewport.left = 0;
-    setWidth(g.filesViewport, framer2.width);
-    setHeight(g.filesViewport, framer2.height - g.drvList.height - tw(100));
+    setWidth(g.filesViewport, filesPage.width);
+    setHeight(g.filesViewport, filesPage.height - g.driveBox.height - tw(100));
 
-    framer3.left = 0;
-    framer3.top = 0;
-    setWidth(framer3, g.leftTabsWidth);
-    setHeight(framer3, g.tabsPageHeight - tw(400));
+    headerPage.left = 0;
+    headerPage.top = 0;
+    setWidth(headerPage, g.leftTabsWidth);
+    setHeight(headerPage, g.tabsPageHeight - tw(400));
 
     g.headerViewport.left = 0;
-    setWidth(g.headerViewport, framer3.width);
-    setHeight(g.headerViewport, framer3.height - g.drvList.height - tw(1500));
+    setWidth(g.headerViewport, headerPage.width);
+    setHeight(g.headerViewport, headerPage.height - g.driveBox.height - tw(1500));
 
-    g.cmdSaveHSR.top = g.headerViewport.height + g.drvList.top + g.drvList.height;
+    g.saveHeaderButton.top = g.headerViewport.height + g.driveBox.top + g.driveBox.height;
 
-    framer4.left = 0;
-    framer4.top = 0;
-    setWidth(framer4, g.leftTabsWidth);
-    setHeight(framer4, g.tabsPageHeight - tw(400));
+    utilsPage.left = 0;
+    utilsPage.top = 0;
+    setWidth(utilsPage, g.leftTabsWidth);
+    setHeight(utilsPage, g.tabsPageHeight - tw(400));
 
-    for (Box& frame : g.frameUtil)
-        setWidth(frame, framer4.width - tw(35));
+    for (Box& frame : g.toolFrames)
+        setWidth(frame, utilsPage.width - tw(35));
 
-    setWidth(g.frameTool, g.picMenuWidth - tw(25));
-    setWidth(g.lblInfo, g.frameTool.width - g.lblInfo.left - g.imgImza0.width - tw(40));
-    g.imgImza0.left = g.frameTool.width - g.imgImza0.width - tw(50);
+    setWidth(g.toolStrip, g.toolPanelWidth - tw(25));
+    setWidth(g.statusLabel, g.toolStrip.width - g.statusLabel.left - g.logoImage.width - tw(40));
+    g.logoImage.left = g.toolStrip.width - g.logoImage.width - tw(50);
 }
 
-int mainSplitterHeight(int innerHeight, int picMenuHeight, double dpi) {
-    return innerHeight - picMenuHeight - twipsToPixels(20, dpi);
+int mainSplitterHeight(int innerHeight, int toolPanelHeight, double dpi) {
+    return innerHeight - toolPanelHeight - twipsToPixels(20, dpi);
 }
 
 }  // namespace kalvo

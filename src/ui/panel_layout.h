@@ -15,20 +15,20 @@ struct Box {
 
 /// The controls that the trace viewport's resize lays out again, with the two sizes they follow.
 struct PanelGeometry {
-    int leftTabsWidth = 0;      ///< LeftTabs.Width
-    int tabsPageHeight = 0;     ///< H(tabs): LeftTabs.Height minus its tab-header height TabsHeight
-    int picMenuWidth = 0;       ///< PicMenu.Width
-    std::array<Box, 4> framer;  ///< Framer(1) .. Framer(4) at index 0 .. 3
-    Box drvList;
-    Box dirList;
-    Box chkGap;
+    int leftTabsWidth = 0;        ///< the left tabs' width
+    int tabsPageHeight = 0;       ///< the left tabs' height minus their tab-header height
+    int toolPanelWidth = 0;       ///< the tool panel's width
+    std::array<Box, 4> tabPages;  ///< the tab pages Browse .. Utils at index 0 .. 3
+    Box driveBox;
+    Box folderList;
+    Box removeGapsBox;
     Box filesViewport;
     Box headerViewport;
-    Box cmdSaveHSR;
-    std::array<Box, 3> frameUtil;
-    Box frameTool;
-    Box lblInfo;
-    Box imgImza0;
+    Box saveHeaderButton;
+    std::array<Box, 3> toolFrames;
+    Box toolStrip;
+    Box statusLabel;
+    Box logoImage;
 };
 
 /// The trace viewport's resize layout at `dpi`: every assignment is tried on its own in table
@@ -36,8 +36,9 @@ struct PanelGeometry {
 /// negative is skipped and the control keeps that size.
 void layoutPanels(PanelGeometry& geometry, double dpi);
 
-/// MainSplitter's height for the window's inner height: inner - PicMenu.Height - 20 twips, or
+/// The main splitter's height for the window's inner height: inner - the tool panel's height
+/// - 20 twips, or
 /// a negative number when the window is too small (the caller skips it).
-int mainSplitterHeight(int innerHeight, int picMenuHeight, double dpi);
+int mainSplitterHeight(int innerHeight, int toolPanelHeight, double dpi);
 
 }  // namespace kalvo

@@ -118,7 +118,7 @@ void PickController::showInHeaderGrid(int row) {
     if (session.CurrentTrace != row + 1 || !grid->shownTexts() ||
         grid->cellTexts() != *grid->shownTexts())
         return;
-    grid->FillHeaderGrid(session.traces.at(static_cast<std::size_t>(row)).sac);
+    grid->showHeader(session.traces.at(static_cast<std::size_t>(row)).sac);
 }
 
 QString PickController::markerTextAt(int row, double x) const {

@@ -73,7 +73,7 @@ PictureExportDialog::PictureExportDialog(QSize windowSize, QWidget* parent)
     : QDialog(parent), m_windowPixels(windowSize) {
     setWindowTitle(QStringLiteral("Export Picture"));
     m_path = new QLineEdit(this);
-    m_path->setObjectName("PicturePath");
+    m_path->setObjectName("picturePath");
     m_path->setPlaceholderText(QStringLiteral("traces.png, .svg or .pdf"));
     auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
     connect(browse, &QPushButton::clicked, this, [this] {

@@ -29,7 +29,7 @@ QDoubleSpinBox* frequencyBox(double value, QWidget* parent) {
 }  // namespace
 
 ProcessingPanel::ProcessingPanel(QWidget* parent) : QToolBar("Processing", parent) {
-    setObjectName("ProcessingBar");
+    setObjectName("processingBar");
     addWidget(new QLabel(" Processing: ", this));
     m_demean = new QCheckBox("Remove mean", this);
     m_detrend = new QCheckBox("Remove trend", this);

@@ -8,10 +8,10 @@
 namespace kalvo {
 
 StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent) {
-    setObjectName("StatusLine");
+    setObjectName("statusLine");
     setSizeGripEnabled(false);
     m_pointer = new QLabel(this);
-    m_pointer->setObjectName("PointerInfo");
+    m_pointer->setObjectName("pointerInfo");
     m_pointer->setTextFormat(Qt::PlainText);
     addPermanentWidget(m_pointer);
 }

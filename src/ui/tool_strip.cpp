@@ -44,19 +44,19 @@ void setBackground(QWidget* widget, const QColor& colour) {
 }  // namespace
 
 ToolStrip::ToolStrip(QWidget* parent) : Frame3D(parent) {
-    setObjectName("FrameTool");
+    setObjectName("toolStrip");
     setBackColor(kStripBack);
 
-    m_lblTraces = new QLabel("Traces", this);
-    m_lblTraces->setObjectName("LblTraces");
-    m_lblTraces->setGeometry(twipsRect(120, 75, 560, 270));
-    m_lblTraces->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_tracesLabel = new QLabel("Traces", this);
+    m_tracesLabel->setObjectName("tracesLabel");
+    m_tracesLabel->setGeometry(twipsRect(120, 75, 560, 270));
+    m_tracesLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    m_txtTraces = new QLineEdit("9", this);
-    m_txtTraces->setObjectName("TxtTraces");
-    m_txtTraces->setToolTip("Number of Visible Plots on Screen");
-    m_txtTraces->setAlignment(Qt::AlignCenter);
-    m_txtTraces->setGeometry(twipsRect(750, 45, 500, 330));
+    m_visibleTracesBox = new QLineEdit("9", this);
+    m_visibleTracesBox->setObjectName("visibleTracesBox");
+    m_visibleTracesBox->setToolTip("Number of Visible Plots on Screen");
+    m_visibleTracesBox->setAlignment(Qt::AlignCenter);
+    m_visibleTracesBox->setGeometry(twipsRect(750, 45, 500, 330));
 
     const char* const resetCaptions[2] = {"Reset", "Reset All"};
     const char* const resetTips[2] = {"Reset Current Trace", "Reset All Traces"};
@@ -64,59 +64,59 @@ ToolStrip::ToolStrip(QWidget* parent) : Frame3D(parent) {
     const double resetWidth[2] = {810, 960};
     for (int i = 0; i < 2; ++i) {
         auto* button = new QPushButton(resetCaptions[i], this);
-        button->setObjectName(QStringLiteral("CmdReset_%1").arg(i));
+        button->setObjectName(QStringLiteral("resetButton_%1").arg(i));
         button->setToolTip(
             withHint(resetTips[i], i == 0 ? TraceAction::ResetTrace : TraceAction::ResetAll));
         button->setGeometry(twipsRect(resetLeft[i], 30, resetWidth[i], 360));
-        m_cmdReset[static_cast<std::size_t>(i)] = button;
+        m_resetButtons[static_cast<std::size_t>(i)] = button;
     }
 
     // The six picture buttons in two groups of two and one of two: vertical, shift, horizontal.
     double left = 3390;
     for (int i = 0; i < kZoomButtonCount; ++i) {
         auto* button = new QToolButton(this);
-        button->setObjectName(QStringLiteral("CmPicZOOM_%1").arg(i));
+        button->setObjectName(QStringLiteral("zoomButton_%1").arg(i));
         button->setToolTip(withHint(kZoomTips[i], static_cast<TraceAction>(i)));
         button->setIcon(zoomIcon(i));
         button->setIconSize(QSize(tw(240), tw(240)));
         button->setAutoRaise(false);
         button->setGeometry(twipsRect(left, (kStripHeight - kZoomSize) / 2, kZoomSize, kZoomSize));
-        m_cmPicZoom[static_cast<std::size_t>(i)] = button;
+        m_zoomButtons[static_cast<std::size_t>(i)] = button;
         left += kZoomSize + 45 + (i % 2 == 1 ? 120 : 0);
     }
 
-    m_chkZoomAll = new QCheckBox("Zoom All", this);
-    m_chkZoomAll->setObjectName("ChkZoomAll");
-    setBackground(m_chkZoomAll, kStripBack);
-    m_chkZoomAll->setGeometry(twipsRect(left + 120, 45, 1200, 330));
+    m_zoomAllBox = new QCheckBox("Zoom All", this);
+    m_zoomAllBox->setObjectName("zoomAllBox");
+    setBackground(m_zoomAllBox, kStripBack);
+    m_zoomAllBox->setGeometry(twipsRect(left + 120, 45, 1200, 330));
 
-    m_lblInfo = new QLabel(this);
-    m_lblInfo->setObjectName("LblInfo");
-    QFont info = m_lblInfo->font();
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName("statusLabel");
+    QFont info = m_statusLabel->font();
     info.setBold(true);
     info.setPointSizeF(9.75);
-    m_lblInfo->setFont(info);
-    QPalette infoPalette = m_lblInfo->palette();
+    m_statusLabel->setFont(info);
+    QPalette infoPalette = m_statusLabel->palette();
     infoPalette.setColor(QPalette::WindowText, kInfoText);
     infoPalette.setColor(QPalette::Window, kStripBack);
-    m_lblInfo->setPalette(infoPalette);
-    m_lblInfo->setAutoFillBackground(true);
-    m_lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_lblInfo->setGeometry(twipsRect(left + 1500, 45, 3000, 330));
+    m_statusLabel->setPalette(infoPalette);
+    m_statusLabel->setAutoFillBackground(true);
+    m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_statusLabel->setGeometry(twipsRect(left + 1500, 45, 3000, 330));
 
-    m_imgImza0 = new QLabel(this);
-    m_imgImza0->setObjectName("ImgImza_0");
-    m_imgImza0->setPixmap(logoPixmap(QSize(tw(kLogoWidth), tw(kLogoHeight)), devicePixelRatioF()));
-    m_imgImza0->setGeometry(
+    m_logoImage = new QLabel(this);
+    m_logoImage->setObjectName("logoImage");
+    m_logoImage->setPixmap(logoPixmap(QSize(tw(kLogoWidth), tw(kLogoHeight)), devicePixelRatioF()));
+    m_logoImage->setGeometry(
         twipsRect(6000, (kStripHeight - kLogoHeight) / 2, kLogoWidth, kLogoHeight));
 }
 
 QPushButton* ToolStrip::resetButton(int i) const {
-    return i >= 0 && i < 2 ? m_cmdReset[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < 2 ? m_resetButtons[static_cast<std::size_t>(i)] : nullptr;
 }
 
 QToolButton* ToolStrip::zoomButton(int i) const {
-    return i >= 0 && i < kZoomButtonCount ? m_cmPicZoom[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < kZoomButtonCount ? m_zoomButtons[static_cast<std::size_t>(i)] : nullptr;
 }
 
 int ToolStrip::designHeight() {

@@ -123,9 +123,9 @@ TEST(TabStrip, KeepsTheSelectionInRangeAndReportsEveryChange) {
     EXPECT_EQ(last(), std::make_pair(3, 3));
     EXPECT_EQ(changes.count(), 0);
 
-    EXPECT_GT(tabs.TabsHeight(), 0);
+    EXPECT_GT(tabs.tabHeaderHeight(), 0);
     EXPECT_EQ(tabs.pageArea()->geometry(),
-              QRect(0, tabs.TabsHeight(), 300, 400 - tabs.TabsHeight()));
+              QRect(0, tabs.tabHeaderHeight(), 300, 400 - tabs.tabHeaderHeight()));
 }
 
 TEST(TabStrip, ColoursTheActiveTab) {

@@ -36,7 +36,7 @@ class BrowseWindowTest : public WindowTest {
     }
     QString folder() const { return QString::fromStdString(dir.path().string()); }
     QString cell(const char* name) const {
-        return window->headerGrid()->txtCell(sacFieldIndex(name))->text();
+        return window->headerGrid()->cellEditor(sacFieldIndex(name))->text();
     }
 
     TempDir dir;
@@ -53,8 +53,8 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_EQ(s.TraceCount, 2);
     EXPECT_EQ(s.CurrentTrace, 1);
     EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
-    EXPECT_TRUE(window->framer(2)->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->framer(1)->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->tabPage(2)->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->tabPage(1)->isVisibleTo(window.get()));
     EXPECT_TRUE(window->toolStrip()->isVisibleTo(window.get()));
     EXPECT_TRUE(window->convertAction()->isEnabled());
     EXPECT_TRUE(window->cutSaveAction()->isEnabled());
@@ -65,16 +65,16 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
 
     // Trace 1 is current and its header is in the grid.
     EXPECT_EQ(cell("kstnm"), "ABC     ");
-    EXPECT_EQ(window->framer(3)->caption(), "ABC     BHZ     ");
+    EXPECT_EQ(window->tabPage(3)->caption(), "ABC     BHZ     ");
     EXPECT_EQ(cell("delta"), "0.01");
     window->selectTraceRow(1);
     EXPECT_EQ(s.CurrentTrace, 2);
     EXPECT_EQ(cell("kstnm"), "DEFG    ");
-    EXPECT_EQ(window->framer(3)->caption(), "DEFG    HHN     ");
+    EXPECT_EQ(window->tabPage(3)->caption(), "DEFG    HHN     ");
 
     window->editHeaderAction()->trigger();
-    EXPECT_TRUE(window->framer(3)->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->framer(2)->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->tabPage(3)->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->tabPage(2)->isVisibleTo(window.get()));
 }
 
 TEST_F(BrowseWindowTest, AFolderWithoutRecordingsDisablesTheTools) {

@@ -102,7 +102,7 @@ void selectRow(MainWindow& window, int row) {
 void typeCell(MainWindow& window, const char* field, const std::string& text) {
     window.leftTabs()->setSelectedTab(3);
     settle();
-    type(window.headerGrid()->txtCell(sacFieldIndex(field)), text);
+    type(window.headerGrid()->cellEditor(sacFieldIndex(field)), text);
 }
 
 // Chooses in the Processing tool bar as a user would and waits until every trace is processed.

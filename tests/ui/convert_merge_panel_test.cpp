@@ -66,10 +66,10 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
     EXPECT_TRUE(log.lines().empty());
 
     // The folder list was refreshed: the new folder is listed below the open one.
-    FolderList& dirList = *window->browsePage()->folderList();
+    FolderList& folderList = *window->browsePage()->folderList();
     bool listed = false;
-    for (int row = 0; row < dirList.count(); ++row)
-        listed |= dirList.folderAt(row).endsWith(QString::fromStdString(folder));
+    for (int row = 0; row < folderList.count(); ++row)
+        listed |= folderList.folderAt(row).endsWith(QString::fromStdString(folder));
     EXPECT_TRUE(listed);
     // The loaded traces and the folder are as they were.
     EXPECT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));

@@ -161,10 +161,10 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     EXPECT_EQ(window->cutPanel()->lastResult().cutFolder,
               (demo.path() / "cut01" / "cut01").string());
     EXPECT_EQ(s.folder, (demo.path() / "cut01").string() + "/");
-    FolderList& dirList = *window->browsePage()->folderList();
+    FolderList& folderList = *window->browsePage()->folderList();
     bool listed = false;
-    for (int row = dirList.openRow() + 1; row < dirList.count(); ++row)
-        listed |= dirList.folderAt(row).endsWith("cut01/cut01");
+    for (int row = folderList.openRow() + 1; row < folderList.count(); ++row)
+        listed |= folderList.folderAt(row).endsWith("cut01/cut01");
     EXPECT_TRUE(listed);
 }
 
@@ -224,8 +224,8 @@ TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
     window->leftTabs()->setSelectedTab(3);
     settle();
     HeaderGrid& grid = *window->headerGrid();
-    type(grid.txtCell(kStationCell), "NEWS");
-    type(grid.txtCell(sacFieldIndex("kuser0")), "  ");
+    type(grid.cellEditor(kStationCell), "NEWS");
+    type(grid.cellEditor(sacFieldIndex("kuser0")), "  ");
     click(window->headerPage()->saveHeaderButton());
 
     ASSERT_TRUE(window->headerSavePanel()->lastResult().ok())
@@ -236,7 +236,7 @@ TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
     const std::string station = "NEWS    ";
     std::copy(station.begin(), station.end(), expected.begin() + 440);
     EXPECT_EQ(after, expected) << "kuser0 was undefined already and keeps its bytes";
-    EXPECT_EQ(grid.txtCell(sacFieldIndex("kuser0"))->text(), "NO VALUE");
+    EXPECT_EQ(grid.cellEditor(sacFieldIndex("kuser0"))->text(), "NO VALUE");
     EXPECT_FALSE(grid.isShownUndefined(sacFieldIndex("kuser0")));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(log.lines().empty());
@@ -250,17 +250,17 @@ TEST_F(CutHeaderPanelTest, TypingIntoNoValueReplacesItAndARefusedCellWritesNothi
     HeaderGrid& grid = *window->headerGrid();
     const int stel = sacFieldIndex("stel");
     const int kstnm = kStationCell;
-    ASSERT_EQ(grid.txtCell(stel)->text(), "NO VALUE");
+    ASSERT_EQ(grid.cellEditor(stel)->text(), "NO VALUE");
     // Typed behind the shown text (a click puts the cursor at its end): the text is replaced.
-    grid.txtCell(stel)->setFocus();
-    grid.txtCell(stel)->end(false);
-    QTest::keyClicks(grid.txtCell(stel), "125.5");
+    grid.cellEditor(stel)->setFocus();
+    grid.cellEditor(stel)->end(false);
+    QTest::keyClicks(grid.cellEditor(stel), "125.5");
     settle();
-    EXPECT_EQ(grid.txtCell(stel)->text(), "125.5");
+    EXPECT_EQ(grid.cellEditor(stel)->text(), "125.5");
 
     // A cell that is no value of its field: nothing is saved, the cell is marked.
-    type(grid.txtCell(sacFieldIndex("stla")), "12abc");
-    type(grid.txtCell(kstnm), "NEWS");
+    type(grid.cellEditor(sacFieldIndex("stla")), "12abc");
+    type(grid.cellEditor(kstnm), "NEWS");
     click(window->headerPage()->saveHeaderButton());
     EXPECT_FALSE(window->headerSavePanel()->lastResult().ok());
     EXPECT_EQ(readAll(path), before);
@@ -270,7 +270,7 @@ TEST_F(CutHeaderPanelTest, TypingIntoNoValueReplacesItAndARefusedCellWritesNothi
     EXPECT_NE(log.messages()[0].find("stla: '12abc' is not a number"), std::string::npos)
         << log.messages()[0];
 
-    type(grid.txtCell(sacFieldIndex("stla")), "12");
+    type(grid.cellEditor(sacFieldIndex("stla")), "12");
     EXPECT_FALSE(grid.isMarkedRefused(sacFieldIndex("stla")));
     click(window->headerPage()->saveHeaderButton());
     ASSERT_TRUE(window->headerSavePanel()->lastResult().ok())

@@ -32,11 +32,11 @@ class FolderChoiceTest : public WindowTest {
         window->setFolderChangeHook([this](const std::string& path) { changes.push_back(path); });
     }
 
-    FolderList& dirList() { return *window->browsePage()->folderList(); }
-    DriveList& drvList() { return *window->browsePage()->driveBox(); }
+    FolderList& folderList() { return *window->browsePage()->folderList(); }
+    DriveList& driveBox() { return *window->browsePage()->driveBox(); }
     int rowOf(const fs::path& folder) {
-        for (int row = 0; row < dirList().count(); ++row)
-            if (dirList().folderAt(row) == q(folder))
+        for (int row = 0; row < folderList().count(); ++row)
+            if (folderList().folderAt(row) == q(folder))
                 return row;
         return -1;
     }
@@ -48,7 +48,7 @@ class FolderChoiceTest : public WindowTest {
 TEST_F(FolderChoiceTest, OpeningAFolderRaisesTheFolderChange) {
     QSignalSpy spy(window.get(), &MainWindow::folderChosen);
     ASSERT_TRUE(window->openFolder(q(dir.path())));
-    EXPECT_EQ(dirList().path(), q(dir.path()));
+    EXPECT_EQ(folderList().path(), q(dir.path()));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toString(), q(dir.path()));
     EXPECT_EQ(changes, (std::vector<std::string>{dir.path().string()}));
@@ -63,12 +63,12 @@ TEST_F(FolderChoiceTest, OpeningAFolderRaisesTheFolderChange) {
 
 TEST_F(FolderChoiceTest, ListsTheChainAndTheVisibleSubfoldersByName) {
     ASSERT_TRUE(window->openFolder(q(dir.path())));
-    const int open = dirList().openRow();
+    const int open = folderList().openRow();
     ASSERT_GE(open, 0);
-    EXPECT_EQ(dirList().folderAt(0), "/");
+    EXPECT_EQ(folderList().folderAt(0), "/");
     QStringList below;
-    for (int row = open + 1; row < dirList().count(); ++row)
-        below << QDir(dirList().folderAt(row)).dirName();
+    for (int row = open + 1; row < folderList().count(); ++row)
+        below << QDir(folderList().folderAt(row)).dirName();
     EXPECT_EQ(below, (QStringList{"Alpha", "beta", "gamma"}));
 }
 
@@ -77,26 +77,26 @@ TEST_F(FolderChoiceTest, DoubleClickOrEnterOnAFolderMakesItCurrent) {
     changes.clear();
     const int beta = rowOf(dir.path() / "beta");
     ASSERT_GE(beta, 0);
-    QListWidgetItem* item = dirList().item(beta);
-    const QPoint at = dirList().visualItemRect(item).center();
+    QListWidgetItem* item = folderList().item(beta);
+    const QPoint at = folderList().visualItemRect(item).center();
     // A widget double-click event follows the press and release of the first click.
-    QTest::mouseClick(dirList().viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(dirList().viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(folderList().viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(folderList().viewport(), Qt::LeftButton, {}, at);
     settle();
-    EXPECT_EQ(dirList().path(), q(dir.path() / "beta"));
+    EXPECT_EQ(folderList().path(), q(dir.path() / "beta"));
     EXPECT_EQ(changes, (std::vector<std::string>{(dir.path() / "beta").string()}));
 
     // Enter on the parent entry goes back up.
     const int parent = rowOf(dir.path());
     ASSERT_GE(parent, 0);
-    dirList().setCurrentRow(parent);
-    QTest::keyClick(&dirList(), Qt::Key_Return);
-    EXPECT_EQ(dirList().path(), q(dir.path()));
+    folderList().setCurrentRow(parent);
+    QTest::keyClick(&folderList(), Qt::Key_Return);
+    EXPECT_EQ(folderList().path(), q(dir.path()));
     EXPECT_EQ(changes.size(), 2u);
 
     // The open folder itself: no change.
-    dirList().setCurrentRow(dirList().openRow());
-    QTest::keyClick(&dirList(), Qt::Key_Enter);
+    folderList().setCurrentRow(folderList().openRow());
+    QTest::keyClick(&folderList(), Qt::Key_Enter);
     EXPECT_EQ(changes.size(), 2u);
 }
 
@@ -105,30 +105,30 @@ TEST_F(FolderChoiceTest, AFolderThatCannotBeOpenedChangesNothing) {
     changes.clear();
     EXPECT_FALSE(window->moveFolderList(q(dir.path() / "missing")));
     EXPECT_FALSE(window->openFolder(q(dir.path() / "file.sac")));
-    EXPECT_EQ(dirList().path(), q(dir.path()));
+    EXPECT_EQ(folderList().path(), q(dir.path()));
     EXPECT_TRUE(changes.empty());
 }
 
 TEST_F(FolderChoiceTest, APlaceThatCannotBeOpenedSnapsBackSilently) {
     ASSERT_TRUE(window->openFolder(q(dir.path())));
     changes.clear();
-    const int home = drvList().findData(QDir::homePath());
-    ASSERT_GE(drvList().findData(QStringLiteral("/")), 0);
+    const int home = driveBox().findData(QDir::homePath());
+    ASSERT_GE(driveBox().findData(QStringLiteral("/")), 0);
     ASSERT_GE(home, 0);
-    const int before = drvList().currentIndex();
-    drvList().addItem("gone", q(dir.path() / "gone"));
-    const int gone = drvList().count() - 1;
-    drvList().setCurrentIndex(gone);
-    emit drvList().activated(gone);
-    EXPECT_EQ(drvList().currentIndex(), before);
-    EXPECT_EQ(dirList().path(), q(dir.path()));
+    const int before = driveBox().currentIndex();
+    driveBox().addItem("gone", q(dir.path() / "gone"));
+    const int gone = driveBox().count() - 1;
+    driveBox().setCurrentIndex(gone);
+    emit driveBox().activated(gone);
+    EXPECT_EQ(driveBox().currentIndex(), before);
+    EXPECT_EQ(folderList().path(), q(dir.path()));
     EXPECT_TRUE(changes.empty());
     EXPECT_TRUE(log.lines().empty());
 
     // A place that can be opened moves the folder list there.
-    drvList().setCurrentIndex(home);
-    emit drvList().activated(home);
-    EXPECT_EQ(dirList().path(), normalFolderPath(QDir::homePath()));
+    driveBox().setCurrentIndex(home);
+    emit driveBox().activated(home);
+    EXPECT_EQ(folderList().path(), normalFolderPath(QDir::homePath()));
     EXPECT_EQ(changes.size(), dir.path().string() == QDir::homePath().toStdString() ? 0u : 1u);
 }
 

@@ -142,7 +142,7 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     EXPECT_EQ(session().CurrentTrace, 1);
     EXPECT_EQ(files().stationLabel(0)->palette().color(QPalette::Window),
               colourOf(kSelectedRowColor));
-    EXPECT_EQ(window->headerGrid()->txtCell(110)->text(), "ABCDEFG ");
+    EXPECT_EQ(window->headerGrid()->cellEditor(110)->text(), "ABCDEFG ");
     EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
     EXPECT_TRUE(window->utilsPage()->toolFrame(0)->isEnabled());
     EXPECT_EQ(window->traceViewport()->ScrollBars(), 3);
@@ -218,8 +218,8 @@ TEST_F(FolderLoadWindowTest, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader)
     EXPECT_EQ(traces().traceToggle(1)->text(), ".BAD..BHN");
     QTest::mouseClick(files().stationLabel(1), Qt::LeftButton);
     EXPECT_EQ(session().CurrentTrace, 2);
-    EXPECT_EQ(window->headerGrid()->txtCell(110)->text(), "BAD     ");
-    EXPECT_EQ(window->headerGrid()->txtCell(79)->text(), "5000");
+    EXPECT_EQ(window->headerGrid()->cellEditor(110)->text(), "BAD     ");
+    EXPECT_EQ(window->headerGrid()->cellEditor(79)->text(), "5000");
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(startsWith(messages[0], "ReadFullSACFile ")) << messages[0];

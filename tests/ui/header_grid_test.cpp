@@ -19,7 +19,7 @@ using testing::WindowTest;
 class HeaderGridTest : public WindowTest {
   protected:
     HeaderGrid& grid() { return *window->headerGrid(); }
-    QString cell(const char* name) { return grid().txtCell(sacFieldIndex(name))->text(); }
+    QString cell(const char* name) { return grid().cellEditor(sacFieldIndex(name))->text(); }
     bool undefined(const char* name) { return grid().isShownUndefined(sacFieldIndex(name)); }
 };
 
@@ -30,7 +30,7 @@ TEST_F(HeaderGridTest, BuildsOneLabelAndCellPerFieldInFileOrder) {
     for (int i = 0; i < 133; ++i) {
         SCOPED_TRACE(i);
         const Frame3D* label = grid().fieldLabel(i);
-        const QLineEdit* value = grid().txtCell(i);
+        const QLineEdit* value = grid().cellEditor(i);
         ASSERT_NE(label, nullptr);
         ASSERT_NE(value, nullptr);
         const auto& f = fields[static_cast<std::size_t>(i)];
@@ -51,21 +51,21 @@ TEST_F(HeaderGridTest, BuildsOneLabelAndCellPerFieldInFileOrder) {
 }
 
 TEST_F(HeaderGridTest, UndefinedValuesOfEveryKindShowNoValueInTheUndefinedColour) {
-    grid().FillHeaderGrid(undefinedHeader());
+    grid().showHeader(undefinedHeader());
     for (int i = 0; i < 133; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(grid().txtCell(i)->text(), "NO VALUE");
+        EXPECT_EQ(grid().cellEditor(i)->text(), "NO VALUE");
         EXPECT_TRUE(grid().isShownUndefined(i));
     }
-    EXPECT_EQ(grid().txtCell(0)->palette().color(QPalette::Text), QColor(252, 188, 154));
+    EXPECT_EQ(grid().cellEditor(0)->palette().color(QPalette::Text), QColor(252, 188, 154));
     // The caption is taken before the replacement.
-    EXPECT_EQ(window->framer(3)->caption(), "-12345  -12345  ");
+    EXPECT_EQ(window->tabPage(3)->caption(), "-12345  -12345  ");
 }
 
 TEST_F(HeaderGridTest, ShowsTheValuesOfATimeSeries) {
     SacHeader header = timeSeriesHeader();
     header.kevnm.assign("Quake");
-    grid().FillHeaderGrid(header);
+    grid().showHeader(header);
     EXPECT_EQ(cell("delta"), "0.01");
     EXPECT_EQ(cell("npts"), "36000");
     EXPECT_EQ(cell("kstnm"), "ABC     ");
@@ -74,16 +74,16 @@ TEST_F(HeaderGridTest, ShowsTheValuesOfATimeSeries) {
     EXPECT_FALSE(undefined("delta"));
     EXPECT_FALSE(undefined("kstnm"));
     EXPECT_TRUE(undefined("stla"));
-    EXPECT_EQ(grid().txtCell(0)->palette().color(QPalette::Text), grid().normalColor());
-    EXPECT_EQ(window->framer(3)->caption(), "ABC     BHZ     ");
+    EXPECT_EQ(grid().cellEditor(0)->palette().color(QPalette::Text), grid().normalColor());
+    EXPECT_EQ(window->tabPage(3)->caption(), "ABC     BHZ     ");
 }
 
 TEST_F(HeaderGridTest, SpectralFileShowsItsOwnSampleCount) {
     SacHeader header = timeSeriesHeader();
     header.iftype = SacFileType::IRLIM;
     header.npts = 1024;  // doubled in memory by the reader
-    grid().FillHeaderGrid(header);
-    EXPECT_EQ(grid().txtCell(79)->text(), "512");
+    grid().showHeader(header);
+    EXPECT_EQ(grid().cellEditor(79)->text(), "512");
 }
 
 TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
@@ -106,14 +106,14 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     EXPECT_EQ(s.CurrentTrace, 1);
     EXPECT_EQ(cell("evla"), "NO VALUE");
     EXPECT_TRUE(undefined("evla"));
-    EXPECT_EQ(window->framer(3)->caption(), "AAA     BHZ     ");
+    EXPECT_EQ(window->tabPage(3)->caption(), "AAA     BHZ     ");
 
     window->selectTraceRow(1);
     EXPECT_EQ(s.CurrentTrace, 2);
     EXPECT_EQ(s.currentRow, 1);
     EXPECT_EQ(cell("evla"), "40.5");
     EXPECT_FALSE(undefined("evla"));
-    EXPECT_EQ(window->framer(3)->caption(), "BBB     BHZ     ");
+    EXPECT_EQ(window->tabPage(3)->caption(), "BBB     BHZ     ");
     EXPECT_EQ(s.TraceRows[1].background, s.SelectedRowColor);
     EXPECT_EQ(s.TraceRows[0].background, s.CheckedRowColor);
 }
@@ -121,7 +121,7 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
 TEST_F(HeaderGridTest, CellTextsRoundTripEightBitTexts) {
     SacHeader header = timeSeriesHeader();
     header.kstnm.assign("\xC5LV\xE9");
-    grid().FillHeaderGrid(header);
+    grid().showHeader(header);
     const auto texts = grid().cellTexts();
     EXPECT_EQ(texts[110], "\xC5LV\xE9    ");
     EXPECT_EQ(texts[0], "0.01");

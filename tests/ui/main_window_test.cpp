@@ -39,7 +39,7 @@ QString plain(QString text) {
 std::vector<bool> pagesShown(const MainWindow& w) {
     std::vector<bool> shown;
     for (int i = 1; i <= 4; ++i)
-        shown.push_back(w.framer(i)->isVisibleTo(const_cast<MainWindow*>(&w)));
+        shown.push_back(w.tabPage(i)->isVisibleTo(const_cast<MainWindow*>(&w)));
     return shown;
 }
 
@@ -100,8 +100,8 @@ TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
 }
 
 TEST_F(WindowTest, ComposesTheDesignedControls) {
-    EXPECT_EQ(window->picMenu()->height(), twipsToPixels(480));
-    EXPECT_EQ(window->toolStrip()->parentWidget(), window->picMenu());
+    EXPECT_EQ(window->toolPanel()->height(), twipsToPixels(480));
+    EXPECT_EQ(window->toolStrip()->parentWidget(), window->toolPanel());
     EXPECT_EQ(window->mainSplitter()->widget(0), window->leftTabs());
     EXPECT_EQ(window->mainSplitter()->widget(1), window->traceViewport());
     EXPECT_EQ(window->mainSplitter()->handleWidth(), twipsToPixels(30));
@@ -116,13 +116,13 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
     const QStringList captions{"Browse and Detect Known Files", "Detected Files",
                                "Header Information", "Utilities"};
     for (int i = 1; i <= 4; ++i)
-        EXPECT_EQ(window->framer(i)->caption(), captions[i - 1]);
+        EXPECT_EQ(window->tabPage(i)->caption(), captions[i - 1]);
 
     ScrollViewport* traces = window->traceViewport();
     EXPECT_EQ(traces->BackColor(), QColor(128, 128, 128));
     EXPECT_EQ(traces->BorderStyle(), 0);
     EXPECT_TRUE(traces->MouseTrack());
-    EXPECT_EQ(window->imgImza1()->parentWidget(), traces->container());
+    EXPECT_EQ(window->viewportLogo()->parentWidget(), traces->container());
     EXPECT_EQ(window->filesViewport()->ScrollBars(), 3);
     EXPECT_EQ(window->headerViewport()->ScrollBars(), 2);
     EXPECT_EQ(window->headerViewport()->ViewPortHeight(), 2500);
@@ -260,7 +260,7 @@ TEST_F(WindowTest, DisabledItemsHelpAndOptionsDoNothing) {
     settle();
     EXPECT_EQ(pagesShown(*window), before);
     EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
-    EXPECT_EQ(window->frmAbout(), nullptr);
+    EXPECT_EQ(window->aboutWindow(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(window->windowTitle(), "Kalvo");
 }
@@ -325,7 +325,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
 TEST_F(WindowTest, AboutWindowIsAModalFixedToolWindow) {
     window->aboutAction()->trigger();
     settle();
-    AboutWindow* about = window->frmAbout();
+    AboutWindow* about = window->aboutWindow();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->isModal());
@@ -364,25 +364,26 @@ TEST_F(WindowTest, WindowResizeLaysOutTheSplitterAndThePanels) {
     window->resize(1000, 700);
     settle();
     const QWidget* client = window->centralWidget();
-    EXPECT_EQ(window->picMenu()->width(), client->width());
+    EXPECT_EQ(window->toolPanel()->width(), client->width());
     EXPECT_EQ(window->mainSplitter()->height(),
-              client->height() - window->picMenu()->height() - twipsToPixels(20));
-    const int pageHeight = window->leftTabs()->height() - window->leftTabs()->TabsHeight();
+              client->height() - window->toolPanel()->height() - twipsToPixels(20));
+    const int pageHeight = window->leftTabs()->height() - window->leftTabs()->tabHeaderHeight();
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(window->framer(i)->width(), window->leftTabs()->width());
-        EXPECT_EQ(window->framer(i)->pos(), QPoint(0, 0));
+        EXPECT_EQ(window->tabPage(i)->width(), window->leftTabs()->width());
+        EXPECT_EQ(window->tabPage(i)->pos(), QPoint(0, 0));
     }
-    EXPECT_EQ(window->framer(1)->height(), pageHeight - twipsToPixels(400));
-    EXPECT_EQ(window->framer(2)->height(), pageHeight - window->browsePage()->driveBox()->height());
-    EXPECT_EQ(window->toolStrip()->width(), window->picMenu()->width() - twipsToPixels(25));
+    EXPECT_EQ(window->tabPage(1)->height(), pageHeight - twipsToPixels(400));
+    EXPECT_EQ(window->tabPage(2)->height(),
+              pageHeight - window->browsePage()->driveBox()->height());
+    EXPECT_EQ(window->toolStrip()->width(), window->toolPanel()->width() - twipsToPixels(25));
     EXPECT_EQ(window->utilsPage()->toolFrame(1)->width(),
               window->leftTabs()->width() - twipsToPixels(35));
 
     // Moving the splitter lays the pages out for the new width.
     window->mainSplitter()->setSizes({400, 500});
     settle();
-    EXPECT_EQ(window->framer(3)->width(), window->leftTabs()->width());
+    EXPECT_EQ(window->tabPage(3)->width(), window->leftTabs()->width());
 }
 
 TEST_F(WindowTest, TinyWindowSkipsImpossibleSizesWithoutFailing) {
@@ -392,7 +393,7 @@ TEST_F(WindowTest, TinyWindowSkipsImpossibleSizesWithoutFailing) {
     window->resize(1100, 750);
     settle();
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(window->framer(1)->width(), window->leftTabs()->width());
+    EXPECT_EQ(window->tabPage(1)->width(), window->leftTabs()->width());
 }
 
 }  // namespace

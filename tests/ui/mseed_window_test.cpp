@@ -82,9 +82,9 @@ TEST_F(MseedWindowTest, RowsHeaderGridAndSaveHeader) {
     window->leftTabs()->setSelectedTab(3);
     settle();
     const HeaderGridContents shown = headerGridContents(s.traces[2].sac);
-    EXPECT_EQ(window->headerGrid()->txtCell(sacFieldIndex("knetwk"))->text().toStdString(),
+    EXPECT_EQ(window->headerGrid()->cellEditor(sacFieldIndex("knetwk"))->text().toStdString(),
               shown.cells[static_cast<std::size_t>(sacFieldIndex("knetwk"))].text);
-    EXPECT_EQ(window->headerGrid()->txtCell(sacFieldIndex("depmax"))->text().toStdString(),
+    EXPECT_EQ(window->headerGrid()->cellEditor(sacFieldIndex("depmax"))->text().toStdString(),
               shown.cells[static_cast<std::size_t>(sacFieldIndex("depmax"))].text);
     EXPECT_EQ(s.CurrentTrace, 3);
 

@@ -157,7 +157,7 @@ TEST_F(PickWindowTest, KeysWriteTheNearestSamplesTimeAndTheLabelAndNothingElse) 
     EXPECT_FALSE(a.markers[0].unsaved);
     EXPECT_EQ(a.sac.a, realAt(now, kA));  // the header in memory (the grid, the cut) too
     ASSERT_EQ(s().CurrentTrace, 1);
-    EXPECT_EQ(window->headerGrid()->txtCell(sacFieldIndex("ka"))->text(), "P       ");
+    EXPECT_EQ(window->headerGrid()->cellEditor(sacFieldIndex("ka"))->text(), "P       ");
 
     // Delete within 5 pixels of P removes it; 6 pixels away nothing.
     const int pColumn = pic(0)->mapping().column(pic(0)->recordedPlot()->markers[0].x);
