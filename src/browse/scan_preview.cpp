@@ -29,7 +29,7 @@ std::string loadFailure(const SacHeader& header, int64_t fileSize) {
         return "npts " + std::to_string(header.npts) + " overflows when doubled";
     if (count < 1)
         return "npts " + std::to_string(count) + ": no samples";
-    const int64_t needed = kSacHeaderBytes + 4 * count;
+    const int64_t needed = sacFileSize(count);
     if (needed > fileSize)
         return "declares " + std::to_string(count) + " values but holds " +
                std::to_string(fileSize) + " bytes (" + std::to_string(needed) + " needed)";
@@ -48,7 +48,7 @@ std::string conversionRefusal(const std::string& path, const SacHeader& header, 
     std::string why;
     if (!mayRewriteInPlace(path, &why))
         return why;
-    const int64_t needed = kSacHeaderBytes + 4 * sacValueCount(header.npts, header.iftype);
+    const int64_t needed = sacFileSize(sacValueCount(header.npts, header.iftype));
     if (size != needed)
         return "holds " + std::to_string(size) + " bytes, its header declares " +
                std::to_string(needed);

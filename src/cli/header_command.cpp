@@ -30,7 +30,7 @@ ShownHeader shownHeader(const std::string& path, ErrorReport& errors) {
     const int64_t count = sacValueCount(stored.npts, stored.iftype);
     if (count < 1 || count > INT32_MAX)
         shown.loadProblem = "npts " + std::to_string(stored.npts) + ": cannot be loaded";
-    else if (kSacHeaderBytes + 4 * count > size)
+    else if (sacFileSize(count) > size)
         shown.loadProblem = "declares " + std::to_string(count) + " values but holds " +
                             std::to_string(size) + " bytes";
     shown.header = shown.loadProblem.empty() ? headerAsLoaded(stored) : stored;

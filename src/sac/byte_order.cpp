@@ -139,7 +139,7 @@ void convertFile(std::string_view orderName, BinaryFile& source, BinaryFile& tar
         throw std::overflow_error("Overflow: value count " + std::to_string(count64));
     // A negative count converts no samples, as a count of zero.
     const int64_t count = std::max<int64_t>(count64, 0);
-    const int64_t needed = kSacHeaderBytes + 4 * count;
+    const int64_t needed = sacFileSize(count);
     if (needed > sourceSize) {
         throw FileError("convert", sourcePath,
                         "the header declares " + std::to_string(count) +

@@ -517,7 +517,7 @@ std::string whyNotAcceptedSac(std::span<const std::byte, kSacHeaderBytes> raw, i
     if (count < 1 || count > INT32_MAX)
         return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
                " values";
-    if (size < kSacHeaderBytes + 4 * count)
+    if (size < sacFileSize(count))
         return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
                " values, but holds only " + std::to_string(size) + " bytes";
     return {};

@@ -309,4 +309,11 @@ void encodeSacHeader(const SacHeader& header, std::span<std::byte, kSacHeaderByt
 /// (iftype 2 or 3). Computed in 64 bits so that a doubled count never overflows here.
 int64_t sacValueCount(int32_t npts, int32_t iftype);
 
+/// The size of a SAC file that holds exactly `valueCount` values after its header: the size its
+/// header declares. A file is read when it holds at least this many bytes, and rewritten in
+/// place only when it holds exactly as many.
+constexpr int64_t sacFileSize(int64_t valueCount) {
+    return kSacHeaderBytes + 4 * valueCount;
+}
+
 }  // namespace kalvo

@@ -79,7 +79,7 @@ void planOpenFile(BinaryFile& file, const std::string& path, SacReadPlan& plan) 
     if (count < 1)
         throw std::length_error("\"" + path + "\": npts " + std::to_string(count) +
                                 ", the sample array cannot be sized");
-    const int64_t needed = kSacHeaderBytes + 4 * count;
+    const int64_t needed = sacFileSize(count);
     if (needed > fileSize) {
         throw FileError("read", path,
                         "the header declares " + std::to_string(count) +

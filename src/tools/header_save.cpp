@@ -157,7 +157,7 @@ std::string whyHeaderNotPatchable(std::span<const std::byte, kSacHeaderBytes> ra
     if (count < 1 || count > INT32_MAX)
         return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
                " values";
-    if (size < kSacHeaderBytes + 4 * count)
+    if (size < sacFileSize(count))
         return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
                " values, but holds only " + std::to_string(size) + " bytes";
     return {};
@@ -214,7 +214,7 @@ std::string headerSaveRefusal(std::span<const std::byte, kSacHeaderBytes> before
         const int64_t count = sacValueCount(h.npts, h.iftype);
         if (h.npts < 1)
             reasons.push_back("npts " + std::to_string(h.npts) + " is below 1");
-        else if (kSacHeaderBytes + 4 * count > size)
+        else if (sacFileSize(count) > size)
             reasons.push_back("npts " + std::to_string(h.npts) + " needs " + std::to_string(count) +
                               " values, the file holds " +
                               std::to_string((size - kSacHeaderBytes) / 4));
