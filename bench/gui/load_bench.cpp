@@ -339,7 +339,9 @@ BENCHMARK(BM_load_30_day_traces_miniseed_reference)->Unit(benchmark::kMillisecon
 class FirstScreenProbe : public QObject {
   public:
     FirstScreenProbe(kalvo::MainWindow& window, int lastRow)
-        : m_window(window), m_last(lastRow), m_name(QStringLiteral("Pic_%1").arg(lastRow)) {
+        : m_window(window),
+          m_last(lastRow),
+          m_name(QStringLiteral("tracePicture_%1").arg(lastRow)) {
         qApp->installEventFilter(this);
     }
     ~FirstScreenProbe() override { qApp->removeEventFilter(this); }

@@ -69,9 +69,9 @@ class BrowseView {
     virtual void setPictureVerticalScale(int32_t row, double top, double height) {
         (void)row, (void)top, (void)height;
     }
-    /// Session.TraceRows[row].selection changed: shows, moves or hides wavSel(row).
+    /// Session.TraceRows[row].selection changed: shows, moves or hides selectionBand(row).
     virtual void showSelection(int32_t row) { (void)row; }
-    /// Scrolls TraceViewport to its top-left corner.
+    /// Scrolls the trace viewport to its top-left corner.
     virtual void scrollTracesToTop() {}
 
     /// The message box of the readers.

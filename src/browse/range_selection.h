@@ -14,8 +14,8 @@ namespace kalvo {
 // throw and the caller logs; the release restores the default pointer in any case.
 
 /// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
-/// (WinStart, the band wavSel(k), selectionBox(0) with three decimals, the picture's vertical scale
-/// set to the trace's own minimum and maximum).
+/// (WinStart, the band selectionBand(k), selectionBox(0) with three decimals, the picture's
+/// vertical scale set to the trace's own minimum and maximum).
 void selectionMousePressed(Session& session, BrowseView& view, int32_t k, int button, double x);
 
 /// Pointer moved with the right button held: while selecting, the band, WinEnd, the view's zoomed,

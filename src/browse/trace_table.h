@@ -9,7 +9,7 @@
 
 namespace kalvo {
 
-/// State of detected-file row k on the "Files" page (ChkFiles, LblSTN, LblPath).
+/// State of detected-file row k on the "Files" page (its check box, station and path labels).
 struct FileRowState {
     bool checked = false;     ///< fileCheck(k): takes part in the batch tools
     std::string caption;      ///< fileCheck(k) caption ("STN" + k for created rows)
@@ -26,7 +26,7 @@ struct FileRowState {
     Rgb background = rgb(244, 244, 244);
 };
 
-/// The selection band wavSel(k) of a trace row, in seconds on the common time axis (the x
+/// The selection band selectionBand(k) of a trace row, in seconds on the common time axis (the x
 /// units of the row's picture). It spans the picture's whole height and is shown only while
 /// the right button is dragged.
 struct SelectionBand {
@@ -40,10 +40,10 @@ struct SelectionBand {
 struct TraceRowState {
     bool checked = false;   ///< traceToggle(k)
     bool emphasis = false;  ///< bold caption; on exactly while checked
-    std::string caption;    ///< the LblSTN text once loaded, "STN" + k before
+    std::string caption;    ///< the station label's text once loaded, "STN" + k before
     bool visible = false;
     Rgb background = rgb(244, 244, 244);
-    SelectionBand selection;  ///< wavSel(k)
+    SelectionBand selection;  ///< selectionBand(k)
     /// What the window's processing did to the trace ("BP 1-10 Hz, 4, zero-phase"), or why it
     /// did not; empty without processing.
     std::string note;

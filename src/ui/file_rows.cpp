@@ -20,8 +20,8 @@ namespace kalvo {
 namespace {
 
 // Row 0 as designed, in twips: left, top, width, height.
-constexpr double kChkLeft = 15, kChkTop = 30, kChkWidth = 210, kChkHeight = 255;
-constexpr double kStnLeft = 280, kStnTop = 30, kStnWidth = 1350, kStnHeight = 255;
+constexpr double kCheckLeft = 15, kCheckTop = 30, kCheckWidth = 210, kCheckHeight = 255;
+constexpr double kStationLeft = 280, kStationTop = 30, kStationWidth = 1350, kStationHeight = 255;
 constexpr double kPathLeft = 1685, kPathTop = 30, kPathWidth = 8000, kPathHeight = 255;
 constexpr double kLabelPointSize = 8.25;
 
@@ -86,8 +86,8 @@ struct FileRows::Private {
     // The widgets of one row: row 0's are permanent, the others come from the pool and show
     // whichever row they are bound to. Only rows near the visible part have widgets.
     struct Widgets {
-        FileCheckBox* chk = nullptr;
-        ClickLabel* stn = nullptr;
+        FileCheckBox* check = nullptr;
+        ClickLabel* station = nullptr;
         QLabel* path = nullptr;
         int row = -1;  // the row shown, -1 while free
         // What the widgets show, so that showing unchanged rows costs no Qt call.
@@ -97,7 +97,7 @@ struct FileRows::Private {
     std::deque<Widgets> pool;        // a deque: binding a row keeps references to the others
     std::vector<int> widgetsOf{-1};  // per row: index into `pool`, -1 while it has none
     // Row 0's places; row k lies k row heights below (every row copies row 0's size).
-    QRect chk0, stn0, path0;
+    QRect check0, station0, path0;
 
     Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
 
@@ -111,16 +111,16 @@ struct FileRows::Private {
         const QWidget* surface = viewport.surface();
         const QRect view(viewport.container()->mapFrom(surface, QPoint(0, 0)), surface->size());
         const QRect near = view.adjusted(0, -view.height(), 0, view.height());
-        const QRect g = below(chk0, k);
+        const QRect g = below(check0, k);
         return g.bottom() >= near.top() && g.top() <= near.bottom();
     }
     std::pair<size_t, size_t> nearRows() const {
         const QWidget* surface = viewport.surface();
         const QRect view(viewport.container()->mapFrom(surface, QPoint(0, 0)), surface->size());
         const QRect near = view.adjusted(0, -view.height(), 0, view.height());
-        const int h = std::max(1, chk0.height());
-        const int64_t first = std::max<int64_t>(0, (int64_t{near.top()} - chk0.bottom()) / h);
-        const int64_t last = std::max<int64_t>(0, (int64_t{near.bottom()} - chk0.top()) / h + 1);
+        const int h = std::max(1, check0.height());
+        const int64_t first = std::max<int64_t>(0, (int64_t{near.top()} - check0.bottom()) / h);
+        const int64_t last = std::max<int64_t>(0, (int64_t{near.bottom()} - check0.top()) / h + 1);
         return {static_cast<size_t>(std::min<int64_t>(first, static_cast<int64_t>(rowCount()))),
                 static_cast<size_t>(std::min<int64_t>(last + 1, static_cast<int64_t>(rowCount())))};
     }
@@ -131,23 +131,23 @@ struct FileRows::Private {
             k < session.FileRows.size() ? session.FileRows[k] : FileRowState{};
         const bool all = w.fresh;
         if (all || w.shown.checked != target.checked) {
-            const QSignalBlocker blocker(w.chk);
-            w.chk->setChecked(target.checked);
+            const QSignalBlocker blocker(w.check);
+            w.check->setChecked(target.checked);
         }
         if (all || w.shown.caption != target.caption)
-            w.chk->setText(QString::fromStdString(target.caption));
+            w.check->setText(QString::fromStdString(target.caption));
         if (all || w.shown.stationText != target.stationText ||
             w.shown.channelCode != target.channelCode) {
             const QString text = QString::fromStdString(
                 target.channelCode.empty() ? target.stationText : target.channelCode);
-            w.stn->setText(text);
+            w.station->setText(text);
             // The whole code also where the column is too narrow for it.
-            w.stn->setToolTip(text);
+            w.station->setToolTip(text);
         }
         if (all || w.shown.path != target.path)
             w.path->setText(QString::fromStdString(target.path));
         if (all || w.shown.background != target.background) {
-            for (QLabel* label : {static_cast<QLabel*>(w.stn), w.path}) {
+            for (QLabel* label : {static_cast<QLabel*>(w.station), w.path}) {
                 QPalette p = label->palette();
                 p.setColor(QPalette::Window, colourOf(target.background));
                 label->setPalette(p);
@@ -171,11 +171,11 @@ struct FileRows::Private {
         Widgets& w = pool[e];
         w.row = static_cast<int>(k);
         widgetsOf[k] = static_cast<int>(e);
-        w.chk->setObjectName(QStringLiteral("ChkFiles_%1").arg(k));
-        w.path->setObjectName(QStringLiteral("LblPath_%1").arg(k));
-        w.stn->setObjectName(QStringLiteral("LblSTN_%1").arg(k));
-        w.chk->setGeometry(below(chk0, k));
-        w.stn->setGeometry(below(stn0, k));
+        w.check->setObjectName(QStringLiteral("fileCheck_%1").arg(k));
+        w.path->setObjectName(QStringLiteral("pathLabel_%1").arg(k));
+        w.station->setObjectName(QStringLiteral("stationLabel_%1").arg(k));
+        w.check->setGeometry(below(check0, k));
+        w.station->setGeometry(below(station0, k));
         w.path->setGeometry(below(path0, k));
         w.fresh = true;
         sync(k);
@@ -186,8 +186,8 @@ struct FileRows::Private {
         if (k == 0 || widgetsOf[k] < 0)
             return;
         Widgets& w = pool[static_cast<size_t>(widgetsOf[k])];
-        w.chk->hide();
-        w.stn->hide();
+        w.check->hide();
+        w.station->hide();
         w.path->hide();
         w.row = -1;
         widgetsOf[k] = -1;
@@ -200,7 +200,7 @@ struct FileRows::Private {
         const bool listed = k < session.FileRows.size() && session.FileRows[k].visible;
         const bool near = nearView(k);
         if (k != 0 && widgetsOf[k] >= 0 && !near &&
-            !pool[static_cast<size_t>(widgetsOf[k])].chk->hasFocus())
+            !pool[static_cast<size_t>(widgetsOf[k])].check->hasFocus())
             unbind(k);
         if (widgetsOf[k] < 0) {
             if (!near || !listed)
@@ -208,10 +208,10 @@ struct FileRows::Private {
             bind(k, owner);
         }
         Widgets& w = pool[static_cast<size_t>(widgetsOf[k])];
-        const bool show = w.shown.visible && (near || w.chk->hasFocus());
-        if (w.chk->isHidden() == show) {
-            w.chk->setVisible(show);
-            w.stn->setVisible(show);
+        const bool show = w.shown.visible && (near || w.check->hasFocus());
+        if (w.check->isHidden() == show) {
+            w.check->setVisible(show);
+            w.station->setVisible(show);
             w.path->setVisible(show);
         }
     }
@@ -231,32 +231,32 @@ struct FileRows::Private {
 FileRows::Private::Widgets FileRows::Private::makeWidgets(FileRows* owner, size_t e) {
     QWidget* container = viewport.container();
     Widgets w;
-    // Created in the order ChkFiles, LblPath, LblSTN.
-    w.chk = new FileCheckBox(container);
+    // Created in the order check box, path label, station label.
+    w.check = new FileCheckBox(container);
     w.path = new QLabel(container);
-    w.stn = new ClickLabel(container);
-    for (QLabel* label : {static_cast<QLabel*>(w.stn), w.path}) {
+    w.station = new ClickLabel(container);
+    for (QLabel* label : {static_cast<QLabel*>(w.station), w.path}) {
         label->setFont(font);
         label->setAutoFillBackground(true);
         label->setTextFormat(Qt::PlainText);
     }
     auto rowOf = [this, e]() -> int { return e < pool.size() ? pool[e].row : -1; };
-    w.chk->onReleased = [owner, rowOf] {
+    w.check->onReleased = [owner, rowOf] {
         if (const int k = rowOf(); k >= 0)
-            emit owner->chkFilesReleased(k);
+            emit owner->fileCheckReleased(k);
     };
-    w.stn->onClicked = [owner, rowOf] {
+    w.station->onClicked = [owner, rowOf] {
         if (const int k = rowOf(); k >= 0)
-            emit owner->lblStnClicked(k);
+            emit owner->stationLabelClicked(k);
     };
     // The box's state is the row's state, however it was toggled.
-    QObject::connect(w.chk, &QCheckBox::toggled, owner, [this, rowOf](bool on) {
+    QObject::connect(w.check, &QCheckBox::toggled, owner, [this, rowOf](bool on) {
         const int k = rowOf();
         if (k >= 0 && static_cast<size_t>(k) < session.FileRows.size())
             session.FileRows[static_cast<size_t>(k)].checked = on;
     });
-    w.chk->hide();
-    w.stn->hide();
+    w.check->hide();
+    w.station->hide();
     w.path->hide();
     return w;
 }
@@ -266,8 +266,8 @@ FileRows::FileRows(Session& session, ScrollViewport& filesViewport, QObject* par
     d->designViewPortHeight = filesViewport.ViewPortHeight();
     d->designViewPortWidth = filesViewport.ViewPortWidth();
     d->font = labelFont();
-    d->chk0 = twipsRect(kChkLeft, kChkTop, kChkWidth, kChkHeight);
-    d->stn0 = twipsRect(kStnLeft, kStnTop, kStnWidth, kStnHeight);
+    d->check0 = twipsRect(kCheckLeft, kCheckTop, kCheckWidth, kCheckHeight);
+    d->station0 = twipsRect(kStationLeft, kStationTop, kStationWidth, kStationHeight);
     d->path0 = twipsRect(kPathLeft, kPathTop, kPathWidth, kPathHeight);
     d->pool.push_back(d->makeWidgets(this, 0));
     d->bind(0, this);
@@ -299,16 +299,16 @@ void FileRows::show() {
     constexpr size_t kKeptWidgets = 96;
     while (d->pool.size() > kKeptWidgets && d->pool.back().row < 0) {
         Private::Widgets& w = d->pool.back();
-        delete w.stn;
+        delete w.station;
         delete w.path;
-        delete w.chk;
+        delete w.check;
         d->pool.pop_back();
     }
 
     // Every row can be scrolled into view: the virtual area grows with the rows (never below
     // its design size).
     const int64_t rowsBottom =
-        int64_t{d->chk0.y()} + int64_t{d->chk0.height()} * static_cast<int64_t>(d->rowCount());
+        int64_t{d->check0.y()} + int64_t{d->check0.height()} * static_cast<int64_t>(d->rowCount());
     const int bottom =
         d->rowCount() > 1 ? static_cast<int>(std::min<int64_t>(rowsBottom, INT_MAX)) : 0;
     const int right = d->path0.x() + d->path0.width();
@@ -322,13 +322,13 @@ void FileRows::show() {
 
 QCheckBox* FileRows::fileCheck(int k) const {
     return k >= 0 && static_cast<size_t>(k) < d->rowCount()
-               ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).chk
+               ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).check
                : nullptr;
 }
 
 QLabel* FileRows::stationLabel(int k) const {
     return k >= 0 && static_cast<size_t>(k) < d->rowCount()
-               ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).stn
+               ? d->bind(static_cast<size_t>(k), const_cast<FileRows*>(this)).station
                : nullptr;
 }
 

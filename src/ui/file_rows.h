@@ -37,9 +37,9 @@ class FileRows : public QObject {
 
   signals:
     /// A mouse button was released over fileCheck(k) (after a click toggled it).
-    void chkFilesReleased(int k);
+    void fileCheckReleased(int k);
     /// stationLabel(k) was clicked.
-    void lblStnClicked(int k);
+    void stationLabelClicked(int k);
 
   private:
     struct Private;

@@ -260,7 +260,7 @@ void MainWindow::connectControls() {
     connect(m_mnuKeys, &QAction::triggered, this, [this] { m_helpWindows->showKeysAndMouse(); });
     connect(m_mnuShowLog, &QAction::triggered, this, [this] { m_helpWindows->showErrorLog(); });
     connect(m_traceRows, &TraceRows::pointerMoved, this, &MainWindow::showPointerAt);
-    connect(m_traceRows, &TraceRows::picLeft, this, [this] { showPointerInfo({}); });
+    connect(m_traceRows, &TraceRows::pointerLeftPicture, this, [this] { showPointerInfo({}); });
     connect(m_optionsMenu, &OptionsMenu::optionsChanged, this,
             [this](const ViewOptions& options) { setViewOptions(options); });
     connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
@@ -287,7 +287,7 @@ void MainWindow::connectControls() {
     connect(m_browsePage->driveBox(), &DriveList::placeChosen, this, &MainWindow::onPlaceChosen);
 
     // A trace picture that receives the focus makes its trace current.
-    connect(m_traceRows, &TraceRows::picFocused, this, [this](int k) {
+    connect(m_traceRows, &TraceRows::pictureFocused, this, [this](int k) {
         guarded(kLogSelectTrace, [&] { selectTraceRow(static_cast<int32_t>(k)); });
     });
 }

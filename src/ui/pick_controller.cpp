@@ -21,12 +21,12 @@ namespace kalvo {
 PickController::PickController(MainWindow& window) : QObject(&window), m_window(window) {
     TraceRows* rows = window.traceRows();
     rows->setKeyHook([this](const QKeyEvent& key) { return handleKey(key); });
-    connect(rows, &TraceRows::picMoved, this, [this](int k, int, double x) {
+    connect(rows, &TraceRows::pictureMouseMoved, this, [this](int k, int, double x) {
         m_pointerRow = k;
         m_pointerX = x;
     });
     window.setMarkerTextAt([this](int k, double x) { return markerTextAt(k, x); });
-    connect(rows, &TraceRows::picLeft, this, [this](int k) { pointerLeft(k); });
+    connect(rows, &TraceRows::pointerLeftPicture, this, [this](int k) { pointerLeft(k); });
     // A new load makes new traces: the changes made to the old ones cannot be undone there.
     connect(&window, &MainWindow::folderChosen, this, [this] { m_editor.clear(); });
 

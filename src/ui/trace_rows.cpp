@@ -23,8 +23,8 @@ namespace kalvo {
 namespace {
 
 // Row 0 as designed, in twips.
-constexpr double kChkWidth = 1245, kChkHeight = 945;
-constexpr double kPicWidth = 4530, kPicHeight = 930;
+constexpr double kToggleWidth = 1245, kToggleHeight = 945;
+constexpr double kPictureWidth = 4530, kPictureHeight = 930;
 // Row 0 is this much narrower than the viewport after a window resize.
 constexpr double kResizeMargin = 100;
 
@@ -45,7 +45,7 @@ int roundedPixels(double value) {
     return static_cast<int>(std::clamp<int64_t>(roundHalfEven(value), 0, QWIDGETSIZE_MAX));
 }
 
-// wavSel(k): the selection band inside a trace picture. Filled (224, 224, 224) with a
+// selectionBand(k): the selection band inside a trace picture. Filled (224, 224, 224) with a
 // (128, 128, 128) border, both combined with what lies beneath by a bitwise AND, so the
 // waveform shows through.
 class SelectionBandWidget : public QWidget {
@@ -77,14 +77,14 @@ struct TraceRows::Private {
     std::vector<size_t> rowsToPaint;
     // During a load, their pictures, held back from any paint (one of the status line, say)
     // until they are painted together.
-    std::vector<QPointer<TraceSurface>> heldPics;
+    std::vector<QPointer<TraceSurface>> heldPictures;
 
     // The widgets of one row: row 0's are permanent, the others come from the pool and show
     // whichever row they are bound to.
     struct Widgets {
-        ToggleButton* chk = nullptr;
-        TraceSurface* pic = nullptr;
-        SelectionBandWidget* sel = nullptr;
+        ToggleButton* toggle = nullptr;
+        TraceSurface* picture = nullptr;
+        SelectionBandWidget* band = nullptr;
         int row = -1;  // the row shown, -1 while free
         TraceRowState shown;
         bool fresh = true;
@@ -94,8 +94,8 @@ struct TraceRows::Private {
     // What a row is besides Session.TraceRows[k]: its place and the state of its picture,
     // held here while no widget shows it.
     struct Row {
-        QRect chk;
-        QRect pic;
+        QRect toggle;
+        QRect picture;
         TraceSurface::Snapshot surface;
         bool crosshair = false;
         int widgets = -1;  // index into `pool`, -1 while no widget shows the row
@@ -109,7 +109,9 @@ struct TraceRows::Private {
     Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
 
     // Row 0's widgets are its model: the layout sizes them directly.
-    QRect picRect(size_t k) const { return k == 0 ? pool[0].pic->geometry() : rows[k].pic; }
+    QRect pictureRect(size_t k) const {
+        return k == 0 ? pool[0].picture->geometry() : rows[k].picture;
+    }
 
     // Shows Session.TraceRows[k] in the widgets of row k, touching only what changed.
     void sync(size_t k) {
@@ -121,17 +123,17 @@ struct TraceRows::Private {
         const TraceRowState& target = session.TraceRows[k];
         const bool all = w.fresh;
         if (all || w.shown.checked != target.checked) {
-            const QSignalBlocker blocker(w.chk);
-            w.chk->setChecked(target.checked);
+            const QSignalBlocker blocker(w.toggle);
+            w.toggle->setChecked(target.checked);
         }
         if (all || w.shown.emphasis != target.emphasis)
-            w.chk->setEmphasis(target.emphasis);
+            w.toggle->setEmphasis(target.emphasis);
         if (all || w.shown.caption != target.caption)
-            w.chk->setText(QString::fromStdString(target.caption));
+            w.toggle->setText(QString::fromStdString(target.caption));
         if (all || w.shown.background != target.background)
-            w.chk->setBackColor(colourOf(target.background));
+            w.toggle->setBackColor(colourOf(target.background));
         if (all || w.shown.note != target.note)
-            w.pic->setNote(QString::fromStdString(target.note));
+            w.picture->setNote(QString::fromStdString(target.note));
         w.shown = target;
         w.fresh = false;
     }
@@ -148,14 +150,14 @@ struct TraceRows::Private {
     }
     bool farAway(size_t k) const {
         const QRect near = nearArea();
-        const QRect g = picRect(k);
+        const QRect g = pictureRect(k);
         return g.bottom() < near.top() || g.top() > near.bottom();
     }
     bool onScreen(size_t k) const {
         if (rows[k].widgets < 0)
             return false;
-        const TraceSurface* pic = pool[static_cast<size_t>(rows[k].widgets)].pic;
-        return pic->isVisible() && pic->geometry().intersects(visibleArea());
+        const TraceSurface* picture = pool[static_cast<size_t>(rows[k].widgets)].picture;
+        return picture->isVisible() && picture->geometry().intersects(visibleArea());
     }
     bool rowVisible(size_t k) const {
         return k < session.TraceRows.size() && session.TraceRows[k].visible;
@@ -175,12 +177,12 @@ struct TraceRows::Private {
             Widgets& w = pool[e];
             w.row = static_cast<int>(k);
             row.widgets = static_cast<int>(e);
-            w.pic->setProperty(kRowProperty, static_cast<int>(k));
-            w.chk->setGeometry(row.chk);
-            w.pic->setGeometry(row.pic);
-            w.pic->restore(row.surface);
+            w.picture->setProperty(kRowProperty, static_cast<int>(k));
+            w.toggle->setGeometry(row.toggle);
+            w.picture->setGeometry(row.picture);
+            w.picture->restore(row.surface);
             if (w.crosshair != row.crosshair) {
-                w.pic->setCrosshair(row.crosshair);
+                w.picture->setCrosshair(row.crosshair);
                 w.crosshair = row.crosshair;
             }
             w.fresh = true;
@@ -195,9 +197,9 @@ struct TraceRows::Private {
     void completeBind(size_t k) {
         Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
         if (k != 0) {
-            w.chk->setObjectName(QStringLiteral("ChkSTN_%1").arg(k));
-            w.pic->setObjectName(QStringLiteral("Pic_%1").arg(k));
-            w.sel->setObjectName(QStringLiteral("wavSel_%1").arg(k));
+            w.toggle->setObjectName(QStringLiteral("traceToggle_%1").arg(k));
+            w.picture->setObjectName(QStringLiteral("tracePicture_%1").arg(k));
+            w.band->setObjectName(QStringLiteral("selectionBand_%1").arg(k));
         }
         w.complete = true;
         sync(k);
@@ -210,12 +212,12 @@ struct TraceRows::Private {
         if (k == 0 || row.widgets < 0)
             return;
         Widgets& w = pool[static_cast<size_t>(row.widgets)];
-        row.surface = w.pic->snapshot();
-        w.pic->releaseImage();
-        w.chk->hide();
-        w.pic->hide();
-        w.sel->hide();
-        w.pic->setProperty(kRowProperty, QVariant());
+        row.surface = w.picture->snapshot();
+        w.picture->releaseImage();
+        w.toggle->hide();
+        w.picture->hide();
+        w.band->hide();
+        w.picture->setProperty(kRowProperty, QVariant());
         w.row = -1;
         row.widgets = -1;
     }
@@ -231,7 +233,8 @@ struct TraceRows::Private {
             return;
         const bool near = !farAway(k);
         if (k != 0 && !near) {
-            if (rows[k].widgets >= 0 && !pool[static_cast<size_t>(rows[k].widgets)].pic->hasFocus())
+            if (rows[k].widgets >= 0 &&
+                !pool[static_cast<size_t>(rows[k].widgets)].picture->hasFocus())
                 unbind(k);
             if (rows[k].widgets < 0)
                 return;
@@ -243,21 +246,21 @@ struct TraceRows::Private {
         }
         Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
         const bool visible = w.complete ? w.shown.visible : rowVisible(k);
-        const bool show = visible && (near || w.pic->hasFocus());
+        const bool show = visible && (near || w.picture->hasFocus());
         if (show && !w.complete)
             completeBind(k);
-        if (w.pic->isHidden() == show) {
-            w.chk->setVisible(show);
-            w.pic->setVisible(show);
+        if (w.picture->isHidden() == show) {
+            w.toggle->setVisible(show);
+            w.picture->setVisible(show);
         }
-        if (!show && w.pic->hasImage())
-            w.pic->releaseImage();
+        if (!show && w.picture->hasImage())
+            w.picture->releaseImage();
     }
 
     // The rows whose pictures lie in the near area (rows are stacked top to bottom).
     std::pair<size_t, size_t> nearRows() const {
         const QRect near = nearArea();
-        auto below = [&](size_t k) { return picRect(k).bottom() < near.top(); };
+        auto below = [&](size_t k) { return pictureRect(k).bottom() < near.top(); };
         size_t lo = 1, hi = rows.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
@@ -267,7 +270,7 @@ struct TraceRows::Private {
                 hi = mid;
         }
         size_t end = lo;
-        while (end < rows.size() && picRect(end).top() <= near.bottom())
+        while (end < rows.size() && pictureRect(end).top() <= near.bottom())
             ++end;
         return {lo, end};
     }
@@ -297,12 +300,12 @@ TraceRows::Private::Widgets TraceRows::Private::makeWidgets(QObject* owner, size
     TraceRows* self = static_cast<TraceRows*>(owner);
     QWidget* container = viewport.container();
     Widgets w;
-    w.chk = new ToggleButton(container);
-    w.pic = new TraceSurface(container);
-    w.sel = new SelectionBandWidget(w.pic);
-    w.chk->hide();
-    w.pic->hide();
-    self->wireWidgets(e, w.chk, w.pic);
+    w.toggle = new ToggleButton(container);
+    w.picture = new TraceSurface(container);
+    w.band = new SelectionBandWidget(w.picture);
+    w.toggle->hide();
+    w.picture->hide();
+    self->wireWidgets(e, w.toggle, w.picture);
     return w;
 }
 
@@ -311,43 +314,43 @@ void TraceRows::Private::placeSelection(size_t k) {
         return;
     const Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
     if (k >= session.TraceRows.size() || !session.TraceRows[k].selection.visible) {
-        w.sel->hide();
+        w.band->hide();
         return;
     }
     const SelectionBand& band = session.TraceRows[k].selection;
     // In pixels of the picture's horizontal scale, kept inside the widget's range.
-    const double a = w.pic->toPixels(QPointF(band.left, 0)).x();
-    const double b = w.pic->toPixels(QPointF(band.left + band.width, 0)).x();
+    const double a = w.picture->toPixels(QPointF(band.left, 0)).x();
+    const double b = w.picture->toPixels(QPointF(band.left + band.width, 0)).x();
     const auto pixel = [](double v) {
         return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
     };
     const int left = pixel(std::min(a, b));
     const int right = std::max(pixel(std::max(a, b)), left + 1);
-    w.sel->setGeometry(left, 0, right - left, w.pic->height());
-    w.sel->show();
-    w.sel->raise();
-    if (w.pic->isVisible())
-        w.sel->repaint();
+    w.band->setGeometry(left, 0, right - left, w.picture->height());
+    w.band->show();
+    w.band->raise();
+    if (w.picture->isVisible())
+        w.band->repaint();
 }
 
 TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* parent)
     : QObject(parent), d(new Private(session, traceViewport)) {
     QWidget* container = traceViewport.container();
     Private::Widgets w;
-    w.chk = new ToggleButton(container);
-    w.chk->setObjectName("ChkSTN_0");
-    w.chk->setGeometry(twipsRect(0, 0, kChkWidth, kChkHeight));
-    w.pic = new TraceSurface(container);
-    w.pic->setObjectName("Pic_0");
-    w.pic->setGeometry(twipsRect(kChkWidth, 0, kPicWidth, kPicHeight));
-    w.pic->setProperty(kRowProperty, 0);
-    w.sel = new SelectionBandWidget(w.pic);
-    w.sel->setObjectName("wavSel_0");
-    w.chk->hide();
-    w.pic->hide();
+    w.toggle = new ToggleButton(container);
+    w.toggle->setObjectName("traceToggle_0");
+    w.toggle->setGeometry(twipsRect(0, 0, kToggleWidth, kToggleHeight));
+    w.picture = new TraceSurface(container);
+    w.picture->setObjectName("tracePicture_0");
+    w.picture->setGeometry(twipsRect(kToggleWidth, 0, kPictureWidth, kPictureHeight));
+    w.picture->setProperty(kRowProperty, 0);
+    w.band = new SelectionBandWidget(w.picture);
+    w.band->setObjectName("selectionBand_0");
+    w.toggle->hide();
+    w.picture->hide();
     w.row = 0;
     w.complete = true;
-    d->blank = w.pic->snapshot();
+    d->blank = w.picture->snapshot();
     d->pool.push_back(w);
     Private::Row row;
     row.widgets = 0;
@@ -355,48 +358,48 @@ TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* p
     connect(&traceViewport, &ScrollViewport::ScrollV, this, [this] { releaseFarImages(); });
     connect(&traceViewport, &ScrollViewport::Resize, this, [this] { releaseFarImages(); });
     // Row 0's widgets are wired like every other row's.
-    wireWidgets(0, w.chk, w.pic);
+    wireWidgets(0, w.toggle, w.picture);
 }
 
-void TraceRows::wireWidgets(size_t e, ToggleButton* chk, TraceSurface* pic) {
+void TraceRows::wireWidgets(size_t e, ToggleButton* toggle, TraceSurface* picture) {
     // The row these widgets show when they report something.
     auto rowOf = [this, e]() -> int { return e < d->pool.size() ? d->pool[e].row : -1; };
-    connect(chk, &ToggleButton::mouseReleased, this, [this, rowOf, chk] {
+    connect(toggle, &ToggleButton::mouseReleased, this, [this, rowOf, toggle] {
         const int k = rowOf();
         if (k < 0)
             return;
         if (static_cast<size_t>(k) < d->session.TraceRows.size())
-            d->session.TraceRows[static_cast<size_t>(k)].checked = chk->isChecked();
-        emit chkStnReleased(k);
+            d->session.TraceRows[static_cast<size_t>(k)].checked = toggle->isChecked();
+        emit traceToggleReleased(k);
     });
-    connect(chk, &QAbstractButton::toggled, this, [this, rowOf](bool on) {
+    connect(toggle, &QAbstractButton::toggled, this, [this, rowOf](bool on) {
         const int k = rowOf();
         if (k >= 0 && static_cast<size_t>(k) < d->session.TraceRows.size())
             d->session.TraceRows[static_cast<size_t>(k)].checked = on;
     });
-    connect(pic, &TraceSurface::focusReceived, this, [this, rowOf] {
+    connect(picture, &TraceSurface::focusReceived, this, [this, rowOf] {
         const int k = rowOf();
         if (k >= 0 && !d->loading && k < d->session.TraceCount)
-            emit picFocused(k);
+            emit pictureFocused(k);
     });
-    connect(pic, &TraceSurface::mousePressed, this,
+    connect(picture, &TraceSurface::mousePressed, this,
             [this, rowOf](int button, int, double x, double) {
                 if (const int k = rowOf(); k >= 0)
-                    emit picPressed(k, button, x);
+                    emit pictureMousePressed(k, button, x);
             });
-    connect(pic, &TraceSurface::mouseMoved, this,
+    connect(picture, &TraceSurface::mouseMoved, this,
             [this, rowOf](int button, int, double x, double y) {
                 if (const int k = rowOf(); k >= 0) {
-                    emit picMoved(k, button, x);
+                    emit pictureMouseMoved(k, button, x);
                     emit pointerMoved(k, x, y);
                 }
             });
-    connect(pic, &TraceSurface::mouseReleased, this,
+    connect(picture, &TraceSurface::mouseReleased, this,
             [this, rowOf](int button, int, double, double) {
                 if (const int k = rowOf(); k >= 0)
-                    emit picReleased(k, button);
+                    emit pictureMouseReleased(k, button);
             });
-    pic->installEventFilter(this);
+    picture->installEventFilter(this);
 }
 
 bool TraceRows::eventFilter(QObject* watched, QEvent* event) {
@@ -410,20 +413,20 @@ bool TraceRows::eventFilter(QObject* watched, QEvent* event) {
         // The wheel never scrolls the trace rows; a turn without an action is dropped too.
         event->accept();
         if (action) {
-            auto* pic = static_cast<TraceSurface*>(watched);
-            emit picWheelAction(row.toInt(), static_cast<int>(*action),
-                                pic->toUser(wheel->position()).x());
+            auto* picture = static_cast<TraceSurface*>(watched);
+            emit pictureWheelAction(row.toInt(), static_cast<int>(*action),
+                                    picture->toUser(wheel->position()).x());
         }
         return true;
     }
     if (event->type() == QEvent::Leave)
-        emit picLeft(row.toInt());
+        emit pointerLeftPicture(row.toInt());
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         action = keyAction(key->key(), key->modifiers());
         if (!action)
             return d->keyHook && d->keyHook(*key);
-        emit picKeyAction(row.toInt(), static_cast<int>(*action));
+        emit pictureKeyAction(row.toInt(), static_cast<int>(*action));
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -434,17 +437,17 @@ void TraceRows::setKeyHook(KeyHook hook) {
 }
 
 void TraceRows::redrawMarkers(int k) {
-    TraceSurface* pic = tracePicture(k);
-    if (pic == nullptr || static_cast<size_t>(k) >= d->session.traces.size())
+    TraceSurface* picture = tracePicture(k);
+    if (picture == nullptr || static_cast<size_t>(k) >= d->session.traces.size())
         return;
-    const std::shared_ptr<const TracePlot> recorded = pic->recordedPlot();
+    const std::shared_ptr<const TracePlot> recorded = picture->recordedPlot();
     if (!recorded)
         return;
     auto plot = std::make_shared<TracePlot>(*recorded);
     const TraceRecord& trace = d->session.traces[static_cast<size_t>(k)];
     plot->markers = markerMarks(trace.sac, trace.markers, traceTimeOf(d->session.referenceTime));
-    redrawTracePlot(plot, *pic);
-    pic->update();
+    redrawTracePlot(plot, *picture);
+    picture->update();
 }
 
 TraceRows::~TraceRows() {
@@ -458,19 +461,19 @@ int TraceRows::rowCount() const {
 TraceSurface* TraceRows::tracePicture(int k) const {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         return nullptr;
-    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).pic;
+    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).picture;
 }
 
 ToggleButton* TraceRows::traceToggle(int k) const {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         return nullptr;
-    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).chk;
+    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).toggle;
 }
 
-QWidget* TraceRows::wavSel(int k) const {
+QWidget* TraceRows::selectionBand(int k) const {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         return nullptr;
-    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).sel;
+    return d->bind(static_cast<size_t>(k), const_cast<TraceRows*>(this)).band;
 }
 
 int TraceRows::widgetCount() const {
@@ -480,8 +483,8 @@ int TraceRows::widgetCount() const {
 
 void TraceRows::removeRows() {
     Private::Widgets& first = d->pool.front();
-    first.pic->hide();
-    first.chk->hide();
+    first.picture->hide();
+    first.toggle->hide();
     first.shown.visible = false;
     // Highest index first; row 0 stays.
     d->dropRowsFrom(1);
@@ -489,8 +492,8 @@ void TraceRows::removeRows() {
     constexpr size_t kKeptWidgets = 64;
     while (d->pool.size() > kKeptWidgets + 1) {
         Private::Widgets& w = d->pool.back();
-        delete w.chk;
-        delete w.pic;  // wavSel goes with its picture
+        delete w.toggle;
+        delete w.picture;  // selectionBand goes with its picture
         d->pool.pop_back();
     }
 }
@@ -505,27 +508,29 @@ void TraceRows::show() {
 
 void TraceRows::resizeFirstRow() {
     Private::Widgets& first = d->pool.front();
-    const int width = d->viewport.width() - tw(kResizeMargin) - first.chk->width();
+    const int width = d->viewport.width() - tw(kResizeMargin) - first.toggle->width();
     // A window too small for the row keeps the row's width.
     if (width < 0)
         return;
-    first.pic->setGeometry(first.chk->width(), first.pic->y(), width, first.pic->height());
+    first.picture->setGeometry(first.toggle->width(), first.picture->y(), width,
+                               first.picture->height());
 }
 
 void TraceRows::layoutFirstRow(int32_t visibleRows, bool atLoading) {
     d->loading = atLoading;
     Private::Widgets& first = d->pool.front();
-    first.pic->clear();
-    first.pic->setPixelScale();
+    first.picture->clear();
+    first.picture->setPixelScale();
     const int V = std::max<int>(visibleRows, 1);
     const int height = std::max(1, roundedPixels(d->viewport.height() * kRowsShare / V));
     const double share = atLoading ? kLoadWidthShare : kResetWidthShare;
-    const int width = std::max(1, roundedPixels(d->viewport.width() * share) - first.chk->width());
-    first.pic->setGeometry(first.chk->width(), first.pic->y(), width, height);
-    first.chk->setGeometry(first.chk->x(), first.chk->y(), first.chk->width(), height);
+    const int width =
+        std::max(1, roundedPixels(d->viewport.width() * share) - first.toggle->width());
+    first.picture->setGeometry(first.toggle->width(), first.picture->y(), width, height);
+    first.toggle->setGeometry(first.toggle->x(), first.toggle->y(), first.toggle->width(), height);
     const int64_t virtualHeight =
         static_cast<int64_t>(std::max<int32_t>(d->session.TraceCount, 0)) *
-        static_cast<int64_t>(first.pic->scaleHeight());
+        static_cast<int64_t>(first.picture->scaleHeight());
     d->viewport.setViewPortHeight(
         static_cast<int>(std::min<int64_t>(virtualHeight, std::numeric_limits<int>::max())));
     // A wheel notch over the station buttons scrolls the rows by one row.
@@ -542,13 +547,13 @@ void TraceRows::createRow(int32_t k) {
                                 std::to_string(d->rows.size() - 1));
     const Private::Widgets& first = d->pool.front();
     const size_t above = static_cast<size_t>(k - 1);
-    const QRect aboveChk = above == 0 ? first.chk->geometry() : d->rows[above].chk;
-    const QRect abovePic = d->picRect(above);
+    const QRect aboveToggle = above == 0 ? first.toggle->geometry() : d->rows[above].toggle;
+    const QRect abovePicture = d->pictureRect(above);
     Private::Row row;
-    row.chk = QRect(first.chk->x(), aboveChk.y() + aboveChk.height(), first.chk->width(),
-                    first.chk->height());
-    row.pic = QRect(first.chk->width(), abovePic.y() + abovePic.height(), first.pic->width(),
-                    first.pic->height());
+    row.toggle = QRect(first.toggle->x(), aboveToggle.y() + aboveToggle.height(),
+                       first.toggle->width(), first.toggle->height());
+    row.picture = QRect(first.toggle->width(), abovePicture.y() + abovePicture.height(),
+                        first.picture->width(), first.picture->height());
     row.surface = d->blank;
     d->rows.push_back(row);
     d->followView(static_cast<size_t>(k), this);
@@ -563,7 +568,7 @@ void TraceRows::drawLoadedTrace(const TraceDrawing& drawing) {
     // The rows below this one are off screen: the rows waiting for their pictures are painted
     // now rather than at the end of the load.
     if (d->drawingRows && !d->rowsToPaint.empty() && row < d->rows.size() &&
-        d->picRect(row).bottom() >= d->visibleArea().bottom())
+        d->pictureRect(row).bottom() >= d->visibleArea().bottom())
         paintQueuedRows();
 }
 
@@ -579,11 +584,11 @@ void TraceRows::drawRow(const TraceDrawing& drawing, bool deferOffScreen) {
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
     Session& s = d->session;
     const size_t row = static_cast<size_t>(k);
-    TraceSurface* pic = d->bind(row, this, false).pic;
+    TraceSurface* picture = d->bind(row, this, false).picture;
     bool painted = true;
     if (drawing.samples.empty()) {
         // Nothing could be read from this file: its row stays blank.
-        pic->clear();
+        picture->clear();
     } else {
         // A row far from the view (or, for a redraw, off screen) is drawn with the same steps
         // (framing, log lines, recorded plot, surface state) but without painting, and painted
@@ -592,29 +597,29 @@ void TraceRows::drawRow(const TraceDrawing& drawing, bool deferOffScreen) {
         const bool released =
             !target.visible || d->farAway(row) || (deferOffScreen && !d->onScreen(row));
         struct Deferral {
-            TraceSurface* pic;
-            ~Deferral() { pic->setPaintingDeferred(false); }
-        } deferral{pic};
+            TraceSurface* picture;
+            ~Deferral() { picture->setPaintingDeferred(false); }
+        } deferral{picture};
         if (!released && d->drawingRows && (deferOffScreen || d->onScreen(row))) {
             // Painted with the other rows at the end, into the image it has.
             painted = false;
             d->rowsToPaint.push_back(row);
-            pic->deferPaintingKeepingImage();
-            if (d->loading && pic->updatesEnabled()) {
-                pic->setUpdatesEnabled(false);
-                d->heldPics.emplace_back(pic);
+            picture->deferPaintingKeepingImage();
+            if (d->loading && picture->updatesEnabled()) {
+                picture->setUpdatesEnabled(false);
+                d->heldPictures.emplace_back(picture);
             }
         } else {
-            pic->setPaintingDeferred(released);
+            picture->setPaintingDeferred(released);
         }
-        plotTrace(drawing, *pic);
+        plotTrace(drawing, *picture);
     }
     d->sync(row);
     d->followView(row, this);
     if (painted && d->onScreen(row)) {
         const Private::Widgets& w = d->pool[static_cast<size_t>(d->rows[row].widgets)];
-        w.pic->repaint();
-        w.chk->repaint();
+        w.picture->repaint();
+        w.toggle->repaint();
     }
 }
 
@@ -631,43 +636,43 @@ void TraceRows::endDrawingRows() {
 void TraceRows::paintQueuedRows() {
     std::vector<size_t> rows = std::move(d->rowsToPaint);
     d->rowsToPaint.clear();
-    for (const QPointer<TraceSurface>& pic : d->heldPics) {
-        if (pic)
-            pic->setUpdatesEnabled(true);
+    for (const QPointer<TraceSurface>& picture : d->heldPictures) {
+        if (picture)
+            picture->setUpdatesEnabled(true);
     }
-    d->heldPics.clear();
+    d->heldPictures.clear();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    std::vector<TraceSurface*> pics;
+    std::vector<TraceSurface*> pictures;
     std::vector<size_t> shown;
     for (size_t row : rows) {
         if (row >= d->rows.size() || !d->onScreen(row))
             continue;  // painted from its recorded plot when it is shown
-        TraceSurface* pic = d->pool[static_cast<size_t>(d->rows[row].widgets)].pic;
-        if (!pic->imageOutdated() || !pic->recordedPlot())
+        TraceSurface* picture = d->pool[static_cast<size_t>(d->rows[row].widgets)].picture;
+        if (!picture->imageOutdated() || !picture->recordedPlot())
             continue;
-        pics.push_back(pic);
+        pictures.push_back(picture);
         shown.push_back(row);
     }
-    TraceSurface::redrawRecordedPlots(pics);
+    TraceSurface::redrawRecordedPlots(pictures);
     for (size_t row : shown) {
         const Private::Widgets& w = d->pool[static_cast<size_t>(d->rows[row].widgets)];
         if (d->loading) {
             // Shown now, in list order, with the toggles the load gave them.
-            w.pic->repaint();
-            w.chk->repaint();
+            w.picture->repaint();
+            w.toggle->repaint();
         } else {
             // Shown together by the next paint.
-            w.pic->update();
+            w.picture->update();
         }
     }
 }
 
 void TraceRows::setPictureVerticalScale(int k, double top, double height) {
-    TraceSurface* pic = tracePicture(k);
-    if (!pic)
+    TraceSurface* picture = tracePicture(k);
+    if (!picture)
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
-    pic->setScale(pic->scaleLeft(), top, pic->scaleRight(), top + height);
+    picture->setScale(picture->scaleLeft(), top, picture->scaleRight(), top + height);
 }
 
 void TraceRows::showSelection(int k) {
@@ -686,16 +691,16 @@ bool TraceRows::finishLoad() {
         row.crosshair = true;
     for (Private::Widgets& w : d->pool) {
         if (w.row >= 0 && !w.crosshair) {
-            w.pic->setCrosshair(true);
+            w.picture->setCrosshair(true);
             w.crosshair = true;
         }
     }
     Private::Widgets& first = d->pool.front();
-    first.pic->show();
+    first.picture->show();
     bool focused = false;
     const QMetaObject::Connection probe =
-        connect(this, &TraceRows::picFocused, this, [&focused](int k) { focused |= k == 0; });
-    first.pic->setFocus(Qt::OtherFocusReason);
+        connect(this, &TraceRows::pictureFocused, this, [&focused](int k) { focused |= k == 0; });
+    first.picture->setFocus(Qt::OtherFocusReason);
     disconnect(probe);
     d->viewport.setScrollBars(3);
     return focused;
@@ -706,9 +711,9 @@ void TraceRows::releaseFarImages() {
 }
 
 int TraceRows::imageCount() const {
-    return static_cast<int>(
-        std::count_if(d->pool.begin(), d->pool.end(),
-                      [](const Private::Widgets& w) { return w.row >= 0 && w.pic->hasImage(); }));
+    return static_cast<int>(std::count_if(
+        d->pool.begin(), d->pool.end(),
+        [](const Private::Widgets& w) { return w.row >= 0 && w.picture->hasImage(); }));
 }
 
 }  // namespace kalvo
@@ -729,13 +734,13 @@ void TraceRows::showTimeAxis(TimeAxisMode mode) {
             withMode(row.surface.plot);
             continue;
         }
-        TraceSurface* pic = d->pool[static_cast<size_t>(row.widgets)].pic;
-        TraceSurface::Snapshot snapshot = pic->snapshot();
+        TraceSurface* picture = d->pool[static_cast<size_t>(row.widgets)].picture;
+        TraceSurface::Snapshot snapshot = picture->snapshot();
         if (!withMode(snapshot.plot))
             continue;
         // The picture is drawn again from the changed plot when it is painted next.
-        pic->restore(snapshot);
-        pic->update();
+        picture->restore(snapshot);
+        picture->update();
     }
 }
 

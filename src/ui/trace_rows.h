@@ -16,9 +16,9 @@ class ScrollViewport;
 class TraceSurface;
 class ToggleButton;
 
-/// The trace rows of TraceViewport (traceToggle(k), tracePicture(k), wavSel(k)). Row 0 is created
-/// with the window and never destroyed; rows 1 and up are created by the load and removed by
-/// removeRows.
+/// The trace rows of the trace viewport (traceToggle(k), tracePicture(k), selectionBand(k)). Row 0
+/// is created with the window and never destroyed; rows 1 and up are created by the load and
+/// removed by removeRows.
 class TraceRows : public QObject {
     Q_OBJECT
   public:
@@ -32,7 +32,7 @@ class TraceRows : public QObject {
     /// hidden). A pointer is good until the view scrolls, is resized or the rows change.
     TraceSurface* tracePicture(int k) const;
     ToggleButton* traceToggle(int k) const;
-    QWidget* wavSel(int k) const;
+    QWidget* selectionBand(int k) const;
     /// Rows that have widgets now.
     int widgetCount() const;
 
@@ -44,7 +44,7 @@ class TraceRows : public QObject {
     void resizeFirstRow();
 
     /// Row 0's geometry for V visible rows of Session.TraceCount: tracePicture(0) cleared in pixel
-    /// scale, its height TraceViewport.Height x 0.985 / V, its width TraceViewport.Width x 0.97
+    /// scale, its height the viewport's height x 0.985 / V, its width the viewport's width x 0.97
     /// (loading) or x 0.985 (reset of all traces) minus traceToggle(0)'s width, traceToggle(0) as
     /// high, and the viewport's virtual height TraceCount x the row height.
     void layoutFirstRow(int32_t visibleRows, bool atLoading);
@@ -70,13 +70,13 @@ class TraceRows : public QObject {
     void endDrawingRows();
     /// Changes only tracePicture(k)'s vertical scale (top, top + height); the image stays.
     void setPictureVerticalScale(int k, double top, double height);
-    /// Shows Session.TraceRows[k].selection as wavSel(k): over the picture's whole height,
+    /// Shows Session.TraceRows[k].selection as selectionBand(k): over the picture's whole height,
     /// at least one pixel wide, or hidden.
     void showSelection(int k);
 
-    /// End of a load: crosshair pointers on every Pic, tracePicture(0) shown and focused, both
-    /// scroll bars. Returns true when the focus reached tracePicture(0) now (which raised
-    /// picFocused(0)).
+    /// End of a load: crosshair pointers on every trace picture, tracePicture(0) shown and focused,
+    /// both scroll bars. Returns true when the focus reached tracePicture(0) now (which raised
+    /// pictureFocused(0)).
     bool finishLoad();
     /// Follows the view: rows that lie more than one view away from the visible part are
     /// hidden and their backing images freed; rows near it are shown and drawn again from their
@@ -97,23 +97,23 @@ class TraceRows : public QObject {
 
   signals:
     /// A mouse button was released over traceToggle(k) (after a click toggled it).
-    void chkStnReleased(int k);
+    void traceToggleReleased(int k);
     /// tracePicture(k) received the input focus.
-    void picFocused(int k);
+    void pictureFocused(int k);
     /// A mouse button went down, the pointer moved, a button came up over tracePicture(k); button
     /// codes 1 left, 2 right, 4 middle (a move: the sum of the buttons held), x in seconds.
-    void picPressed(int k, int button, double x);
-    void picMoved(int k, int button, double x);
-    void picReleased(int k, int button);
+    void pictureMousePressed(int k, int button, double x);
+    void pictureMouseMoved(int k, int button, double x);
+    void pictureMouseReleased(int k, int button);
     /// A wheel turn over tracePicture(k), or a key on the focused tracePicture(k), asks for a
     /// TraceAction.
-    void picWheelAction(int k, int action, double x);
+    void pictureWheelAction(int k, int action, double x);
     /// The pointer moved over tracePicture(k), with or without buttons, to (x, y) in its user units
     /// (seconds, and the drawn amplitude: samples times the gain).
     void pointerMoved(int k, double x, double y);
-    void picKeyAction(int k, int action);
+    void pictureKeyAction(int k, int action);
     /// The pointer left tracePicture(k).
-    void picLeft(int k);
+    void pointerLeftPicture(int k);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

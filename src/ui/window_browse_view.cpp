@@ -154,16 +154,16 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
                      [w](bool on) { w->session().zoomAll = on; });
 
     TraceRows* rows = window.traceRows();
-    QObject::connect(rows, &TraceRows::picPressed, w, [w, v](int k, int button, double x) {
+    QObject::connect(rows, &TraceRows::pictureMousePressed, w, [w, v](int k, int button, double x) {
         guarded(kLogSelectionPress, [&] {
             selectionMousePressed(w->session(), *v, static_cast<int32_t>(k), button, x);
         });
     });
-    QObject::connect(rows, &TraceRows::picMoved, w, [w, v](int k, int button, double x) {
+    QObject::connect(rows, &TraceRows::pictureMouseMoved, w, [w, v](int k, int button, double x) {
         guarded(kLogSelectionMove,
                 [&] { selectionMouseMoved(w->session(), *v, static_cast<int32_t>(k), button, x); });
     });
-    QObject::connect(rows, &TraceRows::picReleased, w, [w, v](int k, int button) {
+    QObject::connect(rows, &TraceRows::pictureMouseReleased, w, [w, v](int k, int button) {
         guarded(kLogSelectionRelease,
                 [&] { selectionMouseReleased(w->session(), *v, static_cast<int32_t>(k), button); });
     });
@@ -176,11 +176,12 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
         else
             zoom(zoomButtonOf(a));
     };
-    QObject::connect(rows, &TraceRows::picKeyAction, w, [act](int, int action) { act(action); });
+    QObject::connect(rows, &TraceRows::pictureKeyAction, w,
+                     [act](int, int action) { act(action); });
     // The wheel acts on the trace under the pointer: that picture takes the focus first,
     // which makes its trace current.
     QObject::connect(
-        rows, &TraceRows::picWheelAction, w, [w, v, rows, act](int k, int action, double x) {
+        rows, &TraceRows::pictureWheelAction, w, [w, v, rows, act](int k, int action, double x) {
             if (k >= w->session().TraceCount)
                 return;
             if (TraceSurface* pic = rows->tracePicture(k); pic && !pic->hasFocus())
@@ -217,11 +218,11 @@ void installBrowseView(MainWindow& window) {
         w->processingControl()->processLoadedTraces();
     });
 
-    QObject::connect(window.fileRows(), &FileRows::chkFilesReleased, &window, [w, view](int k) {
+    QObject::connect(window.fileRows(), &FileRows::fileCheckReleased, &window, [w, view](int k) {
         guarded(kLogFileCheck,
                 [&] { fileCheckReleased(w->session(), *view, static_cast<int32_t>(k)); });
     });
-    QObject::connect(window.fileRows(), &FileRows::lblStnClicked, &window, [w](int k) {
+    QObject::connect(window.fileRows(), &FileRows::stationLabelClicked, &window, [w](int k) {
         guarded(kLogStationLabel, [&] {
             const auto row = static_cast<int32_t>(k);
             w->selectTraceRow(row);
@@ -230,10 +231,11 @@ void installBrowseView(MainWindow& window) {
                 stationClickScrollPosition(traces->ViewPortHeight(), row, w->session().TraceCount));
         });
     });
-    QObject::connect(window.traceRows(), &TraceRows::chkStnReleased, &window, [w, view](int k) {
-        guarded(kLogTraceToggle,
-                [&] { traceToggleReleased(w->session(), *view, static_cast<int32_t>(k)); });
-    });
+    QObject::connect(
+        window.traceRows(), &TraceRows::traceToggleReleased, &window, [w, view](int k) {
+            guarded(kLogTraceToggle,
+                    [&] { traceToggleReleased(w->session(), *view, static_cast<int32_t>(k)); });
+        });
     installTraceDisplay(window, *view);
     new PickController(window);
 }

@@ -268,8 +268,8 @@ TEST_F(FolderLoadWindowTest, RowGeometry) {
                   traces().tracePicture(k - 1)->geometry().translated(0, rowHeight));
         EXPECT_EQ(traces().traceToggle(k)->geometry(),
                   traces().traceToggle(k - 1)->geometry().translated(0, rowHeight));
-        EXPECT_EQ(traces().wavSel(k)->parentWidget(), traces().tracePicture(k));
-        EXPECT_FALSE(traces().wavSel(k)->isVisibleTo(traces().tracePicture(k)));
+        EXPECT_EQ(traces().selectionBand(k)->parentWidget(), traces().tracePicture(k));
+        EXPECT_FALSE(traces().selectionBand(k)->isVisibleTo(traces().tracePicture(k)));
         EXPECT_TRUE(traces().traceToggle(k)->isChecked());
     }
     // Every file row can be scrolled into view.
@@ -437,7 +437,7 @@ TEST_F(FolderLoadWindowTest, TheSelectionBandIsAndedOverTheTrace) {
     TinySac().length(3000).write(path("a.sac"));
     open(dir.path());
     TraceSurface* pic = traces().tracePicture(0);
-    QWidget* band = traces().wavSel(0);
+    QWidget* band = traces().selectionBand(0);
     ASSERT_TRUE(pic->hasImage());
     const QImage under = pic->image().copy();
     const QRect area(pic->width() / 4, 0, pic->width() / 2, pic->height());

@@ -112,7 +112,7 @@ TEST(ParallelLoadWindow, RowsOnScreenArePaintedAsSoonAsTheyAreDrawn) {
         ASSERT_LT(lastOnScreen + 1, window.session().TraceCount);
         // Painted while the load went on, not after its last file.
         for (int k = 0; k <= lastOnScreen; ++k) {
-            const auto at = paints.traceAtPaint.find(QStringLiteral("Pic_%1").arg(k));
+            const auto at = paints.traceAtPaint.find(QStringLiteral("tracePicture_%1").arg(k));
             ASSERT_NE(at, paints.traceAtPaint.end()) << "row " << k;
             EXPECT_LE(at->second, lastOnScreen + 1) << "row " << k;
         }

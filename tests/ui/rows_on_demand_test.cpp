@@ -77,7 +77,7 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     band.width = 20.0;
     window->session().TraceRows[k].selection = band;
     traces().showSelection(k);
-    const QRect bandPlace = traces().wavSel(k)->geometry();
+    const QRect bandPlace = traces().selectionBand(k)->geometry();
     const QImage before = traces().tracePicture(k)->grab().toImage();
 
     scrollTracesTo(1200);
@@ -91,8 +91,8 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     EXPECT_EQ(toggle->text(), caption);
     EXPECT_FALSE(files().fileCheck(k)->isChecked());
     EXPECT_TRUE(files().fileCheck(k + 1)->isChecked());
-    EXPECT_TRUE(traces().wavSel(k)->isVisibleTo(traces().tracePicture(k)));
-    EXPECT_EQ(traces().wavSel(k)->geometry(), bandPlace);
+    EXPECT_TRUE(traces().selectionBand(k)->isVisibleTo(traces().tracePicture(k)));
+    EXPECT_EQ(traces().selectionBand(k)->geometry(), bandPlace);
     EXPECT_TRUE(traces().tracePicture(k)->grab().toImage() == before) << "the same picture again";
 }
 

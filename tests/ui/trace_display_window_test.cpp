@@ -67,11 +67,11 @@ class TraceDisplayWindowTest : public WindowTest {
         const QPoint a = at(k, from);
         const QPoint b = at(k, to);
         QTest::mousePress(pic(k), Qt::RightButton, {}, a);
-        bandWhileDragging = rows().wavSel(k)->isVisible();
+        bandWhileDragging = rows().selectionBand(k)->isVisible();
         QMouseEvent move(QEvent::MouseMove, QPointF(b), pic(k)->mapToGlobal(QPointF(b)),
                          Qt::NoButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(pic(k), &move);
-        bandWidthWhileDragging = rows().wavSel(k)->width();
+        bandWidthWhileDragging = rows().selectionBand(k)->width();
         QTest::mouseRelease(pic(k), Qt::RightButton, {}, b);
         settle();
     }
@@ -144,7 +144,7 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
     const int32_t to = secondsAt(0, at(0, 160.0));
     EXPECT_TRUE(bandWhileDragging);
     EXPECT_GT(bandWidthWhileDragging, 20);
-    EXPECT_FALSE(rows().wavSel(0)->isVisible());
+    EXPECT_FALSE(rows().selectionBand(0)->isVisible());
     EXPECT_EQ(s().traces.at(0).view.window.WinStart, from);
     EXPECT_EQ(s().traces.at(0).view.window.WinEnd, to);
     EXPECT_EQ(window->utilsPage()->selectionBox(0)->text(), QString::number(from) + ".000");
@@ -275,7 +275,7 @@ TEST_F(TraceDisplayWindowTest, FailuresAreOneLogLineAndThePictureStays) {
     EXPECT_TRUE(testing::startsWith(messages[3], "CmPicZOOM_Click Division by zero"));
     EXPECT_TRUE(testing::startsWith(messages[4], "Pic_MouseUp Division by zero"));
     EXPECT_EQ(plot(0), before);
-    EXPECT_FALSE(rows().wavSel(0)->isVisible());
+    EXPECT_FALSE(rows().selectionBand(0)->isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
