@@ -68,9 +68,9 @@ void plainMinMax(std::span<const float> values, int64_t first, int64_t last) {
 
 /// Draws into one 1500 x 100 surface per trace row, as the window's rows do, and notes the
 /// samples each drawing covers.
-class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
+class BenchView : public kalvo::BrowseEvents, public kalvo::UserNotifier {
   public:
-    BenchView(kalvo::Session& session, int rows) : m_session(session) {
+    explicit BenchView(int rows) {
         for (int k = 0; k < rows; ++k) {
             m_surfaces.push_back(std::make_unique<kalvo::TraceSurface>());
             m_surfaces.back()->resize(kWidth, kHeight);
@@ -83,7 +83,9 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
     std::vector<Range> drawn;
     bool noting = false;
 
-    void drawTrace(const kalvo::TraceDrawing& d) override {
+    void traceDrawn(const kalvo::TraceDrawing& d, kalvo::DrawnAs as) override {
+        if (as == kalvo::DrawnAs::Loaded)
+            return;
         kalvo::plotTrace(d, *m_surfaces.at(static_cast<size_t>(d.row)));
         if (noting) {
             // The samples of the window, as far as the trace has them.
@@ -93,22 +95,11 @@ class BenchView : public kalvo::BrowseView, public kalvo::UserNotifier {
         }
         benchmark::DoNotOptimize(m_surfaces[static_cast<size_t>(d.row)]->image().constBits());
     }
-    void setBusy(bool) override {}
-    void showSessionState() override {}
-    void repaintWindow() override {}
-    void showFileRows() override {}
-    void removeTraceRows() override {}
-    void layoutFirstTraceRow(int32_t, bool) override {}
-    void drawLoadedTrace(const kalvo::TraceDrawing&) override {}
-    void createTraceRow(int32_t) override {}
-    void finishLoad() override {}
-    void selectTraceRow(int32_t row) override { kalvo::applySelection(m_session, row); }
     kalvo::UserNotifier& notifier() override { return *this; }
     kalvo::ErrorReport& errors() override { return m_errors; }
     void information(const std::string&) override {}
 
   private:
-    kalvo::Session& m_session;
     kalvo::ErrorLogReport m_errors;
     std::vector<std::unique_ptr<kalvo::TraceSurface>> m_surfaces;
 };
@@ -158,7 +149,7 @@ void pressSixButtons(kalvo::Session& s, BenchView& view) {
 
 void BM_zoom_day_trace(benchmark::State& state) {
     kalvo::Session& s = oneDay().session;
-    BenchView view(s, 1);
+    BenchView view(1);
     for (auto _ : state)
         pressSixButtons(s, view);
     state.counters["npts"] = s.traces.at(0).sac.npts;
@@ -167,7 +158,7 @@ BENCHMARK(BM_zoom_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_zoom_day_trace_reference(benchmark::State& state) {
     kalvo::Session& s = oneDay().session;
-    BenchView view(s, 1);
+    BenchView view(1);
     view.noting = true;
     pressSixButtons(s, view);
     int64_t samples = 0;
@@ -184,7 +175,7 @@ BENCHMARK(BM_zoom_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_zoom_day_trace_first_trend(benchmark::State& state) {
     kalvo::Session& s = oneDay().session;
-    BenchView view(s, 1);
+    BenchView view(1);
     for (auto _ : state) {
         s.TrendRemoved = {};
         s.traces.at(0).view.gain = 1.0f;
@@ -204,7 +195,7 @@ BENCHMARK(BM_zoom_day_trace_first_trend_reference)->Unit(benchmark::kMillisecond
 
 void BM_zoom_day_trace_first_trend_unfitted(benchmark::State& state) {
     kalvo::Session& s = oneDay().session;
-    BenchView view(s, 1);
+    BenchView view(1);
     for (auto _ : state) {
         s.TrendRemoved = {};
         s.TraceTrendFits->clear();
@@ -291,7 +282,7 @@ void BM_zoom_all_30_day_traces(benchmark::State& state) {
         state.SkipWithError("not every file was loaded");
         return;
     }
-    kalvo::BrowseView& view = *window.browseView();
+    kalvo::BrowseEvents& view = *window.browseEvents();
     s.zoomAll = true;
     // The drag on the first row, as the window's pointer handlers run it.
     for (auto _ : state) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browse/browse_view.h"
+#include "browse/browse_events.h"
 
 namespace kalvo {
 
@@ -8,12 +8,12 @@ namespace kalvo {
 /// destruction, whichever comes first, so every failure path restores the pointer too.
 class BusyGuard {
   public:
-    explicit BusyGuard(BrowseView& view) : m_view(view) { m_view.setBusy(true); }
+    explicit BusyGuard(BrowseEvents& events) : m_events(events) { m_events.busy(true); }
     ~BusyGuard() {
         try {
             release();
         } catch (...) {
-            // A view that fails to restore its pointer must not turn unwinding into a crash.
+            // A listener that fails to restore its pointer must not turn unwinding into a crash.
         }
     }
     BusyGuard(const BusyGuard&) = delete;
@@ -23,12 +23,12 @@ class BusyGuard {
     void release() {
         if (m_on) {
             m_on = false;
-            m_view.setBusy(false);
+            m_events.busy(false);
         }
     }
 
   private:
-    BrowseView& m_view;
+    BrowseEvents& m_events;
     bool m_on = true;
 };
 

@@ -137,26 +137,25 @@ BigEndianPrep prepareBigEndian(const std::string& path, const SacInspection& ins
 // that takes no new file, a full disk) it stays as it is on disk and is listed all the same:
 // loading reads it with its words reversed, as the conversion would have stored them. A delta
 // that rules a conversion out skips the file, as ever.
-void addBigEndianRow(Session& session, BrowseView& view, const std::string& path,
+void addBigEndianRow(Session& session, BrowseEvents& events, const std::string& path,
                      const BigEndianPrep& prep) {
     switch (prep.step) {
         case BigEndianPrep::Step::Short:
-            view.errors().failed(std::string(kLogScan) + path +
-                                 ": shorter than a SAC header, skipped");
+            events.errors().failed(std::string(kLogScan) + path +
+                                   ": shorter than a SAC header, skipped");
             return;
         case BigEndianPrep::Step::Implausible:
             return;
         case BigEndianPrep::Step::Converted:
-            view.showFileRows();
-            view.repaintWindow();
+            events.stageReached(BrowseStage::FileConverted);
             break;
         case BigEndianPrep::Step::LeftAsIs:
-            view.errors().failed(std::string(kLogScan) + "\"" + path +
-                                 "\": big-endian file left as it is on disk: " + prep.text +
-                                 "; shown from its bytes swapped in memory");
+            events.errors().failed(std::string(kLogScan) + "\"" + path +
+                                   "\": big-endian file left as it is on disk: " + prep.text +
+                                   "; shown from its bytes swapped in memory");
             break;
     }
-    addRow(session, path, view.errors());
+    addRow(session, path, events.errors());
 }
 
 // Rows of the "Files" page for the traces (segments) of a miniSEED file, from the headers of
@@ -289,7 +288,7 @@ void createRowPair(Session& session, int32_t k) {
     session.FileRows.push_back(row);
 }
 
-void changeFolder(Session& session, BrowseView& view, std::string_view folderPath) {
+void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath) {
     session.folder = currentFolderFor(folderPath);
     session.ToolsEnabled = false;
     session.refTimeText.clear();
@@ -297,22 +296,21 @@ void changeFolder(Session& session, BrowseView& view, std::string_view folderPat
         text.clear();
     session.TraceCount = 0;
     session.visibleTracesText.assign(1, kDefaultVisiblePlots);
-    removeRows(session, view, true);
+    removeRows(session, events, true);
     session.toolStripVisible = false;
-    view.showSessionState();
-    scanFolder(session, view);
+    events.stageReached(BrowseStage::FolderChanged);
+    scanFolder(session, events);
 }
 
-void scanFolder(Session& session, BrowseView& view) {
+void scanFolder(Session& session, BrowseEvents& events) {
     session.Caption = "Kalvo [" + session.folder + "]";
-    view.showSessionState();
-    BusyGuard busy(view);
+    session.visibleTracesText.assign(1, kDefaultVisiblePlots);
+    events.stageReached(BrowseStage::ScanStarted);
+    BusyGuard busy(events);
     try {
         session.TraceCount = 0;
         session.scannedSac.clear();
-        session.visibleTracesText.assign(1, kDefaultVisiblePlots);
-        view.showSessionState();
-        removeRows(session, view, true);
+        removeRows(session, events, true);
         // What conversions that were killed left behind (hidden names, never listed).
         if (!InPlaceRewritesRefused::active())
             removeLeftoverTempFiles(session.folder);
@@ -345,20 +343,20 @@ void scanFolder(Session& session, BrowseView& view) {
             if (scanned.failure)
                 std::rethrow_exception(scanned.failure);
             for (const std::string& line : scanned.testFailures)
-                view.errors().failed(line);
+                events.errors().failed(line);
             const std::string& order = scanned.inspection.order;
             if (order != kIntel && order != kMotorola) {
                 if (scanned.mseed) {
                     for (const std::string& line : scanned.mseedLines)
-                        view.errors().failed(line);
+                        events.errors().failed(line);
                     addMseedRows(session, path, scanned.mseedTraces);
                 } else if (namedLikeSac(names[n])) {
                     // Named as a SAC file but left out: said, not silent.
-                    view.errors().failed(std::string(kLogScan) + "\"" + path +
-                                         "\" left out: not a SAC file the scan accepts (shorter "
-                                         "than a header, or a reference time outside the years "
-                                         "1900 to next year, day 1 to 366, hour 0 to 24, minute "
-                                         "0 to 59 in either byte order)");
+                    events.errors().failed(
+                        std::string(kLogScan) + "\"" + path +
+                        "\" left out: not a SAC file the scan accepts (shorter than a header, or a "
+                        "reference time outside the years 1900 to next year, day 1 to 366, hour 0 "
+                        "to 24, minute 0 to 59 in either byte order)");
                 }
                 continue;
             }
@@ -369,20 +367,20 @@ void scanFolder(Session& session, BrowseView& view) {
                 // too short to hold a header (any file of 296 bytes or more can); listing it
                 // would write names into a file that is not SAC.
                 if (!scanned.inspection.holdsHeader()) {
-                    view.errors().failed(std::string(kLogScan) + path +
-                                         ": shorter than a SAC header, skipped");
+                    events.errors().failed(std::string(kLogScan) + path +
+                                           ": shorter than a SAC header, skipped");
                     continue;
                 }
-                addRow(session, path, view.errors(), &scanned.inspection.bytes);
+                addRow(session, path, events.errors(), &scanned.inspection.bytes);
             } else {
                 // Rewritten in little-endian order under its own name in one atomic step: the
                 // name holds the old or the new content at every moment, and no copy remains.
-                addBigEndianRow(session, view, path, scanned.bigEndian);
+                addBigEndianRow(session, events, path, scanned.bigEndian);
             }
             if (session.TraceCount > rowsBefore)
                 session.scannedSac.back().row = rowsBefore;
         }
-        view.showFileRows();
+        events.rowsChanged({RowsChange::FileRows});
 
         if (session.TraceCount == 0) {
             busy.release();
@@ -390,57 +388,15 @@ void scanFolder(Session& session, BrowseView& view) {
         }
         session.ToolsEnabled = true;
         session.SelectedTab = kFilesTab;
-        view.showSessionState();
-        view.repaintWindow();
-        loadTraces(session, view);
+        events.stageReached(BrowseStage::FilesListed);
+        loadTraces(session, events);
         busy.release();
-        view.repaintWindow();
+        events.stageReached(BrowseStage::FolderLoaded);
     } catch (const std::exception& e) {
         busy.release();
-        view.errors().failed(std::string(kLogScan) + e.what());
-        view.showFileRows();
+        events.errors().failed(std::string(kLogScan) + e.what());
+        events.rowsChanged({RowsChange::FileRows});
     }
-}
-
-void fileCheckReleased(Session& session, BrowseView& view, int32_t k) {
-    const bool checked = session.FileRows.at(static_cast<size_t>(k)).checked;
-    TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
-    toggle.emphasis = checked;
-    toggle.checked = checked;
-    view.selectTraceRow(k);
-}
-
-void traceToggleReleased(Session& session, BrowseView& view, int32_t k) {
-    TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
-    toggle.emphasis = toggle.checked;
-    session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
-    view.showFileRows();
-    view.selectTraceRow(k);
-    session.currentRow = k;
-    session.CurrentTrace = k + 1;
-}
-
-void applySelection(Session& session, int32_t row) {
-    // After a load that ended early, rows of the later traces do not exist: the rows that do
-    // are coloured, a file row without its toggle by its own check box.
-    for (size_t k = 0; k < static_cast<size_t>(std::max<int32_t>(session.TraceCount, 0)); ++k) {
-        const bool hasToggle = k < session.TraceRows.size();
-        const bool hasFileRow = k < session.FileRows.size();
-        if (!hasToggle && !hasFileRow)
-            break;
-        const bool checked = hasToggle ? session.TraceRows[k].checked : session.FileRows[k].checked;
-        const Rgb background = checked ? session.CheckedRowColor : session.UncheckedRowColor;
-        if (hasToggle) {
-            session.TraceRows[k].emphasis = checked;
-            session.TraceRows[k].background = background;
-        }
-        if (hasFileRow)
-            session.FileRows[k].background = background;
-    }
-    session.FileRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
-    session.TraceRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
-    session.currentRow = row;
-    session.CurrentTrace = row + 1;
 }
 
 int32_t stationClickScrollPosition(double viewPortHeight, int32_t k, int32_t count) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browse/browse_view.h"
+#include "browse/browse_events.h"
 #include "browse/session.h"
 
 namespace kalvo {
@@ -31,31 +31,18 @@ std::string currentFolderFor(std::string_view folderPath);
 
 /// The folder change: disables the tools, empties the selection texts, TraceCount 0, removes the
 /// rows, hides the tool strip, then scans the folder with scanFolder.
-void changeFolder(Session& session, BrowseView& view, std::string_view folderPath);
+void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath);
 
 /// Removes what killed conversions left in folder, tests every file of it, converts
 /// big-endian SAC files in place where they may be rewritten (the others are listed as they are
 /// on disk), lists every SAC file as one row and, when at least one was found, enables the
 /// tools and loads them all.
 /// Failures end the scan with one log line (kLogScan).
-void scanFolder(Session& session, BrowseView& view);
+void scanFolder(Session& session, BrowseEvents& events);
 
 /// Creates detected-file row k (k >= 1, directly after the last row): caption "STN" + k,
 /// visible, row 0's colours. The scan sets its texts and check state right afterwards.
 void createRowPair(Session& session, int32_t k);
-
-/// Mouse button released over fileCheck(k): mirror its state to the trace toggle and select k.
-void fileCheckReleased(Session& session, BrowseView& view, int32_t k);
-
-/// Mouse button released over the trace toggle traceToggle(k), after a click toggled it: its
-/// emphasis and fileCheck(k) follow its checked state, then selectTraceRow(k); currentRow = k and
-/// CurrentTrace = k + 1.
-void traceToggleReleased(Session& session, BrowseView& view, int32_t k);
-
-/// Row colours and toggle emphasis for a selection of `row` (the state part of selectTraceRow):
-/// every row checked -> CheckedRowColor, unchecked -> UncheckedRowColor, `row` ->
-/// SelectedRowColor; currentRow = row, CurrentTrace = row + 1.
-void applySelection(Session& session, int32_t row);
 
 /// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
 /// product in 64 bits (so that it holds for any row of a long list) and the division in

@@ -161,35 +161,34 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
     return onAxis;
 }
 
-void removeRows(Session& session, BrowseView& view, bool alsoFileRows) {
+void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows) {
     try {
         session.TraceRows.at(0).visible = false;
         session.FileRows.at(0).visible = false;
         // Highest index first, as the rows were stacked.
         while (session.TraceRows.size() > 1)
             session.TraceRows.pop_back();
-        view.removeTraceRows();
+        events.rowsChanged({RowsChange::TraceRowsRemoved});
         if (alsoFileRows) {
             while (session.FileRows.size() > 1)
                 session.FileRows.pop_back();
         }
-        view.showFileRows();
+        events.rowsChanged({RowsChange::FileRows});
     } catch (const std::exception& e) {
-        view.errors().failed(std::string(kLogRemoveRows) + e.what());
+        events.errors().failed(std::string(kLogRemoveRows) + e.what());
     }
 }
 
-void loadTraces(Session& session, BrowseView& view) {
-    BusyGuard busy(view);
+void loadTraces(Session& session, BrowseEvents& events) {
+    BusyGuard busy(events);
     bool drawingRows = false;
     try {
         const int32_t count = session.TraceCount;
         session.resetTraces(count);
         session.toolStripVisible = true;
-        view.showSessionState();
-        view.repaintWindow();
+        events.stageReached(BrowseStage::LoadStarted);
         session.statusText = "Please wait loading... 1/" + Str(count);
-        view.showSessionState();
+        events.progress(0, count);
         std::vector<std::string> paths;
         std::vector<int32_t> segments;
         paths.reserve(static_cast<size_t>(count));
@@ -206,25 +205,24 @@ void loadTraces(Session& session, BrowseView& view) {
         if (!session.headersOnly)
             pool.emplace(std::move(paths), session.removeGaps, readThreadCount(),
                          TraceReadPool::kStripeValues, std::move(segments));
-        const std::vector<bool> onAxis = placeOnTimeAxis(session, count, view.errors());
+        const std::vector<bool> onAxis = placeOnTimeAxis(session, count, events.errors());
 
         const int32_t visible = visiblePlotsCount(session, count);
-        view.showSessionState();
-        view.layoutFirstTraceRow(visible, true);
+        events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, visible, true});
         session.TraceRows.at(0).checked = true;
         session.TraceRows.at(0).emphasis = true;
 
         // The rows on screen are painted together, their waveforms on worker threads; those
         // drawn so far are painted whenever the next file is not read yet.
-        view.beginDrawingRows();
+        events.rowsDrawing(true);
         drawingRows = true;
         for (int32_t i = 1; i <= count; ++i) {
             if (pool && !pool->ready(static_cast<size_t>(i - 1))) {
-                view.endDrawingRows();
-                view.beginDrawingRows();
+                events.rowsDrawing(false);
+                events.rowsDrawing(true);
             }
             session.statusText = loadingStatusText(i, count);
-            view.showLoadProgress(i, count);
+            events.progress(i, count);
             session.CurrentTrace = i;
             TraceRecord& trace = session.traces.at(static_cast<size_t>(i - 1));
             // The reader empties both buffers first: a file that cannot be read leaves its own
@@ -245,10 +243,10 @@ void loadTraces(Session& session, BrowseView& view) {
             SacHeader read;
             SampleArray samples;
             for (const std::string& line : prepared.lines)
-                view.errors().failed(line);
+                events.errors().failed(line);
             // A miniSEED trace has nothing to correct on disk: it keeps its bytes.
-            applySacRead(std::move(prepared.read), trace.path, read, samples, view.notifier(),
-                         view.errors());
+            applySacRead(std::move(prepared.read), trace.path, read, samples, events.notifier(),
+                         events.errors());
             if (prepared.failure)
                 std::rethrow_exception(prepared.failure);
             // Off the time axis: its header is kept, its row stays blank.
@@ -266,40 +264,44 @@ void loadTraces(Session& session, BrowseView& view) {
             trace.meta = sacTraceMeta(header);
             trace.markers = markersOf(header);
             session.currentRow = i - 1;
-            showTraceRowAndCreateNext(session, view, i, count);
+            showTraceRowAndCreateNext(session, events, i, count);
         }
         drawingRows = false;
-        view.endDrawingRows();
+        events.rowsDrawing(false);
         session.statusText = "Reference time= " + session.refTimeText;
-        view.showSessionState();
+        events.stageReached(BrowseStage::TracesLoaded);
     } catch (const std::exception& e) {
         if (drawingRows) {
             // The rows drawn before the failure.
             drawingRows = false;
             try {
-                view.endDrawingRows();
+                events.rowsDrawing(false);
             } catch (...) {
             }
         }
-        view.errors().failed(std::string(kLogLoad) + e.what());
+        events.errors().failed(std::string(kLogLoad) + e.what());
     }
     try {
+        // The first trace is current once the load is over.
         session.currentRow = 0;
+        if (session.TraceCount > 0)
+            session.CurrentTrace = 1;
         busy.release();
-        view.finishLoad();
+        events.stageReached(BrowseStage::LoadEnded);
     } catch (const std::exception& e) {
-        view.errors().failed(std::string(kLogLoad) + e.what());
+        events.errors().failed(std::string(kLogLoad) + e.what());
     }
 }
 
-void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, int32_t count) {
+void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t i, int32_t count) {
     TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
     row.visible = true;
     const FileRowState& file = session.FileRows.at(static_cast<size_t>(i - 1));
     row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
     const TraceRecord& trace = session.traceNumber(i);
-    view.drawLoadedTrace(
-        session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.display, trace.displayPyramid()));
+    events.traceDrawn(
+        session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.display, trace.displayPyramid()),
+        DrawnAs::Loaded);
     if (i < count) {
         TraceRowState next;
         // Every new toggle takes over the checked state of traceToggle(0).
@@ -310,7 +312,7 @@ void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, in
         // Rows beyond i are stale when the rows were not unloaded before.
         session.TraceRows.resize(static_cast<size_t>(i));
         session.TraceRows.push_back(next);
-        view.createTraceRow(i);
+        events.rowsChanged({RowsChange::TraceRowAdded, i});
     }
 }
 

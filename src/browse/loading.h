@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "browse/browse_view.h"
+#include "browse/browse_events.h"
 #include "browse/session.h"
 
 namespace kalvo {
@@ -11,7 +11,7 @@ namespace kalvo {
 /// Loads every listed file onto the common time axis and draws it. Failures end the load with
 /// one log line (kLogLoad). A file that cannot be read keeps its own header and an
 /// empty sample array (a blank row); the load goes on.
-void loadTraces(Session& session, BrowseView& view);
+void loadTraces(Session& session, BrowseEvents& events);
 
 /// referenceTime (the minute of the earliest first sample), each trace's startSeconds (when its
 /// first sample was recorded, reference time + b, after referenceTime) and startSec (the whole
@@ -25,12 +25,12 @@ void loadTraces(Session& session, BrowseView& view);
 std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors);
 
 /// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
-void removeRows(Session& session, BrowseView& view, bool alsoFileRows);
+void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows);
 
 /// Shows trace row i - 1 with its station caption and draws trace i into it; when trace i is
 /// not the last of `count`, creates row i, whose toggle takes over the checked state of
 /// traceToggle(0). The load and the reset of all traces build their rows this way.
-void showTraceRowAndCreateNext(Session& session, BrowseView& view, int32_t i, int32_t count);
+void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t i, int32_t count);
 
 /// The visible-plots count V for N traces from Session.TxtTraces (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites visibleTracesText as it says.

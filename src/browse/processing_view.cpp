@@ -34,12 +34,12 @@ std::string whyTraceNotProcessable(const Session& session, int32_t i) {
     return whyNotProcessable(session.traceNumber(i).sac);
 }
 
-void showProcessedTrace(Session& session, BrowseView& view, int32_t i, ProcessedTrace&& result,
+void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, ProcessedTrace&& result,
                         const ProcessingOptions& options) {
     TraceRecord& trace = session.traceNumber(i);
     if (result.refused()) {
-        view.errors().failed(std::string(kLogProcessTraces) + "\"" + trace.path +
-                             "\" not processed: " + result.refusal);
+        events.errors().failed(std::string(kLogProcessTraces) + "\"" + trace.path +
+                               "\" not processed: " + result.refusal);
         trace.processed.clear();
         trace.processedPyramid = nullptr;
         setNote(session, i, "not processed: " + result.refusal);
@@ -49,10 +49,10 @@ void showProcessedTrace(Session& session, BrowseView& view, int32_t i, Processed
         setNote(session, i, options.label());
     }
     trace.display = trace.drawnSamples();
-    redrawTraceAsViewed(session, view, i);
+    redrawTraceAsViewed(session, events, i);
 }
 
-void showRawTraces(Session& session, BrowseView& view) {
+void showRawTraces(Session& session, BrowseEvents& events) {
     for (int32_t i = 1; i <= static_cast<int32_t>(session.traces.size()); ++i) {
         TraceRecord& trace = session.traceNumber(i);
         const bool wasProcessed = !trace.display.sharesWith(trace.original);
@@ -63,11 +63,11 @@ void showRawTraces(Session& session, BrowseView& view) {
         trace.display = trace.original;
         setNote(session, i, {});
         if (wasProcessed || hadNote)
-            redrawTraceAsViewed(session, view, i);
+            redrawTraceAsViewed(session, events, i);
     }
 }
 
-void redrawTraceAsViewed(Session& session, BrowseView& view, int32_t i) {
+void redrawTraceAsViewed(Session& session, BrowseEvents& events, int32_t i) {
     TraceRecord& trace = session.traceNumber(i);
     const int32_t npts = trace.sac.npts;
     int32_t first = 1;
@@ -80,10 +80,11 @@ void redrawTraceAsViewed(Session& session, BrowseView& view, int32_t i) {
     // A trace zoomed in vertically is drawn without its least-squares line, as the zoom drew it.
     const TrendRemovedSamples drawn =
         trace.view.gain > 1.0f
-            ? trendRemovedSamples(session, i, view.errors())
+            ? trendRemovedSamples(session, i, events.errors())
             : TrendRemovedSamples{trace.display, trace.displayPyramid(), nullptr};
-    view.drawTrace(
-        session.drawingOf(i, i - 1, first, last, drawn.samples, drawn.pyramid, drawn.detrended));
+    events.traceDrawn(
+        session.drawingOf(i, i - 1, first, last, drawn.samples, drawn.pyramid, drawn.detrended),
+        DrawnAs::Redrawn);
 }
 
 }  // namespace kalvo

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/browse_view.h"
+#include "browse/browse_events.h"
 #include "browse/session.h"
 #include "signal/processing.h"
 #include "signal/trace_processing.h"
@@ -24,14 +24,14 @@ std::string whyTraceNotProcessable(const Session& session, int32_t i);
 /// drawn, with their pyramid, the row's note says what was done ("BP 1-10 Hz, 4, zero-phase"),
 /// and the row is drawn again over the window it shows, zoom and selection unchanged. A trace
 /// that refused it shows its raw samples, notes "not processed" and logs one line.
-void showProcessedTrace(Session& session, BrowseView& view, int32_t i, ProcessedTrace&& result,
+void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, ProcessedTrace&& result,
                         const ProcessingOptions& options);
 
 /// Every trace shows its raw samples again, without a note; rows that showed processed samples
 /// are drawn again.
-void showRawTraces(Session& session, BrowseView& view);
+void showRawTraces(Session& session, BrowseEvents& events);
 
 /// Draws trace i (1-based) again from its samples drawn, over the window its row shows.
-void redrawTraceAsViewed(Session& session, BrowseView& view, int32_t i);
+void redrawTraceAsViewed(Session& session, BrowseEvents& events, int32_t i);
 
 }  // namespace kalvo

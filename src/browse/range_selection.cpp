@@ -35,33 +35,32 @@ SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
 
 }  // namespace
 
-void selectionMousePressed(Session& s, BrowseView& view, int32_t k, int button, double x) {
+void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int button, double x) {
     const int32_t cur = traceOfRow(s, k);
     s.CurrentTrace = cur;
     if (button != kRightButton)
         return;
 
-    const SampleRange extremes = wholeTraceExtremes(s.traceNumber(cur), view.errors());
+    const SampleRange extremes = wholeTraceExtremes(s.traceNumber(cur), events.errors());
     // From its maximum down to its minimum: the band spans the picture's whole height.
     // The height in double precision: that of the largest finite samples overflows a float.
-    view.setPictureVerticalScale(
-        k, extremes.max,
-        std::fabs(static_cast<double>(extremes.max) - static_cast<double>(extremes.min)));
+    const SelectionChange::VerticalScale scale{
+        extremes.max,
+        std::fabs(static_cast<double>(extremes.max) - static_cast<double>(extremes.min))};
     s.Selecting = true;
     const SelectionStart start = selectionPressedAt(x);
     s.traceNumber(cur).view.window.WinStart = start.winStart;
     s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
-    view.showSelection(k);
     setCutText(s.selectionTexts, kCutBegin, secondsText(start.winStart));
-    view.showSessionState();
+    events.selectionChanged({k, scale});
 }
 
-void selectionMouseMoved(Session& s, BrowseView& view, int32_t k, int button, double x) {
+void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button, double x) {
     if ((button & kRightButton) == 0)
         return;
     if (!s.Selecting) {
         setCutText(s.selectionTexts, kCutBegin, plainNumberText(x));
-        view.showSessionState();
+        events.selectionChanged({k});
         return;
     }
     const int32_t cur = s.CurrentTrace;
@@ -69,24 +68,23 @@ void selectionMouseMoved(Session& s, BrowseView& view, int32_t k, int button, do
     TraceView& traceView = s.traceNumber(cur).view;
     const SelectionEnd end = selectionMovedTo(x, traceView.window.WinStart, band.left);
     band.width = end.bandWidth;
-    view.showSelection(k);
     traceView.window.WinEnd = end.winEnd;
     traceView.zoomed = true;
     setCutText(s.selectionTexts, kCutEnd, secondsText(end.winEnd));
     setCutText(s.selectionTexts, kCutLength,
                secondsText(cutTextValue(s.selectionTexts[kCutEnd]) -
                            cutTextValue(s.selectionTexts[kCutBegin])));
-    view.showSessionState();
+    events.selectionChanged({k});
 }
 
-void selectionMouseReleased(Session& s, BrowseView& view, int32_t k, int button) {
+void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int button) {
     if (button != kRightButton)
         return;
     const int32_t cur = traceOfRow(s, k);
     s.CurrentTrace = cur;
-    BusyGuard busy(view);
+    BusyGuard busy(events);
     s.TraceRows.at(static_cast<size_t>(k)).selection.visible = false;
-    view.showSelection(k);
+    events.selectionChanged({k});
     s.Selecting = false;
 
     // The range dragged on this trace serves every trace drawn, each in its own intervals.
@@ -97,20 +95,21 @@ void selectionMouseReleased(Session& s, BrowseView& view, int32_t k, int button)
         const float delta = trace.sac.delta;
         const int32_t iB = samplePosition(range.WinStart, delta);
         const int32_t iE = samplePosition(range.WinEnd, delta);
-        view.drawTrace(s.drawingOf(j, row, iB, iE, trace.display, trace.displayPyramid()));
+        events.traceDrawn(s.drawingOf(j, row, iB, iE, trace.display, trace.displayPyramid()),
+                          DrawnAs::Redrawn);
     };
     if (s.zoomAll) {
         // The rows are painted together when all are drawn (also those drawn before a
         // failure).
-        view.beginDrawingRows();
+        events.rowsDrawing(true);
         try {
             for (int32_t j = 1; j <= s.TraceCount; ++j)
                 draw(j, j - 1);
         } catch (...) {
-            view.endDrawingRows();
+            events.rowsDrawing(false);
             throw;
         }
-        view.endDrawingRows();
+        events.rowsDrawing(false);
         s.currentRow = k;
     } else {
         s.currentRow = k;

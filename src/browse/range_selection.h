@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "browse/browse_view.h"
+#include "browse/browse_events.h"
 #include "browse/session.h"
 
 namespace kalvo {
@@ -16,15 +16,15 @@ namespace kalvo {
 /// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
 /// (WinStart, the band selectionBand(k), selectionBox(0) with three decimals, the picture's
 /// vertical scale set to the trace's own minimum and maximum).
-void selectionMousePressed(Session& session, BrowseView& view, int32_t k, int button, double x);
+void selectionMousePressed(Session& session, BrowseEvents& events, int32_t k, int button, double x);
 
 /// Pointer moved with the right button held: while selecting, the band, WinEnd, the view's zoomed,
 /// selectionBox(1) and selectionBox(2) follow x (at least 1 s right of the start); otherwise
 /// selectionBox(0) shows x.
-void selectionMouseMoved(Session& session, BrowseView& view, int32_t k, int button, double x);
+void selectionMouseMoved(Session& session, BrowseEvents& events, int32_t k, int button, double x);
 
 /// Pointer released: for the right button the band goes, and the trace (or, with zoomAll,
 /// every trace with its own sample interval) is drawn through the selected range.
-void selectionMouseReleased(Session& session, BrowseView& view, int32_t k, int button);
+void selectionMouseReleased(Session& session, BrowseEvents& events, int32_t k, int button);
 
 }  // namespace kalvo

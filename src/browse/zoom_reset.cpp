@@ -68,11 +68,11 @@ namespace {
 
 /// Trace n drawn through its window as a button draws it: in full, or through the window in
 /// its own sample positions; with the line removed for the vertical zoom in.
-void drawThroughWindow(Session& s, BrowseView& view, int32_t n, ZoomRedraw redraw,
+void drawThroughWindow(Session& s, BrowseEvents& events, int32_t n, ZoomRedraw redraw,
                        bool removeTrend) {
     const TraceRecord& trace = s.traceNumber(n);
     const TrendRemovedSamples drawn =
-        removeTrend ? trendRemovedSamples(s, n, view.errors())
+        removeTrend ? trendRemovedSamples(s, n, events.errors())
                     : TrendRemovedSamples{trace.display, trace.pyramid, nullptr};
     const bool full = redraw == ZoomRedraw::Full;
     const int32_t iB = full ? 1 : samplePosition(trace.view.window.WinStart, trace.sac.delta);
@@ -82,15 +82,15 @@ void drawThroughWindow(Session& s, BrowseView& view, int32_t n, ZoomRedraw redra
         s.drawingOf(n, n - 1, iB, iE, drawn.samples, drawn.pyramid, drawn.detrended);
     // Rows that share one window show the same part of the common axis.
     drawing.keepWindowStart = true;
-    view.drawTrace(std::move(drawing));
+    events.traceDrawn(std::move(drawing), DrawnAs::Redrawn);
 }
 
 /// "Move all traces together": every trace but `cur` takes the window and the zoomed state of
 /// trace `cur` (a vertical zoom changes each trace's own gain) and is drawn as it was.
-void followCurrentTrace(Session& s, BrowseView& view, int32_t cur, int index, ZoomRedraw redraw,
+void followCurrentTrace(Session& s, BrowseEvents& events, int32_t cur, int index, ZoomRedraw redraw,
                         bool removeTrend) {
     const TraceView& lead = s.traceNumber(cur).view;
-    view.beginDrawingRows();
+    events.rowsDrawing(true);
     try {
         for (int32_t n = 1; n <= s.TraceCount; ++n) {
             if (n == cur)
@@ -101,18 +101,18 @@ void followCurrentTrace(Session& s, BrowseView& view, int32_t cur, int index, Zo
             trace.view.window = lead.window;
             trace.view.zoomed = lead.zoomed;
             if (redraw != ZoomRedraw::None)
-                drawThroughWindow(s, view, n, redraw, removeTrend);
+                drawThroughWindow(s, events, n, redraw, removeTrend);
         }
     } catch (...) {
-        view.endDrawingRows();
+        events.rowsDrawing(false);
         throw;
     }
-    view.endDrawingRows();
+    events.rowsDrawing(false);
 }
 
 }  // namespace
 
-void zoomAboutTime(Session& s, BrowseView& view, double seconds, bool zoomIn,
+void zoomAboutTime(Session& s, BrowseEvents& events, double seconds, bool zoomIn,
                    TraceWindowRecord shown) {
     const int32_t cur = loadedCurrentTrace(s);
     TraceRecord& trace = s.traceNumber(cur);
@@ -126,12 +126,12 @@ void zoomAboutTime(Session& s, BrowseView& view, double seconds, bool zoomIn,
     TraceDrawing drawing = s.drawingOf(cur, s.currentRow, iB, iE, trace.display, trace.pyramid);
     // The time under the pointer stays there, also where the window begins before the trace.
     drawing.keepWindowStart = true;
-    view.drawTrace(std::move(drawing));
+    events.traceDrawn(std::move(drawing), DrawnAs::Redrawn);
     if (s.options.together)
-        followCurrentTrace(s, view, cur, -1, ZoomRedraw::Window, false);
+        followCurrentTrace(s, events, cur, -1, ZoomRedraw::Window, false);
 }
 
-void pressZoomButton(Session& s, BrowseView& view, int index) {
+void pressZoomButton(Session& s, BrowseEvents& events, int index) {
     if (index < 0 || index >= kZoomButtons)
         return;
     const int32_t cur = loadedCurrentTrace(s);
@@ -146,12 +146,12 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
     trace.view = step.view;
     if (step.redraw == ZoomRedraw::None) {
         if (s.options.together)
-            followCurrentTrace(s, view, cur, index, step.redraw, false);
+            followCurrentTrace(s, events, cur, index, step.redraw, false);
         return;
     }
 
     const TrendRemovedSamples drawn =
-        step.removeTrend ? trendRemovedSamples(s, cur, view.errors())
+        step.removeTrend ? trendRemovedSamples(s, cur, events.errors())
                          : TrendRemovedSamples{trace.display, trace.displayPyramid(), nullptr};
     const bool full = step.redraw == ZoomRedraw::Full;
     TraceDrawing drawing =
@@ -159,59 +159,58 @@ void pressZoomButton(Session& s, BrowseView& view, int index) {
                     drawn.samples, drawn.pyramid, drawn.detrended);
     // Moving together, every row shows the window's part of the common axis.
     drawing.keepWindowStart = s.options.together;
-    view.drawTrace(std::move(drawing));
+    events.traceDrawn(std::move(drawing), DrawnAs::Redrawn);
     if (s.options.together)
-        followCurrentTrace(s, view, cur, index, step.redraw, step.removeTrend);
+        followCurrentTrace(s, events, cur, index, step.redraw, step.removeTrend);
 }
 
-void resetCurrentTrace(Session& s, BrowseView& view) {
+void resetCurrentTrace(Session& s, BrowseEvents& events) {
     try {
         const int32_t cur = loadedCurrentTrace(s);
         if (s.options.together) {
             // Every trace is reset, each in its own row, the rows staying as they are.
-            view.beginDrawingRows();
+            events.rowsDrawing(true);
             for (int32_t n = 1; n <= s.TraceCount; ++n) {
                 TraceRecord& trace = s.traceNumber(n);
                 trace.view = TraceView{};
                 trace.display = trace.original;
-                view.drawTrace(
-                    s.drawingOf(n, n - 1, 1, trace.sac.npts, trace.original, trace.pyramid));
+                events.traceDrawn(
+                    s.drawingOf(n, n - 1, 1, trace.sac.npts, trace.original, trace.pyramid),
+                    DrawnAs::Redrawn);
             }
-            view.endDrawingRows();
+            events.rowsDrawing(false);
             return;
         }
         TraceRecord& trace = s.traceNumber(cur);
         trace.view = TraceView{};
         trace.display = trace.drawnSamples();
-        view.drawTrace(s.drawingOf(cur, s.currentRow, 1, trace.sac.npts, trace.display,
-                                   trace.displayPyramid()));
+        events.traceDrawn(s.drawingOf(cur, s.currentRow, 1, trace.sac.npts, trace.display,
+                                      trace.displayPyramid()),
+                          DrawnAs::Redrawn);
     } catch (const std::exception& e) {
-        view.errors().failed(std::string(kLogReset) + e.what());
+        events.errors().failed(std::string(kLogReset) + e.what());
     }
 }
 
-void resetAllTraces(Session& s, BrowseView& view) {
+void resetAllTraces(Session& s, BrowseEvents& events) {
     if (s.TraceCount == 0) {
-        removeRows(s, view, true);
+        removeRows(s, events, true);
         return;
     }
-    BusyGuard busy(view);
+    BusyGuard busy(events);
     try {
         const int32_t count = s.TraceCount;
         const int32_t visible = visiblePlotsCount(s, count);
-        view.showSessionState();
-        view.scrollTracesToTop();
-        removeRows(s, view, false);
-        view.repaintWindow();
-
-        view.layoutFirstTraceRow(visible, false);
+        events.stageReached(BrowseStage::ResetStarted);
+        removeRows(s, events, false);
+        events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, visible, false});
         TraceRowState& first = s.TraceRows.at(0);
         first.checked = true;
         first.emphasis = true;
         first.visible = true;
         first.background = kResetToggleBack;
         s.FileRows.at(0).visible = true;
-        view.showFileRows();
+        events.rowsChanged({RowsChange::FileRows});
 
         for (int32_t i = 1; i <= count; ++i) {
             s.CurrentTrace = i;
@@ -219,18 +218,18 @@ void resetAllTraces(Session& s, BrowseView& view) {
             TraceRecord& trace = s.traceNumber(i);
             trace.view = TraceView{};
             trace.display = trace.drawnSamples();
-            showTraceRowAndCreateNext(s, view, i, count);
+            showTraceRowAndCreateNext(s, events, i, count);
         }
     } catch (const std::exception& e) {
-        view.errors().failed(std::string(kLogReset) + e.what());
+        events.errors().failed(std::string(kLogReset) + e.what());
     }
     try {
         busy.release();
         s.currentRow = 0;
-        view.finishLoad();
         s.CurrentTrace = 1;
+        events.stageReached(BrowseStage::LoadEnded);
     } catch (const std::exception& e) {
-        view.errors().failed(std::string(kLogReset) + e.what());
+        events.errors().failed(std::string(kLogReset) + e.what());
     }
 }
 

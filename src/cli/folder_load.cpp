@@ -1,7 +1,7 @@
 #include "cli/folder_load.h"
 
 #include "browse/folder_scan.h"
-#include "cli/headless_view.h"
+#include "cli/headless_events.h"
 #include "cli/progress.h"
 
 namespace kalvo::cli {
@@ -25,14 +25,14 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
                 FailureReport& failures) {
     prepareSession(session);
     Progress progress(io.err, io.errIsTerminal);
-    HeadlessBrowseView view(session, progress, io.err, failures);
-    changeFolder(session, view, folder);
+    HeadlessBrowseEvents events(progress, io.err, failures);
+    changeFolder(session, events, folder);
     progress.clear();
     if (session.TraceCount == 0) {
         failures.fail("no SAC file in " + session.folder);
         return false;
     }
-    if (!session.ToolsEnabled) {
+    if (!events.filesListed()) {
         failures.fail("the scan of " + session.folder + " ended early; nothing was done");
         return false;
     }

@@ -5,7 +5,7 @@
 #include "browse/scan_preview.h"
 #include "browse/session.h"
 #include "cli/command_line.h"
-#include "cli/headless_view.h"
+#include "cli/headless_events.h"
 #include "cli/progress.h"
 #include "sac/byte_order.h"
 #include "sac/sac_inspection.h"
@@ -37,8 +37,8 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         // no sample needs to be read for it.
         session.headersOnly = true;
         Progress progress(io.err, io.errIsTerminal);
-        HeadlessBrowseView view(session, progress, io.err, failures);
-        changeFolder(session, view, folder);
+        HeadlessBrowseEvents events(progress, io.err, failures);
+        changeFolder(session, events, folder);
         before.folder = session.folder;
         for (const Session::ScannedSac& scanned : session.scannedSac)
             before.files.push_back(

@@ -39,7 +39,7 @@ ConvertRequest ConvertPanel::request() const {
 
 void ConvertPanel::convertClicked() {
     guarded(kLogConvert, [&] {
-        BusyGuard busy(*m_window.browseView());
+        BusyGuard busy(*m_window.browseEvents());
         const ConvertRequest r = request();
         m_lastResult = ConvertResult{};
         m_lastResult = convertTraces(r, m_errors);

@@ -36,12 +36,12 @@ CutRequest CutPanel::request() const {
 void CutPanel::cutClicked() {
     guarded(kLogCut, [&] {
         const UtilsPage& page = *m_window.utilsPage();
-        BrowseView& view = *m_window.browseView();
+        BrowseEvents& events = *m_window.browseEvents();
         const CutRequest r = request();
         if (!hasCutRange(r)) {
             m_lastResult = CutResult{};
             m_lastResult.noSelection = true;
-            view.notifier().information(kNoSelectionText);
+            events.notifier().information(kNoSelectionText);
             return;
         }
         if (r.overwrite) {
@@ -61,7 +61,7 @@ void CutPanel::cutClicked() {
                 return;
             }
         }
-        BusyGuard busy(view);
+        BusyGuard busy(events);
         m_lastResult = CutResult{};
         m_lastResult = cutRange(r, m_errors);
         // The window shows what the files hold now, not what they held.

@@ -35,12 +35,12 @@ void HeaderSavePanel::saveHeaderClicked() {
         const TraceRecord& trace = s.traceNumber(s.CurrentTrace);
         if (trace.isMseed()) {
             // Its file is miniSEED, shown with the header mseed2sac would write: never written.
-            m_window.browseView()->notifier().information(
+            m_window.browseEvents()->notifier().information(
                 "\"" + trace.path +
                 "\" is a miniSEED file: it has no SAC header to save. Nothing was written.");
             return;
         }
-        BusyGuard busy(*m_window.browseView());
+        BusyGuard busy(*m_window.browseEvents());
         const HeaderSaveRequest r = request();
         m_lastResult = saveHeader(r, m_errors);
         HeaderGrid& grid = *m_window.headerGrid();

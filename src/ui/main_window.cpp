@@ -47,12 +47,13 @@
 #include "ui/picture_export.h"
 #include "ui/processing_control.h"
 #include "ui/processing_panel.h"
+#include "ui/row_selection.h"
 #include "ui/status_line.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/twips_layout.h"
 #include "ui/view_settings.h"
-#include "ui/window_browse_view.h"
+#include "ui/window_browse_events.h"
 
 namespace kalvo {
 
@@ -116,7 +117,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         list->setSmallChangeV(row);
     }
     connectControls();
-    installBrowseView(*this);
+    installBrowseEvents(*this);
     m_convertPanel = new ConvertPanel(*this);
     m_mergePanel = new MergePanel(*this);
     m_cutPanel = new CutPanel(*this);
@@ -454,8 +455,8 @@ bool MainWindow::openFolder(const QString& folder) {
     return true;
 }
 
-void MainWindow::setBrowseView(std::unique_ptr<BrowseView> view) {
-    m_browseView = std::move(view);
+void MainWindow::setBrowseEvents(std::unique_ptr<BrowseEvents> events) {
+    m_browseEvents = std::move(events);
 }
 
 void MainWindow::setFolderChangeHook(FolderChangeHook hook) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "browse/browse_view.h"
+#include "browse/browse_events.h"
 #include "browse/session.h"
 
 class QAction;
@@ -147,10 +147,10 @@ class MainWindow : public QMainWindow {
     /// already (the command line's folder). False when the folder cannot be opened.
     bool openFolder(const QString& folder);
 
-    /// The browse code's view of this window (the BrowseView of window_browse_view.*); the
-    /// window owns it.
-    void setBrowseView(std::unique_ptr<BrowseView> view);
-    BrowseView* browseView() const { return m_browseView.get(); }
+    /// What the browse procedures report to this window (window_browse_events.*); the window
+    /// owns it.
+    void setBrowseEvents(std::unique_ptr<BrowseEvents> events);
+    BrowseEvents* browseEvents() const { return m_browseEvents.get(); }
 
     /// What a folder change runs (the browse code's changeFolder with this window's view).
     using FolderChangeHook = std::function<void(const std::string& folderPath)>;
@@ -183,7 +183,7 @@ class MainWindow : public QMainWindow {
 
     Session m_session;
     MarkerTextAt m_markerTextAt;
-    std::unique_ptr<BrowseView> m_browseView;
+    std::unique_ptr<BrowseEvents> m_browseEvents;
     ProcessingPanel* m_processingPanel = nullptr;
     ProcessingControl* m_processingControl = nullptr;
     FolderChangeHook m_folderChangeHook;

@@ -26,7 +26,7 @@ MergeRequest MergePanel::request() const {
 
 void MergePanel::mergeClicked() {
     guarded(kLogMerge, [&] {
-        BusyGuard busy(*m_window.browseView());
+        BusyGuard busy(*m_window.browseEvents());
         m_lastResult = MergeResult{};
         m_lastResult = mergeTraces(request(), m_errors);
         if (!m_lastResult.openFolder.empty())

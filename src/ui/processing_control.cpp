@@ -36,7 +36,7 @@ void ProcessingControl::choose(const ProcessingOptions& options) {
         return;
     }
     cancel();
-    showRawTraces(m_window.session(), *m_window.browseView());
+    showRawTraces(m_window.session(), *m_window.browseEvents());
     if (!m_window.session().traces.empty())
         showStatus("Processing off: raw samples");
 }
@@ -126,7 +126,7 @@ void ProcessingControl::showResult(uint64_t generation, std::size_t index,
         if (m_firstRefusal.empty())
             m_firstRefusal = session.traces[index].path + ": " + result.refusal;
     }
-    showProcessedTrace(session, *m_window.browseView(), static_cast<int32_t>(index + 1),
+    showProcessedTrace(session, *m_window.browseEvents(), static_cast<int32_t>(index + 1),
                        std::move(result), m_options);
     const QString label = QString::fromStdString(m_options.label());
     if (m_arrived < m_expected) {

@@ -87,7 +87,11 @@ TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
     struct ScaleView : RecordingView {
         using RecordingView::RecordingView;
         double height = 0.0;
-        void setPictureVerticalScale(int32_t, double, double h) override { height = h; }
+        void selectionChanged(const SelectionChange& change) override {
+            RecordingView::selectionChanged(change);
+            if (change.startScale)
+                height = change.startScale->height;
+        }
     };
     Session s;
     ScaleView view(s);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/browse_view.h"
+#include "browse/browse_events.h"
 #include "browse/folder_scan.h"
 #include "browse/session.h"
 #include "sac/file_layer.h"
@@ -87,52 +87,88 @@ inline std::vector<std::byte> fileBytes(const std::string& path) {
     return out;
 }
 
-/// A BrowseView that records every call in order, with the texts the procedures had set.
-class RecordingView : public BrowseView, public UserNotifier {
+/// Browse events recorded in order, with the texts the procedures had set. The names:
+/// "busy on" / "busy off", "state" (a stage that shows the window's texts), "repaint" (a
+/// stage after which a window repaints), "file rows", "remove trace rows", "layout V load" /
+/// "layout V reset", "draw i row r trace t" (a trace just loaded or reset), "create k" and
+/// "finish" (the load is over).
+class RecordingView : public BrowseEvents, public UserNotifier {
   public:
     explicit RecordingView(Session& session) : m_session(session) {}
 
     std::vector<std::string> calls;
-    /// statusText at every showSessionState whose text differed from the one before.
+    /// statusText at every event that shows it, when it differed from the one before.
     std::vector<std::string> statusTexts;
     /// Samples handed to the drawing when trace i was drawn.
     std::vector<int32_t> drawnSampleCounts;
     std::vector<std::string> messages;
+    std::vector<BrowseStage> stages;
     int busyDepth = 0;
     int maxBusyDepth = 0;
 
-    void setBusy(bool busy) override {
-        busyDepth += busy ? 1 : -1;
+    void busy(bool on) override {
+        busyDepth += on ? 1 : -1;
         maxBusyDepth = std::max(maxBusyDepth, busyDepth);
-        calls.push_back(busy ? "busy on" : "busy off");
+        calls.push_back(on ? "busy on" : "busy off");
     }
-    void showSessionState() override {
-        if (statusTexts.empty() || statusTexts.back() != m_session.statusText)
-            statusTexts.push_back(m_session.statusText);
-        calls.push_back("state");
+    void stageReached(BrowseStage stage) override {
+        stages.push_back(stage);
+        switch (stage) {
+            case BrowseStage::FolderChanged:
+            case BrowseStage::ScanStarted:
+            case BrowseStage::TracesLoaded:
+            case BrowseStage::ResetStarted:
+                state();
+                break;
+            case BrowseStage::FileConverted:
+                calls.push_back("file rows");
+                calls.push_back("repaint");
+                break;
+            case BrowseStage::FilesListed:
+            case BrowseStage::LoadStarted:
+                state();
+                calls.push_back("repaint");
+                break;
+            case BrowseStage::LoadEnded:
+                calls.push_back("finish");
+                break;
+            case BrowseStage::FolderLoaded:
+                calls.push_back("repaint");
+                break;
+        }
     }
-    void repaintWindow() override { calls.push_back("repaint"); }
-    void showFileRows() override { calls.push_back("file rows"); }
-    void removeTraceRows() override { calls.push_back("remove trace rows"); }
-    void layoutFirstTraceRow(int32_t visibleRows, bool atLoading) override {
-        calls.push_back("layout " + std::to_string(visibleRows) + (atLoading ? " load" : " reset"));
+    void rowsChanged(const RowsChanged& change) override {
+        switch (change.change) {
+            case RowsChange::FileRows:
+                calls.push_back("file rows");
+                break;
+            case RowsChange::TraceRowsRemoved:
+                calls.push_back("remove trace rows");
+                break;
+            case RowsChange::TraceRowsLaidOut:
+                if (change.atLoading)
+                    state();
+                else
+                    calls.push_back("repaint");
+                calls.push_back("layout " + std::to_string(change.visibleRows) +
+                                (change.atLoading ? " load" : " reset"));
+                break;
+            case RowsChange::TraceRowAdded:
+                calls.push_back("create " + std::to_string(change.row));
+                break;
+        }
     }
-    void drawLoadedTrace(const TraceDrawing& drawing) override {
+    void progress(int32_t, int32_t) override { state(); }
+    void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
+        if (as != DrawnAs::Loaded)
+            return;
         calls.push_back("draw " + std::to_string(drawing.traceNo) + " row " +
                         std::to_string(m_session.currentRow) + " trace " +
                         std::to_string(m_session.CurrentTrace));
         EXPECT_EQ(drawing.row, m_session.currentRow);
         drawnSampleCounts.push_back(drawing.samples.size());
     }
-    void createTraceRow(int32_t k) override { calls.push_back("create " + std::to_string(k)); }
-    void finishLoad() override {
-        calls.push_back("finish");
-        selectTraceRow(0);
-    }
-    void selectTraceRow(int32_t row) override {
-        calls.push_back("select " + std::to_string(row));
-        applySelection(m_session, row);
-    }
+    void selectionChanged(const SelectionChange&) override { state(); }
     UserNotifier& notifier() override { return *this; }
     ErrorReport& errors() override { return testing::errorLog(); }
     void information(const std::string& text) override { messages.push_back(text); }
@@ -147,6 +183,12 @@ class RecordingView : public BrowseView, public UserNotifier {
     }
 
   private:
+    void state() {
+        if (statusTexts.empty() || statusTexts.back() != m_session.statusText)
+            statusTexts.push_back(m_session.statusText);
+        calls.push_back("state");
+    }
+
     Session& m_session;
 };
 

@@ -137,7 +137,7 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
                                         "file rows", "repaint",                       // rows listed
                                         "busy on", "repaint", "layout 2 load",        // load
                                         "draw 1 row 0 trace 1", "create 1", "draw 2 row 1 trace 2",
-                                        "busy off", "finish", "select 0", "busy off", "repaint"}));
+                                        "busy off", "finish", "busy off", "repaint"}));
     const Session& s = f.session;
     EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
     EXPECT_EQ(s.folder, f.path() + "/");
@@ -348,61 +348,6 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
     EXPECT_EQ(scanLines, 2) << "the station name that could not be written back, and the "
                                "big-endian file left as it is";
     EXPECT_EQ(readerLines, 1) << "the header version that could not be written back";
-}
-
-// The window's row handlers on a loaded folder of three traces.
-struct ThreeTraces : ::testing::Test {
-    Folder f;
-    void SetUp() override {
-        for (const char* name : {"a", "b", "c"})
-            TinySac().write(f.dir.file(name));
-        f.change();
-        ASSERT_EQ(f.session.TraceRows.size(), 3u);
-        f.view.calls.clear();
-    }
-};
-
-TEST_F(ThreeTraces, ReleasingChkFilesMirrorsToTheToggleAndSelects) {
-    Session& s = f.session;
-    s.FileRows[1].checked = false;
-    fileCheckReleased(s, f.view, 1);
-    EXPECT_FALSE(s.TraceRows[1].checked);
-    EXPECT_FALSE(s.TraceRows[1].emphasis);
-    EXPECT_EQ(f.view.calls, (std::vector<std::string>{"select 1"}));
-    EXPECT_EQ(s.CurrentTrace, 2);
-    EXPECT_EQ(s.currentRow, 1);
-    EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
-    fileCheckReleased(s, f.view, 0);
-    EXPECT_EQ(s.FileRows[1].background, kUncheckedRowColor);
-    EXPECT_EQ(s.TraceRows[1].background, kUncheckedRowColor);
-    s.FileRows[1].checked = true;
-    fileCheckReleased(s, f.view, 1);
-    EXPECT_TRUE(s.TraceRows[1].checked);
-    EXPECT_TRUE(s.TraceRows[1].emphasis);
-    EXPECT_THROW(fileCheckReleased(s, f.view, 3), std::out_of_range);
-}
-
-TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
-    Session s = freshSession();
-    s.TraceCount = 5;
-    s.FileRows.resize(5);
-    s.TraceRows.resize(5);
-    for (auto& row : s.TraceRows)
-        row.checked = true;
-    s.TraceRows[2].checked = false;
-    s.TraceRows[2].emphasis = true;
-    applySelection(s, 3);
-    EXPECT_EQ(s.CurrentTrace, 4);
-    EXPECT_EQ(s.currentRow, 3);
-    const Rgb expected[] = {kCheckedRowColor, kCheckedRowColor, kUncheckedRowColor,
-                            kSelectedRowColor, kCheckedRowColor};
-    for (size_t k = 0; k < 5; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(s.TraceRows[k].background, expected[k]);
-        EXPECT_EQ(s.FileRows[k].background, expected[k]);
-        EXPECT_EQ(s.TraceRows[k].emphasis, s.TraceRows[k].checked);
-    }
-    EXPECT_THROW(applySelection(s, 5), std::out_of_range);
 }
 
 TEST(StationClickScrollPosition, BringsTheRowToTheTop) {

@@ -444,9 +444,9 @@ TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
 class FailingDrawView : public RecordingView {
   public:
     using RecordingView::RecordingView;
-    void drawLoadedTrace(const TraceDrawing& drawing) override {
-        RecordingView::drawLoadedTrace(drawing);
-        if (drawing.traceNo == 2)
+    void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
+        RecordingView::traceDrawn(drawing, as);
+        if (as == DrawnAs::Loaded && drawing.traceNo == 2)
             throw std::runtime_error("drawing failed");
     }
 };
@@ -464,9 +464,9 @@ TEST(ReadIntoMEM, AFailureEndsTheLoadWithOneLine) {
     EXPECT_EQ(s.currentRow, 0);
     EXPECT_EQ(view.busyDepth, 0);
     const auto calls = view.callsWithoutState();
-    const std::vector<std::string> tail(calls.end() - 6, calls.end());
+    const std::vector<std::string> tail(calls.end() - 5, calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"draw 2 row 1 trace 2", "busy off", "finish",
-                                              "select 0", "busy off", "repaint"}));
+                                              "busy off", "repaint"}));
     EXPECT_TRUE(s.ToolsEnabled) << "the scan itself succeeded";
 }
 

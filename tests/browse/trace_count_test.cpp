@@ -26,7 +26,10 @@ class CountingView : public testing::RecordingView {
     using RecordingView::RecordingView;
     int drawn = 0;
     int32_t lastDrawn = 0;
-    void drawTrace(const TraceDrawing& drawing) override {
+    void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
+        RecordingView::traceDrawn(drawing, as);
+        if (as != DrawnAs::Redrawn)
+            return;
         ++drawn;
         lastDrawn = drawing.traceNo;
     }

@@ -34,15 +34,19 @@ class DisplayView : public testing::RecordingView {
         }
     };
     std::vector<Drawing> drawings;
-    void drawTrace(const TraceDrawing& d) override {
-        drawings.push_back({d.traceNo, d.row, d.iBegin, d.iEnd, d.samples, d.detrended});
+    void traceDrawn(const TraceDrawing& d, DrawnAs as) override {
+        RecordingView::traceDrawn(d, as);
+        if (as == DrawnAs::Redrawn)
+            drawings.push_back({d.traceNo, d.row, d.iBegin, d.iEnd, d.samples, d.detrended});
     }
     /// The last vertical scale given to a picture: its top and height.
     double scaleTop = 0.0, scaleHeight = 0.0;
-    void setPictureVerticalScale(int32_t row, double top, double height) override {
-        (void)row;
-        scaleTop = top;
-        scaleHeight = height;
+    void selectionChanged(const SelectionChange& change) override {
+        RecordingView::selectionChanged(change);
+        if (change.startScale) {
+            scaleTop = change.startScale->top;
+            scaleHeight = change.startScale->height;
+        }
     }
 };
 
@@ -240,11 +244,10 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     EXPECT_EQ(s.CurrentTrace, 1);
     EXPECT_EQ(s.TraceRows.size(), 2u);
     EXPECT_EQ(s.TraceRows[1].caption, "BBB  Z  ");
-    EXPECT_EQ(
-        t.view.callsWithoutState(),
-        (std::vector<std::string>{"busy on", "remove trace rows", "file rows", "repaint",
-                                  "layout 2 reset", "file rows", "draw 1 row 0 trace 1", "create 1",
-                                  "draw 2 row 1 trace 2", "busy off", "finish", "select 0"}));
+    EXPECT_EQ(t.view.callsWithoutState(),
+              (std::vector<std::string>{"busy on", "remove trace rows", "file rows", "repaint",
+                                        "layout 2 reset", "file rows", "draw 1 row 0 trace 1",
+                                        "create 1", "draw 2 row 1 trace 2", "busy off", "finish"}));
 
     testing::LogCapture log;
     s.TraceCount = 0;

@@ -1,4 +1,4 @@
-#include "ui/window_browse_view.h"
+#include "ui/window_browse_events.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -19,36 +19,102 @@
 #include "ui/main_window.h"
 #include "ui/pick_controller.h"
 #include "ui/processing_control.h"
+#include "ui/row_selection.h"
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/trace_shortcuts.h"
 
 namespace kalvo {
 
-void WindowBrowseView::setBusy(bool busy) {
-    if (busy)
+void WindowBrowseEvents::busy(bool on) {
+    if (on)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::restoreOverrideCursor();
 }
 
-void WindowBrowseView::showSessionState() {
+void WindowBrowseEvents::showState() {
     m_window.showSessionState();
-    // The status text is repainted at once: the load runs without returning to the event loop.
     if (QLabel* info = m_window.toolStrip()->statusLabel(); info && info->isVisible())
         info->repaint();
 }
 
-void WindowBrowseView::showLoadProgress(int32_t i, int32_t count) {
+void WindowBrowseEvents::repaintWindow() {
+    m_window.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WindowBrowseEvents::stageReached(BrowseStage stage) {
+    switch (stage) {
+        case BrowseStage::FolderChanged:
+        case BrowseStage::ScanStarted:
+            showState();
+            break;
+        case BrowseStage::FileConverted:
+            m_window.fileRows()->show();
+            repaintWindow();
+            break;
+        case BrowseStage::FilesListed:
+        case BrowseStage::LoadStarted:
+            showState();
+            repaintWindow();
+            break;
+        case BrowseStage::TracesLoaded:
+            showState();
+            break;
+        case BrowseStage::LoadEnded:
+            // The focus that tracePicture(0) receives selects trace 1. A window that is not
+            // active (or a tracePicture(0) that had the focus already) gets no focus event, so
+            // the selection is made here.
+            if (!m_window.traceRows()->finishLoad())
+                m_window.selectTraceRow(0);
+            break;
+        case BrowseStage::FolderLoaded:
+            repaintWindow();
+            break;
+        case BrowseStage::ResetStarted:
+            showState();
+            m_window.traceViewport()->setCurrentPosV(0);
+            m_window.traceViewport()->setCurrentPosH(0);
+            break;
+    }
+}
+
+void WindowBrowseEvents::rowsChanged(const RowsChanged& change) {
+    switch (change.change) {
+        case RowsChange::FileRows:
+            m_window.fileRows()->show();
+            break;
+        case RowsChange::TraceRowsRemoved:
+            m_window.traceRows()->removeRows();
+            break;
+        case RowsChange::TraceRowsLaidOut:
+            // The load shows its visible-plots count; the reset of all traces showed it as it
+            // began and paints the emptied viewport first.
+            if (change.atLoading)
+                showState();
+            else
+                repaintWindow();
+            m_window.traceRows()->layoutFirstRow(change.visibleRows, change.atLoading);
+            break;
+        case RowsChange::TraceRowAdded:
+            m_window.traceRows()->createRow(change.row);
+            break;
+    }
+}
+
+void WindowBrowseEvents::progress(int32_t i, int32_t count) {
     (void)count;
-    // The first traces' texts are painted one by one; after them the status text is painted
-    // at most once a frame, and after half a second the whole window repaints every tenth of
-    // a second (rows appear as their traces arrive), taking no input.
     constexpr int kEveryTextPainted = 32;
     constexpr qint64 kFrameMs = 16;
     constexpr qint64 kQuietMs = 500;
     constexpr qint64 kWindowFrameMs = 100;
-    if (i <= 1 || !m_loadClock.isValid()) {
+    if (i < 1) {
+        // Before the first trace is read: its text is shown at once.
+        showState();
+        return;
+    }
+    if (i == 1 || !m_loadClock.isValid()) {
         m_loadClock.start();
         m_statusPainted = 0;
         m_windowPainted = 0;
@@ -66,70 +132,29 @@ void WindowBrowseView::showLoadProgress(int32_t i, int32_t count) {
     }
 }
 
-void WindowBrowseView::repaintWindow() {
-    m_window.repaint();
-    // Lets the window show what changed without taking any input.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+void WindowBrowseEvents::traceDrawn(const TraceDrawing& drawing, DrawnAs as) {
+    if (as == DrawnAs::Loaded)
+        m_window.traceRows()->drawLoadedTrace(drawing);
+    else
+        m_window.traceRows()->drawTrace(drawing);
 }
 
-void WindowBrowseView::showFileRows() {
-    m_window.fileRows()->show();
+void WindowBrowseEvents::rowsDrawing(bool begin) {
+    if (begin)
+        m_window.traceRows()->beginDrawingRows();
+    else
+        m_window.traceRows()->endDrawingRows();
 }
 
-void WindowBrowseView::removeTraceRows() {
-    m_window.traceRows()->removeRows();
+void WindowBrowseEvents::selectionChanged(const SelectionChange& change) {
+    if (change.startScale)
+        m_window.traceRows()->setPictureVerticalScale(change.row, change.startScale->top,
+                                                      change.startScale->height);
+    m_window.traceRows()->showSelection(change.row);
+    m_window.showSessionState();
 }
 
-void WindowBrowseView::layoutFirstTraceRow(int32_t visibleRows, bool atLoading) {
-    m_window.traceRows()->layoutFirstRow(visibleRows, atLoading);
-}
-
-void WindowBrowseView::drawLoadedTrace(const TraceDrawing& drawing) {
-    m_window.traceRows()->drawLoadedTrace(drawing);
-}
-
-void WindowBrowseView::createTraceRow(int32_t k) {
-    m_window.traceRows()->createRow(k);
-}
-
-void WindowBrowseView::finishLoad() {
-    // The focus that tracePicture(0) receives selects trace 1. A window that is not active (or a
-    // tracePicture(0) that had the focus already) gets no focus event, so the selection is made
-    // here.
-    if (!m_window.traceRows()->finishLoad())
-        m_window.selectTraceRow(0);
-}
-
-void WindowBrowseView::selectTraceRow(int32_t row) {
-    m_window.selectTraceRow(row);
-}
-
-void WindowBrowseView::drawTrace(const TraceDrawing& drawing) {
-    m_window.traceRows()->drawTrace(drawing);
-}
-
-void WindowBrowseView::setPictureVerticalScale(int32_t row, double top, double height) {
-    m_window.traceRows()->setPictureVerticalScale(row, top, height);
-}
-
-void WindowBrowseView::beginDrawingRows() {
-    m_window.traceRows()->beginDrawingRows();
-}
-
-void WindowBrowseView::endDrawingRows() {
-    m_window.traceRows()->endDrawingRows();
-}
-
-void WindowBrowseView::showSelection(int32_t row) {
-    m_window.traceRows()->showSelection(row);
-}
-
-void WindowBrowseView::scrollTracesToTop() {
-    m_window.traceViewport()->setCurrentPosV(0);
-    m_window.traceViewport()->setCurrentPosH(0);
-}
-
-void WindowBrowseView::information(const std::string& text) {
+void WindowBrowseEvents::information(const std::string& text) {
     QMessageBox::information(&m_window, QStringLiteral("Kalvo"), QString::fromStdString(text));
 }
 
@@ -137,9 +162,9 @@ namespace {
 
 // The zoom and reset buttons, "Zoom All", and the pointer, wheel and keys of the trace
 // pictures.
-void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
+void installTraceDisplay(MainWindow& window, WindowBrowseEvents& events) {
     MainWindow* w = &window;
-    WindowBrowseView* v = &view;
+    WindowBrowseEvents* v = &events;
     ToolStrip* strip = window.toolStrip();
     const auto zoom = [w, v](int i) {
         guarded(kLogZoomButton, [&] { pressZoomButton(w->session(), *v, i); });
@@ -204,23 +229,22 @@ void installTraceDisplay(MainWindow& window, WindowBrowseView& view) {
 
 }  // namespace
 
-void installBrowseView(MainWindow& window) {
-    auto owned = std::make_unique<WindowBrowseView>(window);
-    WindowBrowseView* view = owned.get();
-    window.setBrowseView(std::move(owned));
+void installBrowseEvents(MainWindow& window) {
+    auto owned = std::make_unique<WindowBrowseEvents>(window);
+    WindowBrowseEvents* events = owned.get();
+    window.setBrowseEvents(std::move(owned));
     MainWindow* w = &window;
-    window.setFolderChangeHook([w, view](const std::string& folderPath) {
-        const int before = view->failuresReported();
+    window.setFolderChangeHook([w, events](const std::string& folderPath) {
+        const int before = events->failuresReported();
         w->processingControl()->cancel();
-        changeFolder(w->session(), *view, folderPath);
-        w->folderOpened(QString::fromStdString(folderPath), view->failuresReported() - before);
+        changeFolder(w->session(), *events, folderPath);
+        w->folderOpened(QString::fromStdString(folderPath), events->failuresReported() - before);
         // The traces of the new folder take the processing chosen, once they are loaded.
         w->processingControl()->processLoadedTraces();
     });
 
-    QObject::connect(window.fileRows(), &FileRows::fileCheckReleased, &window, [w, view](int k) {
-        guarded(kLogFileCheck,
-                [&] { fileCheckReleased(w->session(), *view, static_cast<int32_t>(k)); });
+    QObject::connect(window.fileRows(), &FileRows::fileCheckReleased, &window, [w](int k) {
+        guarded(kLogFileCheck, [&] { fileCheckReleased(*w, static_cast<int32_t>(k)); });
     });
     QObject::connect(window.fileRows(), &FileRows::stationLabelClicked, &window, [w](int k) {
         guarded(kLogStationLabel, [&] {
@@ -231,12 +255,10 @@ void installBrowseView(MainWindow& window) {
                 stationClickScrollPosition(traces->ViewPortHeight(), row, w->session().TraceCount));
         });
     });
-    QObject::connect(
-        window.traceRows(), &TraceRows::traceToggleReleased, &window, [w, view](int k) {
-            guarded(kLogTraceToggle,
-                    [&] { traceToggleReleased(w->session(), *view, static_cast<int32_t>(k)); });
-        });
-    installTraceDisplay(window, *view);
+    QObject::connect(window.traceRows(), &TraceRows::traceToggleReleased, &window, [w](int k) {
+        guarded(kLogTraceToggle, [&] { traceToggleReleased(*w, static_cast<int32_t>(k)); });
+    });
+    installTraceDisplay(window, *events);
     new PickController(window);
 }
 

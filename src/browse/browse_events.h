@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sac/error_report.h"
+#include "sac/sac_reader.h"
+#include "trace/trace_drawing.h"
+
+namespace kalvo {
+
+/// Where a folder change, a scan, a load or a reset of all traces has got to.
+enum class BrowseStage {
+    FolderChanged,  ///< a new folder: nothing is listed, the tools are off
+    ScanStarted,    ///< the scan of the folder begins
+    FileConverted,  ///< the scan rewrote a big-endian file in place (before listing it)
+    FilesListed,    ///< the scan listed at least one file, the load follows
+    LoadStarted,    ///< the load of the listed files begins
+    TracesLoaded,   ///< every listed trace was loaded and drawn
+    LoadEnded,      ///< the load or the reset of all traces is over (also after a failure)
+    FolderLoaded,   ///< the scan's load is over and the pointer is back
+    ResetStarted,   ///< the reset of all traces begins
+};
+
+/// Which rows changed.
+enum class RowsChange {
+    FileRows,          ///< the listed files: rows added, removed, texts or checks
+    TraceRowsRemoved,  ///< trace rows beyond row 0 removed, row 0 hidden
+    TraceRowsLaidOut,  ///< row 0 laid out anew for `visibleRows` rows on screen
+    TraceRowAdded,     ///< trace row `row` added below the one before, row 0's size
+};
+
+struct RowsChanged {
+    RowsChange change = RowsChange::FileRows;
+    int32_t row = 0;          ///< TraceRowAdded: the new row
+    int32_t visibleRows = 0;  ///< TraceRowsLaidOut: rows on screen at once
+    bool atLoading = false;   ///< TraceRowsLaidOut: by a load (true) or a reset of all traces
+};
+
+/// How a trace came to be drawn.
+enum class DrawnAs {
+    Loaded,   ///< just loaded or reset: over its whole length, its row shown with its caption
+    Redrawn,  ///< again after a zoom, a shift, a reset, a selection or processing
+};
+
+/// The right-button selection of a trace row changed: its band, the selection texts, or both.
+struct SelectionChange {
+    int32_t row = 0;
+    /// When a selection starts: the vertical scale (top, height) under which the band spans the
+    /// picture's whole height.
+    struct VerticalScale {
+        double top = 0.0;
+        double height = 0.0;
+    };
+    std::optional<VerticalScale> startScale = std::nullopt;
+};
+
+/// What the browse procedures (folder change, scan, load, zoom, reset, range selection,
+/// processing view) report as they go. They keep their state in the Session and report what
+/// changed; a window shows it, the command line follows the progress, tests record it. Every
+/// event but the failures and the message box may be ignored.
+class BrowseEvents {
+  public:
+    virtual ~BrowseEvents() = default;
+
+    /// Where the procedures and the readers they call report their failures, in order.
+    virtual ErrorReport& errors() = 0;
+    /// The message box of the readers.
+    virtual UserNotifier& notifier() = 0;
+
+    /// Busy (true) until the matching busy(false); always paired, also on failure.
+    virtual void busy(bool on) { (void)on; }
+    virtual void stageReached(BrowseStage stage) { (void)stage; }
+    virtual void rowsChanged(const RowsChanged& change) { (void)change; }
+    /// The load is about to read trace i of `count` (1-based); 0 before it reads any.
+    virtual void progress(int32_t i, int32_t count) { (void)i, (void)count; }
+    /// A trace was drawn into its row; `drawing` says what and where.
+    virtual void traceDrawn(const TraceDrawing& drawing, DrawnAs as) { (void)drawing, (void)as; }
+    /// Several rows are drawn between rowsDrawing(true) and rowsDrawing(false), which always
+    /// follows: a window may paint them all at the end, with the same pictures.
+    virtual void rowsDrawing(bool begin) { (void)begin; }
+    virtual void selectionChanged(const SelectionChange& change) { (void)change; }
+};
+
+}  // namespace kalvo

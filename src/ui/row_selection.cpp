@@ -1,0 +1,53 @@
+#include "ui/row_selection.h"
+
+#include <algorithm>
+
+#include "ui/file_rows.h"
+#include "ui/main_window.h"
+
+namespace kalvo {
+
+void fileCheckReleased(MainWindow& window, int32_t k) {
+    Session& session = window.session();
+    const bool checked = session.FileRows.at(static_cast<size_t>(k)).checked;
+    TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
+    toggle.emphasis = checked;
+    toggle.checked = checked;
+    window.selectTraceRow(k);
+}
+
+void traceToggleReleased(MainWindow& window, int32_t k) {
+    Session& session = window.session();
+    TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
+    toggle.emphasis = toggle.checked;
+    session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
+    window.fileRows()->show();
+    window.selectTraceRow(k);
+    session.currentRow = k;
+    session.CurrentTrace = k + 1;
+}
+
+void applySelection(Session& session, int32_t row) {
+    // After a load that ended early, rows of the later traces do not exist: the rows that do
+    // are coloured, a file row without its toggle by its own check box.
+    for (size_t k = 0; k < static_cast<size_t>(std::max<int32_t>(session.TraceCount, 0)); ++k) {
+        const bool hasToggle = k < session.TraceRows.size();
+        const bool hasFileRow = k < session.FileRows.size();
+        if (!hasToggle && !hasFileRow)
+            break;
+        const bool checked = hasToggle ? session.TraceRows[k].checked : session.FileRows[k].checked;
+        const Rgb background = checked ? session.CheckedRowColor : session.UncheckedRowColor;
+        if (hasToggle) {
+            session.TraceRows[k].emphasis = checked;
+            session.TraceRows[k].background = background;
+        }
+        if (hasFileRow)
+            session.FileRows[k].background = background;
+    }
+    session.FileRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
+    session.TraceRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
+    session.currentRow = row;
+    session.CurrentTrace = row + 1;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "browse/session.h"
+
+namespace kalvo {
+
+class MainWindow;
+
+/// Mouse button released over fileCheck(k): its state mirrored to the trace toggle, then row k
+/// made current (MainWindow::selectTraceRow).
+void fileCheckReleased(MainWindow& window, int32_t k);
+
+/// Mouse button released over the trace toggle traceToggle(k), after a click toggled it: its
+/// emphasis and fileCheck(k) follow its checked state, then row k is made current; CurrentRow =
+/// k and CurrentTrace = k + 1.
+void traceToggleReleased(MainWindow& window, int32_t k);
+
+/// Row colours and toggle emphasis for a selection of `row` (the state part of
+/// MainWindow::selectTraceRow): every row checked -> CheckedRowColor, unchecked ->
+/// UncheckedRowColor, `row` -> SelectedRowColor; CurrentRow = row, CurrentTrace = row + 1.
+void applySelection(Session& session, int32_t row);
+
+}  // namespace kalvo

@@ -1,0 +1,87 @@
+#include "ui/row_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "browse/browse_fixtures.h"
+#include "ui/ui_test_support.h"
+
+namespace kalvo {
+namespace {
+
+using testing::TinySac;
+
+// The window's row handlers on a loaded folder of three traces.
+struct ThreeTraces : testing::WindowTest {
+    testing::TempDir dir;
+    void SetUp() override {
+        WindowTest::SetUp();
+        for (const char* name : {"a", "b", "c"})
+            TinySac().write(dir.file(name));
+        ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
+        testing::settle();
+        ASSERT_EQ(window->session().TraceRows.size(), 3u);
+    }
+};
+
+TEST_F(ThreeTraces, ReleasingTheFileCheckMirrorsToTheToggleAndSelects) {
+    Session& s = window->session();
+    s.FileRows[1].checked = false;
+    fileCheckReleased(*window, 1);
+    EXPECT_FALSE(s.TraceRows[1].checked);
+    EXPECT_FALSE(s.TraceRows[1].emphasis);
+    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.currentRow, 1);
+    EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
+    fileCheckReleased(*window, 0);
+    EXPECT_EQ(s.FileRows[1].background, kUncheckedRowColor);
+    EXPECT_EQ(s.TraceRows[1].background, kUncheckedRowColor);
+    s.FileRows[1].checked = true;
+    fileCheckReleased(*window, 1);
+    EXPECT_TRUE(s.TraceRows[1].checked);
+    EXPECT_TRUE(s.TraceRows[1].emphasis);
+    EXPECT_THROW(fileCheckReleased(*window, 3), std::out_of_range);
+}
+
+TEST_F(ThreeTraces, ReleasingTheToggleMirrorsToTheFileCheckAndSelects) {
+    Session& s = window->session();
+    s.TraceRows[2].checked = false;
+    traceToggleReleased(*window, 2);
+    EXPECT_FALSE(s.FileRows[2].checked);
+    EXPECT_FALSE(s.TraceRows[2].emphasis);
+    EXPECT_EQ(s.CurrentTrace, 3);
+    EXPECT_EQ(s.currentRow, 2);
+    EXPECT_EQ(s.TraceRows[2].background, kSelectedRowColor);
+    traceToggleReleased(*window, 0);
+    EXPECT_EQ(s.FileRows[2].background, kUncheckedRowColor);
+    EXPECT_EQ(s.TraceRows[2].background, kUncheckedRowColor);
+    EXPECT_THROW(traceToggleReleased(*window, 3), std::out_of_range);
+}
+
+TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
+    Session s;
+    s.CheckedRowColor = kCheckedRowColor;
+    s.SelectedRowColor = kSelectedRowColor;
+    s.UncheckedRowColor = kUncheckedRowColor;
+    s.TraceCount = 5;
+    s.FileRows.resize(5);
+    s.TraceRows.resize(5);
+    for (auto& row : s.TraceRows)
+        row.checked = true;
+    s.TraceRows[2].checked = false;
+    s.TraceRows[2].emphasis = true;
+    applySelection(s, 3);
+    EXPECT_EQ(s.CurrentTrace, 4);
+    EXPECT_EQ(s.currentRow, 3);
+    const Rgb expected[] = {kCheckedRowColor, kCheckedRowColor, kUncheckedRowColor,
+                            kSelectedRowColor, kCheckedRowColor};
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(s.TraceRows[k].background, expected[k]);
+        EXPECT_EQ(s.FileRows[k].background, expected[k]);
+        EXPECT_EQ(s.TraceRows[k].emphasis, s.TraceRows[k].checked);
+    }
+    EXPECT_THROW(applySelection(s, 5), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace kalvo
