@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kalvo::fuzz::FuzzFolder& folder = kalvo::fuzz::folder();
     const std::string path = folder.writeInput("input.sac", data, size);
     try {
-        const kalvo::StationComponent names = kalvo::ReadStationComponent(path);
+        const kalvo::StationComponent names = kalvo::readStationAndComponent(path);
         if (!cleanName(names.station) || !cleanName(names.component))
             std::abort();
     } catch (const kalvo::FileError&) {

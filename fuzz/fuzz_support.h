@@ -44,7 +44,7 @@ class FuzzFolder {
     /// Writes the input as the whole content of `name`, replacing what was there.
     std::string writeInput(const std::string& name, const uint8_t* data, size_t size) const {
         const std::string path = file(name);
-        if (FileExists(path))
+        if (entryExists(path))
             deleteFile(path);
         BinaryFile out = BinaryFile::openReadWrite(path);
         if (size > 0) {

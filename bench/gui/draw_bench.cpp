@@ -105,7 +105,7 @@ void BM_draw_day_trace_polyline_reference(benchmark::State& state) {
     DayTrace& day = DayTrace::get();
     const kalvo::SacHeader& header = day.session.traces.at(0).sac;
     const kalvo::AmplitudeFrame frame =
-        kalvo::frameAmplitudes(*day.pyramid->minOfArray(), *day.pyramid->maxOfArray());
+        kalvo::frameAmplitudes(*day.pyramid->minValue(), *day.pyramid->maxValue());
     const kalvo::ScaleMapping mapping(0.0, frame.yMax + frame.yStep, day.session.timeAxisEnd,
                                       frame.yMin - frame.yStep, kWidth, kHeight);
     const std::span<const float> values = day.samples.values();

@@ -74,7 +74,7 @@ void addRow(Session& session, const std::string& path, ErrorReport& errors,
     session.TraceCount = k + 1;
 
     const StationComponent names =
-        raw ? ReadStationComponent(path, *raw) : ReadStationComponent(path);
+        raw ? readStationAndComponent(path, *raw) : readStationAndComponent(path);
     if (!names.correctionFailure.empty()) {
         // The names are good in memory; only writing them back failed (a read-only file).
         errors.failed(std::string(kLogScan) + names.correctionFailure);
@@ -279,7 +279,7 @@ std::string currentFolderFor(std::string_view folderPath) {
 
 void createRowPair(Session& session, int32_t k) {
     if (k < 1 || static_cast<size_t>(k) != session.FileRows.size())
-        throw std::out_of_range("LoadObjects: row " + std::to_string(k) + " cannot follow row " +
+        throw std::out_of_range("createRowPair: row " + std::to_string(k) + " cannot follow row " +
                                 std::to_string(session.FileRows.size() - 1));
     FileRowState row;
     row.caption = "STN" + std::to_string(k);

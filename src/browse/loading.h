@@ -32,7 +32,7 @@ void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows);
 /// traceToggle(0). The load and the reset of all traces build their rows this way.
 void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t i, int32_t count);
 
-/// The visible-plots count V for N traces from Session.TxtTraces (empty, non-numeric or < 1
+/// The visible-plots count V for N traces from the visible-traces text (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites visibleTracesText as it says.
 int32_t visiblePlotsCount(Session& session, int32_t N);
 

@@ -73,9 +73,9 @@ void redrawTraceAsViewed(Session& session, BrowseEvents& events, int32_t i) {
     int32_t first = 1;
     int32_t last = npts;
     const TraceWindowRecord window = trace.view.window;
-    if (trace.view.zoomed && (window.WinStart != 0 || window.WinEnd != 0)) {
-        first = samplePosition(window.WinStart, trace.sac.delta);
-        last = samplePosition(window.WinEnd, trace.sac.delta);
+    if (trace.view.zoomed && (window.start != 0 || window.end != 0)) {
+        first = samplePosition(window.start, trace.sac.delta);
+        last = samplePosition(window.end, trace.sac.delta);
     }
     // A trace zoomed in vertically is drawn without its least-squares line, as the zoom drew it.
     const TrendRemovedSamples drawn =

@@ -27,9 +27,9 @@ SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
     const int32_t npts = trace.sac.npts;
     const SampleArray& samples = trace.display;
     const std::shared_ptr<const MinMaxPyramid>& pyramid = trace.displayPyramid();
-    if (pyramid && pyramid->describes(samples) && pyramid->size() == npts &&
-        pyramid->minOfArray() && pyramid->maxOfArray())
-        return {*pyramid->minOfArray(), *pyramid->maxOfArray()};
+    if (pyramid && pyramid->describes(samples) && pyramid->size() == npts && pyramid->minValue() &&
+        pyramid->maxValue())
+        return {*pyramid->minValue(), *pyramid->maxValue()};
     return {minOfSamples(samples, 1, npts, errors), maxOfSamples(samples, 1, npts, errors)};
 }
 
@@ -49,9 +49,9 @@ void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int butt
         std::fabs(static_cast<double>(extremes.max) - static_cast<double>(extremes.min))};
     s.Selecting = true;
     const SelectionStart start = selectionPressedAt(x);
-    s.traceNumber(cur).view.window.WinStart = start.winStart;
+    s.traceNumber(cur).view.window.start = start.windowStart;
     s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
-    setCutText(s.selectionTexts, kCutBegin, secondsText(start.winStart));
+    setCutText(s.selectionTexts, kCutBegin, secondsText(start.windowStart));
     events.selectionChanged({k, scale});
 }
 
@@ -66,11 +66,11 @@ void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button
     const int32_t cur = s.CurrentTrace;
     SelectionBand& band = s.TraceRows.at(static_cast<size_t>(k)).selection;
     TraceView& traceView = s.traceNumber(cur).view;
-    const SelectionEnd end = selectionMovedTo(x, traceView.window.WinStart, band.left);
+    const SelectionEnd end = selectionMovedTo(x, traceView.window.start, band.left);
     band.width = end.bandWidth;
-    traceView.window.WinEnd = end.winEnd;
+    traceView.window.end = end.windowEnd;
     traceView.zoomed = true;
-    setCutText(s.selectionTexts, kCutEnd, secondsText(end.winEnd));
+    setCutText(s.selectionTexts, kCutEnd, secondsText(end.windowEnd));
     setCutText(s.selectionTexts, kCutLength,
                secondsText(cutTextValue(s.selectionTexts[kCutEnd]) -
                            cutTextValue(s.selectionTexts[kCutBegin])));
@@ -93,8 +93,8 @@ void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int but
         TraceRecord& trace = s.traceNumber(j);
         trace.view.zoomed = true;
         const float delta = trace.sac.delta;
-        const int32_t iB = samplePosition(range.WinStart, delta);
-        const int32_t iE = samplePosition(range.WinEnd, delta);
+        const int32_t iB = samplePosition(range.start, delta);
+        const int32_t iE = samplePosition(range.end, delta);
         events.traceDrawn(s.drawingOf(j, row, iB, iE, trace.display, trace.displayPyramid()),
                           DrawnAs::Redrawn);
     };

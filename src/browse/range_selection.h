@@ -14,11 +14,12 @@ namespace kalvo {
 // throw and the caller logs; the release restores the default pointer in any case.
 
 /// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
-/// (WinStart, the band selectionBand(k), selectionBox(0) with three decimals, the picture's
-/// vertical scale set to the trace's own minimum and maximum).
+/// (the window's start, the band selectionBand(k), selectionBox(0) with three decimals, the
+/// picture's vertical scale set to the trace's own minimum and maximum).
 void selectionMousePressed(Session& session, BrowseEvents& events, int32_t k, int button, double x);
 
-/// Pointer moved with the right button held: while selecting, the band, WinEnd, the view's zoomed,
+/// Pointer moved with the right button held: while selecting, the band, the window's end, the
+/// view's zoomed,
 /// selectionBox(1) and selectionBox(2) follow x (at least 1 s right of the start); otherwise
 /// selectionBox(0) shows x.
 void selectionMouseMoved(Session& session, BrowseEvents& events, int32_t k, int button, double x);

@@ -17,9 +17,9 @@ constexpr float kLeastGain = 0.5f;
 // before the axis' zero.
 constexpr double kWidestStart = -5.0;
 
-/// (WinEnd - WinStart) / parts, held as a 32-bit float.
+/// (end - start) / parts, held as a 32-bit float.
 float windowPart(const TraceWindowRecord& w, int parts) {
-    const double width = w.WinEnd - w.WinStart;
+    const double width = w.end - w.start;
     if (!(width <= std::numeric_limits<int32_t>::max() &&
           width >= std::numeric_limits<int32_t>::min()))
         throw std::overflow_error("Overflow: window width " + std::to_string(width));
@@ -31,8 +31,8 @@ double moved(double bound, float by, const char* what) {
 }
 
 void positionsOf(ZoomStep& step, float delta) {
-    step.iB = samplePosition(step.view.window.WinStart, delta);
-    step.iE = samplePosition(step.view.window.WinEnd, delta);
+    step.iB = samplePosition(step.view.window.start, delta);
+    step.iE = samplePosition(step.view.window.end, delta);
 }
 
 }  // namespace
@@ -55,18 +55,17 @@ int32_t samplePosition(double seconds, float delta) {
 TraceWindowRecord zoomedAbout(TraceWindowRecord window, double at, double factor) {
     if (!std::isfinite(at) || !(factor > 0.0))
         return window;
-    TraceWindowRecord zoomed{at + (window.WinStart - at) * factor,
-                             at + (window.WinEnd - at) * factor};
+    TraceWindowRecord zoomed{at + (window.start - at) * factor, at + (window.end - at) * factor};
     constexpr double kLimit = 2147483647.0;
-    if (!(std::fabs(zoomed.WinStart) <= kLimit && std::fabs(zoomed.WinEnd) <= kLimit))
+    if (!(std::fabs(zoomed.start) <= kLimit && std::fabs(zoomed.end) <= kLimit))
         throw std::overflow_error("Overflow: window beyond 32 bits of seconds");
     return zoomed;
 }
 
 TraceWindowRecord windowOrWholeTrace(TraceWindowRecord window, const TraceExtent& trace) {
-    if (window.WinStart == 0 && window.WinEnd == 0) {
-        window.WinStart = toWholeInt32(trace.b, "window start b");
-        window.WinEnd = toWholeInt32(trace.e, "window end e");
+    if (window.start == 0 && window.end == 0) {
+        window.start = toWholeInt32(trace.b, "window start b");
+        window.end = toWholeInt32(trace.e, "window end e");
     }
     return window;
 }
@@ -91,27 +90,26 @@ ZoomStep zoomButtonStep(int button, const TraceView& view, const TraceExtent& tr
             if (step.iE > trace.npts || step.iE == 0)
                 return ZoomStep{view};
             const float s8 = windowPart(w, 8);
-            w = {moved(w.WinStart, s8, "window start"), moved(w.WinEnd, s8, "window end")};
+            w = {moved(w.start, s8, "window start"), moved(w.end, s8, "window end")};
             positionsOf(step, trace.delta);
             step.redraw = ZoomRedraw::Window;
             break;
         }
         case 3: {
-            if (w.WinStart < 1)
+            if (w.start < 1)
                 return ZoomStep{view};
             const float s8 = windowPart(w, 8);
-            w = {moved(w.WinStart, -s8, "window start"), moved(w.WinEnd, -s8, "window end")};
+            w = {moved(w.start, -s8, "window start"), moved(w.end, -s8, "window end")};
             positionsOf(step, trace.delta);
             step.redraw = ZoomRedraw::Window;
             break;
         }
         case 4: {
-            if (w.WinEnd <= 0) {
-                w.WinEnd =
-                    toWholeInt32(static_cast<double>(trace.delta) * trace.npts, "trace length");
+            if (w.end <= 0) {
+                w.end = toWholeInt32(static_cast<double>(trace.delta) * trace.npts, "trace length");
             }
             const float s8 = windowPart(w, 8);
-            w = {moved(w.WinStart, s8, "window start"), moved(w.WinEnd, -s8, "window end")};
+            w = {moved(w.start, s8, "window start"), moved(w.end, -s8, "window end")};
             step.view.zoomed = true;
             positionsOf(step, trace.delta);
             step.redraw = ZoomRedraw::Window;
@@ -119,10 +117,10 @@ ZoomStep zoomButtonStep(int button, const TraceView& view, const TraceExtent& tr
         }
         case 5: {
             const float s4 = windowPart(w, 4);
-            w = {moved(w.WinStart, -s4, "window start"), moved(w.WinEnd, s4, "window end")};
+            w = {moved(w.start, -s4, "window start"), moved(w.end, s4, "window end")};
             positionsOf(step, trace.delta);
             const double widest = kWidestStart * trace.npts * static_cast<double>(trace.delta);
-            step.redraw = widest <= w.WinStart ? ZoomRedraw::Window : ZoomRedraw::None;
+            step.redraw = widest <= w.start ? ZoomRedraw::Window : ZoomRedraw::None;
             break;
         }
         default:
@@ -133,17 +131,17 @@ ZoomStep zoomButtonStep(int button, const TraceView& view, const TraceExtent& tr
 
 SelectionStart selectionPressedAt(double x) {
     SelectionStart start;
-    start.winStart = toWholeInt32(x, "selection start");
-    start.band = {true, static_cast<double>(start.winStart), kSelectionStartWidth};
+    start.windowStart = toWholeInt32(x, "selection start");
+    start.band = {true, static_cast<double>(start.windowStart), kSelectionStartWidth};
     return start;
 }
 
-SelectionEnd selectionMovedTo(double x, int32_t winStart, double bandLeft) {
-    if (x <= winStart)
-        x = static_cast<double>(winStart) + 1.0;
+SelectionEnd selectionMovedTo(double x, int32_t windowStart, double bandLeft) {
+    if (x <= windowStart)
+        x = static_cast<double>(windowStart) + 1.0;
     SelectionEnd end;
     end.bandWidth = std::fabs(x - bandLeft);
-    end.winEnd = toWholeInt32(x, "selection end");
+    end.windowEnd = toWholeInt32(x, "selection end");
     return end;
 }
 

@@ -73,20 +73,21 @@ ZoomStep zoomButtonStep(int button, const TraceView& view, const TraceExtent& tr
 /// Width of the band when the right button goes down, seconds.
 inline constexpr double kSelectionStartWidth = 1.2;
 
-/// Right button pressed at x seconds: WinStart is x rounded, the band starts there 1.2 s wide.
+/// Right button pressed at x seconds: the window starts at x rounded, the band starts there 1.2 s
+/// wide.
 struct SelectionStart {
-    int32_t winStart = 0;
+    int32_t windowStart = 0;
     SelectionBand band;
 };
 SelectionStart selectionPressedAt(double x);
 
-/// Pointer moved to x while selecting from `winStart`: the band never reaches left of its
-/// start and is at least 1 s wide (x at or left of the start counts as start + 1); WinEnd is
-/// that x rounded.
+/// Pointer moved to x while selecting from `windowStart`: the band never reaches left of its
+/// start and is at least 1 s wide (x at or left of the start counts as start + 1); the
+/// window ends at that x rounded.
 struct SelectionEnd {
-    int32_t winEnd = 0;
+    int32_t windowEnd = 0;
     double bandWidth = 0.0;
 };
-SelectionEnd selectionMovedTo(double x, int32_t winStart, double bandLeft);
+SelectionEnd selectionMovedTo(double x, int32_t windowStart, double bandLeft);
 
 }  // namespace kalvo

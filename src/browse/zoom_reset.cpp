@@ -75,9 +75,9 @@ void drawThroughWindow(Session& s, BrowseEvents& events, int32_t n, ZoomRedraw r
         removeTrend ? trendRemovedSamples(s, n, events.errors())
                     : TrendRemovedSamples{trace.display, trace.pyramid, nullptr};
     const bool full = redraw == ZoomRedraw::Full;
-    const int32_t iB = full ? 1 : samplePosition(trace.view.window.WinStart, trace.sac.delta);
+    const int32_t iB = full ? 1 : samplePosition(trace.view.window.start, trace.sac.delta);
     const int32_t iE =
-        full ? trace.sac.npts : samplePosition(trace.view.window.WinEnd, trace.sac.delta);
+        full ? trace.sac.npts : samplePosition(trace.view.window.end, trace.sac.delta);
     TraceDrawing drawing =
         s.drawingOf(n, n - 1, iB, iE, drawn.samples, drawn.pyramid, drawn.detrended);
     // Rows that share one window show the same part of the common axis.
@@ -119,8 +119,8 @@ void zoomAboutTime(Session& s, BrowseEvents& events, double seconds, bool zoomIn
     const TraceWindowRecord window =
         zoomedAbout(shown, seconds, zoomIn ? kWheelZoomIn : 1.0 / kWheelZoomIn);
     // Positions first: a window the trace cannot be drawn through changes nothing.
-    const int32_t iB = samplePosition(window.WinStart, trace.sac.delta);
-    const int32_t iE = samplePosition(window.WinEnd, trace.sac.delta);
+    const int32_t iB = samplePosition(window.start, trace.sac.delta);
+    const int32_t iE = samplePosition(window.end, trace.sac.delta);
     trace.view.window = window;
     trace.view.zoomed = true;
     TraceDrawing drawing = s.drawingOf(cur, s.currentRow, iB, iE, trace.display, trace.pyramid);

@@ -69,8 +69,8 @@ TimeWindow clampWindow(int32_t iBegin, int32_t iEnd) {
     return w;
 }
 
-AmplitudeFrame frameAmplitudes(float minOfArray, float maxOfArray) {
-    AmplitudeFrame f{minOfArray, maxOfArray, 0.0};
+AmplitudeFrame frameAmplitudes(float minValue, float maxValue) {
+    AmplitudeFrame f{minValue, maxValue, 0.0};
     if (f.yMin == f.yMax) {
         f.yMin = f.yMin - 50.0;
         f.yMax = f.yMax + 50.0;

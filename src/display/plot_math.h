@@ -95,7 +95,7 @@ struct AmplitudeFrame {
 
 /// Equal minimum and maximum are spread by 50 each way; the step is |max - min| / 20, all in
 /// double precision. Ranges above 10^8 are framed by their true extremes like any other.
-AmplitudeFrame frameAmplitudes(float minOfArray, float maxOfArray);
+AmplitudeFrame frameAmplitudes(float minValue, float maxValue);
 
 /// The horizontal frame: the scale's left edge, the x of the pen's first position, the first
 /// sample drawn and the right edge, in seconds on the common time axis.

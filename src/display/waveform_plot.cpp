@@ -32,8 +32,8 @@ Rgb toRgb(const QColor& colour) {
 
 /// minOfSamples and maxOfSamples over 1..npts; the pyramid's copies when it covers exactly them.
 SampleRange extremesOf(const TracePlot& plot, const MinMaxPyramid& pyramid) {
-    if (plot.npts == pyramid.size() && pyramid.minOfArray() && pyramid.maxOfArray())
-        return {*pyramid.minOfArray(), *pyramid.maxOfArray()};
+    if (plot.npts == pyramid.size() && pyramid.minValue() && pyramid.maxValue())
+        return {*pyramid.minValue(), *pyramid.maxValue()};
     // The window writes what cannot be computed to the error log.
     ErrorLogReport errors;
     SampleRange r;

@@ -476,7 +476,7 @@ void removeEmptyFolder(const std::string& path) {
     (void)::rmdir(path.c_str());
 }
 
-bool FileExists(const std::string& path) {
+bool entryExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }

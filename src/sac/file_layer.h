@@ -128,7 +128,7 @@ void createFolder(const std::string& path);
 /// Removes a folder when it is empty; anything else (a file in it, a link, no folder) is left.
 void removeEmptyFolder(const std::string& path);
 /// True when any directory entry of that name exists: file, folder or link (even dangling).
-bool FileExists(const std::string& path);
+bool entryExists(const std::string& path);
 /// Folder of the running executable.
 std::filesystem::path programFolder();
 

@@ -237,16 +237,16 @@ std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
     return {cleanName(kstnm), mapComponent(cleanName(kcmpnm))};
 }
 
-StationComponent ReadStationComponent(const std::string& path) {
+StationComponent readStationAndComponent(const std::string& path) {
     BinaryFile file = BinaryFile::openRead(path);
     std::array<std::byte, kSacHeaderBytes> raw;
     file.readBytes(1, raw);
     file.close();
-    return ReadStationComponent(path, raw);
+    return readStationAndComponent(path, raw);
 }
 
-StationComponent ReadStationComponent(const std::string& path,
-                                      std::span<const std::byte, kSacHeaderBytes> raw) {
+StationComponent readStationAndComponent(const std::string& path,
+                                         std::span<const std::byte, kSacHeaderBytes> raw) {
     SacText8 station;
     SacText8 component;
     station.assign(

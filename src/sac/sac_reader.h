@@ -29,7 +29,7 @@ class UserNotifier {
 /// big-endian on disk (its reference time is plausible only with its words reversed) is read
 /// with every numeric word reversed, bit for bit as its conversion would have stored it, and is
 /// never written. Corrections (nvhdr raised to 6, the station and component names cleaned as
-/// ReadStationComponent writes them) go into memory; nvhdr is written back only when it
+/// readStationAndComponent writes them) go into memory; nvhdr is written back only when it
 /// changes bytes and mayRewriteInPlace allows it (b and every other time stay); a file that
 /// cannot take them is still read, with one log line. With `removeGaps`,
 /// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
@@ -108,7 +108,7 @@ struct StationComponent {
     std::string correctionFailure;
 };
 
-/// The names ReadStationComponent writes back for the names `kstnm` and `kcmpnm` read from a
+/// The names readStationAndComponent writes back for the names `kstnm` and `kcmpnm` read from a
 /// file: each cut at its first character that is not an ASCII letter or digit and blank padded,
 /// the component codes mapped. No file is touched.
 std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
@@ -120,11 +120,11 @@ std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,
 /// Throws FileError when the header cannot be read (the scan logs it); a little-endian file
 /// that cannot take the correction is still read and the reason is reported in
 /// `correctionFailure` for the caller to log. A big-endian file is never written.
-StationComponent ReadStationComponent(const std::string& path);
+StationComponent readStationAndComponent(const std::string& path);
 
-/// ReadStationComponent() of a file whose first `raw` bytes were read already: the file is
+/// readStationAndComponent() of a file whose first `raw` bytes were read already: the file is
 /// opened only to write the names back.
-StationComponent ReadStationComponent(const std::string& path,
-                                      std::span<const std::byte, kSacHeaderBytes> raw);
+StationComponent readStationAndComponent(const std::string& path,
+                                         std::span<const std::byte, kSacHeaderBytes> raw);
 
 }  // namespace kalvo

@@ -43,7 +43,7 @@ std::vector<std::byte> encodeSacFile(const SacHeader& header, std::span<const fl
 void writeSacFile(const std::string& path, const SacHeader& header, std::span<const float> samples,
                   ByteOrder order) {
     // The file layer never shortens a file: start from nothing so no old bytes remain.
-    if (FileExists(path))
+    if (entryExists(path))
         deleteFile(path);
     BinaryFile file = BinaryFile::openReadWrite(path);
     if (order == ByteOrder::Little) {

@@ -119,9 +119,9 @@ MinMaxPyramid MinMaxPyramid::Builder::finish(const SampleArray& samples) {
     // Only a zero result can differ in sign from the scan in sample order (-0 and +0 compare
     // equal, and the lanes of the block scan meet them in another order): recount then.
     CannotFail cannotFail;
-    pyramid.m_maxOfArray =
+    pyramid.m_maxValue =
         maximum == 0.0f ? maxOfSamples(samples, 1, samples.size(), cannotFail) : maximum;
-    pyramid.m_minOfArray =
+    pyramid.m_minValue =
         minimum == 0.0f ? minOfSamples(samples, 1, samples.size(), cannotFail) : minimum;
     std::vector<Level>& levels = pyramid.m_levels;
     levels.push_back(std::move(first));
@@ -180,7 +180,7 @@ bool sameBits(std::optional<float> a, std::optional<float> b) {
 
 bool MinMaxPyramid::identicalTo(const MinMaxPyramid& other) const {
     if (size() != other.size() || m_levels.size() != other.m_levels.size() ||
-        !sameBits(m_maxOfArray, other.m_maxOfArray) || !sameBits(m_minOfArray, other.m_minOfArray))
+        !sameBits(m_maxValue, other.m_maxValue) || !sameBits(m_minValue, other.m_minValue))
         return false;
     for (std::size_t l = 0; l < m_levels.size(); ++l) {
         const Level& a = m_levels[l];

@@ -46,8 +46,8 @@ class MinMaxPyramid {
     const SampleArray& samples() const { return m_samples; }
 
     /// maxOfSamples(samples, 1, size) and minOfSamples(samples, 1, size) as computed at build time.
-    std::optional<float> maxOfArray() const { return m_maxOfArray; }
-    std::optional<float> minOfArray() const { return m_minOfArray; }
+    std::optional<float> maxValue() const { return m_maxValue; }
+    std::optional<float> minValue() const { return m_minValue; }
 
     /// Min and max of samples first..last (1-based, inclusive, 1 <= first <= last <= size()).
     /// Both are NaN when the range holds a NaN.
@@ -84,8 +84,8 @@ class MinMaxPyramid {
 
     SampleArray m_samples;
     std::vector<Level> m_levels;
-    std::optional<float> m_maxOfArray;
-    std::optional<float> m_minOfArray;
+    std::optional<float> m_maxValue;
+    std::optional<float> m_minValue;
 };
 
 /// Builds a pyramid from the samples in order, a span at a time, so that a reader can feed

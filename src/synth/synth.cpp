@@ -409,7 +409,7 @@ std::string piecePath(const std::string& path, int piece) {
 
 std::vector<std::string> writeDemoFolder(const std::string& folder) {
     createFolder(folder);
-    if (!FileExists(folder))
+    if (!entryExists(folder))
         throw FileError("create folder", folder, "it does not exist");
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
 
@@ -503,7 +503,7 @@ std::vector<std::string> writeDemoFolder(const std::string& folder) {
 
 std::vector<std::string> writeSeedCorpus(const std::string& folder) {
     createFolder(folder);
-    if (!FileExists(folder))
+    if (!entryExists(folder))
         throw FileError("create folder", folder, "it does not exist");
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     std::vector<std::string> written;
@@ -525,7 +525,7 @@ std::vector<std::string> writeSeedCorpus(const std::string& folder) {
     };
     auto writeBytes = [&](const std::string& name, const std::vector<std::byte>& bytes) {
         const std::string path = base + name;
-        if (FileExists(path))
+        if (entryExists(path))
             deleteFile(path);
         BinaryFile file = BinaryFile::openReadWrite(path);
         if (!bytes.empty())

@@ -271,7 +271,7 @@ class CutRun {
         if (!m_folder) {
             for (int n = 1; n <= 499 && !m_folder; ++n) {
                 const std::string folder = m_request.currentFolder + cutFolderName(n);
-                if (!FileExists(folder)) {
+                if (!entryExists(folder)) {
                     m_folder = OutputFolder::create(folder);
                     m_result.cutFolder = folder;
                 }

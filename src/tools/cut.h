@@ -43,8 +43,8 @@ struct CutRequest {
     std::vector<CutTrace> traces;
     /// CurrentTrace (1-based): the only trace cut without applyToAll.
     int32_t currentTrace = 1;
-    bool applyToAll = true;  ///< ChkApplyAllChorp
-    bool overwrite = false;  ///< ChkOvrWriteChorp: rewrite each trace's own file
+    bool applyToAll = true;  ///< "Apply to All": every checked trace, else the current one
+    bool overwrite = false;  ///< "Overwrite": rewrite each trace's own file
     /// "Write processed samples": the cut writes the range of each trace's processed samples
     /// (the whole trace processed, as the window draws it) instead of the file's bytes. Never
     /// written over a trace's own file: with `overwrite` each trace is skipped with a log line.

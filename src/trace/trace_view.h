@@ -13,8 +13,8 @@ enum class TimeAxisMode {
 /// Selection or zoom window in seconds on the common time axis; (0, 0) means none. The zoom and
 /// shift buttons and the selection keep it in whole seconds; the wheel zooms it about any time.
 struct TraceWindowRecord {
-    double WinStart = 0.0;
-    double WinEnd = 0.0;
+    double start = 0.0;
+    double end = 0.0;
 };
 
 /// How one trace is shown: its window on the common time axis, its gain, and whether it is

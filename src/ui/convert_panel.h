@@ -9,7 +9,7 @@ namespace kalvo {
 
 class MainWindow;
 
-/// The "Convert" frame of the Utils page: CmdConvert's Click gathers the frame's options and
+/// The "Convert" frame of the Utils page: its Convert button gathers the frame's options and
 /// the loaded traces into a request, runs convertTraces with the hourglass shown, and refreshes the
 /// folder list so that new sub-folders show.
 class ConvertPanel : public QObject {
@@ -19,7 +19,7 @@ class ConvertPanel : public QObject {
 
     /// The request the frame's controls and the Session make now.
     ConvertRequest request() const;
-    /// CmdConvert's Click; failures are logged (kLogConvert), never thrown.
+    /// The Convert button clicked; failures are logged (kLogConvert), never thrown.
     void convertClicked();
     /// What the last run did.
     const ConvertResult& lastResult() const { return m_lastResult; }

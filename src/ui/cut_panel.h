@@ -9,14 +9,14 @@ namespace kalvo {
 
 class MainWindow;
 
-/// The "Cut and Save" frame of the Utils page: cmChorp's Click gathers the range texts, the
-/// reference-time label, the three boxes and the loaded traces into a request and runs
-/// cutRange with the hourglass shown. Without a range it shows the no-selection message.
-/// Afterwards, with "View New Trace(s)" checked and "Overwrite" unchecked, it moves the folder
-/// list into the cut folder (an ordinary folder change: the cut traces are scanned and loaded);
-/// with "View New Trace(s)" unchecked it refreshes the folder list. With "Overwrite" it first
-/// asks once whether to replace the original files, and afterwards loads the folder again, so
-/// that the window shows the rewritten traces.
+/// The "Cut and Save" frame of the Utils page: its "CUT and Save" button gathers the range texts,
+/// the reference-time label, the three boxes and the loaded traces into a request and runs cutRange
+/// with the hourglass shown. Without a range it shows the no-selection message. Afterwards, with
+/// "View New Trace(s)" checked and "Overwrite" unchecked, it moves the folder list into the cut
+/// folder (an ordinary folder change: the cut traces are scanned and loaded); with "View New
+/// Trace(s)" unchecked it refreshes the folder list. With "Overwrite" it first asks once whether to
+/// replace the original files, and afterwards loads the folder again, so that the window shows the
+/// rewritten traces.
 class CutPanel : public QObject {
     Q_OBJECT
   public:
@@ -24,7 +24,7 @@ class CutPanel : public QObject {
 
     /// The request the frame's controls and the Session make now.
     CutRequest request() const;
-    /// cmChorp's Click; failures are logged (kLogCut), never thrown.
+    /// The "CUT and Save" button clicked; failures are logged (kLogCut), never thrown.
     void cutClicked();
     /// What the last run did.
     const CutResult& lastResult() const { return m_lastResult; }

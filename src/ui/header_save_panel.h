@@ -9,7 +9,7 @@ namespace kalvo {
 
 class MainWindow;
 
-/// "Save Header" under the header grid: saveHeaderButton's Click writes the grid's cells into the
+/// "Save Header" under the header grid: its button writes the grid's cells into the
 /// current trace's file with the hourglass shown (saveHeader). Cells that still show what
 /// the grid showed keep the field's bytes of the file; blank cells are saved as undefined and
 /// then read "NO VALUE". No message on success; failures go to the error log.
@@ -20,7 +20,7 @@ class HeaderSavePanel : public QObject {
 
     /// The request the grid and the Session make now.
     HeaderSaveRequest request() const;
-    /// saveHeaderButton's Click; failures are logged (kLogHeaderSave), never thrown.
+    /// The Save Header button clicked; failures are logged (kLogHeaderSave), never thrown.
     void saveHeaderClicked();
     /// What the last save did.
     const HeaderSaveResult& lastResult() const { return m_lastResult; }

@@ -9,7 +9,7 @@ namespace kalvo {
 
 class MainWindow;
 
-/// The "Merge Overlapping Traces" frame of the Utils page: CmdMerge's Click runs mergeTraces on
+/// The "Merge Overlapping Traces" frame of the Utils page: its Merge button runs mergeTraces on
 /// every loaded trace with the hourglass shown and, when it wrote a file, moves the folder list
 /// into the "Merge" folder (an ordinary folder change: it is scanned and loaded).
 class MergePanel : public QObject {
@@ -19,7 +19,7 @@ class MergePanel : public QObject {
 
     /// The request the Session makes now.
     MergeRequest request() const;
-    /// CmdMerge's Click; failures are logged (kLogMerge), never thrown.
+    /// The Merge button clicked; failures are logged (kLogMerge), never thrown.
     void mergeClicked();
     /// What the last run did.
     const MergeResult& lastResult() const { return m_lastResult; }

@@ -61,9 +61,9 @@ PictureContent pictureOfTraces(const Session& session, const std::string& proces
         row.gain = trace.view.gain;
         row.frameWholeTrace = true;
         const TraceWindowRecord& window = trace.view.window;
-        if (trace.view.zoomed && window.WinEnd > window.WinStart)
+        if (trace.view.zoomed && window.end > window.start)
             row.window =
-                std::pair{static_cast<double>(window.WinStart), static_cast<double>(window.WinEnd)};
+                std::pair{static_cast<double>(window.start), static_cast<double>(window.end)};
         content.rows.push_back(std::move(row));
     }
     return content;

@@ -88,7 +88,7 @@ TEST(TraceTable, ResizeDiscardsEveryPreviousValue) {
         EXPECT_EQ(s.traceNumber(i).startSec, 0);
         EXPECT_EQ(s.traceNumber(i).view.gain, 1.0f) << "a fresh view";
         EXPECT_FALSE(s.traceNumber(i).view.zoomed);
-        EXPECT_EQ(s.traceNumber(i).view.window.WinEnd, 0);
+        EXPECT_EQ(s.traceNumber(i).view.window.end, 0);
     }
     EXPECT_THROW(s.traceNumber(4), std::out_of_range);
     EXPECT_THROW(s.traceNumber(0), std::out_of_range);

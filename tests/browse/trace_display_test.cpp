@@ -81,7 +81,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     Session& s = t.s;
     selectionMousePressed(s, t.view, 0, kRight, 12.3);
     EXPECT_TRUE(s.Selecting);
-    EXPECT_EQ(s.traces.at(0).view.window.WinStart, 12);
+    EXPECT_EQ(s.traces.at(0).view.window.start, 12);
     EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
     EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "0", "-12"}));
     // The vertical frame is the trace's own minimum and maximum.
@@ -93,7 +93,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_EQ(t.view.scaleHeight, static_cast<double>(most) - least);
 
     selectionMouseMoved(s, t.view, 0, kRight, 20.6);
-    EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 21);
+    EXPECT_EQ(s.traces.at(0).view.window.end, 21);
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.left + s.TraceRows[0].selection.width, 20.6);
     EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "21", "9.000"}));
@@ -101,7 +101,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
 
     // Left of the start the band stays 1 s wide.
     selectionMouseMoved(s, t.view, 0, kRight, 4.0);
-    EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 13);
+    EXPECT_EQ(s.traces.at(0).view.window.end, 13);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.width, 1.0);
 
     selectionMouseReleased(s, t.view, 0, kRight);
@@ -133,8 +133,8 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
     EXPECT_TRUE(s.traces.at(1).view.zoomed);
     // Only the dragged trace's window changes.
-    EXPECT_EQ(s.traces.at(0).view.window.WinStart, 0);
-    EXPECT_EQ(s.traces.at(0).view.window.WinEnd, 0);
+    EXPECT_EQ(s.traces.at(0).view.window.start, 0);
+    EXPECT_EQ(s.traces.at(0).view.window.end, 0);
     EXPECT_EQ(s.CurrentTrace, 2);
     EXPECT_EQ(s.currentRow, 1);
 }
@@ -176,8 +176,8 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     s.CurrentTrace = 2;
     s.currentRow = 1;
     pressZoomButton(s, t.view, 4);
-    EXPECT_EQ(s.traces.at(1).view.window.WinStart, 450);
-    EXPECT_EQ(s.traces.at(1).view.window.WinEnd, 3150);
+    EXPECT_EQ(s.traces.at(1).view.window.start, 450);
+    EXPECT_EQ(s.traces.at(1).view.window.end, 3150);
     ASSERT_EQ(t.view.drawings.size(), 1u);
     EXPECT_EQ(t.view.drawings[0].row, 1);
     EXPECT_EQ(t.view.drawings[0].iBegin, 45000);
@@ -233,7 +233,7 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     resetCurrentTrace(s, t.view);
     EXPECT_FALSE(s.traces.at(1).view.zoomed);
     EXPECT_EQ(s.traces.at(1).view.gain, 1.0f);
-    EXPECT_EQ(s.traces.at(1).view.window.WinEnd, 0);
+    EXPECT_EQ(s.traces.at(1).view.window.end, 0);
     EXPECT_EQ(t.view.drawings.back().iEnd, s.traces.at(1).sac.npts);
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
 

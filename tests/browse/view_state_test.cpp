@@ -13,14 +13,14 @@ namespace {
 constexpr TraceExtent kHour{0.01f, 360000, 0.0f, 3600.0f};
 
 TEST(ViewState, FirstZoomWindowIsTheTraceRoundedHalvesToEven) {
-    EXPECT_EQ(windowOrWholeTrace({0, 0}, kHour).WinEnd, 3600);
+    EXPECT_EQ(windowOrWholeTrace({0, 0}, kHour).end, 3600);
     const TraceWindowRecord rounded = windowOrWholeTrace({0, 0}, {0.01f, 100, 2.5f, 3599.5f});
-    EXPECT_EQ(rounded.WinStart, 2);
-    EXPECT_EQ(rounded.WinEnd, 3600);
+    EXPECT_EQ(rounded.start, 2);
+    EXPECT_EQ(rounded.end, 3600);
     // A window of its own stays, also one that starts at 0.
     const TraceWindowRecord own = windowOrWholeTrace({0, 120}, kHour);
-    EXPECT_EQ(own.WinStart, 0);
-    EXPECT_EQ(own.WinEnd, 120);
+    EXPECT_EQ(own.start, 0);
+    EXPECT_EQ(own.end, 120);
 }
 
 TEST(ViewState, ZoomButtons) {
@@ -145,8 +145,8 @@ TEST(ViewState, ZoomButtons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ZoomStep step = zoomButtonStep(c.button, c.before, kHour);
-        EXPECT_EQ(step.view.window.WinStart, c.after.window.WinStart);
-        EXPECT_EQ(step.view.window.WinEnd, c.after.window.WinEnd);
+        EXPECT_EQ(step.view.window.start, c.after.window.start);
+        EXPECT_EQ(step.view.window.end, c.after.window.end);
         EXPECT_EQ(step.view.gain, c.after.gain);
         EXPECT_EQ(step.view.zoomed, c.after.zoomed);
         EXPECT_EQ(step.redraw, c.redraw);
@@ -174,22 +174,22 @@ TEST(ViewState, ZoomFailuresComeBeforeAnyChange) {
 
 TEST(ViewState, SelectionStartsAtTheRoundedPressAndEndsAtLeastOneSecondLater) {
     const SelectionStart start = selectionPressedAt(12.3);
-    EXPECT_EQ(start.winStart, 12);
+    EXPECT_EQ(start.windowStart, 12);
     EXPECT_EQ(start.band, (SelectionBand{true, 12.0, 1.2}));
-    EXPECT_EQ(selectionPressedAt(12.5).winStart, 12);
-    EXPECT_EQ(selectionPressedAt(13.5).winStart, 14);
-    EXPECT_EQ(selectionPressedAt(-0.4).winStart, 0);
+    EXPECT_EQ(selectionPressedAt(12.5).windowStart, 12);
+    EXPECT_EQ(selectionPressedAt(13.5).windowStart, 14);
+    EXPECT_EQ(selectionPressedAt(-0.4).windowStart, 0);
 
     struct Case {
         double x;
-        int32_t winEnd;
+        int32_t windowEnd;
         double width;
     };
     const Case moves[] = {{20.6, 21, 8.6}, {12.0, 13, 1.0}, {3.0, 13, 1.0}, {12.4, 12, 0.4}};
     for (const Case& c : moves) {
         SCOPED_TRACE(c.x);
         const SelectionEnd end = selectionMovedTo(c.x, 12, 12.0);
-        EXPECT_EQ(end.winEnd, c.winEnd);
+        EXPECT_EQ(end.windowEnd, c.windowEnd);
         EXPECT_NEAR(end.bandWidth, c.width, 1e-12);
     }
 }

@@ -152,7 +152,7 @@ TEST(TestSacOrNot, NeverTouchesTheScratchName) {
     EXPECT_EQ(entriesIn(data.path()), 2u);
     fs::remove("--.--");
     EXPECT_EQ(classifySacFile(data.file("big.sac"), testing::errorLog()), kMotorola);
-    EXPECT_FALSE(FileExists("--.--"));
+    EXPECT_FALSE(entryExists("--.--"));
     fs::current_path(previous);
     EXPECT_TRUE(log.lines().empty());
 }
@@ -197,7 +197,7 @@ TEST(Convert, TheOrderNameDecidesWhereDeltaIsRead) {
     writeAll(source, SacBytes().swapped());
     // Read as little-endian, the big-endian delta 0.01 is about 2e-32: refused, no target.
     EXPECT_FALSE(convertByteOrder(kIntel, source, dir.file("out"), testing::errorLog()));
-    EXPECT_FALSE(FileExists(dir.file("out")));
+    EXPECT_FALSE(entryExists(dir.file("out")));
 }
 
 TEST(Convert, DeltaBounds) {
@@ -227,7 +227,7 @@ TEST(Convert, DeltaBounds) {
         const SacBytes file = SacBytes().real(1, c.delta);
         writeAll(source, file.bytes());
         EXPECT_EQ(convertByteOrder(kIntel, source, target, testing::errorLog()), c.accepted);
-        EXPECT_EQ(FileExists(target), c.accepted);
+        EXPECT_EQ(entryExists(target), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(readAll(target), file.swapped());
         }
@@ -298,7 +298,7 @@ TEST(Convert, BadSourcesAreLoggedFailuresWithoutTarget) {
         const std::string target = source + ".pc";
         writeAll(source, c.bytes);
         EXPECT_FALSE(convertByteOrder(kIntel, source, target, testing::errorLog()));
-        EXPECT_FALSE(FileExists(target));
+        EXPECT_FALSE(entryExists(target));
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind("Convert_I2M_or_M2I ", 0), 0u) << messages[0];
@@ -308,7 +308,7 @@ TEST(Convert, BadSourcesAreLoggedFailuresWithoutTarget) {
     LogCapture log;
     EXPECT_FALSE(
         convertByteOrder(kIntel, dir.file("missing"), dir.file("missing.pc"), testing::errorLog()));
-    EXPECT_FALSE(FileExists(dir.file("missing.pc")));
+    EXPECT_FALSE(entryExists(dir.file("missing.pc")));
     EXPECT_EQ(log.messages().size(), 1u);
 }
 

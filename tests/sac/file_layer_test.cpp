@@ -78,9 +78,9 @@ TEST(BinaryFile, OpeningModes) {
     TempDir dir;
     const std::string missing = dir.file("missing.bin");
     EXPECT_THROW(BinaryFile::openRead(missing), FileError);
-    EXPECT_FALSE(FileExists(missing));
+    EXPECT_FALSE(entryExists(missing));
     EXPECT_THROW(BinaryFile::openExistingReadWrite(missing), FileError);
-    EXPECT_FALSE(FileExists(missing));
+    EXPECT_FALSE(entryExists(missing));
     {
         BinaryFile f = BinaryFile::openReadWrite(missing);
         EXPECT_EQ(f.size(), 0);
@@ -177,20 +177,20 @@ TEST(FileOperations, DeleteCopyFolderExists) {
     EXPECT_THROW(copyFile(dir.file("none"), b), FileError);
     EXPECT_EQ(readAll(b), pattern(100));
     deleteFile(a);
-    EXPECT_FALSE(FileExists(a));
+    EXPECT_FALSE(entryExists(a));
     EXPECT_THROW(deleteFile(a), FileError);
 
     const std::string folder = dir.file("cut01");
     createFolder(folder);
     EXPECT_TRUE(fs::is_directory(folder));
     createFolder(folder);  // again: not checked, no throw
-    EXPECT_TRUE(FileExists(folder));
+    EXPECT_TRUE(entryExists(folder));
 
     const std::string dangling = dir.file("link");
     ASSERT_EQ(symlink("nowhere", dangling.c_str()), 0);
-    EXPECT_TRUE(FileExists(dangling));
-    EXPECT_FALSE(FileExists(""));
-    EXPECT_FALSE(FileExists(dir.file("nothing")));
+    EXPECT_TRUE(entryExists(dangling));
+    EXPECT_FALSE(entryExists(""));
+    EXPECT_FALSE(entryExists(dir.file("nothing")));
 
     EXPECT_TRUE(fs::exists(programFolder()));
     EXPECT_TRUE(fs::is_directory(programFolder()));

@@ -159,7 +159,7 @@ TEST_F(SacData, NamesAreCleaned) {
     for (const auto& [name, station, component] : cases) {
         SCOPED_TRACE(name);
         const auto before = readAll(file(name));
-        const StationComponent names = ReadStationComponent(file(name));
+        const StationComponent names = readStationAndComponent(file(name));
         EXPECT_EQ(names.station.str(), station);
         EXPECT_EQ(names.component.str(), component);
         // A header without samples is no SAC file the reader accepts: its names stay.
@@ -239,7 +239,7 @@ TEST(RealData, PiecesReadAsWritten) {
                   std::tuple(p.year, p.jday, p.hour, p.minute, p.second, p.msec));
         EXPECT_EQ(minOfSamples(samples, 1, p.npts, testing::errorLog()), p.min);
         EXPECT_EQ(maxOfSamples(samples, 1, p.npts, testing::errorLog()), p.max);
-        const StationComponent names = ReadStationComponent(path);
+        const StationComponent names = readStationAndComponent(path);
         EXPECT_EQ(names.station.str(), "BGLD    ");
         EXPECT_EQ(names.component.str(), "EHE     ");
         EXPECT_EQ(h.knetwk.str(), "BW      ");

@@ -336,7 +336,7 @@ TEST(ReadFullSACFile, MissingFilesAndFolders) {
         EXPECT_EQ(r.header, SacHeader{});
         EXPECT_TRUE(r.samples.empty());
     }
-    EXPECT_FALSE(FileExists(dir.file("missing.sac")));
+    EXPECT_FALSE(entryExists(dir.file("missing.sac")));
 }
 
 TEST(ReadFullSACFile, APathEndingInASlashIsNotAFile) {
@@ -363,10 +363,10 @@ TEST(ReadFullSACFile, AFileThatVanishesAfterDetection) {
     fs::remove(path);
     const ReadResult r = readFile(path);
     EXPECT_EQ(r.messages.size(), 1u);
-    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(entryExists(path));
 }
 
-TEST(ReadStationComponent, CleansAndMapsEachNameOnItsOwn) {
+TEST(readStationAndComponent, CleansAndMapsEachNameOnItsOwn) {
     using namespace std::string_literals;
     struct Case {
         std::string kstnm;
@@ -410,7 +410,7 @@ TEST(ReadStationComponent, CleansAndMapsEachNameOnItsOwn) {
         file.text(441, c.kstnm, 8).text(601, c.kcmpnm, 8);
         writeAll(path, file.bytes());
 
-        const StationComponent names = ReadStationComponent(path);
+        const StationComponent names = readStationAndComponent(path);
         EXPECT_EQ(names.station.str(), c.station);
         EXPECT_EQ(names.component.str(), c.component);
         EXPECT_TRUE(names.correctionFailure.empty());
@@ -418,13 +418,13 @@ TEST(ReadStationComponent, CleansAndMapsEachNameOnItsOwn) {
         const SacBytes expected = SacBytes(file).text(441, c.station, 8).text(601, c.component, 8);
         EXPECT_EQ(readAll(path), expected.bytes());
         // A second read finds nothing to change.
-        const StationComponent again = ReadStationComponent(path);
+        const StationComponent again = readStationAndComponent(path);
         EXPECT_EQ(again.station, names.station);
         EXPECT_EQ(again.component, names.component);
     }
 }
 
-TEST(ReadStationComponent, ReadOnlyFilesAreStillRead) {
+TEST(readStationAndComponent, ReadOnlyFilesAreStillRead) {
     TempDir dir;
     const std::string dirty = dir.file("dirty.sac");
     const std::string clean = dir.file("clean.sac");
@@ -434,11 +434,11 @@ TEST(ReadStationComponent, ReadOnlyFilesAreStillRead) {
     chmod(dirty.c_str(), 0444);
     chmod(clean.c_str(), 0444);
     const auto readBoth = [&] {
-        const StationComponent d = ReadStationComponent(dirty);
+        const StationComponent d = readStationAndComponent(dirty);
         EXPECT_EQ(d.station.str(), "AB      ");
         EXPECT_EQ(d.component.str(), "Z       ");
         EXPECT_NE(d.correctionFailure.find("read-only"), std::string::npos) << d.correctionFailure;
-        const StationComponent c = ReadStationComponent(clean);
+        const StationComponent c = readStationAndComponent(clean);
         EXPECT_EQ(c.station.str(), "STA     ");
         EXPECT_TRUE(c.correctionFailure.empty());
     };
@@ -447,14 +447,14 @@ TEST(ReadStationComponent, ReadOnlyFilesAreStillRead) {
     EXPECT_EQ(readAll(dirty), dirtyFile.bytes());
 }
 
-TEST(ReadStationComponent, UnreadableFilesThrow) {
+TEST(readStationAndComponent, UnreadableFilesThrow) {
     TempDir dir;
-    EXPECT_THROW(ReadStationComponent(dir.file("missing.sac")), FileError);
-    EXPECT_FALSE(FileExists(dir.file("missing.sac")));
+    EXPECT_THROW(readStationAndComponent(dir.file("missing.sac")), FileError);
+    EXPECT_FALSE(entryExists(dir.file("missing.sac")));
     writeAll(dir.file("short.sac"), SacBytes().resize(600).bytes());
-    EXPECT_THROW(ReadStationComponent(dir.file("short.sac")), FileError);
+    EXPECT_THROW(readStationAndComponent(dir.file("short.sac")), FileError);
     EXPECT_EQ(fs::file_size(dir.file("short.sac")), 600u);
-    EXPECT_THROW(ReadStationComponent(dir.path().string()), FileError);
+    EXPECT_THROW(readStationAndComponent(dir.path().string()), FileError);
 }
 
 }  // namespace

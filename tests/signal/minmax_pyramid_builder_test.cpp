@@ -82,11 +82,11 @@ TEST(MinMaxPyramidBuilder, PartsGiveTheOneShotPyramid) {
             const MinMaxPyramid parts = builtInParts(samples, sizes);
             EXPECT_TRUE(parts.identicalTo(whole));
             EXPECT_TRUE(parts.describes(samples));
-            ASSERT_TRUE(parts.maxOfArray() && parts.minOfArray());
-            EXPECT_EQ(std::bit_cast<uint32_t>(*parts.maxOfArray()),
+            ASSERT_TRUE(parts.maxValue() && parts.minValue());
+            EXPECT_EQ(std::bit_cast<uint32_t>(*parts.maxValue()),
                       std::bit_cast<uint32_t>(
                           maxOfSamples(samples, 1, samples.size(), testing::errorLog())));
-            EXPECT_EQ(std::bit_cast<uint32_t>(*parts.minOfArray()),
+            EXPECT_EQ(std::bit_cast<uint32_t>(*parts.minValue()),
                       std::bit_cast<uint32_t>(
                           minOfSamples(samples, 1, samples.size(), testing::errorLog())));
         }
@@ -113,7 +113,7 @@ TEST(MinMaxPyramidBuilder, FinishWantsTheSamplesTaken) {
     MinMaxPyramid::Builder none;
     const MinMaxPyramid empty = none.finish(SampleArray{});
     EXPECT_EQ(empty.size(), 0);
-    EXPECT_FALSE(empty.maxOfArray());
+    EXPECT_FALSE(empty.maxValue());
     EXPECT_TRUE(empty.identicalTo(MinMaxPyramid(SampleArray{})));
 
     // A builder is empty again after finish and can build the next trace.
@@ -125,7 +125,7 @@ TEST(MinMaxPyramidBuilder, FinishWantsTheSamplesTaken) {
     reused.append(next.values());
     const MinMaxPyramid second = reused.finish(next);
     EXPECT_TRUE(second.identicalTo(MinMaxPyramid(next)));
-    EXPECT_EQ(*second.maxOfArray(), 4.0f);
+    EXPECT_EQ(*second.maxValue(), 4.0f);
 }
 
 }  // namespace

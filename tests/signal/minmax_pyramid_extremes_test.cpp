@@ -53,11 +53,11 @@ TEST(MinMaxPyramidExtremes, EqualMaxOfArrayAndMinOfArrayBitForBit) {
         SCOPED_TRACE(c);
         const SampleArray samples = SampleArray::fromValues(cases[c]);
         const MinMaxPyramid pyramid(samples);
-        ASSERT_TRUE(pyramid.maxOfArray().has_value());
+        ASSERT_TRUE(pyramid.maxValue().has_value());
         const float max = maxOfSamples(samples, 1, samples.size(), testing::errorLog());
         const float min = minOfSamples(samples, 1, samples.size(), testing::errorLog());
-        EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.maxOfArray()), std::bit_cast<uint32_t>(max));
-        EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.minOfArray()), std::bit_cast<uint32_t>(min));
+        EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.maxValue()), std::bit_cast<uint32_t>(max));
+        EXPECT_EQ(std::bit_cast<uint32_t>(*pyramid.minValue()), std::bit_cast<uint32_t>(min));
     }
 }
 

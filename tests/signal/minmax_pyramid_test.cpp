@@ -83,17 +83,17 @@ TEST(MinMaxPyramid, KeepsMinOfArrayAndMaxOfArrayOfTheWholeArray) {
                                         std::vector<float>{3, 7, kNaN}}) {
         const SampleArray samples = SampleArray::fromValues(v);
         const MinMaxPyramid pyramid(samples);
-        ASSERT_TRUE(pyramid.maxOfArray() && pyramid.minOfArray());
+        ASSERT_TRUE(pyramid.maxValue() && pyramid.minValue());
         const float max = maxOfSamples(samples, 1, 3, testing::errorLog()),
                     min = minOfSamples(samples, 1, 3, testing::errorLog());
-        EXPECT_TRUE(*pyramid.maxOfArray() == max ||
-                    (std::isnan(max) && std::isnan(*pyramid.maxOfArray())));
-        EXPECT_TRUE(*pyramid.minOfArray() == min ||
-                    (std::isnan(min) && std::isnan(*pyramid.minOfArray())));
+        EXPECT_TRUE(*pyramid.maxValue() == max ||
+                    (std::isnan(max) && std::isnan(*pyramid.maxValue())));
+        EXPECT_TRUE(*pyramid.minValue() == min ||
+                    (std::isnan(min) && std::isnan(*pyramid.minValue())));
     }
     testing::LogCapture log;
     const MinMaxPyramid empty{SampleArray{}};
-    EXPECT_FALSE(empty.maxOfArray());
+    EXPECT_FALSE(empty.maxValue());
     EXPECT_TRUE(log.lines().empty());
 }
 

@@ -578,7 +578,7 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
         [](const std::string& out) { throw FileError("write", out, "disk full"); });
     EXPECT_FALSE(second.ok());
     EXPECT_TRUE(second.cutFolder.empty());
-    EXPECT_FALSE(FileExists(folder.path("cut01")));
+    EXPECT_FALSE(entryExists(folder.path("cut01")));
 }
 
 TEST(SaveCorpedData, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritten) {

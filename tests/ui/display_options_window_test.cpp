@@ -124,10 +124,9 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
     QApplication::sendEvent(&pic(1), &wheel);
     settle();
     const Session& s = window->session();
-    EXPECT_EQ(s.traces[0].view.window.WinStart, s.traces[1].view.window.WinStart);
-    EXPECT_EQ(s.traces[0].view.window.WinEnd, s.traces[1].view.window.WinEnd);
-    EXPECT_NEAR(s.traces[1].view.window.WinEnd - s.traces[1].view.window.WinStart, 0.75 * shown,
-                1e-9);
+    EXPECT_EQ(s.traces[0].view.window.start, s.traces[1].view.window.start);
+    EXPECT_EQ(s.traces[0].view.window.end, s.traces[1].view.window.end);
+    EXPECT_NEAR(s.traces[1].view.window.end - s.traces[1].view.window.start, 0.75 * shown, 1e-9);
     // Both rows show the same part of the common axis: the instant under the pointer stays
     // there, on both, to a sample and a pixel.
     for (int k = 0; k < 2; ++k) {
@@ -144,9 +143,9 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
     // The buttons keep their rule on the current trace, and every trace follows it.
     window->toolStrip()->zoomButton(4)->click();
     settle();
-    EXPECT_EQ(s.traces[0].view.window.WinStart, s.traces[1].view.window.WinStart);
-    EXPECT_EQ(s.traces[0].view.window.WinEnd, s.traces[1].view.window.WinEnd);
-    EXPECT_EQ(s.traces[0].view.window.WinStart, std::nearbyint(s.traces[0].view.window.WinStart));
+    EXPECT_EQ(s.traces[0].view.window.start, s.traces[1].view.window.start);
+    EXPECT_EQ(s.traces[0].view.window.end, s.traces[1].view.window.end);
+    EXPECT_EQ(s.traces[0].view.window.start, std::nearbyint(s.traces[0].view.window.start));
     window->toolStrip()->zoomButton(0)->click();
     settle();
     EXPECT_EQ(s.traces[0].view.gain, 1.5f);
@@ -156,7 +155,7 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
     settle();
     for (const TraceRecord& trace : s.traces) {
         EXPECT_FALSE(trace.view.zoomed);
-        EXPECT_EQ(trace.view.window.WinEnd, 0.0);
+        EXPECT_EQ(trace.view.window.end, 0.0);
         EXPECT_EQ(trace.view.gain, 1.0f);
     }
     EXPECT_TRUE(log.lines().empty());
@@ -176,7 +175,7 @@ TEST_F(DisplayOptionsTest, WithoutMovingTogetherTheWheelZoomsOneTrace) {
     settle();
     EXPECT_TRUE(window->session().traces[1].view.zoomed);
     EXPECT_FALSE(window->session().traces[0].view.zoomed);
-    EXPECT_EQ(window->session().traces[0].view.window.WinEnd, 0.0);
+    EXPECT_EQ(window->session().traces[0].view.window.end, 0.0);
 }
 
 TEST_F(DisplayOptionsTest, NeverChangingFilesWhileBrowsingLeavesEveryByte) {

@@ -90,8 +90,8 @@ TEST_F(ProcessingWindow, RowsShowTheProcessedSamplesAndTheRawOnesAgainWhenOff) {
     EXPECT_EQ(window->processingControl()->options(), bandpass);
     expectProcessedAs(bandpass);
     for (std::size_t k = 0; k < views.size(); ++k) {
-        EXPECT_EQ(s.traces[k].view.window.WinStart, views[k].window.WinStart);
-        EXPECT_EQ(s.traces[k].view.window.WinEnd, views[k].window.WinEnd);
+        EXPECT_EQ(s.traces[k].view.window.start, views[k].window.start);
+        EXPECT_EQ(s.traces[k].view.window.end, views[k].window.end);
         EXPECT_EQ(s.traces[k].view.gain, views[k].gain);
     }
     // The first row's picture was drawn from the processed samples, and says so.

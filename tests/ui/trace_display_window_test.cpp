@@ -85,8 +85,8 @@ TEST_F(TraceDisplayWindowTest, ZoomShiftAndResetTheCurrentTrace) {
     load({0.01f}, 3600);
     // The first horizontal zoom in starts from the whole trace, 0 .. 3600 s.
     press(4);
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 3150);
+    EXPECT_EQ(s().traces.at(0).view.window.start, 450);
+    EXPECT_EQ(s().traces.at(0).view.window.end, 3150);
     EXPECT_TRUE(s().traces.at(0).view.zoomed);
     EXPECT_EQ(plot(0)->iBegin, 45000);
     EXPECT_EQ(plot(0)->iEnd, 315000);
@@ -95,20 +95,20 @@ TEST_F(TraceDisplayWindowTest, ZoomShiftAndResetTheCurrentTrace) {
     EXPECT_NEAR(pic(0)->scaleRight(), 3150.0, 0.01);
 
     press(5);
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -225);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 3825);
+    EXPECT_EQ(s().traces.at(0).view.window.start, -225);
+    EXPECT_EQ(s().traces.at(0).view.window.end, 3825);
     EXPECT_EQ(pic(0)->scaleLeft(), 0.0);  // drawn from time 0
 
     press(2);  // the end lies beyond the last sample: no shift to later times
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -225);
+    EXPECT_EQ(s().traces.at(0).view.window.start, -225);
     press(3);  // starts before 1 s: no shift to earlier times either
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -225);
+    EXPECT_EQ(s().traces.at(0).view.window.start, -225);
     press(4);  // -225 + 506.25, 3825 - 506.25
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 281);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 3319);
+    EXPECT_EQ(s().traces.at(0).view.window.start, 281);
+    EXPECT_EQ(s().traces.at(0).view.window.end, 3319);
     press(3);  // both less 379.75
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, -99);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 2939);
+    EXPECT_EQ(s().traces.at(0).view.window.start, -99);
+    EXPECT_EQ(s().traces.at(0).view.window.end, 2939);
 
     // Vertical zoom: gain 1.5 and 2, drawn through the window, Display as read.
     const SampleArray display = s().traces.at(0).display;
@@ -129,8 +129,8 @@ TEST_F(TraceDisplayWindowTest, ZoomShiftAndResetTheCurrentTrace) {
     settle();
     EXPECT_FALSE(s().traces.at(0).view.zoomed);
     EXPECT_EQ(s().traces.at(0).view.gain, 1.0f);
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 0);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 0);
+    EXPECT_EQ(s().traces.at(0).view.window.start, 0);
+    EXPECT_EQ(s().traces.at(0).view.window.end, 0);
     EXPECT_EQ(plot(0)->iBegin, 1);
     EXPECT_EQ(plot(0)->iEnd, 360000);
     EXPECT_TRUE(log.lines().empty());
@@ -145,8 +145,8 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
     EXPECT_TRUE(bandWhileDragging);
     EXPECT_GT(bandWidthWhileDragging, 20);
     EXPECT_FALSE(rows().selectionBand(0)->isVisible());
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, from);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, to);
+    EXPECT_EQ(s().traces.at(0).view.window.start, from);
+    EXPECT_EQ(s().traces.at(0).view.window.end, to);
     EXPECT_EQ(window->utilsPage()->selectionBox(0)->text(), QString::number(from) + ".000");
     EXPECT_EQ(window->utilsPage()->selectionBox(1)->text(), QString::number(to));
     EXPECT_EQ(window->utilsPage()->selectionBox(2)->text(), QString::number(to - from) + ".000");
@@ -159,8 +159,8 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
                       QPoint(8, window->toolStrip()->zoomAllBox()->height() / 2));
     ASSERT_TRUE(s().zoomAll);
     rightDrag(1, 12.0, 21.0);
-    const int32_t a = s().traces.at(1).view.window.WinStart;
-    const int32_t b = s().traces.at(1).view.window.WinEnd;
+    const int32_t a = s().traces.at(1).view.window.start;
+    const int32_t b = s().traces.at(1).view.window.end;
     EXPECT_EQ(plot(0)->iBegin, a * 100);
     EXPECT_EQ(plot(0)->iEnd, b * 100);
     EXPECT_EQ(plot(1)->iBegin, a * 50);
@@ -215,34 +215,34 @@ TEST_F(TraceDisplayWindowTest, TheWheelAndTheKeysDoWhatTheButtonsDo) {
     EXPECT_EQ(s().CurrentTrace, 2);
     // Three quarters of what the row showed, the same share of it on each side of the time.
     const TraceWindowRecord zoomed = s().traces.at(1).view.window;
-    EXPECT_DOUBLE_EQ(zoomed.WinStart, under - 0.75 * (under - left));
-    EXPECT_DOUBLE_EQ(zoomed.WinEnd, under + 0.75 * (right - under));
+    EXPECT_DOUBLE_EQ(zoomed.start, under - 0.75 * (under - left));
+    EXPECT_DOUBLE_EQ(zoomed.end, under + 0.75 * (right - under));
     EXPECT_TRUE(s().traces.at(1).view.zoomed);
     EXPECT_NEAR(
         pic(1)->toUser(QPointF(middle)).x(), under,
         std::fabs(pic(1)->toUser(QPointF(1, 0)).x() - pic(1)->toUser(QPointF(0, 0)).x()) + 0.01);
     // The shift keeps the buttons' rule: an eighth of the width, the bounds rounded.
     wheel(1, {0, -120}, Qt::ShiftModifier);
-    const float eighth = static_cast<float>((zoomed.WinEnd - zoomed.WinStart) / 8);
-    EXPECT_EQ(s().traces.at(1).view.window.WinStart,
-              std::nearbyint(zoomed.WinStart + static_cast<double>(eighth)));
+    const float eighth = static_cast<float>((zoomed.end - zoomed.start) / 8);
+    EXPECT_EQ(s().traces.at(1).view.window.start,
+              std::nearbyint(zoomed.start + static_cast<double>(eighth)));
     wheel(1, {0, 120}, Qt::ControlModifier);
     EXPECT_EQ(s().traces.at(1).view.gain, 1.5f);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 0);  // the other trace untouched
+    EXPECT_EQ(s().traces.at(0).view.window.end, 0);  // the other trace untouched
 
     pic(0)->setFocus();
     settle();
     ASSERT_EQ(s().CurrentTrace, 1);
     QTest::keyClick(pic(0), Qt::Key_Up);
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450);
+    EXPECT_EQ(s().traces.at(0).view.window.start, 450);
     QTest::keyClick(pic(0), Qt::Key_Right);
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450 + 338);
+    EXPECT_EQ(s().traces.at(0).view.window.start, 450 + 338);
     QTest::keyClick(pic(0), Qt::Key_Left);
-    EXPECT_EQ(s().traces.at(0).view.window.WinStart, 450 + 338 - 338);
+    EXPECT_EQ(s().traces.at(0).view.window.start, 450 + 338 - 338);
     QTest::keyClick(pic(0), Qt::Key_Plus);
     EXPECT_EQ(s().traces.at(0).view.gain, 1.5f);
     QTest::keyClick(pic(0), Qt::Key_Home);
-    EXPECT_EQ(s().traces.at(0).view.window.WinEnd, 0);
+    EXPECT_EQ(s().traces.at(0).view.window.end, 0);
     EXPECT_EQ(s().traces.at(0).view.gain, 1.0f);
     EXPECT_EQ(s().traces.at(1).view.gain, 1.5f);
     QTest::keyClick(pic(0), Qt::Key_Home, Qt::ControlModifier);
