@@ -168,7 +168,7 @@ TEST_F(CliTest, NormaliseMakesTheChangesOfBrowsingAndSaysWhich) {
 // clean file is opened twice (the scan, the load's read), a file browsing changes again only to
 // see that it did.
 TEST_F(CliTest, NormaliseOpensEachCleanFileAtMostTwice) {
-    if (std::system("strace -V > /dev/null 2>&1") != 0)
+    if (!testing::straceAvailable())
         GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
     const std::string cases = folder("cases");
     testing::writeBrowseCases(cases);
@@ -178,23 +178,11 @@ TEST_F(CliTest, NormaliseOpensEachCleanFileAtMostTwice) {
         TinySac().write(cases + "/K" + std::to_string(i) + ".SAC");
     ASSERT_EQ(runKalvo({"normalise", cases}).status, 0);
 
-    const std::string trace = (dir.path() / "opens.txt").string();
-    const KalvoRun run =
-        runKalvo({"normalise", cases}, {},
-                 // The leak checker of a sanitizer build cannot run under a tracer.
-                 {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=openat",
-                  "-o", trace});
+    KalvoRun run;
+    std::map<std::string, int> opens =
+        testing::opensOfFolderEntries({"normalise", cases}, cases, run);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("0 changed"), std::string::npos) << run.out;
-    std::map<std::string, int> opens;
-    std::ifstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        const auto from = line.find("\"" + cases + "/");
-        if (from == std::string::npos)
-            continue;
-        const auto end = line.find('"', from + 1);
-        ++opens[line.substr(from + 1, end - from - 1)];
-    }
     for (const char* name : {"A.SAC", "B.SAC", "C.SAC", "K0.SAC", "K4.SAC"}) {
         SCOPED_TRACE(name);
         EXPECT_GE(opens[cases + "/" + name], 1);

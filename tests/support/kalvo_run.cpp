@@ -113,6 +113,30 @@ KalvoRun runKalvo(const std::vector<std::string>& arguments, const std::string& 
     return run;
 }
 
+bool straceAvailable() {
+    return std::system("strace -V > /dev/null 2>&1") == 0;
+}
+
+std::map<std::string, int> opensOfFolderEntries(const std::vector<std::string>& arguments,
+                                                const std::string& folder, KalvoRun& run) {
+    TempDir dir;
+    const std::string trace = (dir.path() / "opens.txt").string();
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    run = runKalvo(arguments, {},
+                   {"strace", "-f", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                    "trace=openat", "-o", trace});
+    std::map<std::string, int> opens;
+    std::istringstream in(readFile(trace));
+    for (std::string line; std::getline(in, line);) {
+        const auto from = line.find("\"" + folder + "/");
+        if (from == std::string::npos)
+            continue;
+        const auto end = line.find('"', from + 1);
+        ++opens[line.substr(from + 1, end - from - 1)];
+    }
+    return opens;
+}
+
 std::map<std::string, std::string> parseJson(const std::string& text) {
     TempDir dir;
     std::map<std::string, std::string> flat;

@@ -24,6 +24,15 @@ std::string kalvoProgram();
 KalvoRun runKalvo(const std::vector<std::string>& arguments, const std::string& workingFolder = {},
                   const std::vector<std::string>& launcher = {});
 
+/// Runs kalvo with `arguments` under `strace -f -e trace=openat` and counts, by path, the opens
+/// of the entries of `folder` (given as kalvo is given it) by the program and its children.
+/// The run's status is in `run`.
+std::map<std::string, int> opensOfFolderEntries(const std::vector<std::string>& arguments,
+                                                const std::string& folder, KalvoRun& run);
+
+/// Whether strace can be run here.
+bool straceAvailable();
+
 /// Parses a JSON text with Python's json module and flattens it into "path -> typed value"
 /// entries: "[0].npts" -> "int:3", "[0].delta" -> "float:0.01", "[0].station" -> "str:STA",
 /// "[0].kstnm" -> "null", "[0].listed" -> "bool:True". A text that is not valid JSON gives an

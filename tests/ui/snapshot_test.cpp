@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/kalvo_run.h"
 #include "synth/synth.h"
 #include "ui_test_support.h"
 
@@ -87,6 +88,36 @@ TEST_F(SnapshotTest, RendersAGivenSizeWithAFolderOfRecordings) {
     EXPECT_EQ(QImage(q(png)).size(), QSize(1024, 700));
     // Nothing on the terminal of a script: Qt's own notices go to the error log.
     EXPECT_EQ(run.err.toStdString(), "");
+}
+
+// Opening a folder reads each file at most twice (the scan's inspection, the load's read),
+// whatever the window then draws and shows of it; a file the scan leaves out is no exception.
+TEST_F(SnapshotTest, OpeningAFolderOpensEachCleanFileAtMostTwice) {
+    if (!testing::straceAvailable())
+        GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
+    const fs::path data = dir.path() / "data";
+    fs::create_directory(data);
+    for (int i = 0; i < 4; ++i) {
+        synth::SynthTrace trace;
+        trace.station = "KLV" + std::to_string(i);
+        trace.duration = 5.0;
+        synth::writeTrace((data / ("k" + std::to_string(i) + ".sac")).string(), trace);
+    }
+    testing::writeAll(data / "notes.txt", {'h', 'i', '\n'});
+    const std::vector<std::string> arguments{"--snapshot", (dir.path() / "shot.png").string(),
+                                             data.string(), "--size", "1024x700"};
+    ASSERT_EQ(testing::runKalvo(arguments).status, 0);
+    const auto before = testing::folderContents(data.string());
+
+    testing::KalvoRun run;
+    std::map<std::string, int> opens = testing::opensOfFolderEntries(arguments, data.string(), run);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::folderContents(data.string()), before);
+    for (const auto& entry : fs::directory_iterator(data)) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_GE(opens[entry.path().string()], 1);
+        EXPECT_LE(opens[entry.path().string()], 2);
+    }
 }
 
 TEST_F(SnapshotTest, RefusesWhatItCannotDoWithExitCode2) {
