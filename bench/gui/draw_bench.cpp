@@ -61,7 +61,7 @@ void drawDay(benchmark::State& state) {
     surface.resize(kWidth, kHeight);
     const int32_t npts = day.session.traces.at(0).sac.npts;
     for (auto _ : state) {
-        kalvo::plotTrace(day.session.drawingOf(1, 0, 1, npts, day.samples, day.pyramid), surface);
+        kalvo::plotTrace(day.session.drawingOf(0, 0, 1, npts, day.samples, day.pyramid), surface);
         benchmark::DoNotOptimize(surface.image().constBits());
     }
     // What one redraw hands to the painter.

@@ -57,7 +57,7 @@ void BM_filter_redraw_day_trace(benchmark::State& state) {
         const std::optional<kalvo::ProcessedTrace> processed =
             kalvo::processTrace(day.input, options);
         kalvo::plotTrace(
-            day.session.drawingOf(1, 0, 1, npts, processed->samples, processed->pyramid), surface);
+            day.session.drawingOf(0, 0, 1, npts, processed->samples, processed->pyramid), surface);
         benchmark::DoNotOptimize(surface.image().constBits());
     }
 }

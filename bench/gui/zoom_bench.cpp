@@ -109,15 +109,14 @@ struct DayTraces {
     kalvo::Session session;
     explicit DayTraces(int count) {
         kalvo::Session& s = session;
-        s.TraceCount = static_cast<int32_t>(count);
         s.resetTraces(count);
         s.TraceRows.resize(static_cast<size_t>(count));
         s.selectionTexts = {"0", "0", "0"};
-        for (int32_t i = 1; i <= count; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
             kalvo::synth::SynthTrace model = kalvo::synth::dayTrace();
-            model.seed += static_cast<uint64_t>(i);
+            model.seed += static_cast<uint64_t>(i) + 1;
             const kalvo::synth::SynthRecording day = kalvo::synth::generate(model);
-            kalvo::TraceRecord& trace = s.traceNumber(i);
+            kalvo::TraceRecord& trace = s.traceAt(i);
             trace.sac = day.header;
             trace.sac.e = static_cast<float>(day.header.delta * day.header.npts);
             trace.original = kalvo::SampleArray::fromValues(day.samples);
@@ -128,7 +127,7 @@ struct DayTraces {
             trace.view.gain = 1.0f;
         }
         s.timeAxisEnd = s.traces.at(0).sac.delta * static_cast<float>(s.traces.at(0).sac.npts) + 15;
-        s.CurrentTrace = 1;
+        s.currentIndex = 0;
         s.currentRow = 0;
     }
 };
@@ -278,7 +277,7 @@ kalvo::MainWindow& dayWindow() {
 void BM_zoom_all_30_day_traces(benchmark::State& state) {
     kalvo::MainWindow& window = dayWindow();
     kalvo::Session& s = window.session();
-    if (s.TraceCount != 30) {
+    if (s.traceCount() != 30) {
         state.SkipWithError("not every file was loaded");
         return;
     }
@@ -292,16 +291,16 @@ void BM_zoom_all_30_day_traces(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     s.zoomAll = false;
-    state.counters["traces"] = s.TraceCount;
+    state.counters["traces"] = s.traceCount();
 }
 BENCHMARK(BM_zoom_all_30_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_zoom_all_30_day_traces_reference(benchmark::State& state) {
     kalvo::Session& s = dayWindow().session();
     for (auto _ : state) {
-        for (int32_t i = 1; i <= s.TraceCount; ++i) {
-            const float delta = s.traceNumber(i).sac.delta;
-            plainMinMax(s.traceNumber(i).display.values(), std::lround(kHourStart / delta),
+        for (int32_t i = 0; i < s.traceCount(); ++i) {
+            const float delta = s.traceAt(i).sac.delta;
+            plainMinMax(s.traceAt(i).display.values(), std::lround(kHourStart / delta),
                         std::lround(kHourEnd / delta));
         }
     }
@@ -326,7 +325,7 @@ kalvo::MainWindow& shortWindow() {
 
 void BM_reset_all_2000_short_traces(benchmark::State& state) {
     kalvo::MainWindow& window = shortWindow();
-    if (window.session().TraceCount != kShortCount) {
+    if (window.session().traceCount() != kShortCount) {
         state.SkipWithError("not every file was loaded");
         return;
     }
@@ -334,15 +333,15 @@ void BM_reset_all_2000_short_traces(benchmark::State& state) {
         window.toolStrip()->resetButton(1)->click();
         QCoreApplication::processEvents();
     }
-    state.counters["traces"] = window.session().TraceCount;
+    state.counters["traces"] = window.session().traceCount();
 }
 BENCHMARK(BM_reset_all_2000_short_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_reset_all_2000_short_traces_reference(benchmark::State& state) {
     kalvo::Session& s = shortWindow().session();
     for (auto _ : state) {
-        for (int32_t i = 1; i <= s.TraceCount; ++i) {
-            const std::span<const float> values = s.traceNumber(i).original.values();
+        for (int32_t i = 0; i < s.traceCount(); ++i) {
+            const std::span<const float> values = s.traceAt(i).original.values();
             if (!values.empty())
                 plainMinMax(values, 1, static_cast<int64_t>(values.size()));
         }

@@ -64,14 +64,21 @@ bool nameBefore(const std::string& a, const std::string& b) {
     });
 }
 
-// Row k of the "Files" page for a detected SAC file; k = TraceCount before the increment.
+// A listed file (or miniSEED segment) becomes a trace for the load to read.
+void addListedTrace(Session& session, const std::string& path, int32_t mseedSegment) {
+    TraceRecord& trace = session.traces.emplace_back();
+    trace.path = path;
+    trace.mseedSegment = mseedSegment;
+}
+
+// Row k of the "Files" page for a detected SAC file, k the traces listed before it.
 // `raw`, when given, holds the file's header as it is on disk (the names are taken from it).
 void addRow(Session& session, const std::string& path, ErrorReport& errors,
             const std::array<std::byte, kSacHeaderBytes>* raw = nullptr) {
-    if (session.TraceCount == std::numeric_limits<int32_t>::max())
+    if (session.traceCount() == std::numeric_limits<int32_t>::max())
         throw std::overflow_error("Overflow: more than 2147483647 SAC files");
-    const int32_t k = session.TraceCount;
-    session.TraceCount = k + 1;
+    const int32_t k = session.traceCount();
+    addListedTrace(session, path, -1);
 
     const StationComponent names =
         raw ? readStationAndComponent(path, *raw) : readStationAndComponent(path);
@@ -164,10 +171,10 @@ void addBigEndianRow(Session& session, BrowseEvents& events, const std::string& 
 void addMseedRows(Session& session, const std::string& path,
                   const std::vector<MseedTrace>& traces) {
     for (std::size_t t = 0; t < traces.size(); ++t) {
-        if (session.TraceCount == std::numeric_limits<int32_t>::max())
+        if (session.traceCount() == std::numeric_limits<int32_t>::max())
             throw std::overflow_error("Overflow: more than 2147483647 traces");
-        const int32_t k = session.TraceCount;
-        session.TraceCount = k + 1;
+        const int32_t k = session.traceCount();
+        addListedTrace(session, path, static_cast<int32_t>(t));
         if (k == 0) {
             session.FileRows.at(0).visible = true;
             session.TraceRows.at(0).visible = true;
@@ -294,7 +301,7 @@ void changeFolder(Session& session, BrowseEvents& events, std::string_view folde
     session.refTimeText.clear();
     for (std::string& text : session.selectionTexts)
         text.clear();
-    session.TraceCount = 0;
+    session.resetTraces(0);
     session.visibleTracesText.assign(1, kDefaultVisiblePlots);
     removeRows(session, events, true);
     session.toolStripVisible = false;
@@ -308,7 +315,7 @@ void scanFolder(Session& session, BrowseEvents& events) {
     events.stageReached(BrowseStage::ScanStarted);
     BusyGuard busy(events);
     try {
-        session.TraceCount = 0;
+        session.resetTraces(0);
         session.scannedSac.clear();
         removeRows(session, events, true);
         // What conversions that were killed left behind (hidden names, never listed).
@@ -361,7 +368,7 @@ void scanFolder(Session& session, BrowseEvents& events) {
                 continue;
             }
             session.scannedSac.push_back({path, static_cast<int32_t>(n), -1, scanned.inspection});
-            const int32_t rowsBefore = session.TraceCount;
+            const int32_t rowsBefore = session.traceCount();
             if (order == kIntel) {
                 // A file that passes the little-endian test with its 16 date bytes may still be
                 // too short to hold a header (any file of 296 bytes or more can); listing it
@@ -377,12 +384,12 @@ void scanFolder(Session& session, BrowseEvents& events) {
                 // name holds the old or the new content at every moment, and no copy remains.
                 addBigEndianRow(session, events, path, scanned.bigEndian);
             }
-            if (session.TraceCount > rowsBefore)
+            if (session.traceCount() > rowsBefore)
                 session.scannedSac.back().row = rowsBefore;
         }
         events.rowsChanged({RowsChange::FileRows});
 
-        if (session.TraceCount == 0) {
+        if (session.traces.empty()) {
             busy.release();
             return;
         }

@@ -25,15 +25,15 @@ struct FileIdentity {
 std::vector<std::string> listFolderFiles(const std::string& folder,
                                          std::vector<FileIdentity>* identities = nullptr);
 
-/// folder for a chosen folder path: the path as it is (never trimmed), followed by "/"
+/// Session::folder for a chosen folder path: the path as it is (never trimmed), followed by "/"
 /// (so "/" gives "//").
 std::string currentFolderFor(std::string_view folderPath);
 
-/// The folder change: disables the tools, empties the selection texts, TraceCount 0, removes the
-/// rows, hides the tool strip, then scans the folder with scanFolder.
+/// The folder change: disables the tools, empties the selection texts, forgets the traces, removes
+/// the rows, hides the tool strip, then scans the folder with scanFolder.
 void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath);
 
-/// Removes what killed conversions left in folder, tests every file of it, converts
+/// Removes what killed conversions left in the session's folder, tests every file of it, converts
 /// big-endian SAC files in place where they may be rewritten (the others are listed as they are
 /// on disk), lists every SAC file as one row and, when at least one was found, enables the
 /// tools and loads them all.

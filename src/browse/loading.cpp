@@ -183,7 +183,8 @@ void loadTraces(Session& session, BrowseEvents& events) {
     BusyGuard busy(events);
     bool drawingRows = false;
     try {
-        const int32_t count = session.TraceCount;
+        // The scan listed the traces; they are read afresh, nothing kept of an earlier load.
+        const int32_t count = session.traceCount();
         session.resetTraces(count);
         session.toolStripVisible = true;
         events.stageReached(BrowseStage::LoadStarted);
@@ -216,22 +217,23 @@ void loadTraces(Session& session, BrowseEvents& events) {
         // drawn so far are painted whenever the next file is not read yet.
         events.rowsDrawing(true);
         drawingRows = true;
-        for (int32_t i = 1; i <= count; ++i) {
-            if (pool && !pool->ready(static_cast<size_t>(i - 1))) {
+        for (int32_t at = 0; at < count; ++at) {
+            const auto index = static_cast<size_t>(at);
+            if (pool && !pool->ready(index)) {
                 events.rowsDrawing(false);
                 events.rowsDrawing(true);
             }
-            session.statusText = loadingStatusText(i, count);
-            events.progress(i, count);
-            session.CurrentTrace = i;
-            TraceRecord& trace = session.traces.at(static_cast<size_t>(i - 1));
+            session.statusText = loadingStatusText(at + 1, count);
+            events.progress(at + 1, count);
+            session.currentIndex = at;
+            TraceRecord& trace = session.traces.at(index);
             // The reader empties both buffers first: a file that cannot be read leaves its own
             // header as far as it was read and no samples, never the previous file's data.
             // The pyramid was built from each part of the samples as it was read, while the
             // part was still in the cache, instead of in a second pass over the whole trace.
             PreparedTrace prepared;
             if (pool)
-                prepared = pool->take(static_cast<size_t>(i - 1));
+                prepared = pool->take(index);
             else if (trace.isMseed())
                 // A miniSEED trace has only its file's records: the tools cut it from memory.
                 prepared = prepareMseedTrace(trace.path, trace.mseedSegment);
@@ -250,7 +252,7 @@ void loadTraces(Session& session, BrowseEvents& events) {
             if (prepared.failure)
                 std::rethrow_exception(prepared.failure);
             // Off the time axis: its header is kept, its row stays blank.
-            if (!onAxis.at(static_cast<size_t>(i - 1)))
+            if (!onAxis.at(index))
                 samples.clear();
             trace.pyramid = samples.empty() ? nullptr : prepared.pyramid;
             SacHeader& header = trace.sac;
@@ -263,8 +265,8 @@ void loadTraces(Session& session, BrowseEvents& events) {
             trace.view.gain = 1.0f;
             trace.meta = sacTraceMeta(header);
             trace.markers = markersOf(header);
-            session.currentRow = i - 1;
-            showTraceRowAndCreateNext(session, events, i, count);
+            session.currentRow = at;
+            showTraceRowAndCreateNext(session, events, at, count);
         }
         drawingRows = false;
         events.rowsDrawing(false);
@@ -284,8 +286,8 @@ void loadTraces(Session& session, BrowseEvents& events) {
     try {
         // The first trace is current once the load is over.
         session.currentRow = 0;
-        if (session.TraceCount > 0)
-            session.CurrentTrace = 1;
+        if (!session.traces.empty())
+            session.currentIndex = 0;
         busy.release();
         events.stageReached(BrowseStage::LoadEnded);
     } catch (const std::exception& e) {
@@ -293,15 +295,16 @@ void loadTraces(Session& session, BrowseEvents& events) {
     }
 }
 
-void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t i, int32_t count) {
-    TraceRowState& row = session.TraceRows.at(static_cast<size_t>(i - 1));
+void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t at, int32_t count) {
+    TraceRowState& row = session.TraceRows.at(static_cast<size_t>(at));
     row.visible = true;
-    const FileRowState& file = session.FileRows.at(static_cast<size_t>(i - 1));
+    const FileRowState& file = session.FileRows.at(static_cast<size_t>(at));
     row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
-    const TraceRecord& trace = session.traceNumber(i);
+    const TraceRecord& trace = session.traceAt(at);
     events.traceDrawn(
-        session.drawingOf(i, i - 1, 1, trace.sac.npts, trace.display, trace.displayPyramid()),
+        session.drawingOf(at, at, 1, trace.sac.npts, trace.display, trace.displayPyramid()),
         DrawnAs::Loaded);
+    const int32_t i = at + 1;  // the row created next
     if (i < count) {
         TraceRowState next;
         // Every new toggle takes over the checked state of traceToggle(0).

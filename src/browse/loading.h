@@ -19,18 +19,18 @@ void loadTraces(Session& session, BrowseEvents& events);
 /// rounded up, + 15 s) and refTimeText from the files of traces[0..n-1], over the traces whose
 /// start and length are valid. A trace without them (a file that cannot
 /// be read, an impossible date or time, delta x npts beyond any date) gets one line
-/// kLogTimeAxis and is left off the axis. Gives, for trace i at [i - 1], whether it
-/// is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one line and
-/// the values computed so far stay. The lines go to `errors`.
+/// kLogTimeAxis and is left off the axis. Gives, for the trace at each index,
+/// whether it is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one
+/// line and the values computed so far stay. The lines go to `errors`.
 std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors);
 
 /// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
 void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows);
 
-/// Shows trace row i - 1 with its station caption and draws trace i into it; when trace i is
-/// not the last of `count`, creates row i, whose toggle takes over the checked state of
-/// traceToggle(0). The load and the reset of all traces build their rows this way.
-void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t i, int32_t count);
+/// Shows trace row `at` with its station caption and draws the trace at that index into it;
+/// when it is not the last of `count`, creates row at + 1, whose toggle takes over the checked
+/// state of traceToggle(0). The load and the reset of all traces build their rows this way.
+void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t at, int32_t count);
 
 /// The visible-plots count V for N traces from the visible-traces text (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites visibleTracesText as it says.

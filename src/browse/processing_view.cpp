@@ -9,10 +9,10 @@ namespace kalvo {
 
 namespace {
 
-// The row of trace i, when it has one.
+// The row of the trace at index i, when it has one.
 TraceRowState* rowOf(Session& s, int32_t i) {
-    const auto k = static_cast<std::size_t>(i - 1);
-    return k < s.TraceRows.size() ? &s.TraceRows[k] : nullptr;
+    const auto k = static_cast<std::size_t>(i);
+    return i >= 0 && k < s.TraceRows.size() ? &s.TraceRows[k] : nullptr;
 }
 
 void setNote(Session& s, int32_t i, std::string note) {
@@ -31,12 +31,12 @@ std::vector<ProcessingInput> processingInputs(const Session& session) {
 }
 
 std::string whyTraceNotProcessable(const Session& session, int32_t i) {
-    return whyNotProcessable(session.traceNumber(i).sac);
+    return whyNotProcessable(session.traceAt(i).sac);
 }
 
 void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, ProcessedTrace&& result,
                         const ProcessingOptions& options) {
-    TraceRecord& trace = session.traceNumber(i);
+    TraceRecord& trace = session.traceAt(i);
     if (result.refused()) {
         events.errors().failed(std::string(kLogProcessTraces) + "\"" + trace.path +
                                "\" not processed: " + result.refusal);
@@ -53,8 +53,8 @@ void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, Proce
 }
 
 void showRawTraces(Session& session, BrowseEvents& events) {
-    for (int32_t i = 1; i <= static_cast<int32_t>(session.traces.size()); ++i) {
-        TraceRecord& trace = session.traceNumber(i);
+    for (int32_t i = 0; i < session.traceCount(); ++i) {
+        TraceRecord& trace = session.traceAt(i);
         const bool wasProcessed = !trace.display.sharesWith(trace.original);
         const TraceRowState* row = rowOf(session, i);
         const bool hadNote = row && !row->note.empty();
@@ -68,7 +68,7 @@ void showRawTraces(Session& session, BrowseEvents& events) {
 }
 
 void redrawTraceAsViewed(Session& session, BrowseEvents& events, int32_t i) {
-    TraceRecord& trace = session.traceNumber(i);
+    TraceRecord& trace = session.traceAt(i);
     const int32_t npts = trace.sac.npts;
     int32_t first = 1;
     int32_t last = npts;
@@ -83,7 +83,7 @@ void redrawTraceAsViewed(Session& session, BrowseEvents& events, int32_t i) {
             ? trendRemovedSamples(session, i, events.errors())
             : TrendRemovedSamples{trace.display, trace.displayPyramid(), nullptr};
     events.traceDrawn(
-        session.drawingOf(i, i - 1, first, last, drawn.samples, drawn.pyramid, drawn.detrended),
+        session.drawingOf(i, i, first, last, drawn.samples, drawn.pyramid, drawn.detrended),
         DrawnAs::Redrawn);
 }
 

@@ -17,10 +17,10 @@ namespace kalvo {
 /// window's processing takes them (they share the traces' buffers).
 std::vector<ProcessingInput> processingInputs(const Session& session);
 
-/// Why trace i (1-based) cannot take any processing ("" when it can): see whyNotProcessable.
+/// Why the trace at index i cannot take any processing ("" when it can): see whyNotProcessable.
 std::string whyTraceNotProcessable(const Session& session, int32_t i);
 
-/// Shows the processing's result for trace i (1-based): the processed samples become the ones
+/// Shows the processing's result for the trace at index i: the processed samples become the ones
 /// drawn, with their pyramid, the row's note says what was done ("BP 1-10 Hz, 4, zero-phase"),
 /// and the row is drawn again over the window it shows, zoom and selection unchanged. A trace
 /// that refused it shows its raw samples, notes "not processed" and logs one line.
@@ -31,7 +31,7 @@ void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, Proce
 /// are drawn again.
 void showRawTraces(Session& session, BrowseEvents& events);
 
-/// Draws trace i (1-based) again from its samples drawn, over the window its row shows.
+/// Draws the trace at index i again from its samples drawn, over the window its row shows.
 void redrawTraceAsViewed(Session& session, BrowseEvents& events, int32_t i);
 
 }  // namespace kalvo

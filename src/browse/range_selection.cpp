@@ -16,9 +16,9 @@ namespace {
 constexpr int kRightButton = 2;
 
 int32_t traceOfRow(const Session& s, int32_t k) {
-    if (k < 0 || k >= s.TraceCount)
+    if (k < 0 || k >= s.traceCount())
         throw std::out_of_range("trace row " + std::to_string(k) + " shows no loaded trace");
-    return k + 1;
+    return k;
 }
 
 /// minOfSamples and maxOfSamples of the trace's display samples over 1..npts; the load's pyramid
@@ -37,11 +37,11 @@ SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
 
 void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int button, double x) {
     const int32_t cur = traceOfRow(s, k);
-    s.CurrentTrace = cur;
+    s.currentIndex = cur;
     if (button != kRightButton)
         return;
 
-    const SampleRange extremes = wholeTraceExtremes(s.traceNumber(cur), events.errors());
+    const SampleRange extremes = wholeTraceExtremes(s.traceAt(cur), events.errors());
     // From its maximum down to its minimum: the band spans the picture's whole height.
     // The height in double precision: that of the largest finite samples overflows a float.
     const SelectionChange::VerticalScale scale{
@@ -49,7 +49,7 @@ void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int butt
         std::fabs(static_cast<double>(extremes.max) - static_cast<double>(extremes.min))};
     s.Selecting = true;
     const SelectionStart start = selectionPressedAt(x);
-    s.traceNumber(cur).view.window.start = start.windowStart;
+    s.traceAt(cur).view.window.start = start.windowStart;
     s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
     setCutText(s.selectionTexts, kCutBegin, secondsText(start.windowStart));
     events.selectionChanged({k, scale});
@@ -63,9 +63,9 @@ void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button
         events.selectionChanged({k});
         return;
     }
-    const int32_t cur = s.CurrentTrace;
+    const int32_t cur = s.currentIndex;
     SelectionBand& band = s.TraceRows.at(static_cast<size_t>(k)).selection;
-    TraceView& traceView = s.traceNumber(cur).view;
+    TraceView& traceView = s.traceAt(cur).view;
     const SelectionEnd end = selectionMovedTo(x, traceView.window.start, band.left);
     band.width = end.bandWidth;
     traceView.window.end = end.windowEnd;
@@ -81,16 +81,16 @@ void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int but
     if (button != kRightButton)
         return;
     const int32_t cur = traceOfRow(s, k);
-    s.CurrentTrace = cur;
+    s.currentIndex = cur;
     BusyGuard busy(events);
     s.TraceRows.at(static_cast<size_t>(k)).selection.visible = false;
     events.selectionChanged({k});
     s.Selecting = false;
 
     // The range dragged on this trace serves every trace drawn, each in its own intervals.
-    const TraceWindowRecord range = s.traceNumber(cur).view.window;
+    const TraceWindowRecord range = s.traceAt(cur).view.window;
     const auto draw = [&](int32_t j, int32_t row) {
-        TraceRecord& trace = s.traceNumber(j);
+        TraceRecord& trace = s.traceAt(j);
         trace.view.zoomed = true;
         const float delta = trace.sac.delta;
         const int32_t iB = samplePosition(range.start, delta);
@@ -103,8 +103,8 @@ void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int but
         // failure).
         events.rowsDrawing(true);
         try {
-            for (int32_t j = 1; j <= s.TraceCount; ++j)
-                draw(j, j - 1);
+            for (int32_t j = 0; j < s.traceCount(); ++j)
+                draw(j, j);
         } catch (...) {
             events.rowsDrawing(false);
             throw;

@@ -13,7 +13,7 @@ namespace kalvo {
 
 /// What browsing a folder would do to one of its files, found by reading only.
 struct FilePreview {
-    std::string path;       ///< folder + name, as the scan addresses the file
+    std::string path;       ///< the folder + name, as the scan addresses the file
     int32_t ordinal = 0;    ///< position of the file in the folder's file order
     std::string byteOrder;  ///< "INTEL" or "MOTOROLA" (files found "NOTSAC" are not previewed)
     /// Whether the scan lists the file as a row (and the load then reads it).

@@ -13,22 +13,23 @@ void Session::resetTraces(int32_t count) {
     TraceTrendFits->clear();
 }
 
-TraceRecord& Session::traceNumber(int32_t n) {
-    return const_cast<TraceRecord&>(std::as_const(*this).traceNumber(n));
+TraceRecord& Session::traceAt(int32_t index) {
+    return const_cast<TraceRecord&>(std::as_const(*this).traceAt(index));
 }
 
-const TraceRecord& Session::traceNumber(int32_t n) const {
-    if (n < 1 || static_cast<size_t>(n) > traces.size())
-        throw std::out_of_range("trace index " + std::to_string(n));
-    return traces[static_cast<size_t>(n - 1)];
+const TraceRecord& Session::traceAt(int32_t index) const {
+    if (index < 0 || index >= traceCount())
+        // The log names the trace by its number, the first being 1.
+        throw std::out_of_range("trace index " + std::to_string(int64_t{index} + 1));
+    return traces[static_cast<size_t>(index)];
 }
 
-TraceDrawing Session::drawingOf(int32_t n, int32_t row, int32_t iBegin, int32_t iEnd,
+TraceDrawing Session::drawingOf(int32_t index, int32_t row, int32_t iBegin, int32_t iEnd,
                                 SampleArray samples, std::shared_ptr<const MinMaxPyramid> pyramid,
                                 std::shared_ptr<const DetrendedSamples> detrended) const {
-    const TraceRecord& trace = traceNumber(n);
+    const TraceRecord& trace = traceAt(index);
     TraceDrawing d;
-    d.traceNo = n;
+    d.trace = index;
     d.row = row;
     d.iBegin = iBegin;
     d.iEnd = iEnd;

@@ -25,7 +25,7 @@ namespace kalvo {
 /// the line and the extremes (`detrended`, the line taken off as samples are drawn), or, when
 /// that form does not apply, a copy with the line removed and its pyramid.
 struct TrendRemovedCopy {
-    int32_t trace = 0;  ///< 1-based number of the trace
+    int32_t trace = -1;  ///< index of the trace in Session::traces
     int32_t npts = 0;
     SampleArray source;  ///< a share of the Display it was made from
     std::shared_ptr<const DetrendedSamples> detrended;
@@ -52,10 +52,8 @@ struct Session {
     std::vector<ScannedSac> scannedSac;
 
     // Shared scalars and buffers.
-    /// Files listed by the last scan; the load makes as many traces.
-    int32_t TraceCount = 0;
-    /// The trace the window's operations act on, 1..TraceCount (trace n is traces[n - 1]).
-    int32_t CurrentTrace = 0;
+    /// Index in `traces` of the trace the window's operations act on; -1 before any.
+    int32_t currentIndex = -1;
     int32_t currentRow = 0;
     std::string folder;
     DateTime referenceTime;
@@ -100,14 +98,17 @@ struct Session {
     /// Makes `count` fresh traces, discarding all previous ones with what was derived of them.
     void resetTraces(int32_t count);
 
-    /// Trace number n (1-based, as CurrentTrace counts); throws std::out_of_range outside
-    /// 1..traces.size().
-    TraceRecord& traceNumber(int32_t n);
-    const TraceRecord& traceNumber(int32_t n) const;
+    /// The number of traces: the files (miniSEED segments) the last scan listed, which the
+    /// load then reads.
+    int32_t traceCount() const { return static_cast<int32_t>(traces.size()); }
 
-    /// Trace n (1-based) drawn into trace row `row` through iBegin..iEnd from `samples`: its
+    /// The trace at `index`; throws std::out_of_range outside 0..traceCount() - 1.
+    TraceRecord& traceAt(int32_t index);
+    const TraceRecord& traceAt(int32_t index) const;
+
+    /// The trace at `index` drawn into trace row `row` through iBegin..iEnd from `samples`: its
     /// interval, count, gain and start on the common axis, and the axis' end.
-    TraceDrawing drawingOf(int32_t n, int32_t row, int32_t iBegin, int32_t iEnd,
+    TraceDrawing drawingOf(int32_t index, int32_t row, int32_t iBegin, int32_t iEnd,
                            SampleArray samples, std::shared_ptr<const MinMaxPyramid> pyramid,
                            std::shared_ptr<const DetrendedSamples> detrended = nullptr) const;
 

@@ -17,7 +17,7 @@ MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
     MergeRequest request;
     request.currentFolder = session.folder;
     request.joinAll = options.joinAll;
-    for (int32_t at = 0; at < session.TraceCount; ++at) {
+    for (int32_t at = 0; at < session.traceCount(); ++at) {
         const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
         request.traces.push_back({trace.path, trace.sac, trace.original, mseedOutputName(trace)});
     }
@@ -30,11 +30,11 @@ CutRequest cutRequest(const Session& session, const CutTexts& selection,
     request.rangeTexts = selection;
     request.refTimeText = session.refTimeText;
     request.currentFolder = session.folder;
-    request.currentTrace = session.CurrentTrace;
+    request.currentIndex = session.currentIndex;
     request.applyToAll = options.applyToAll;
     request.overwrite = options.overwrite;
     request.processing = options.processing;
-    for (int32_t at = 0; at < session.TraceCount; ++at) {
+    for (int32_t at = 0; at < session.traceCount(); ++at) {
         const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
         CutTrace cut{trace.path, trace.sac, takesPart(session, options.chosen, at)};
         cut.inMemory = trace.isMseed();
@@ -52,12 +52,12 @@ ConvertRequest convertRequest(const Session& session, const ConvertOptions& opti
     request.overwrite = options.overwrite;
     request.headerInfo = options.headerInfo;
     request.applyToAll = options.applyToAll;
-    request.currentTrace = session.CurrentTrace;
+    request.currentIndex = session.currentIndex;
     request.refTime = session.referenceTime;
     request.currentFolder = session.folder;
     request.decimalPoint = options.decimalPoint;
     request.processing = options.processing;
-    for (int32_t at = 0; at < session.TraceCount; ++at) {
+    for (int32_t at = 0; at < session.traceCount(); ++at) {
         const TraceRecord& trace = session.traces.at(static_cast<size_t>(at));
         request.traces.push_back({trace.path, trace.sac, trace.original,
                                   takesPart(session, options.chosen, at), trace.isMseed(),

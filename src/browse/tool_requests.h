@@ -21,7 +21,7 @@ struct MergeOptions {
     bool joinAll = false;  ///< "Join all pieces", `kalvo merge --all`
 };
 
-/// The merge of every loaded trace of `session` in folder.
+/// The merge of every loaded trace of `session` in its folder.
 MergeRequest mergeRequest(const Session& session, const MergeOptions& options);
 
 /// What the cut takes besides the traces and the selection.
@@ -55,7 +55,7 @@ struct ConvertOptions {
 };
 
 /// The conversion of the loaded traces of `session` (their recorded samples: the tool processes
-/// them itself when asked) into folder.
+/// them itself when asked) into the session's folder.
 ConvertRequest convertRequest(const Session& session, const ConvertOptions& options);
 
 }  // namespace kalvo

@@ -17,10 +17,11 @@ namespace {
 constexpr Rgb kResetToggleBack = rgb(224, 224, 224);
 
 int32_t loadedCurrentTrace(const Session& s) {
-    if (s.CurrentTrace < 1 || s.CurrentTrace > s.TraceCount)
-        throw std::out_of_range("no trace " + std::to_string(s.CurrentTrace) + " is loaded (" +
-                                std::to_string(s.TraceCount) + " traces)");
-    return s.CurrentTrace;
+    if (s.currentIndex < 0 || s.currentIndex >= s.traceCount())
+        // Said with the trace's number, the first being 1.
+        throw std::out_of_range("no trace " + std::to_string(int64_t{s.currentIndex} + 1) +
+                                " is loaded (" + std::to_string(s.traceCount()) + " traces)");
+    return s.currentIndex;
 }
 
 TraceExtent extentOf(const SacHeader& h) {
@@ -36,7 +37,7 @@ TraceExtent extentOf(const SacHeader& h) {
 }  // namespace
 
 TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& errors) {
-    const TraceRecord& trace = s.traceNumber(i);
+    const TraceRecord& trace = s.traceAt(i);
     const SampleArray& display = trace.display;
     const int32_t npts = trace.sac.npts;
     TrendRemovedCopy& kept = s.TrendRemoved;
@@ -70,7 +71,7 @@ namespace {
 /// its own sample positions; with the line removed for the vertical zoom in.
 void drawThroughWindow(Session& s, BrowseEvents& events, int32_t n, ZoomRedraw redraw,
                        bool removeTrend) {
-    const TraceRecord& trace = s.traceNumber(n);
+    const TraceRecord& trace = s.traceAt(n);
     const TrendRemovedSamples drawn =
         removeTrend ? trendRemovedSamples(s, n, events.errors())
                     : TrendRemovedSamples{trace.display, trace.pyramid, nullptr};
@@ -78,24 +79,23 @@ void drawThroughWindow(Session& s, BrowseEvents& events, int32_t n, ZoomRedraw r
     const int32_t iB = full ? 1 : samplePosition(trace.view.window.start, trace.sac.delta);
     const int32_t iE =
         full ? trace.sac.npts : samplePosition(trace.view.window.end, trace.sac.delta);
-    TraceDrawing drawing =
-        s.drawingOf(n, n - 1, iB, iE, drawn.samples, drawn.pyramid, drawn.detrended);
+    TraceDrawing drawing = s.drawingOf(n, n, iB, iE, drawn.samples, drawn.pyramid, drawn.detrended);
     // Rows that share one window show the same part of the common axis.
     drawing.keepWindowStart = true;
     events.traceDrawn(std::move(drawing), DrawnAs::Redrawn);
 }
 
-/// "Move all traces together": every trace but `cur` takes the window and the zoomed state of
-/// trace `cur` (a vertical zoom changes each trace's own gain) and is drawn as it was.
+/// "Move all traces together": every trace but the one at `cur` takes its window and zoomed
+/// state (a vertical zoom changes each trace's own gain) and is drawn as it was.
 void followCurrentTrace(Session& s, BrowseEvents& events, int32_t cur, int index, ZoomRedraw redraw,
                         bool removeTrend) {
-    const TraceView& lead = s.traceNumber(cur).view;
+    const TraceView& lead = s.traceAt(cur).view;
     events.rowsDrawing(true);
     try {
-        for (int32_t n = 1; n <= s.TraceCount; ++n) {
+        for (int32_t n = 0; n < s.traceCount(); ++n) {
             if (n == cur)
                 continue;
-            TraceRecord& trace = s.traceNumber(n);
+            TraceRecord& trace = s.traceAt(n);
             if (index == 0 || index == 1)
                 trace.view.gain = zoomButtonStep(index, trace.view, extentOf(trace.sac)).view.gain;
             trace.view.window = lead.window;
@@ -115,7 +115,7 @@ void followCurrentTrace(Session& s, BrowseEvents& events, int32_t cur, int index
 void zoomAboutTime(Session& s, BrowseEvents& events, double seconds, bool zoomIn,
                    TraceWindowRecord shown) {
     const int32_t cur = loadedCurrentTrace(s);
-    TraceRecord& trace = s.traceNumber(cur);
+    TraceRecord& trace = s.traceAt(cur);
     const TraceWindowRecord window =
         zoomedAbout(shown, seconds, zoomIn ? kWheelZoomIn : 1.0 / kWheelZoomIn);
     // Positions first: a window the trace cannot be drawn through changes nothing.
@@ -135,7 +135,7 @@ void pressZoomButton(Session& s, BrowseEvents& events, int index) {
     if (index < 0 || index >= kZoomButtons)
         return;
     const int32_t cur = loadedCurrentTrace(s);
-    TraceRecord& trace = s.traceNumber(cur);
+    TraceRecord& trace = s.traceAt(cur);
     const SacHeader& header = trace.sac;
     const TraceExtent extent = extentOf(header);
 
@@ -170,18 +170,18 @@ void resetCurrentTrace(Session& s, BrowseEvents& events) {
         if (s.options.together) {
             // Every trace is reset, each in its own row, the rows staying as they are.
             events.rowsDrawing(true);
-            for (int32_t n = 1; n <= s.TraceCount; ++n) {
-                TraceRecord& trace = s.traceNumber(n);
+            for (int32_t n = 0; n < s.traceCount(); ++n) {
+                TraceRecord& trace = s.traceAt(n);
                 trace.view = TraceView{};
                 trace.display = trace.original;
                 events.traceDrawn(
-                    s.drawingOf(n, n - 1, 1, trace.sac.npts, trace.original, trace.pyramid),
+                    s.drawingOf(n, n, 1, trace.sac.npts, trace.original, trace.pyramid),
                     DrawnAs::Redrawn);
             }
             events.rowsDrawing(false);
             return;
         }
-        TraceRecord& trace = s.traceNumber(cur);
+        TraceRecord& trace = s.traceAt(cur);
         trace.view = TraceView{};
         trace.display = trace.drawnSamples();
         events.traceDrawn(s.drawingOf(cur, s.currentRow, 1, trace.sac.npts, trace.display,
@@ -193,13 +193,13 @@ void resetCurrentTrace(Session& s, BrowseEvents& events) {
 }
 
 void resetAllTraces(Session& s, BrowseEvents& events) {
-    if (s.TraceCount == 0) {
+    if (s.traces.empty()) {
         removeRows(s, events, true);
         return;
     }
     BusyGuard busy(events);
     try {
-        const int32_t count = s.TraceCount;
+        const int32_t count = s.traceCount();
         const int32_t visible = visiblePlotsCount(s, count);
         events.stageReached(BrowseStage::ResetStarted);
         removeRows(s, events, false);
@@ -212,13 +212,13 @@ void resetAllTraces(Session& s, BrowseEvents& events) {
         s.FileRows.at(0).visible = true;
         events.rowsChanged({RowsChange::FileRows});
 
-        for (int32_t i = 1; i <= count; ++i) {
-            s.CurrentTrace = i;
-            s.currentRow = i - 1;
-            TraceRecord& trace = s.traceNumber(i);
+        for (int32_t at = 0; at < count; ++at) {
+            s.currentIndex = at;
+            s.currentRow = at;
+            TraceRecord& trace = s.traceAt(at);
             trace.view = TraceView{};
             trace.display = trace.drawnSamples();
-            showTraceRowAndCreateNext(s, events, i, count);
+            showTraceRowAndCreateNext(s, events, at, count);
         }
     } catch (const std::exception& e) {
         events.errors().failed(std::string(kLogReset) + e.what());
@@ -226,7 +226,7 @@ void resetAllTraces(Session& s, BrowseEvents& events) {
     try {
         busy.release();
         s.currentRow = 0;
-        s.CurrentTrace = 1;
+        s.currentIndex = 0;
         events.stageReached(BrowseStage::LoadEnded);
     } catch (const std::exception& e) {
         events.errors().failed(std::string(kLogReset) + e.what());

@@ -12,7 +12,7 @@ inline constexpr int kZoomButtons = 6;
 
 /// Zoom button `index` pressed (0 zoom in vertically, 1 zoom out vertically, 2 shift to later
 /// times, 3 shift to earlier times, 4 zoom in horizontally, 5 zoom out horizontally) on
-/// CurrentTrace: the common first step, the button's change of the trace's view (window, gain,
+/// the current trace: the common first step, the button's change of the trace's view (window, gain,
 /// zoomed), and the redraw into tracePicture(currentRow). Other indices do nothing.
 ///
 /// Has no failure handling of its own: a trace whose delta is 0, a window beyond 32 bits, or
@@ -44,12 +44,12 @@ struct TrendRemovedSamples {
     std::shared_ptr<const DetrendedSamples> detrended;
 };
 
-/// The display samples of trace i with their least-squares line over 1..npts removed, as
-/// removeLine leaves them (the stored display samples stay), for the next drawing: normally
-/// the display samples and the line to take off as they are drawn (fitted once, no copy);
-/// where that form does not apply, a copy with the line removed. The result is kept in
-/// Session.TrendRemoved and given again while the display samples are unchanged. A failed fit
-/// goes to `errors` and gives the display samples as they are.
+/// The display samples of the trace at index i with their least-squares line over 1..npts removed,
+/// as removeLine leaves them (the stored display samples stay), for the next drawing: normally the
+/// display samples and the line to take off as they are drawn (fitted once, no copy); where that
+/// form does not apply, a copy with the line removed. The result is kept in Session.TrendRemoved
+/// and given again while the display samples are unchanged. A failed fit goes to `errors` and gives
+/// the display samples as they are.
 TrendRemovedSamples trendRemovedSamples(Session& session, int32_t i, ErrorReport& errors);
 
 }  // namespace kalvo

@@ -56,13 +56,13 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     request.applyToAll = false;
     Progress progress(io.err, io.errIsTerminal);
     const auto count = static_cast<long>(request.traces.size());
-    for (int32_t i = 1; i <= session.TraceCount; ++i) {
-        request.currentTrace = i;
+    for (int32_t i = 0; i < session.traceCount(); ++i) {
+        request.currentIndex = i;
         const ConvertResult result = convertTraces(request, failures);
         progress.clear();
         for (const std::string& path : result.written)
             io.out << printable(path) << '\n';
-        progress.update(i, count, "converted");
+        progress.update(i + 1, count, "converted");
     }
     return failures.count() > 0 ? kExitFileFailed : kExitDone;
 }

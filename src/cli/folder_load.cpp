@@ -28,7 +28,7 @@ bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
     HeadlessBrowseEvents events(progress, io.err, failures);
     changeFolder(session, events, folder);
     progress.clear();
-    if (session.TraceCount == 0) {
+    if (session.traces.empty()) {
         failures.fail("no SAC file in " + session.folder);
         return false;
     }
@@ -49,10 +49,6 @@ std::vector<std::string> onlyArgument(const Arguments& arguments) {
                              ": expected STATION or STATION.COMPONENT");
     }
     return only;
-}
-
-bool traceTaken(const Session& session, const std::vector<bool>& chosen, int32_t i) {
-    return session.isRowChecked(i - 1) && chosen[static_cast<std::size_t>(i - 1)];
 }
 
 namespace {
@@ -97,11 +93,9 @@ std::vector<bool> chooseTraces(std::span<const SacHeader> headers,
 
 std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
                                FailureReport& failures) {
-    const int32_t count =
-        std::min<int32_t>(session.TraceCount, static_cast<int32_t>(session.traces.size()));
     std::vector<SacHeader> headers;
-    for (int32_t at = 0; at < count; ++at)
-        headers.push_back(session.traces[static_cast<std::size_t>(at)].sac);
+    for (const TraceRecord& trace : session.traces)
+        headers.push_back(trace.sac);
     return chooseTraces(headers, only, session.folder, failures);
 }
 

@@ -33,7 +33,4 @@ bool chosenByOnly(const SacHeader& header, const std::vector<std::string>& only)
 /// The --only entries, their form checked before anything runs. Throws UsageError.
 std::vector<std::string> onlyArgument(const Arguments& arguments);
 
-/// Whether a tool takes trace i: its row is checked and --only chose it.
-bool traceTaken(const Session& session, const std::vector<bool>& chosen, int32_t i);
-
 }  // namespace kalvo::cli

@@ -120,11 +120,11 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
     // The load holds the miniSEED traces too; they are read again below, from their files.
     std::vector<int32_t> sacTraces;
     if (loaded) {
-        for (int32_t i = 1; i <= session.TraceCount; ++i) {
-            if (session.traceNumber(i).isMseed())
+        for (int32_t i = 0; i < session.traceCount(); ++i) {
+            if (session.traceAt(i).isMseed())
                 continue;
             sacTraces.push_back(i);
-            headers.push_back(session.traceNumber(i).sac);
+            headers.push_back(session.traceAt(i).sac);
         }
         earliest.take(session.referenceTime);
     } else {
@@ -178,9 +178,9 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
         request.outputFolder = preview.folder + stamp + "mseed";
         for (std::size_t n = 0; n < sacTraces.size(); ++n) {
             const int32_t i = sacTraces[n];
-            if (!session.isRowChecked(i - 1) || !chosen[n])
+            if (!session.isRowChecked(i) || !chosen[n])
                 continue;
-            const TraceRecord& trace = session.traceNumber(i);
+            const TraceRecord& trace = session.traceAt(i);
             if (trace.sac.iftype != SacFileType::ITIME || !trace.meta.start ||
                 !(trace.meta.delta > 0.0)) {
                 failures.fail(std::string(kLogConvert) + "\"" + trace.path +

@@ -20,8 +20,8 @@ int runMerge(const Arguments& arguments, CommandIo& io) {
     const MergeRequest request = mergeRequest(session, options);
     const MergeResult result = mergeTraces(request, failures);
     for (const MergedFile& file : result.written) {
-        const auto name = [&](int32_t trace) {
-            return printable(request.traces.at(static_cast<std::size_t>(trace - 1)).path);
+        const auto name = [&](int32_t index) {
+            return printable(request.traces.at(static_cast<std::size_t>(index)).path);
         };
         for (std::size_t p = 0; p < file.pieces.size(); ++p)
             io.out << (p ? " + " : "") << name(file.pieces[p]);

@@ -378,12 +378,12 @@ std::string oneColumnText(const SacHeader& header, const SampleArray& samples, b
 ConvertResult convertTraces(const ConvertRequest& request, ErrorReport& errors) {
     ConvertResult result;
     const auto count = static_cast<int32_t>(request.traces.size());
-    int32_t first = 1;
-    int32_t last = count;
+    int32_t first = 0;
+    int32_t last = count - 1;
     if (!request.applyToAll) {
-        if (request.currentTrace < 1 || request.currentTrace > count)
+        if (request.currentIndex < 0 || request.currentIndex >= count)
             return result;
-        first = last = request.currentTrace;
+        first = last = request.currentIndex;
     }
     const std::string stamp = convertTimeStamp(request.refTime);
     // The run's output folder, made before its first file.
@@ -394,7 +394,7 @@ ConvertResult convertTraces(const ConvertRequest& request, ErrorReport& errors) 
         return *output;
     };
     for (int32_t i = first; i <= last; ++i) {
-        const ConvertTrace& trace = request.traces[static_cast<std::size_t>(i - 1)];
+        const ConvertTrace& trace = request.traces[static_cast<std::size_t>(i)];
         if (!trace.checked) {
             result.skipped.push_back({i, trace.path, "not checked", false});
             continue;

@@ -26,7 +26,7 @@ struct ConvertTrace {
     std::string path;  ///< the trace's file, used exactly as stored
     SacHeader header;  ///< the trace's header: npts as held in memory (doubled for spectral files)
     SampleArray samples;  ///< the Display samples, 1..npts
-    bool checked = true;  ///< fileCheck(i - 1): the file takes part in the batch tools
+    bool checked = true;  ///< its file row is checked: the file takes part in the batch tools
     /// A trace whose file is not SAC (a miniSEED trace): its big-endian copy is written from
     /// memory, never in place, and its outputs are named after `outputName`.
     bool inMemory = false;
@@ -38,11 +38,11 @@ struct ConvertRequest {
     ConvertOption option = ConvertOption::OneColumnText;
     bool overwrite = false;    ///< "Overwrite": PC to Unix rewrites the file itself
     bool headerInfo = true;    ///< "Header Info": the 12-line header block of the text files
-    bool applyToAll = false;   ///< "Apply to All": every trace, else only `currentTrace`
-    int32_t currentTrace = 1;  ///< CurrentTrace, 1-based
-    std::vector<ConvertTrace> traces;  ///< traces 1..TraceCount, trace i at index i - 1
+    bool applyToAll = false;   ///< "Apply to All": every trace, else only `currentIndex`
+    int32_t currentIndex = 0;  ///< index in `traces` of the current trace
+    std::vector<ConvertTrace> traces;  ///< the loaded traces, in their order
     DateTime refTime;           ///< referenceTime: its "yyyymmddhhmm" names the output folders
-    std::string currentFolder;  ///< folder, ending in "/"
+    std::string currentFolder;  ///< the session's folder, ending in "/"
     /// Decimal separator of the numbers in text files (the regional one; "." by default).
     std::string decimalPoint = ".";
     /// "Write processed samples": each trace's samples processed so (as the window draws them),

@@ -228,15 +228,17 @@ class CutRun {
         const TimePoint from = refTime.plusSeconds(clamped(typedNumber(m_request.rangeTexts[0])));
         const TimePoint to = refTime.plusSeconds(clamped(typedNumber(m_request.rangeTexts[1])));
         const int32_t count = static_cast<int32_t>(m_request.traces.size());
-        int32_t first = 1;
-        int32_t last = count;
+        int32_t first = 0;
+        int32_t last = count - 1;
         if (!m_request.applyToAll)
-            first = last = m_request.currentTrace;
+            first = last = m_request.currentIndex;
         for (int32_t i = first; i <= last; ++i) {
-            if (i < 1 || i > count)
-                throw std::out_of_range("Subscript out of range: trace " + std::to_string(i) +
-                                        " of " + std::to_string(count));
-            const CutTrace& trace = m_request.traces[static_cast<std::size_t>(i - 1)];
+            if (i < 0 || i >= count)
+                // Said with the trace's number, the first being 1.
+                throw std::out_of_range("Subscript out of range: trace " +
+                                        std::to_string(int64_t{i} + 1) + " of " +
+                                        std::to_string(count));
+            const CutTrace& trace = m_request.traces[static_cast<std::size_t>(i)];
             if (!trace.checked)
                 continue;
             CutPlan plan;
@@ -265,7 +267,7 @@ class CutRun {
     }
 
     /// Output folder of the run, chosen before its first file: the first of cut01 ... cut499
-    /// with no entry of its name, or, when they are all taken, folder itself, the files
+    /// with no entry of its name, or, when they are all taken, the folder itself, the files
     /// named folder + "cut500" + their name.
     OutputFolder& outputFolder() {
         if (!m_folder) {

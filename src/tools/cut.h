@@ -19,7 +19,7 @@ namespace kalvo {
 struct CutTrace {
     std::string path;     ///< the trace's file, used exactly as stored
     SacHeader header;     ///< the trace's header: its sample times and the base of the new one
-    bool checked = true;  ///< fileCheck(i - 1): the trace takes part
+    bool checked = true;  ///< its file row is checked: the trace takes part
     /// The samples as loaded: what is processed when the request asks for processed samples
     /// (not read otherwise; the cut copies the file's bytes).
     SampleArray samples{};
@@ -37,12 +37,12 @@ struct CutRequest {
     /// The reference time as "yyyy.mm.dd hh:nn:ss" (Session::refTimeText); read back as a
     /// date-time.
     std::string refTimeText;
-    /// folder, with its trailing "/": where the cut folders are made.
+    /// The session's folder, with its trailing "/": where the cut folders are made.
     std::string currentFolder;
-    /// Traces 1..TraceCount in order (element 0 is trace 1).
+    /// The loaded traces, in their order.
     std::vector<CutTrace> traces;
-    /// CurrentTrace (1-based): the only trace cut without applyToAll.
-    int32_t currentTrace = 1;
+    /// Index in `traces` of the current trace: the only trace cut without applyToAll.
+    int32_t currentIndex = 0;
     bool applyToAll = true;  ///< "Apply to All": every checked trace, else the current one
     bool overwrite = false;  ///< "Overwrite": rewrite each trace's own file
     /// "Write processed samples": the cut writes the range of each trace's processed samples
@@ -53,7 +53,7 @@ struct CutRequest {
 
 /// A trace of the run that was not cut, and why (one log line each).
 struct CutSkip {
-    int32_t trace = 0;  ///< 1-based trace number
+    int32_t trace = 0;  ///< index of the trace in the request
     std::string path;
     std::string why;
 };
@@ -69,7 +69,7 @@ struct CutResult {
     std::vector<CutSkip> skipped;
     /// The cut folder of the run (without a trailing "/"): folder + "cut01" ...
     /// "cut499", or folder + "cut500" when every name is taken (that folder is not made
-    /// and the files go into folder). Empty with Overwrite and when nothing was written.
+    /// and the files go into that folder). Empty with Overwrite and when nothing was written.
     std::string cutFolder;
     /// Why the first trace that failed did (the text of its kLogCut log line); empty
     /// when none failed. The other traces are cut all the same.
@@ -91,7 +91,7 @@ bool hasCutRange(const CutRequest& request);
 
 /// Cuts the selected range of the chosen traces into SAC files ("CUT and Save").
 ///
-/// For each checked trace of the range (all traces with applyToAll, else currentTrace) the
+/// For each checked trace of the range (all traces with applyToAll, else currentIndex) the
 /// samples from the one nearest to the range's start to the one nearest to its end, by their
 /// recorded times, are copied byte for byte from the trace's file behind a copy of its header.
 /// The copy's reference time is the first sample's time to the millisecond (the rest in b), e

@@ -124,11 +124,12 @@ bool sameStationAndComponent(const SacHeader& a, const SacHeader& b) {
     return a.kcmpnm == b.kcmpnm && a.kstnm == b.kstnm;
 }
 
-std::span<const float> samplesOf(const MergeTrace& t, int32_t number) {
+std::span<const float> samplesOf(const MergeTrace& t, int32_t index) {
     if (t.header.npts > t.samples.size() || t.header.npts < 0) {
-        throw std::length_error("trace " + std::to_string(number) + " (\"" + t.path + "\") holds " +
-                                std::to_string(t.samples.size()) + " samples, its header " +
-                                std::to_string(t.header.npts));
+        // The log counts the traces from 1.
+        throw std::length_error("trace " + std::to_string(int64_t{index} + 1) + " (\"" + t.path +
+                                "\") holds " + std::to_string(t.samples.size()) +
+                                " samples, its header " + std::to_string(t.header.npts));
     }
     return t.samples.values().first(static_cast<std::size_t>(t.header.npts));
 }
@@ -145,8 +146,8 @@ class MergeRun {
 
     void pairwise() {
         const auto count = static_cast<int32_t>(m_request.traces.size());
-        for (int32_t i = 1; i <= count; ++i) {
-            for (int32_t j = i + 1; j <= count; ++j) {
+        for (int32_t i = 0; i < count; ++i) {
+            for (int32_t j = i + 1; j < count; ++j) {
                 if (!sameStationAndComponent(header(i), header(j)))
                     continue;
                 try {
@@ -167,8 +168,8 @@ class MergeRun {
         std::vector<std::vector<int32_t>> streams;
         std::map<std::pair<std::string, std::string>, std::size_t> streamOf;
         const auto count = static_cast<int32_t>(m_request.traces.size());
-        std::vector<TimePoint> start(static_cast<std::size_t>(count) + 1);
-        for (int32_t i = 1; i <= count; ++i) {
+        std::vector<TimePoint> start(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
             const SacHeader& h = header(i);
             try {
                 start[static_cast<std::size_t>(i)] = sampleTime(h, 0, m_errors);
@@ -230,10 +231,10 @@ class MergeRun {
     }
 
     const SacHeader& header(int32_t i) const {
-        return m_request.traces[static_cast<std::size_t>(i - 1)].header;
+        return m_request.traces[static_cast<std::size_t>(i)].header;
     }
     const std::string& path(int32_t i) const {
-        return m_request.traces[static_cast<std::size_t>(i - 1)].path;
+        return m_request.traces[static_cast<std::size_t>(i)].path;
     }
 
     // Pieces of other sample intervals are not joined, with one line each.
@@ -254,7 +255,8 @@ class MergeRun {
         return gap <= kLongestGap + 1e-9;
     }
 
-    // Joins the pieces (1-based) on the first one's grid and writes the file.
+    // Joins the pieces (indices of the request's traces) on the first one's grid and writes the
+    // file.
     void writeJoined(const std::vector<int32_t>& pieces) {
         // Only samples of an evenly sampled time series follow each other in time.
         for (const int32_t piece : pieces) {
@@ -266,7 +268,7 @@ class MergeRun {
                                        std::to_string(h.leven) + "); not merged");
         }
         const int32_t first = pieces.front();
-        const MergeTrace& head = m_request.traces[static_cast<std::size_t>(first - 1)];
+        const MergeTrace& head = m_request.traces[static_cast<std::size_t>(first)];
         MergedSamples merged;
         merged.append(samplesOf(head, first));
         for (std::size_t p = 1; p < pieces.size(); ++p) {
@@ -276,8 +278,7 @@ class MergeRun {
                 throw std::range_error("\"" + path(next) + "\" begins at or before the first " +
                                        "sample of \"" + head.path + "\" (" +
                                        std::to_string(offset) + " samples after it)");
-            merged.join(offset,
-                        samplesOf(m_request.traces[static_cast<std::size_t>(next - 1)], next));
+            merged.join(offset, samplesOf(m_request.traces[static_cast<std::size_t>(next)], next));
         }
         const int64_t R = merged.size();
         if (R > std::numeric_limits<int32_t>::max())

@@ -23,8 +23,8 @@ struct MergeTrace {
 /// Everything one run of "Merge" needs: all loaded traces (their check boxes do not count)
 /// and the folder they are in.
 struct MergeRequest {
-    std::vector<MergeTrace> traces;  ///< traces 1..TraceCount, trace i at index i - 1
-    std::string currentFolder;       ///< folder, ending in "/"
+    std::vector<MergeTrace> traces;  ///< the loaded traces, in their order
+    std::string currentFolder;       ///< the session's folder, ending in "/"
     /// "Join all pieces": each run of pieces of one station and component, in the order of
     /// their start times, becomes one file, instead of each trace with its next piece.
     bool joinAll = false;
@@ -33,10 +33,10 @@ struct MergeRequest {
 /// One merged file.
 struct MergedFile {
     std::string path;    ///< "<folder>Merge/<NAME>", NAME the upper-cased base name of trace i
-    int32_t first = 0;   ///< trace i, whose start and grid the file keeps
-    int32_t second = 0;  ///< trace j (with joinAll: the last piece joined)
+    int32_t first = 0;   ///< index of trace i, whose start and grid the file keeps
+    int32_t second = 0;  ///< index of trace j (with joinAll: the last piece joined)
     int32_t npts = 0;    ///< R, the samples written
-    std::vector<int32_t> pieces;  ///< every trace joined, in the order joined (1-based)
+    std::vector<int32_t> pieces;  ///< the indices of every trace joined, in the order joined
 };
 
 /// What one run did.

@@ -8,7 +8,7 @@ namespace kalvo {
 
 /// A trace that a tool run passed over, and why.
 struct SkippedTrace {
-    int32_t trace = 0;    ///< 1-based trace number
+    int32_t trace = 0;    ///< index of the trace in the request
     std::string path;     ///< the trace's file
     std::string reason;   ///< what stopped it (also the text of its error-log line, if logged)
     bool logged = false;  ///< whether the run wrote an error-log line for it

@@ -20,8 +20,8 @@ namespace kalvo {
 /// timeAxisEnd; other values are positions on the common time axis in this trace's sample
 /// intervals.
 struct TraceDrawing {
-    int32_t traceNo = 0;  ///< 1-based number of the trace drawn
-    int32_t row = 0;      ///< the trace row drawn into
+    int32_t trace = 0;  ///< index of the trace drawn among the loaded traces
+    int32_t row = 0;    ///< the trace row drawn into
     int32_t iBegin = 1;
     int32_t iEnd = 0;
     double offsetSeconds = 0.0;  ///< the trace's startSeconds: its first sample on the common axis

@@ -47,9 +47,9 @@ void CutPanel::cutClicked() {
         if (r.overwrite) {
             // The files the run would replace: the checked traces, or the current one.
             int count = 0;
-            for (int32_t i = 1; i <= static_cast<int32_t>(r.traces.size()); ++i)
-                if ((r.applyToAll || i == r.currentTrace) &&
-                    r.traces[static_cast<std::size_t>(i - 1)].checked)
+            for (int32_t i = 0; i < static_cast<int32_t>(r.traces.size()); ++i)
+                if ((r.applyToAll || i == r.currentIndex) &&
+                    r.traces[static_cast<std::size_t>(i)].checked)
                     ++count;
             if (count == 0)
                 return;

@@ -22,7 +22,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
     const Session& s = m_window.session();
     const HeaderGrid& grid = *m_window.headerGrid();
     HeaderSaveRequest r;
-    r.path = s.traceNumber(s.CurrentTrace).path;
+    r.path = s.traceAt(s.currentIndex).path;
     r.cells = grid.cellTexts();
     r.shown = grid.shownTexts();
     r.edited = grid.editedCells();
@@ -32,7 +32,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
 void HeaderSavePanel::saveHeaderClicked() {
     guarded(kLogHeaderSave, [&] {
         const Session& s = m_window.session();
-        const TraceRecord& trace = s.traceNumber(s.CurrentTrace);
+        const TraceRecord& trace = s.traceAt(s.currentIndex);
         if (trace.isMseed()) {
             // Its file is miniSEED, shown with the header mseed2sac would write: never written.
             m_window.browseEvents()->notifier().information(

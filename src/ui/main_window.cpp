@@ -360,14 +360,14 @@ void MainWindow::folderOpened(const QString& folder, int problems) {
                        .arg(QString::fromStdString(
                                 counted(static_cast<std::size_t>(problems), "problem", "problems")),
                             folder));
-    else if (m_session.TraceCount > 0)
+    else if (m_session.traceCount() > 0)
         showResult(QStringLiteral("Opened %1: %2")
                        .arg(folder, QString::fromStdString(
-                                        counted(static_cast<std::size_t>(m_session.TraceCount),
+                                        counted(static_cast<std::size_t>(m_session.traceCount()),
                                                 "trace", "traces"))));
     else
         showResult(QStringLiteral("Opened %1: no SAC files").arg(folder));
-    if (m_session.TraceCount > 0)
+    if (m_session.traceCount() > 0)
         m_folderOpening->remember(folder);
 }
 
@@ -411,7 +411,7 @@ void MainWindow::showSessionState() {
 void MainWindow::showToolsEnabled() {
     // Until the first folder change the tools keep their design states: "Convert" disabled,
     // "Cut and Save" and "Merge" enabled, the three menu items disabled. Every folder change
-    // sets folder, and from then on ToolsEnabled decides for all of them.
+    // sets the folder, and from then on ToolsEnabled decides for all of them.
     const bool followSession = !m_session.folder.empty();
     for (int i = 0; i < 3; ++i) {
         const bool design = i != 0;
@@ -432,7 +432,7 @@ void MainWindow::selectTraceRow(int32_t row) {
     applySelection(m_session, row);
     m_fileRows->show();
     m_traceRows->show();
-    m_headerGrid->showHeader(m_session.traceNumber(m_session.CurrentTrace).sac);
+    m_headerGrid->showHeader(m_session.traceAt(m_session.currentIndex).sac);
 }
 
 bool MainWindow::moveFolderList(const QString& folder) {

@@ -62,12 +62,12 @@ bool PickController::handleKey(const QKeyEvent& key) {
                     m_window.traceRows()->tracePicture(k)->isVisible())
                     m_window.traceRows()->redrawMarkers(k);
             show(outcome, -1);
-            if (session.CurrentTrace >= 1)
-                showInHeaderGrid(session.CurrentTrace - 1);
+            if (session.currentIndex >= 0)
+                showInHeaderGrid(session.currentIndex);
             return;
         }
         const int k = m_pointerRow;
-        if (k < 0 || k >= static_cast<int>(session.traces.size()) || k >= session.TraceCount)
+        if (k < 0 || k >= session.traceCount())
             return;
         TraceRecord& trace = session.traces[static_cast<std::size_t>(k)];
         TraceSurface* pic = m_window.traceRows()->tracePicture(k);
@@ -115,7 +115,7 @@ void PickController::showInHeaderGrid(int row) {
     // The grid shows the current trace's header; typing not yet saved there is left alone.
     Session& session = m_window.session();
     HeaderGrid* grid = m_window.headerGrid();
-    if (session.CurrentTrace != row + 1 || !grid->shownTexts() ||
+    if (session.currentIndex != row || !grid->shownTexts() ||
         grid->cellTexts() != *grid->shownTexts())
         return;
     grid->showHeader(session.traces.at(static_cast<std::size_t>(row)).sac);

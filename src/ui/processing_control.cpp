@@ -71,7 +71,7 @@ void ProcessingControl::processLoadedTraces() {
     std::vector<ProcessingInput> work;
     std::vector<std::size_t> indices;
     for (std::size_t k = 0; k < m_inputs.size(); ++k) {
-        const std::string why = whyTraceNotProcessable(session, static_cast<int32_t>(k + 1));
+        const std::string why = whyTraceNotProcessable(session, static_cast<int32_t>(k));
         if (why.empty()) {
             work.push_back(m_inputs[k]);
             indices.push_back(k);
@@ -126,7 +126,7 @@ void ProcessingControl::showResult(uint64_t generation, std::size_t index,
         if (m_firstRefusal.empty())
             m_firstRefusal = session.traces[index].path + ": " + result.refusal;
     }
-    showProcessedTrace(session, *m_window.browseEvents(), static_cast<int32_t>(index + 1),
+    showProcessedTrace(session, *m_window.browseEvents(), static_cast<int32_t>(index),
                        std::move(result), m_options);
     const QString label = QString::fromStdString(m_options.label());
     if (m_arrived < m_expected) {

@@ -24,13 +24,13 @@ void traceToggleReleased(MainWindow& window, int32_t k) {
     window.fileRows()->show();
     window.selectTraceRow(k);
     session.currentRow = k;
-    session.CurrentTrace = k + 1;
+    session.currentIndex = k;
 }
 
 void applySelection(Session& session, int32_t row) {
     // After a load that ended early, rows of the later traces do not exist: the rows that do
     // are coloured, a file row without its toggle by its own check box.
-    for (size_t k = 0; k < static_cast<size_t>(std::max<int32_t>(session.TraceCount, 0)); ++k) {
+    for (size_t k = 0; k < session.traces.size(); ++k) {
         const bool hasToggle = k < session.TraceRows.size();
         const bool hasFileRow = k < session.FileRows.size();
         if (!hasToggle && !hasFileRow)
@@ -47,7 +47,7 @@ void applySelection(Session& session, int32_t row) {
     session.FileRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
     session.TraceRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
     session.currentRow = row;
-    session.CurrentTrace = row + 1;
+    session.currentIndex = row;
 }
 
 }  // namespace kalvo

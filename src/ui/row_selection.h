@@ -13,13 +13,13 @@ class MainWindow;
 void fileCheckReleased(MainWindow& window, int32_t k);
 
 /// Mouse button released over the trace toggle traceToggle(k), after a click toggled it: its
-/// emphasis and fileCheck(k) follow its checked state, then row k is made current; CurrentRow =
-/// k and CurrentTrace = k + 1.
+/// emphasis and fileCheck(k) follow its checked state, then row k is made current; currentRow
+/// and currentIndex = k.
 void traceToggleReleased(MainWindow& window, int32_t k);
 
 /// Row colours and toggle emphasis for a selection of `row` (the state part of
 /// MainWindow::selectTraceRow): every row checked -> CheckedRowColor, unchecked ->
-/// UncheckedRowColor, `row` -> SelectedRowColor; CurrentRow = row, CurrentTrace = row + 1.
+/// UncheckedRowColor, `row` -> SelectedRowColor; currentRow and currentIndex = row.
 void applySelection(Session& session, int32_t row);
 
 }  // namespace kalvo

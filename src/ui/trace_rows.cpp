@@ -379,7 +379,7 @@ void TraceRows::wireWidgets(size_t e, ToggleButton* toggle, TraceSurface* pictur
     });
     connect(picture, &TraceSurface::focusReceived, this, [this, rowOf] {
         const int k = rowOf();
-        if (k >= 0 && !d->loading && k < d->session.TraceCount)
+        if (k >= 0 && !d->loading && k < d->session.traceCount())
             emit pictureFocused(k);
     });
     connect(picture, &TraceSurface::mousePressed, this,
@@ -528,9 +528,8 @@ void TraceRows::layoutFirstRow(int32_t visibleRows, bool atLoading) {
         std::max(1, roundedPixels(d->viewport.width() * share) - first.toggle->width());
     first.picture->setGeometry(first.toggle->width(), first.picture->y(), width, height);
     first.toggle->setGeometry(first.toggle->x(), first.toggle->y(), first.toggle->width(), height);
-    const int64_t virtualHeight =
-        static_cast<int64_t>(std::max<int32_t>(d->session.TraceCount, 0)) *
-        static_cast<int64_t>(first.picture->scaleHeight());
+    const int64_t virtualHeight = static_cast<int64_t>(d->session.traceCount()) *
+                                  static_cast<int64_t>(first.picture->scaleHeight());
     d->viewport.setViewPortHeight(
         static_cast<int>(std::min<int64_t>(virtualHeight, std::numeric_limits<int>::max())));
     // A wheel notch over the station buttons scrolls the rows by one row.

@@ -43,10 +43,10 @@ class TraceRows : public QObject {
     /// Main window resized: only row 0 follows the viewport's width.
     void resizeFirstRow();
 
-    /// Row 0's geometry for V visible rows of Session.TraceCount: tracePicture(0) cleared in pixel
-    /// scale, its height the viewport's height x 0.985 / V, its width the viewport's width x 0.97
-    /// (loading) or x 0.985 (reset of all traces) minus traceToggle(0)'s width, traceToggle(0) as
-    /// high, and the viewport's virtual height TraceCount x the row height.
+    /// Row 0's geometry for V visible rows of the session's traces: tracePicture(0) cleared in
+    /// pixel scale, its height the viewport's height x 0.985 / V, its width the viewport's width x
+    /// 0.97 (loading) or x 0.985 (reset of all traces) minus traceToggle(0)'s width, traceToggle(0)
+    /// as high, and the viewport's virtual height the trace count x the row height.
     void layoutFirstRow(int32_t visibleRows, bool atLoading);
     /// Creates trace row k (k >= 1) below row k - 1 with row 0's size, showing
     /// Session.TraceRows[k]. Releases the image of row k - 1 when it lies far outside the view.

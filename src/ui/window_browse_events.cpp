@@ -207,7 +207,7 @@ void installTraceDisplay(MainWindow& window, WindowBrowseEvents& events) {
     // which makes its trace current.
     QObject::connect(
         rows, &TraceRows::pictureWheelAction, w, [w, v, rows, act](int k, int action, double x) {
-            if (k >= w->session().TraceCount)
+            if (k >= w->session().traceCount())
                 return;
             if (TraceSurface* pic = rows->tracePicture(k); pic && !pic->hasFocus())
                 pic->setFocus(Qt::MouseFocusReason);
@@ -251,8 +251,8 @@ void installBrowseEvents(MainWindow& window) {
             const auto row = static_cast<int32_t>(k);
             w->selectTraceRow(row);
             ScrollViewport* traces = w->traceViewport();
-            traces->setCurrentPosV(
-                stationClickScrollPosition(traces->ViewPortHeight(), row, w->session().TraceCount));
+            traces->setCurrentPosV(stationClickScrollPosition(traces->ViewPortHeight(), row,
+                                                              w->session().traceCount()));
         });
     });
     QObject::connect(window.traceRows(), &TraceRows::traceToggleReleased, &window, [w](int k) {

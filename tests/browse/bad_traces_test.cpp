@@ -36,7 +36,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     writeGood(goodOnly);
     LogCapture goodLog;
     const Browsed alone(goodOnly);
-    ASSERT_EQ(alone.s.TraceCount, 2);
+    ASSERT_EQ(alone.s.traceCount(), 2);
     ASSERT_TRUE(goodLog.lines().empty());
 
     TempDir mixed;
@@ -57,7 +57,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     LogCapture log;
     const Browsed b(mixed);
     const Session& s = b.s;
-    ASSERT_EQ(s.TraceCount, 6);
+    ASSERT_EQ(s.traceCount(), 6);
     EXPECT_EQ(s.refTimeText, alone.s.refTimeText);
     EXPECT_EQ(s.timeAxisEnd, alone.s.timeAxisEnd);
     EXPECT_EQ(s.traces.at(0).startSec, alone.s.traces.at(0).startSec);
@@ -65,9 +65,9 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     EXPECT_EQ(s.traces.at(0).original.size(), 600);
     EXPECT_EQ(s.traces.at(5).original.size(), 900);
     // The bad ones: listed, their headers read, a blank row each.
-    for (int32_t i = 2; i <= 5; ++i) {
-        EXPECT_TRUE(s.traceNumber(i).original.empty()) << i;
-        EXPECT_EQ(s.traceNumber(i).sac.npts, 3) << i;
+    for (int32_t i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(s.traceAt(i).original.empty()) << i;
+        EXPECT_EQ(s.traceAt(i).sac.npts, 3) << i;
     }
     EXPECT_EQ(b.view.drawnSampleCounts, (std::vector<int32_t>{600, 0, 0, 0, 0, 900}));
     EXPECT_EQ(s.statusText, "Reference time= " + alone.s.refTimeText);
@@ -95,7 +95,6 @@ TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
     };
     Session s;
     ScaleView view(s);
-    s.TraceCount = 1;
     s.resetTraces(1);
     s.selectionTexts = {"0", "0", "0"};
     s.traces.at(0).sac.delta = 0.01f;

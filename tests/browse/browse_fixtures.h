@@ -162,9 +162,9 @@ class RecordingView : public BrowseEvents, public UserNotifier {
     void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
         if (as != DrawnAs::Loaded)
             return;
-        calls.push_back("draw " + std::to_string(drawing.traceNo) + " row " +
-                        std::to_string(m_session.currentRow) + " trace " +
-                        std::to_string(m_session.CurrentTrace));
+        calls.push_back("draw " + std::to_string(drawing.trace) + " row " +
+                        std::to_string(m_session.currentRow) + " current " +
+                        std::to_string(m_session.currentIndex));
         EXPECT_EQ(drawing.row, m_session.currentRow);
         drawnSampleCounts.push_back(drawing.samples.size());
     }

@@ -79,7 +79,7 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
     RecordingView view(s);
     changeFolder(s, view, (dir.path() / "data ").string());
     EXPECT_EQ(s.folder, (dir.path() / "data ").string() + "/");
-    ASSERT_EQ(s.TraceCount, 1);
+    ASSERT_EQ(s.traceCount(), 1);
     EXPECT_EQ(s.FileRows[0].stationText, "BLAN BHZ");
     EXPECT_EQ(s.traces.at(0).path, (dir.path() / "data " / "a.sac").string());
     EXPECT_EQ(fileBytes((dir.path() / "data" / "big.sac").string()), untouched);
@@ -111,7 +111,7 @@ TEST(FolderChange, EveryChannelIsListedWithItsFullStreamCode) {
     Session s = freshSession();
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
-    ASSERT_EQ(s.TraceCount, static_cast<int32_t>(files.size()));
+    ASSERT_EQ(s.traceCount(), static_cast<int32_t>(files.size()));
     for (std::size_t k = 0; k < files.size(); ++k) {
         EXPECT_EQ(s.FileRows[k].channelCode, files[k].code);
         EXPECT_EQ(s.TraceRows[k].caption, files[k].code);
@@ -131,13 +131,14 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     f.session.selectionTexts = {"1", "2", "3"};
     f.session.visibleTracesText = "4";
     f.change();
-    EXPECT_EQ(f.view.callsWithoutState(),
-              (std::vector<std::string>{"remove trace rows", "file rows",  // folder change
-                                        "busy on", "remove trace rows", "file rows",  // scan
-                                        "file rows", "repaint",                       // rows listed
-                                        "busy on", "repaint", "layout 2 load",        // load
-                                        "draw 1 row 0 trace 1", "create 1", "draw 2 row 1 trace 2",
-                                        "busy off", "finish", "busy off", "repaint"}));
+    EXPECT_EQ(
+        f.view.callsWithoutState(),
+        (std::vector<std::string>{"remove trace rows", "file rows",             // folder change
+                                  "busy on", "remove trace rows", "file rows",  // scan
+                                  "file rows", "repaint",                       // rows listed
+                                  "busy on", "repaint", "layout 2 load",        // load
+                                  "draw 0 row 0 current 0", "create 1", "draw 1 row 1 current 1",
+                                  "busy off", "finish", "busy off", "repaint"}));
     const Session& s = f.session;
     EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
     EXPECT_EQ(s.folder, f.path() + "/");
@@ -174,14 +175,14 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         Folder f;
         LogCapture log;
         changeFolder(f.session, f.view, previous.path().string());
-        ASSERT_EQ(f.session.TraceCount, 2);
+        ASSERT_EQ(f.session.traceCount(), 2);
         for (const auto& [name, bytes] : c.files)
             testing::writeAll(f.dir.path() / name, bytes);
         f.session.SelectedTab = 1;
         f.view.calls.clear();
         f.change();
         const Session& s = f.session;
-        EXPECT_EQ(s.TraceCount, 0);
+        EXPECT_EQ(s.traceCount(), 0);
         EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
         EXPECT_FALSE(s.ToolsEnabled);
         EXPECT_FALSE(s.toolStripVisible);
@@ -190,8 +191,7 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         EXPECT_FALSE(s.FileRows[0].visible);
         EXPECT_EQ(s.TraceRows.size(), 1u);
         EXPECT_FALSE(s.TraceRows[0].visible);
-        EXPECT_EQ(static_cast<int32_t>(s.traces.size()), 2)
-            << "the arrays keep the previous folder's traces";
+        EXPECT_TRUE(s.traces.empty()) << "no trace of the previous folder stays";
         EXPECT_EQ(f.view.busyDepth, 0);
         for (const std::string& call : f.view.calls)
             EXPECT_FALSE(startsWith(call, "layout") || startsWith(call, "draw")) << call;
@@ -211,7 +211,7 @@ TEST(FolderChange, AFileShorterThanAHeaderIsSkippedAndLeftAlone) {
     TinySac().write(f.dir.file("c.sac"));
     LogCapture log;
     f.change();
-    EXPECT_EQ(f.session.TraceCount, 2);
+    EXPECT_EQ(f.session.traceCount(), 2);
     EXPECT_EQ(f.session.FileRows.at(1).path, f.path() + "/c.sac");
     EXPECT_EQ(testing::readAll(f.dir.path() / "b.stub"), stub);
     ASSERT_EQ(log.messages().size(), 1u);
@@ -229,7 +229,7 @@ TEST(FolderChange, AFileNamedAsSacThatIsLeftOutGetsOneLine) {
     testing::writeAll(f.dir.path() / "notes.txt", std::vector<unsigned char>(700, 'x'));
     LogCapture log;
     f.change();
-    EXPECT_EQ(f.session.TraceCount, 1);
+    EXPECT_EQ(f.session.traceCount(), 1);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0].rfind("BuiltFileListGrid \"" + f.path() + "/b.SAC\" left out: ", 0),
               0u)
@@ -241,7 +241,7 @@ TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
     TinySac().station("ABCDEFG", "BHZ").write(f.dir.file("one.sac"));
     f.change();
     const Session& s = f.session;
-    ASSERT_EQ(s.TraceCount, 1);
+    ASSERT_EQ(s.traceCount(), 1);
     ASSERT_EQ(s.FileRows.size(), 1u);
     EXPECT_EQ(s.FileRows[0].stationText, "ABCD BHZ");
     EXPECT_EQ(s.FileRows[0].caption, "") << "row 0 keeps its design caption";
@@ -267,7 +267,7 @@ TEST(FolderChange, BigEndianFilesAreConvertedInPlace) {
     const auto wildBefore = fileBytes(f.dir.file("c.sac"));
     f.change();
     const Session& s = f.session;
-    ASSERT_EQ(s.TraceCount, 2);
+    ASSERT_EQ(s.traceCount(), 2);
     EXPECT_EQ(s.FileRows[0].stationText, "AB   Z  ");
     EXPECT_EQ(s.FileRows[1].stationText, "ABCD BHZ");
     EXPECT_EQ(classifySacFile(f.dir.file("a.sac"), testing::errorLog()), kIntel);
@@ -326,7 +326,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         Session s = freshSession();
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
-        ASSERT_EQ(s.TraceCount, 3) << "the big-endian file is shown from memory";
+        ASSERT_EQ(s.traceCount(), 3) << "the big-endian file is shown from memory";
         EXPECT_EQ(s.FileRows[0].stationText, "ST   BHZ");
         EXPECT_EQ(s.traces.at(0).original.size(), 4);
         EXPECT_EQ(s.traces.at(1).original.size(), 6);

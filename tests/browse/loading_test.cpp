@@ -81,17 +81,17 @@ TEST(TraceTable, ResizeDiscardsEveryPreviousValue) {
     s.traces.at(0).view.window = {3, 4};
     s.resetTraces(3);
     EXPECT_EQ(s.traces.size(), 3u);
-    for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(s.traceNumber(i).path, "");
-        EXPECT_EQ(s.traceNumber(i).sac, SacHeader{});
-        EXPECT_TRUE(s.traceNumber(i).original.empty());
-        EXPECT_EQ(s.traceNumber(i).startSec, 0);
-        EXPECT_EQ(s.traceNumber(i).view.gain, 1.0f) << "a fresh view";
-        EXPECT_FALSE(s.traceNumber(i).view.zoomed);
-        EXPECT_EQ(s.traceNumber(i).view.window.end, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.traceAt(i).path, "");
+        EXPECT_EQ(s.traceAt(i).sac, SacHeader{});
+        EXPECT_TRUE(s.traceAt(i).original.empty());
+        EXPECT_EQ(s.traceAt(i).startSec, 0);
+        EXPECT_EQ(s.traceAt(i).view.gain, 1.0f) << "a fresh view";
+        EXPECT_FALSE(s.traceAt(i).view.zoomed);
+        EXPECT_EQ(s.traceAt(i).view.window.end, 0);
     }
-    EXPECT_THROW(s.traceNumber(4), std::out_of_range);
-    EXPECT_THROW(s.traceNumber(0), std::out_of_range);
+    EXPECT_THROW(s.traceAt(3), std::out_of_range);
+    EXPECT_THROW(s.traceAt(-1), std::out_of_range);
 
     s.FileRows.resize(2);
     s.FileRows[1].checked = true;
@@ -161,26 +161,25 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
         Session s;
         const int32_t n = static_cast<int32_t>(c.traces.size());
         s.resetTraces(n);
-        for (int32_t i = 1; i <= n; ++i) {
-            const AxisTrace& t = c.traces[static_cast<size_t>(i - 1)];
+        for (int32_t i = 0; i < n; ++i) {
+            const AxisTrace& t = c.traces[static_cast<size_t>(i)];
             TinySac sac;
             sac.header.nzjday = t.jday;
             sac.start(t.hour, t.minute, t.second);
             sac.header.nzmsec = t.msec;
             sac.header.delta = t.delta;
             sac.samples.clear();
-            s.traceNumber(i).path = dir.file("t" + std::to_string(i));
-            sac.write(s.traceNumber(i).path, false, t.npts);
+            s.traceAt(i).path = dir.file("t" + std::to_string(i));
+            sac.write(s.traceAt(i).path, false, t.npts);
         }
         placeOnTimeAxis(s, n, testing::errorLog());
         EXPECT_EQ(s.refTimeText, c.refTime);
         EXPECT_EQ(s.referenceTime.format(kDisplayPattern), c.refTime);
-        for (int32_t i = 1; i <= n; ++i) {
-            const std::size_t at = static_cast<size_t>(i - 1);
-            EXPECT_EQ(s.traceNumber(i).startSec, c.offsets[at]) << i;
+        for (int32_t i = 0; i < n; ++i) {
+            const std::size_t at = static_cast<size_t>(i);
+            EXPECT_EQ(s.traceAt(i).startSec, c.offsets[at]) << i;
             // Drawn where its first sample was recorded: its milliseconds included.
-            EXPECT_NEAR(s.traceNumber(i).startSeconds, c.offsets[at] + c.traces[at].msec / 1000.0,
-                        1e-9)
+            EXPECT_NEAR(s.traceAt(i).startSeconds, c.offsets[at] + c.traces[at].msec / 1000.0, 1e-9)
                 << i;
         }
         EXPECT_EQ(s.timeAxisEnd, c.timeAxisEnd);
@@ -278,7 +277,7 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
         (std::vector<std::string>{"", "Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
                                   "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
                                   "Reference time= 2020.04.09 12:05:00"}));
-    ASSERT_EQ(s.TraceCount, 3);
+    ASSERT_EQ(s.traceCount(), 3);
     EXPECT_EQ(s.traces.at(1).path, f.dir.path().string() + "/b.sac");
     // The header keeps its stored times: e as written, b as written with any iztype.
     EXPECT_EQ(s.traces.at(0).sac.e, 9.99f);
@@ -288,8 +287,8 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
     EXPECT_EQ(s.traces.at(1).sac.npts, 10);
     EXPECT_EQ(fileBytes(f.dir.file("a.sac")), bytesBefore);
     EXPECT_EQ(s.traces.at(1).startSec, 70);
-    for (int i = 1; i <= 3; ++i) {
-        const TraceRecord& t = s.traceNumber(i);
+    for (int i = 0; i < 3; ++i) {
+        const TraceRecord& t = s.traceAt(i);
         EXPECT_EQ(t.original.size(), t.sac.npts);
         EXPECT_TRUE(t.original.sharesWith(t.display)) << "Display shares the samples read";
         EXPECT_EQ(t.view.gain, 1.0f);
@@ -306,7 +305,7 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
         EXPECT_TRUE(row.emphasis);
         EXPECT_TRUE(row.visible);
     }
-    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(s.currentIndex, 0);
     EXPECT_EQ(s.currentRow, 0);
     EXPECT_TRUE(s.toolStripVisible);
     EXPECT_TRUE(log.lines().empty());
@@ -324,19 +323,19 @@ TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
 
     f.change();
     Session& s = f.session;
-    ASSERT_EQ(s.TraceCount, 4);
+    ASSERT_EQ(s.traceCount(), 4);
     EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "2007.12.31 23:59:00");
     const int32_t npts[] = {412, 824, 824, 50668};
     const int32_t offsets[] = {59, 64, 70, 78};
     // Each piece on the axis where its first sample was recorded, milliseconds included.
     const double starts[] = {59.915, 64.035, 70.215, 78.455};
-    for (int32_t i = 1; i <= 4; ++i) {
+    for (int32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(s.traceNumber(i).path, f.dir.file(names[static_cast<size_t>(i - 1)]));
-        EXPECT_EQ(s.traceNumber(i).startSec, offsets[i - 1]);
-        EXPECT_NEAR(s.traceNumber(i).startSeconds, starts[i - 1], 1e-6);
-        EXPECT_EQ(s.traceNumber(i).original.size(), npts[i - 1]);
-        EXPECT_EQ(s.TraceRows[static_cast<size_t>(i - 1)].caption, "BW.BGLD..EHE");
+        EXPECT_EQ(s.traceAt(i).path, f.dir.file(names[static_cast<size_t>(i)]));
+        EXPECT_EQ(s.traceAt(i).startSec, offsets[i]);
+        EXPECT_NEAR(s.traceAt(i).startSeconds, starts[i], 1e-6);
+        EXPECT_EQ(s.traceAt(i).original.size(), npts[i]);
+        EXPECT_EQ(s.TraceRows[static_cast<size_t>(i)].caption, "BW.BGLD..EHE");
     }
     EXPECT_TRUE(log.lines().empty());
 }
@@ -350,7 +349,7 @@ TEST(ReadIntoMEM, ARealFileWithBeginTimeKeepsItsTimes) {
     const auto before = fileBytes(f.dir.file("seism.sac"));
     f.change();
     Session& s = f.session;
-    ASSERT_EQ(s.TraceCount, 1);
+    ASSERT_EQ(s.traceCount(), 1);
     EXPECT_EQ(fileBytes(f.dir.file("seism.sac")), before);
     EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "1981.03.29 10:38:00");
     EXPECT_NEAR(s.traces.at(0).startSeconds, 23.46, 1e-5);
@@ -376,12 +375,12 @@ TEST(ReadIntoMEM, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
 
         f.change();
         Session& s = f.session;
-        const int bad = firstFails ? 1 : 2;
-        ASSERT_EQ(s.TraceCount, 3);
-        EXPECT_EQ(s.traceNumber(bad).sac.kstnm.str(), "BAD     ");
-        EXPECT_EQ(s.traceNumber(bad).sac.npts, 1000);
-        EXPECT_TRUE(s.traceNumber(bad).original.empty());
-        EXPECT_TRUE(s.traceNumber(bad).display.empty());
+        const int bad = firstFails ? 0 : 1;
+        ASSERT_EQ(s.traceCount(), 3);
+        EXPECT_EQ(s.traceAt(bad).sac.kstnm.str(), "BAD     ");
+        EXPECT_EQ(s.traceAt(bad).sac.npts, 1000);
+        EXPECT_TRUE(s.traceAt(bad).original.empty());
+        EXPECT_TRUE(s.traceAt(bad).display.empty());
         EXPECT_EQ(s.traces.at(2).original.size(), 5);
         EXPECT_EQ(s.traces.at(2).sac.kstnm.str(), "CCC     ");
         const std::vector<int32_t> drawn =
@@ -403,12 +402,11 @@ TEST(ReadIntoMEM, LoadingTheSameFolderTwiceGivesTheSameTable) {
     const Session first = f.session;
     f.change();
     const Session& second = f.session;
-    ASSERT_EQ(second.TraceCount, 2);
-    for (int i = 1; i <= 2; ++i) {
-        EXPECT_EQ(second.traceNumber(i).sac, first.traceNumber(i).sac);
-        EXPECT_EQ(valuesOf(second.traceNumber(i).original),
-                  valuesOf(first.traceNumber(i).original));
-        EXPECT_EQ(second.traceNumber(i).startSec, first.traceNumber(i).startSec);
+    ASSERT_EQ(second.traceCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(second.traceAt(i).sac, first.traceAt(i).sac);
+        EXPECT_EQ(valuesOf(second.traceAt(i).original), valuesOf(first.traceAt(i).original));
+        EXPECT_EQ(second.traceAt(i).startSec, first.traceAt(i).startSec);
     }
     EXPECT_EQ(second.timeAxisEnd, first.timeAxisEnd);
     EXPECT_EQ(second.TraceRows.size(), 2u);
@@ -446,7 +444,7 @@ class FailingDrawView : public RecordingView {
     using RecordingView::RecordingView;
     void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
         RecordingView::traceDrawn(drawing, as);
-        if (as == DrawnAs::Loaded && drawing.traceNo == 2)
+        if (as == DrawnAs::Loaded && drawing.trace == 1)
             throw std::runtime_error("drawing failed");
     }
 };
@@ -465,7 +463,7 @@ TEST(ReadIntoMEM, AFailureEndsTheLoadWithOneLine) {
     EXPECT_EQ(view.busyDepth, 0);
     const auto calls = view.callsWithoutState();
     const std::vector<std::string> tail(calls.end() - 5, calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"draw 2 row 1 trace 2", "busy off", "finish",
+    EXPECT_EQ(tail, (std::vector<std::string>{"draw 1 row 1 current 1", "busy off", "finish",
                                               "busy off", "repaint"}));
     EXPECT_TRUE(s.ToolsEnabled) << "the scan itself succeeded";
 }
@@ -486,7 +484,7 @@ TEST(UnloadPlots, RemovesRunTimeRowsAndHidesRowZero) {
     EXPECT_EQ(f.view.calls, (std::vector<std::string>{"remove trace rows", "file rows"}));
     removeRows(s, f.view, true);
     EXPECT_EQ(s.FileRows.size(), 1u);
-    EXPECT_EQ(s.TraceCount, 5) << "the count is the folder change's to reset";
+    EXPECT_EQ(s.traceCount(), 5) << "the count is the folder change's to reset";
 }
 
 }  // namespace

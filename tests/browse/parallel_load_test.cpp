@@ -51,19 +51,19 @@ std::string bytesText(const void* data, size_t size) {
 std::vector<std::string> describeTable(const Session& s) {
     std::vector<std::string> out;
     out.push_back(
-        "count " + std::to_string(s.TraceCount) + " current " + std::to_string(s.CurrentTrace) +
+        "count " + std::to_string(s.traceCount()) + " current " + std::to_string(s.currentIndex) +
         " ref " + s.referenceTime.format(kDisplayPattern) + " end " +
         std::to_string(s.timeAxisEnd) + " label " + s.refTimeText + " status " + s.statusText +
         " last " + std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
-    for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
+    for (int32_t i = 0; i < s.traceCount(); ++i) {
         std::array<std::byte, kSacHeaderBytes> header{};
-        encodeSacHeader(s.traceNumber(i).sac, header);
-        const SampleArray& original = s.traceNumber(i).original;
-        const SampleArray& display = s.traceNumber(i).display;
-        const auto& pyramid = s.traceNumber(i).pyramid;
+        encodeSacHeader(s.traceAt(i).sac, header);
+        const SampleArray& original = s.traceAt(i).original;
+        const SampleArray& display = s.traceAt(i).display;
+        const auto& pyramid = s.traceAt(i).pyramid;
         std::string text =
-            s.traceNumber(i).path + " start " + std::to_string(s.traceNumber(i).startSec) +
-            " gain " + std::to_string(s.traceNumber(i).view.gain) + " header " +
+            s.traceAt(i).path + " start " + std::to_string(s.traceAt(i).startSec) + " gain " +
+            std::to_string(s.traceAt(i).view.gain) + " header " +
             bytesText(header.data(), header.size()) + " samples " +
             bytesText(original.values().data(), original.values().size_bytes()) +
             " display equal " +

@@ -99,18 +99,18 @@ Shown browse(const std::string& folder) {
     RecordingView view(s);
     changeFolder(s, view, folder);
     Shown shown;
-    shown.traceCount = s.TraceCount;
+    shown.traceCount = s.traceCount();
     shown.refTime = s.refTimeText;
     shown.timeAxisEnd = s.timeAxisEnd;
-    for (int32_t i = 1; i <= static_cast<int32_t>(s.traces.size()); ++i) {
+    for (int32_t i = 0; i < s.traceCount(); ++i) {
         ShownTrace t;
-        t.name = fs::path(s.traceNumber(i).path).filename().string();
-        t.stationText = s.FileRows.at(static_cast<size_t>(i - 1)).stationText;
+        t.name = fs::path(s.traceAt(i).path).filename().string();
+        t.stationText = s.FileRows.at(static_cast<size_t>(i)).stationText;
         t.header.resize(kSacHeaderBytes);
-        encodeSacHeader(s.traceNumber(i).sac, std::span<std::byte, kSacHeaderBytes>(t.header));
-        for (const float v : s.traceNumber(i).original.values())
+        encodeSacHeader(s.traceAt(i).sac, std::span<std::byte, kSacHeaderBytes>(t.header));
+        for (const float v : s.traceAt(i).original.values())
             t.sampleBits.push_back(std::bit_cast<uint32_t>(v));
-        t.startSec = s.traceNumber(i).startSec;
+        t.startSec = s.traceAt(i).startSec;
         shown.traces.push_back(t);
     }
     return shown;
@@ -167,7 +167,7 @@ TEST(ProtectedFiles, ReadOnlyFilesAreNeverRewrittenWhoeverBrowses) {
         Session s = freshSession();
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
-        ASSERT_EQ(s.TraceCount, 2);
+        ASSERT_EQ(s.traceCount(), 2);
         EXPECT_EQ(s.FileRows[0].stationText, "BIG  BHN");
         EXPECT_EQ(s.traces.at(0).original.size(), 20);
         EXPECT_EQ(s.traces.at(0).original(20), 20.0f);
@@ -212,7 +212,7 @@ TEST(ProtectedFiles, AFileWritableOnlyByItsOwnerIsConvertedOnlyByThem) {
         Session s = freshSession();
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
-        ASSERT_EQ(s.TraceCount, 1);
+        ASSERT_EQ(s.traceCount(), 1);
         EXPECT_EQ(s.traces.at(0).original(3), 3.0f);
     }));
     EXPECT_EQ(fileBytes(dir.file("big.sac")), big.bytes(!madeByRoot ? false : true));
@@ -234,7 +234,7 @@ TEST(ProtectedFiles, ABigEndianFileInAFolderThatTakesNoNewFileIsShownFromMemory)
         Session s = freshSession();
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
-        ASSERT_EQ(s.TraceCount, 1);
+        ASSERT_EQ(s.traceCount(), 1);
         EXPECT_EQ(s.traces.at(0).original.size(), 7);
         EXPECT_EQ(s.traces.at(0).original(7), 7.0f);
     }));
@@ -271,7 +271,7 @@ TEST(ProtectedFiles, FilesThatOnlyPassTheDateTestKeepEveryByte) {
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
-    EXPECT_EQ(s.TraceCount, 5) << "all are listed, as before";
+    EXPECT_EQ(s.traceCount(), 5) << "all are listed, as before";
     // Each is named in a line that says why its names stayed as they are.
     for (const auto& [name, bytes] : before)
         EXPECT_EQ(countStarting(log.messages(), "BuiltFileListGrid names not written back: \"" +
@@ -300,7 +300,7 @@ TEST(ProtectedFiles, LinkedFilesAreReadButNeverRewritten) {
         Session s = freshSession();
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
-        ASSERT_EQ(s.TraceCount, 2);
+        ASSERT_EQ(s.traceCount(), 2);
         EXPECT_EQ(s.FileRows[0].stationText, "FAR  BHE");
         EXPECT_EQ(s.traces.at(0).original.size(), 30);
         EXPECT_EQ(s.traces.at(0).original(30), 30.0f);
@@ -333,7 +333,7 @@ TEST(ProtectedFiles, ABigEndianFileThatHoldsMoreThanItDeclaresIsShownFromMemory)
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
     EXPECT_EQ(entriesOf(dir.path()).size(), 3u);
-    ASSERT_EQ(s.TraceCount, 3);
+    ASSERT_EQ(s.traceCount(), 3);
     EXPECT_EQ(s.traces.at(0).original.size(), 1);
     EXPECT_EQ(s.traces.at(0).original(1), 1.0f);
     EXPECT_TRUE(s.traces.at(1).original.empty());
@@ -372,7 +372,7 @@ TEST(FolderChange, RemovesWhatKilledConversionsLeftAndConvertsTheLongestNames) {
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{longName});
-    ASSERT_EQ(s.TraceCount, 1);
+    ASSERT_EQ(s.traceCount(), 1);
     EXPECT_EQ(fileBytes(dir.file(longName)), big.bytes(false));
     EXPECT_TRUE(log.lines().empty());
 }

@@ -42,10 +42,10 @@ TEST(ScanPreviewTest, HeaderAsLoadedIsWhatTheLoadHolds) {
     Session session;
     testing::RecordingView view(session);
     changeFolder(session, view, dir.path().string());
-    ASSERT_EQ(session.TraceCount, 3);
-    for (int32_t i = 1; i <= 3; ++i) {
+    ASSERT_EQ(session.traceCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(headerAsLoaded(stored[static_cast<size_t>(i - 1)]), session.traceNumber(i).sac);
+        EXPECT_EQ(headerAsLoaded(stored[static_cast<size_t>(i)]), session.traceAt(i).sac);
     }
 }
 

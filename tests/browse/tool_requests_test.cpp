@@ -12,8 +12,7 @@ namespace {
 Session threeTraces() {
     Session session;
     session.resetTraces(3);
-    session.TraceCount = 3;
-    session.CurrentTrace = 2;
+    session.currentIndex = 1;
     session.folder = "/data/";
     session.refTimeText = "2020.04.09 12:05:37";
     session.FileRows.assign(3, FileRowState{});
@@ -59,7 +58,7 @@ TEST(ToolRequests, TheCutCarriesSamplesOnlyWhereItCannotCopyTheFile) {
     EXPECT_EQ(recorded.rangeTexts[1], "2");
     EXPECT_EQ(recorded.refTimeText, "2020.04.09 12:05:37");
     EXPECT_EQ(recorded.currentFolder, "/data/");
-    EXPECT_EQ(recorded.currentTrace, 2);
+    EXPECT_EQ(recorded.currentIndex, 1);
     EXPECT_FALSE(recorded.applyToAll);
     EXPECT_TRUE(recorded.traces[0].samples.empty());
     EXPECT_FALSE(recorded.traces[0].inMemory);
@@ -86,7 +85,7 @@ TEST(ToolRequests, TheConvertTakesTheRecordedSamplesAndTheOptions) {
     EXPECT_FALSE(request.headerInfo);
     EXPECT_TRUE(request.applyToAll);
     EXPECT_EQ(request.decimalPoint, ",");
-    EXPECT_EQ(request.currentTrace, 2);
+    EXPECT_EQ(request.currentIndex, 1);
     EXPECT_EQ(request.currentFolder, "/data/");
     EXPECT_EQ(request.traces[0].path, "/data/T0");
     EXPECT_EQ(request.traces[0].samples.size(), 3);

@@ -31,7 +31,7 @@ class CountingView : public testing::RecordingView {
         if (as != DrawnAs::Redrawn)
             return;
         ++drawn;
-        lastDrawn = drawing.traceNo;
+        lastDrawn = drawing.trace;
     }
 };
 
@@ -48,13 +48,13 @@ TEST(TraceCount, FortyThousandTraces) {
     Session s;
     CountingView view(s);
     changeFolder(s, view, dir.path().string());
-    ASSERT_EQ(s.TraceCount, kMost);
+    ASSERT_EQ(s.traceCount(), kMost);
     EXPECT_EQ(s.FileRows.size(), static_cast<size_t>(kMost));
     EXPECT_EQ(s.SelectedTab, 2) << "the \"Files\" page";
     EXPECT_TRUE(s.ToolsEnabled);
     EXPECT_EQ(static_cast<int32_t>(s.traces.size()), kMost);
-    EXPECT_EQ(s.traceNumber(kMost).original.size(), 8);
-    EXPECT_EQ(s.traceNumber(kMost).startSec, 37);
+    EXPECT_EQ(s.traceAt(kMost - 1).original.size(), 8);
+    EXPECT_EQ(s.traceAt(kMost - 1).startSec, 37);
     EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
     EXPECT_EQ(s.statusText, "Reference time= 2020.04.09 12:05:00");
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
@@ -69,7 +69,7 @@ TEST(TraceCount, FortyThousandTraces) {
     selectionMouseMoved(s, view, kMost - 1, kRight, 0.06);
     selectionMouseReleased(s, view, kMost - 1, kRight);
     EXPECT_EQ(view.drawn, kMost);
-    EXPECT_EQ(view.lastDrawn, kMost);
+    EXPECT_EQ(view.lastDrawn, kMost - 1);
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 

@@ -24,7 +24,7 @@ class DisplayView : public testing::RecordingView {
   public:
     using RecordingView::RecordingView;
     struct Drawing {
-        int32_t traceNo, row;
+        int32_t trace, row;
         int32_t iBegin, iEnd;
         SampleArray samples;
         std::shared_ptr<const DetrendedSamples> trend;
@@ -37,7 +37,7 @@ class DisplayView : public testing::RecordingView {
     void traceDrawn(const TraceDrawing& d, DrawnAs as) override {
         RecordingView::traceDrawn(d, as);
         if (as == DrawnAs::Redrawn)
-            drawings.push_back({d.traceNo, d.row, d.iBegin, d.iEnd, d.samples, d.detrended});
+            drawings.push_back({d.trace, d.row, d.iBegin, d.iEnd, d.samples, d.detrended});
     }
     /// The last vertical scale given to a picture: its top and height.
     double scaleTop = 0.0, scaleHeight = 0.0;
@@ -55,24 +55,23 @@ struct Loaded {
     Session s;
     DisplayView view{s};
     explicit Loaded(std::vector<float> deltas, int seconds = 600) {
-        s.TraceCount = static_cast<int32_t>(deltas.size());
-        s.resetTraces(s.TraceCount);
+        s.resetTraces(static_cast<int32_t>(deltas.size()));
         s.selectionTexts = {"0", "0", "0"};
         s.TraceRows.resize(deltas.size());
         s.FileRows.resize(deltas.size());
-        for (int32_t i = 1; i <= s.TraceCount; ++i) {
-            SacHeader& h = s.traceNumber(i).sac;
-            h.delta = deltas[static_cast<size_t>(i - 1)];
+        for (int32_t i = 0; i < s.traceCount(); ++i) {
+            SacHeader& h = s.traceAt(i).sac;
+            h.delta = deltas[static_cast<size_t>(i)];
             h.npts = static_cast<int32_t>(seconds / h.delta + 0.5);
             h.e = static_cast<float>(seconds);
             std::vector<float> values(static_cast<size_t>(h.npts));
             for (size_t j = 0; j < values.size(); ++j)
                 values[j] = static_cast<float>(j % 7) + 0.25f * static_cast<float>(j);
-            s.traceNumber(i).original = SampleArray::fromValues(values);
-            s.traceNumber(i).display = s.traceNumber(i).original;
-            s.traceNumber(i).view.gain = 1.0f;
+            s.traceAt(i).original = SampleArray::fromValues(values);
+            s.traceAt(i).display = s.traceAt(i).original;
+            s.traceAt(i).view.gain = 1.0f;
         }
-        s.CurrentTrace = 1;
+        s.currentIndex = 0;
     }
 };
 
@@ -122,11 +121,11 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     selectionMouseMoved(s, t.view, 1, kRight, 21.0);
     selectionMouseReleased(s, t.view, 1, kRight);
     ASSERT_EQ(t.view.drawings.size(), 2u);
-    EXPECT_EQ(t.view.drawings[0].traceNo, 1);
+    EXPECT_EQ(t.view.drawings[0].trace, 0);
     EXPECT_EQ(t.view.drawings[0].row, 0);
     EXPECT_EQ(t.view.drawings[0].iBegin, 1200);
     EXPECT_EQ(t.view.drawings[0].iEnd, 2100);
-    EXPECT_EQ(t.view.drawings[1].traceNo, 2);
+    EXPECT_EQ(t.view.drawings[1].trace, 1);
     EXPECT_EQ(t.view.drawings[1].row, 1);
     EXPECT_EQ(t.view.drawings[1].iBegin, 600);
     EXPECT_EQ(t.view.drawings[1].iEnd, 1050);
@@ -135,7 +134,7 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     // Only the dragged trace's window changes.
     EXPECT_EQ(s.traces.at(0).view.window.start, 0);
     EXPECT_EQ(s.traces.at(0).view.window.end, 0);
-    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.currentIndex, 1);
     EXPECT_EQ(s.currentRow, 1);
 }
 
@@ -173,7 +172,7 @@ TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {
 TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     Loaded t({0.01f, 0.01f}, 3600);
     Session& s = t.s;
-    s.CurrentTrace = 2;
+    s.currentIndex = 1;
     s.currentRow = 1;
     pressZoomButton(s, t.view, 4);
     EXPECT_EQ(s.traces.at(1).view.window.start, 450);
@@ -186,7 +185,7 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     pressZoomButton(s, t.view, 6);
     EXPECT_EQ(t.view.drawings.size(), 1u);
     // Nothing loaded: the handler's caller logs what is thrown.
-    s.TraceCount = 0;
+    s.resetTraces(0);
     EXPECT_THROW(pressZoomButton(s, t.view, 0), std::out_of_range);
 }
 
@@ -224,9 +223,9 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     Session& s = t.s;
     s.FileRows[0].stationText = "AAA  Z  ";
     s.FileRows[1].stationText = "BBB  Z  ";
-    for (int32_t i = 1; i <= 2; ++i) {
-        s.CurrentTrace = i;
-        s.currentRow = static_cast<int32_t>(i - 1);
+    for (int32_t i = 0; i < 2; ++i) {
+        s.currentIndex = i;
+        s.currentRow = i;
         pressZoomButton(s, t.view, 4);
         pressZoomButton(s, t.view, 0);
     }
@@ -241,16 +240,17 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     resetAllTraces(s, t.view);
     EXPECT_FALSE(s.traces.at(0).view.zoomed);
     EXPECT_EQ(s.traces.at(0).view.gain, 1.0f);
-    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(s.currentIndex, 0);
     EXPECT_EQ(s.TraceRows.size(), 2u);
     EXPECT_EQ(s.TraceRows[1].caption, "BBB  Z  ");
-    EXPECT_EQ(t.view.callsWithoutState(),
-              (std::vector<std::string>{"busy on", "remove trace rows", "file rows", "repaint",
-                                        "layout 2 reset", "file rows", "draw 1 row 0 trace 1",
-                                        "create 1", "draw 2 row 1 trace 2", "busy off", "finish"}));
+    EXPECT_EQ(
+        t.view.callsWithoutState(),
+        (std::vector<std::string>{"busy on", "remove trace rows", "file rows", "repaint",
+                                  "layout 2 reset", "file rows", "draw 0 row 0 current 0",
+                                  "create 1", "draw 1 row 1 current 1", "busy off", "finish"}));
 
     testing::LogCapture log;
-    s.TraceCount = 0;
+    s.resetTraces(0);
     resetCurrentTrace(s, t.view);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(testing::startsWith(log.messages()[0], "ResetCurrentTraceno trace"));

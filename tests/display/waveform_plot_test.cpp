@@ -40,7 +40,7 @@ class PlotFixture : public ::testing::Test {
     void plot(int32_t iBegin, int32_t iEnd, double offset = 0) {
         session.traces.at(0).startSec = static_cast<int32_t>(std::floor(offset));
         session.traces.at(0).startSeconds = offset;
-        frame = plotTrace(session.drawingOf(1, 0, iBegin, iEnd, samples, nullptr), surface);
+        frame = plotTrace(session.drawingOf(0, 0, iBegin, iEnd, samples, nullptr), surface);
     }
     /// Pixels of one colour in columns from..to.
     int count(QRgb colour, int from = 0, int to = 1 << 30) const {
@@ -246,7 +246,7 @@ TEST_F(PlotFixture, SampleWithoutValueStopsTheWaveform) {
 TEST_F(PlotFixture, UnknownTraceNumberIsLogged) {
     load(sine(100), 0.01f, 100, 1.0f);
     // The drawing of a trace that is not loaded cannot be made: its caller logs the failure.
-    EXPECT_THROW(session.drawingOf(2, 0, 1, 100, samples, nullptr), std::out_of_range);
+    EXPECT_THROW(session.drawingOf(1, 0, 1, 100, samples, nullptr), std::out_of_range);
     EXPECT_TRUE(log.messages().empty());
 }
 
@@ -325,7 +325,7 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
             pic.line({0.0, 0.0}, {699.0, 89.0}, Qt::blue);
             if (batch)
                 pic.deferPaintingKeepingImage();
-            plotTrace(session.drawingOf(1, 0, r.iBegin, r.iEnd, samples, nullptr, trend), pic);
+            plotTrace(session.drawingOf(0, 0, r.iBegin, r.iEnd, samples, nullptr, trend), pic);
             pic.setPaintingDeferred(false);
         }
         if (batch) {

@@ -233,12 +233,12 @@ TEST_F(ConvertRun, TheRangeIsTheCurrentTraceUnlessApplyToAll) {
     request.traces[2].checked = false;
 
     request.applyToAll = false;
-    request.currentTrace = 2;
+    request.currentIndex = 1;
     EXPECT_EQ(convertTraces(request, testing::errorLog()).written.size(), 1u);
     EXPECT_EQ(entriesOf(folder("txt")), std::set<std::string>{"B.SAC.txt"});
 
     // The current trace unchecked: nothing happens.
-    request.currentTrace = 3;
+    request.currentIndex = 2;
     ConvertResult none = convertTraces(request, testing::errorLog());
     EXPECT_TRUE(none.written.empty());
     ASSERT_EQ(none.skipped.size(), 1u);
@@ -393,8 +393,8 @@ TEST_F(ConvertRun, AFileThatIsNotConvertedIsLoggedAndTheRunGoesOn) {
         ASSERT_EQ(result.written.size(), 1u);
         EXPECT_TRUE(result.written[0].ends_with(overwrite ? "/good.sac" : "/GOOD.SAC.ux"));
         ASSERT_EQ(result.skipped.size(), 2u);
-        EXPECT_EQ(result.skipped[0].trace, 1);
-        EXPECT_EQ(result.skipped[1].trace, 2);
+        EXPECT_EQ(result.skipped[0].trace, 0);
+        EXPECT_EQ(result.skipped[1].trace, 1);
         const std::vector<std::string> lines = runLog.messages();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_TRUE(startsWith(lines[0], "Convert \"" + refused + "\" not converted: delta"));

@@ -323,7 +323,7 @@ TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
 
     // Without "Apply to All" only the current trace, into the next folder.
     folder.request.applyToAll = false;
-    folder.request.currentTrace = 3;
+    folder.request.currentIndex = 2;
     result = cutRange(folder.request, testing::errorLog());
     EXPECT_EQ(result.written, std::vector<std::string>{folder.path("cut02/CC.BHE20060303120504")});
     EXPECT_TRUE(log.lines().empty());
@@ -371,7 +371,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     EXPECT_TRUE(result.ok());
     EXPECT_TRUE(result.written.empty());
     ASSERT_EQ(result.skipped.size(), 2u);
-    EXPECT_EQ(result.skipped[1].trace, 2);
+    EXPECT_EQ(result.skipped[1].trace, 1);
     EXPECT_EQ(result.skipped[1].path, late);
     ASSERT_EQ(log.messages().size(), 2u);
     EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData no sample"));
@@ -407,7 +407,7 @@ TEST(SaveCorpedData, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
     EXPECT_EQ(testing::entriesOf(folder.path("cut01")),
               (std::set<std::string>{"A.SAC20060303120501", "C.SAC20060303120501"}));
     ASSERT_EQ(result.skipped.size(), 1u);
-    EXPECT_EQ(result.skipped[0].trace, 2);
+    EXPECT_EQ(result.skipped[0].trace, 1);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData ")) << log.messages()[0];
     EXPECT_NE(log.messages()[0].find("b.sac"), std::string::npos);

@@ -188,12 +188,12 @@ TEST_F(MergeRun, ThreePiecesGiveTwoFilesAndTheFirstMatchWins) {
     add("d", minute, 12, 1, 45);  // overlaps b too, but c comes first
     const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 3u);
-    EXPECT_EQ(result.written[0].first, 1);
-    EXPECT_EQ(result.written[0].second, 3);
-    EXPECT_EQ(result.written[1].first, 3);
-    EXPECT_EQ(result.written[1].second, 4);
-    EXPECT_EQ(result.written[2].first, 4);
-    EXPECT_EQ(result.written[2].second, 5);
+    EXPECT_EQ(result.written[0].first, 0);
+    EXPECT_EQ(result.written[0].second, 2);
+    EXPECT_EQ(result.written[1].first, 2);
+    EXPECT_EQ(result.written[1].second, 3);
+    EXPECT_EQ(result.written[2].first, 3);
+    EXPECT_EQ(result.written[2].second, 4);
     EXPECT_EQ(entriesOf(dir.path() / "Merge"), (std::set<std::string>{"A", "B", "C"}));
 }
 
@@ -204,7 +204,7 @@ TEST_F(MergeRun, PiecesOfAnotherSampleIntervalAreNotPairedWithOneLine) {
     add("c", ramp(6000, 1.0f), 12, 0, 55);
     const MergeResult result = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(result.written.size(), 1u);
-    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{0, 2}));
     const std::vector<std::string> lines = log.messages();
     ASSERT_EQ(lines.size(), 2u);  // a with b, b with c
     EXPECT_TRUE(startsWith(lines[0], "MergeFiles ")) << lines[0];
@@ -231,8 +231,8 @@ TEST_F(MergeRun, JoinAllPiecesMakesOneFilePerRunOfPieces) {
     EXPECT_TRUE(log.lines().empty());
     ASSERT_EQ(result.written.size(), 2u);
     EXPECT_EQ(result.written[0].path, merged("A").string());
-    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{2, 4, 1}));
-    EXPECT_EQ(result.written[1].pieces, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{1, 3, 0}));
+    EXPECT_EQ(result.written[1].pieces, (std::vector<int32_t>{4, 5}));
     EXPECT_EQ(entriesOf(dir.path() / "Merge"), (std::set<std::string>{"A", "D"}));
 
     const testing::LoadedTrace out = testing::loadTrace(merged("A"));
@@ -425,7 +425,7 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
         const MergeTrace& ti = request.traces[static_cast<size_t>(p)];
         const MergedFile& file = result.written[static_cast<size_t>(p)];
         EXPECT_EQ(file.path, (dir.path() / "Merge" / names[static_cast<size_t>(p)]).string());
-        EXPECT_EQ(file.second, p + 2);
+        EXPECT_EQ(file.second, p + 1);
         expectLikeTheOracle(file.path, testing::oracleMerge({sources[static_cast<size_t>(p)],
                                                              sources[static_cast<size_t>(p + 1)]}));
 
@@ -453,7 +453,7 @@ TEST(MergeRealRecording, FourPiecesAcrossTheTurnOfTheYear) {
     request.joinAll = true;
     const MergeResult all = mergeTraces(request, testing::errorLog());
     ASSERT_EQ(all.written.size(), 1u);
-    EXPECT_EQ(all.written[0].pieces, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(all.written[0].pieces, (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_TRUE(log.lines().empty());
     expectLikeTheOracle(all.written[0].path, testing::oracleMerge(sources));
 }

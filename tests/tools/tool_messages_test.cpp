@@ -10,7 +10,7 @@ TEST(ToolMessages, EachToolSaysWhatItWroteWhere) {
     cut.written = {"/d/ev/cut01/A.SAC", "/d/ev/cut01/B.SAC", "/d/ev/cut01/C.SAC"};
     cut.cutFolder = "/d/ev/cut01";
     EXPECT_EQ(cutMessage(cut), "Cut 3 traces into /d/ev/cut01");
-    cut.skipped = {CutSkip{2, "/d/ev/B.SAC", "no sample in the range"}};
+    cut.skipped = {CutSkip{1, "/d/ev/B.SAC", "no sample in the range"}};
     cut.failure = "disk full";
     EXPECT_EQ(cutMessage(cut),
               "Cut 3 traces into /d/ev/cut01; 1 trace left out: see the error log; stopped: "
@@ -41,7 +41,7 @@ TEST(ToolMessages, EachToolSaysWhatItWroteWhere) {
     merge.written = {merged};
     EXPECT_EQ(mergeMessage(merge), "Merged 1 pair into /d/ev/Merge");
     MergeResult joined;
-    joined.written.push_back(MergedFile{"/d/ev/Merge/A", 1, 4, 100, {1, 2, 3, 4}});
+    joined.written.push_back(MergedFile{"/d/ev/Merge/A", 0, 3, 100, {0, 1, 2, 3}});
     EXPECT_EQ(mergeMessage(joined), "Joined 4 pieces into 1 file in /d/ev/Merge");
     EXPECT_EQ(mergeMessage(MergeResult{}), "Merge found no overlapping pair to write");
 

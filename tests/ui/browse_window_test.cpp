@@ -50,8 +50,8 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
 
     const Session& s = window->session();
     EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/]");
-    EXPECT_EQ(s.TraceCount, 2);
-    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(s.traceCount(), 2);
+    EXPECT_EQ(s.currentIndex, 0);
     EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
     EXPECT_TRUE(window->tabPage(2)->isVisibleTo(window.get()));
     EXPECT_FALSE(window->tabPage(1)->isVisibleTo(window.get()));
@@ -68,7 +68,7 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_EQ(window->tabPage(3)->caption(), "ABC     BHZ     ");
     EXPECT_EQ(cell("delta"), "0.01");
     window->selectTraceRow(1);
-    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.currentIndex, 1);
     EXPECT_EQ(cell("kstnm"), "DEFG    ");
     EXPECT_EQ(window->tabPage(3)->caption(), "DEFG    HHN     ");
 
@@ -87,7 +87,7 @@ TEST_F(BrowseWindowTest, AFolderWithoutRecordingsDisablesTheTools) {
 
     const Session& s = window->session();
     EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/empty/]");
-    EXPECT_EQ(s.TraceCount, 0);
+    EXPECT_EQ(s.traceCount(), 0);
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
     EXPECT_FALSE(window->convertAction()->isEnabled());
     EXPECT_FALSE(window->cutSaveAction()->isEnabled());

@@ -77,9 +77,9 @@ void keepOnlyStation(MainWindow& window, const std::string& station) {
     window.leftTabs()->setSelectedTab(2);
     settle();
     const Session& s = window.session();
-    for (int32_t i = 1; i <= s.TraceCount; ++i)
-        if (s.traceNumber(i).sac.kstnm.str().rfind(station, 0) != 0)
-            click(window.fileRows()->fileCheck(i - 1));
+    for (int32_t i = 0; i < s.traceCount(); ++i)
+        if (s.traceAt(i).sac.kstnm.str().rfind(station, 0) != 0)
+            click(window.fileRows()->fileCheck(i));
 }
 
 // Types `text` into a line edit as a user would (textEdited fires for each key).
@@ -90,13 +90,13 @@ void type(QLineEdit* edit, const std::string& text) {
     settle();
 }
 
-// Makes trace `row` + 1 current by a click on its station label on the Files page.
+// Makes the trace of `row` current by a click on its station label on the Files page.
 void selectRow(MainWindow& window, int row) {
     window.leftTabs()->setSelectedTab(2);
     settle();
     QTest::mouseClick(window.fileRows()->stationLabel(row), Qt::LeftButton);
     settle();
-    ASSERT_EQ(window.session().CurrentTrace, row + 1);
+    ASSERT_EQ(window.session().currentIndex, row);
 }
 
 void typeCell(MainWindow& window, const char* field, const std::string& text) {

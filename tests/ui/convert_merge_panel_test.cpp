@@ -33,7 +33,7 @@ class ConvertMergePanelTest : public UtilsPageTest {
   protected:
     void SetUp() override {
         UtilsPageTest::SetUp();
-        ASSERT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
+        ASSERT_EQ(window->session().traceCount(), static_cast<int>(demoFiles.size()));
     }
     // The folders of the demo folder that were not there before.
     std::set<std::string> newEntries() {
@@ -53,7 +53,7 @@ class ConvertMergePanelTest : public UtilsPageTest {
 
 TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShowsItsFolder) {
     // Trace 1 is current after the load: the first file by name.
-    ASSERT_EQ(window->session().CurrentTrace, 1);
+    ASSERT_EQ(window->session().currentIndex, 0);
     const std::string first = *demoFiles.begin();
     ASSERT_EQ(window->session().traces.at(0).path, (demo.path() / first).string());
     ASSERT_TRUE(page().convertChoice(1)->isChecked());
@@ -72,7 +72,7 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
         listed |= folderList.folderAt(row).endsWith(QString::fromStdString(folder));
     EXPECT_TRUE(listed);
     // The loaded traces and the folder are as they were.
-    EXPECT_EQ(window->session().TraceCount, static_cast<int>(demoFiles.size()));
+    EXPECT_EQ(window->session().traceCount(), static_cast<int>(demoFiles.size()));
     EXPECT_EQ(window->session().folder, demo.path().string() + "/");
 }
 
@@ -111,7 +111,7 @@ TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
     // The folder change scanned and loaded the Merge folder.
     const Session& s = window->session();
     EXPECT_EQ(s.folder, (demo.path() / "Merge").string() + "/");
-    ASSERT_EQ(s.TraceCount, 1);
+    ASSERT_EQ(s.traceCount(), 1);
     EXPECT_EQ(s.traces.at(0).sac.npts, result.written[0].npts);
     EXPECT_EQ(s.traces.at(0).sac.kstnm.str(), "KLV5    ");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

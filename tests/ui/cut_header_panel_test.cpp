@@ -104,15 +104,15 @@ TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
 
 TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     const Session& s = window->session();
-    const int32_t count = s.TraceCount;
+    const int32_t count = s.traceCount();
     // 40 s to 70 s after the reference time: the traces that start later are skipped.
     type(page().selectionBox(0), "40");
     type(page().selectionBox(1), "70");
     ASSERT_EQ(s.selectionTexts[2], "30");
     const std::string refTime = s.refTimeText;
     std::map<std::string, SacHeader> sourceHeader;
-    for (int i = 1; i <= count; ++i)
-        sourceHeader[s.traceNumber(i).path] = s.traceNumber(i).sac;
+    for (int i = 0; i < count; ++i)
+        sourceHeader[s.traceAt(i).path] = s.traceAt(i).sac;
     click(page().cutButton());
 
     const CutResult& result = window->cutPanel()->lastResult();
@@ -146,7 +146,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
 
     // The folder change scanned and loaded the cut folder.
     EXPECT_EQ(s.folder, (demo.path() / "cut01").string() + "/");
-    EXPECT_EQ(s.TraceCount, static_cast<int>(result.written.size()));
+    EXPECT_EQ(s.traceCount(), static_cast<int>(result.written.size()));
     EXPECT_EQ(s.traces.at(0).path, result.written.front());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
@@ -195,7 +195,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
     EXPECT_EQ(BinaryFile::openRead(first).readHeader().npts, 1001);
     // The window shows the rewritten traces, in the same folder.
     EXPECT_EQ(s.folder, folder);
-    EXPECT_EQ(s.TraceCount, static_cast<int>(demoWritten.size()));
+    EXPECT_EQ(s.traceCount(), static_cast<int>(demoWritten.size()));
     EXPECT_EQ(s.traces.at(0).sac.npts, 1001);
 
     // A file gone since the load is one line, the others are cut; the folder stays open.
@@ -219,7 +219,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
 }
 
 TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
-    const std::string path = window->session().traceNumber(window->session().CurrentTrace).path;
+    const std::string path = window->session().traceAt(window->session().currentIndex).path;
     const std::vector<unsigned char> before = readAll(path);
     window->leftTabs()->setSelectedTab(3);
     settle();
@@ -243,7 +243,7 @@ TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
 }
 
 TEST_F(CutHeaderPanelTest, TypingIntoNoValueReplacesItAndARefusedCellWritesNothing) {
-    const std::string path = window->session().traceNumber(window->session().CurrentTrace).path;
+    const std::string path = window->session().traceAt(window->session().currentIndex).path;
     const std::vector<unsigned char> before = readAll(path);
     window->leftTabs()->setSelectedTab(3);
     settle();

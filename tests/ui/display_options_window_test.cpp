@@ -62,7 +62,7 @@ class DisplayOptionsTest : public WindowTest {
         day.write(dir.file("day.sac"));
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         settle();
-        ASSERT_EQ(window->session().TraceCount, 1);
+        ASSERT_EQ(window->session().traceCount(), 1);
     }
     TraceSurface& pic(int k) { return *window->traceRows()->tracePicture(k); }
     void paint(int k) {
@@ -110,7 +110,7 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
     b.write(dir.file("b.sac"));
     ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
     settle();
-    ASSERT_EQ(window->session().TraceCount, 2);
+    ASSERT_EQ(window->session().traceCount(), 2);
     window->optionsMenu()->together()->trigger();
     ASSERT_TRUE(window->session().options.together);
     EXPECT_TRUE(ViewSettings::options().together);
@@ -204,7 +204,7 @@ TEST_F(DisplayOptionsTest, NeverChangingFilesWhileBrowsingLeavesEveryByte) {
     settle();
     ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
     settle();
-    ASSERT_EQ(window->session().TraceCount, 2);
+    ASSERT_EQ(window->session().traceCount(), 2);
     EXPECT_EQ(before(), original);
     // Shown from memory: the big-endian samples as numbers, the cleaned names.
     EXPECT_EQ(window->session().traces[0].original(1), 1.0f);

@@ -88,7 +88,6 @@ TEST_F(HeaderGridTest, SpectralFileShowsItsOwnSampleCount) {
 
 TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     Session& s = window->session();
-    s.TraceCount = 2;
     s.resetTraces(2);
     SacHeader first = timeSeriesHeader();
     first.kstnm.assign("AAA");
@@ -103,13 +102,13 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     s.FileRows[1].checked = s.TraceRows[1].checked = false;
 
     window->selectTraceRow(0);
-    EXPECT_EQ(s.CurrentTrace, 1);
+    EXPECT_EQ(s.currentIndex, 0);
     EXPECT_EQ(cell("evla"), "NO VALUE");
     EXPECT_TRUE(undefined("evla"));
     EXPECT_EQ(window->tabPage(3)->caption(), "AAA     BHZ     ");
 
     window->selectTraceRow(1);
-    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.currentIndex, 1);
     EXPECT_EQ(s.currentRow, 1);
     EXPECT_EQ(cell("evla"), "40.5");
     EXPECT_FALSE(undefined("evla"));

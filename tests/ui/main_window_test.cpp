@@ -74,7 +74,7 @@ TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     EXPECT_EQ(window->session().SelectedTab, 1);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
-    EXPECT_EQ(window->session().TraceCount, 0);
+    EXPECT_EQ(window->session().traceCount(), 0);
 
     EXPECT_TRUE(window->browseAction()->isEnabled());
     EXPECT_FALSE(window->convertAction()->isEnabled());

@@ -58,7 +58,7 @@ TEST_F(MseedWindowTest, RowsHeaderGridAndSaveHeader) {
     ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
     settle();
     const Session& s = window->session();
-    ASSERT_EQ(s.TraceCount, 5);  // the SAC file, then the four segments
+    ASSERT_EQ(s.traceCount(), 5);  // the SAC file, then the four segments
     EXPECT_FALSE(s.traces[0].isMseed());
 
     ErrorLines errors;
@@ -86,7 +86,7 @@ TEST_F(MseedWindowTest, RowsHeaderGridAndSaveHeader) {
               shown.cells[static_cast<std::size_t>(sacFieldIndex("knetwk"))].text);
     EXPECT_EQ(window->headerGrid()->cellEditor(sacFieldIndex("depmax"))->text().toStdString(),
               shown.cells[static_cast<std::size_t>(sacFieldIndex("depmax"))].text);
-    EXPECT_EQ(s.CurrentTrace, 3);
+    EXPECT_EQ(s.currentIndex, 2);
 
     const QString message = clickAndCloseMessage(window->headerPage()->saveHeaderButton());
     EXPECT_TRUE(message.contains("has no SAC header to save")) << message.toStdString();

@@ -45,7 +45,7 @@ WindowOutcome loadInWindow(const fs::path& folder, int threads) {
         outcome.log = log.messages();
         outcome.pictures.push_back(window.grab().toImage());
         ScrollViewport* viewport = window.traceViewport();
-        for (int k = 0; k < window.session().TraceCount; ++k) {
+        for (int k = 0; k < window.session().traceCount(); ++k) {
             viewport->setCurrentPosV(k * window.traceRows()->tracePicture(0)->height());
             settle();
             outcome.pictures.push_back(viewport->grab().toImage());
@@ -81,7 +81,7 @@ class FirstPaints : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto* pic = qobject_cast<const TraceSurface*>(watched);
         if (event->type() == QEvent::Paint && pic && pic->recordedPlot())
-            traceAtPaint.try_emplace(pic->objectName(), m_session.CurrentTrace);
+            traceAtPaint.try_emplace(pic->objectName(), m_session.currentIndex);
         return false;
     }
 
@@ -109,12 +109,12 @@ TEST(ParallelLoadWindow, RowsOnScreenArePaintedAsSoonAsTheyAreDrawn) {
         const int lastOnScreen =
             (window.traceViewport()->surface()->height() + rowHeight - 1) / rowHeight - 1;
         ASSERT_GT(lastOnScreen, 2);
-        ASSERT_LT(lastOnScreen + 1, window.session().TraceCount);
+        ASSERT_LT(lastOnScreen + 1, window.session().traceCount());
         // Painted while the load went on, not after its last file.
         for (int k = 0; k <= lastOnScreen; ++k) {
             const auto at = paints.traceAtPaint.find(QStringLiteral("tracePicture_%1").arg(k));
             ASSERT_NE(at, paints.traceAtPaint.end()) << "row " << k;
-            EXPECT_LE(at->second, lastOnScreen + 1) << "row " << k;
+            EXPECT_LE(at->second, lastOnScreen) << "row " << k;
         }
         unsetenv(kReadThreadsVariable);
     }

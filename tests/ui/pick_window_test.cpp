@@ -95,7 +95,7 @@ class PickWindowTest : public WindowTest {
         protectedBytes = readAll(dir.file("B.SAC"));
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         settle();
-        ASSERT_EQ(s().TraceCount, 2);
+        ASSERT_EQ(s().traceCount(), 2);
         controller = window->findChild<PickController*>();
         ASSERT_NE(controller, nullptr);
     }
@@ -156,7 +156,7 @@ TEST_F(PickWindowTest, KeysWriteTheNearestSamplesTimeAndTheLabelAndNothingElse) 
     EXPECT_EQ(a.markers[0].label, "P");
     EXPECT_FALSE(a.markers[0].unsaved);
     EXPECT_EQ(a.sac.a, realAt(now, kA));  // the header in memory (the grid, the cut) too
-    ASSERT_EQ(s().CurrentTrace, 1);
+    ASSERT_EQ(s().currentIndex, 0);
     EXPECT_EQ(window->headerGrid()->cellEditor(sacFieldIndex("ka"))->text(), "P       ");
 
     // Delete within 5 pixels of P removes it; 6 pixels away nothing.

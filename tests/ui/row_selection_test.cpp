@@ -29,7 +29,7 @@ TEST_F(ThreeTraces, ReleasingTheFileCheckMirrorsToTheToggleAndSelects) {
     fileCheckReleased(*window, 1);
     EXPECT_FALSE(s.TraceRows[1].checked);
     EXPECT_FALSE(s.TraceRows[1].emphasis);
-    EXPECT_EQ(s.CurrentTrace, 2);
+    EXPECT_EQ(s.currentIndex, 1);
     EXPECT_EQ(s.currentRow, 1);
     EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
     fileCheckReleased(*window, 0);
@@ -48,7 +48,7 @@ TEST_F(ThreeTraces, ReleasingTheToggleMirrorsToTheFileCheckAndSelects) {
     traceToggleReleased(*window, 2);
     EXPECT_FALSE(s.FileRows[2].checked);
     EXPECT_FALSE(s.TraceRows[2].emphasis);
-    EXPECT_EQ(s.CurrentTrace, 3);
+    EXPECT_EQ(s.currentIndex, 2);
     EXPECT_EQ(s.currentRow, 2);
     EXPECT_EQ(s.TraceRows[2].background, kSelectedRowColor);
     traceToggleReleased(*window, 0);
@@ -62,7 +62,7 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
     s.CheckedRowColor = kCheckedRowColor;
     s.SelectedRowColor = kSelectedRowColor;
     s.UncheckedRowColor = kUncheckedRowColor;
-    s.TraceCount = 5;
+    s.resetTraces(5);
     s.FileRows.resize(5);
     s.TraceRows.resize(5);
     for (auto& row : s.TraceRows)
@@ -70,7 +70,7 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
     s.TraceRows[2].checked = false;
     s.TraceRows[2].emphasis = true;
     applySelection(s, 3);
-    EXPECT_EQ(s.CurrentTrace, 4);
+    EXPECT_EQ(s.currentIndex, 3);
     EXPECT_EQ(s.currentRow, 3);
     const Rgb expected[] = {kCheckedRowColor, kCheckedRowColor, kUncheckedRowColor,
                             kSelectedRowColor, kCheckedRowColor};

@@ -33,7 +33,7 @@ class RowsOnDemandTest : public testing::WindowTest {
         }
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         settle();
-        ASSERT_EQ(window->session().TraceCount, kTraces);
+        ASSERT_EQ(window->session().traceCount(), kTraces);
     }
     TraceRows& traces() { return *window->traceRows(); }
     FileRows& files() { return *window->fileRows(); }
@@ -62,7 +62,7 @@ TEST_F(RowsOnDemandTest, OnlyRowsNearTheViewHaveWidgets) {
     EXPECT_LE(files().widgetCount(), 200);
     EXPECT_FALSE(files().stationLabel(kTraces - 1)->isHidden());
     EXPECT_EQ(files().pathLabel(kTraces - 1)->text().toStdString(),
-              window->session().traceNumber(kTraces).path);
+              window->session().traceAt(kTraces - 1).path);
 }
 
 TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
@@ -102,7 +102,7 @@ TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     QLabel* label = files().stationLabel(k);
     ASSERT_FALSE(label->isHidden());
     QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_EQ(window->session().CurrentTrace, k + 1);
+    EXPECT_EQ(window->session().currentIndex, k);
     window->traceViewport()->grab();
     TraceSurface* pic = traces().tracePicture(k);
     EXPECT_FALSE(pic->isHidden());

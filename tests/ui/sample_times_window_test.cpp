@@ -122,7 +122,7 @@ TEST_F(SampleTimesWindowTest, JoinAllPiecesKeepsEverySampleAtItsTime) {
     const MergeResult& result = window->mergePanel()->lastResult();
     ASSERT_TRUE(result.failure.empty()) << result.failure;
     ASSERT_EQ(result.written.size(), 1u);
-    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(result.written[0].pieces, (std::vector<int32_t>{0, 1, 2}));
     const auto [out, values] = readTrace(result.written[0].path);
     // 926 samples of P1 (to 9.26 s), all of P2 (to 19.26 s), 250 zeros, all of P3.
     ASSERT_EQ(values.size(), 926u + 1000u + 250u + 500u);

@@ -44,7 +44,7 @@ class TraceDisplayWindowTest : public WindowTest {
         }
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         settle();
-        ASSERT_EQ(s().TraceCount, static_cast<int32_t>(deltas.size()));
+        ASSERT_EQ(s().traceCount(), static_cast<int32_t>(deltas.size()));
     }
     Session& s() { return window->session(); }
     TraceRows& rows() { return *window->traceRows(); }
@@ -168,7 +168,7 @@ TEST_F(TraceDisplayWindowTest, RightDragSelectsAndZoomsOneOrAllTraces) {
     EXPECT_NEAR(pic(0)->scaleLeft(), pic(1)->scaleLeft(), 1e-3);
     EXPECT_NEAR(pic(0)->scaleRight(), pic(1)->scaleRight(), 1e-3);
     EXPECT_TRUE(s().traces.at(0).view.zoomed);
-    EXPECT_EQ(s().CurrentTrace, 2);
+    EXPECT_EQ(s().currentIndex, 1);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -180,18 +180,18 @@ TEST_F(TraceDisplayWindowTest, ResetAllMakesTheRowsAgain) {
         press(4);
         press(0);
     }
-    ASSERT_EQ(s().CurrentTrace, 3);
+    ASSERT_EQ(s().currentIndex, 2);
     window->toolStrip()->resetButton(1)->click();
     settle();
     EXPECT_EQ(rows().rowCount(), 3);
-    for (int32_t i = 1; i <= 3; ++i) {
+    for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(s().traceNumber(i).view.zoomed);
-        EXPECT_EQ(s().traceNumber(i).view.gain, 1.0f);
-        EXPECT_EQ(plot(i - 1)->iBegin, 1);
-        EXPECT_EQ(pic(i - 1)->cursor().shape(), Qt::CrossCursor);
+        EXPECT_FALSE(s().traceAt(i).view.zoomed);
+        EXPECT_EQ(s().traceAt(i).view.gain, 1.0f);
+        EXPECT_EQ(plot(i)->iBegin, 1);
+        EXPECT_EQ(pic(i)->cursor().shape(), Qt::CrossCursor);
     }
-    EXPECT_EQ(s().CurrentTrace, 1);
+    EXPECT_EQ(s().currentIndex, 0);
     EXPECT_TRUE(pic(0)->hasFocus());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(log.lines().empty());
@@ -212,7 +212,7 @@ TEST_F(TraceDisplayWindowTest, TheWheelAndTheKeysDoWhatTheButtonsDo) {
     const double under = pic(1)->toUser(QPointF(middle)).x();
     const double left = pic(1)->scaleLeft(), right = pic(1)->scaleRight();
     wheel(1, {0, 120}, Qt::NoModifier);
-    EXPECT_EQ(s().CurrentTrace, 2);
+    EXPECT_EQ(s().currentIndex, 1);
     // Three quarters of what the row showed, the same share of it on each side of the time.
     const TraceWindowRecord zoomed = s().traces.at(1).view.window;
     EXPECT_DOUBLE_EQ(zoomed.start, under - 0.75 * (under - left));
@@ -232,7 +232,7 @@ TEST_F(TraceDisplayWindowTest, TheWheelAndTheKeysDoWhatTheButtonsDo) {
 
     pic(0)->setFocus();
     settle();
-    ASSERT_EQ(s().CurrentTrace, 1);
+    ASSERT_EQ(s().currentIndex, 0);
     QTest::keyClick(pic(0), Qt::Key_Up);
     EXPECT_EQ(s().traces.at(0).view.window.start, 450);
     QTest::keyClick(pic(0), Qt::Key_Right);
