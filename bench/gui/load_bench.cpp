@@ -557,7 +557,7 @@ kalvo::MainWindow& manyShortWindow() {
 
 int pageCount(kalvo::MainWindow& window) {
     const int page = window.traceViewport()->surface()->height();
-    const int range = window.traceViewport()->ViewPortHeight();
+    const int range = window.traceViewport()->virtualHeight();
     return std::max(1, (range + page - 1) / page);
 }
 
@@ -568,10 +568,10 @@ void BM_scroll_20000_short_traces(benchmark::State& state) {
     const int pages = pageCount(window);
     for (auto _ : state) {
         for (int p = 0; p < pages; ++p) {
-            viewport->setCurrentPosV(p * page);
+            viewport->setVerticalPosition(p * page);
             viewport->repaint();
         }
-        viewport->setCurrentPosV(0);
+        viewport->setVerticalPosition(0);
         viewport->repaint();
     }
     state.counters["pages"] = pages;
@@ -580,7 +580,7 @@ BENCHMARK(BM_scroll_20000_short_traces)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_scroll_20000_short_traces_reference(benchmark::State& state) {
     kalvo::MainWindow& window = manyShortWindow();
-    window.traceViewport()->setCurrentPosV(0);
+    window.traceViewport()->setVerticalPosition(0);
     window.traceViewport()->repaint();
     const int pages = pageCount(window);
     const int rows = lastRowOnScreen(window) + 1;

@@ -406,10 +406,10 @@ void scanFolder(Session& session, BrowseEvents& events) {
     }
 }
 
-int32_t stationClickScrollPosition(double viewPortHeight, int32_t k, int32_t count) {
+int32_t stationClickScrollPosition(double virtualHeight, int32_t k, int32_t count) {
     if (count == 0)
         throw std::domain_error("Division by zero");
-    const int64_t h = roundHalfEven(viewPortHeight);
+    const int64_t h = roundHalfEven(virtualHeight);
     // In 64 bits: with thousands of rows h x k passes 32 bits long before the position does,
     // and a label far down the list must still bring its row into view.
     const int64_t product = h * k;

@@ -47,6 +47,6 @@ void createRowPair(Session& session, int32_t k);
 /// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
 /// product in 64 bits (so that it holds for any row of a long list) and the division in
 /// double precision.
-int32_t stationClickScrollPosition(double viewPortHeight, int32_t k, int32_t count);
+int32_t stationClickScrollPosition(double virtualHeight, int32_t k, int32_t count);
 
 }  // namespace kalvo

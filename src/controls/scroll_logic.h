@@ -19,39 +19,39 @@ enum class BarAction {
     Thumb,
     ToStart,
     ToEnd,
-    EndScroll
+    Release  ///< the bar released: no position change, the scroll ended
 };
 
-/// One direction's settings: virtual size (ViewPortWidth or ViewPortHeight), SmallChange,
-/// LargeChange.
+/// One direction's settings: virtual size (virtualWidth or virtualHeight), lineStep,
+/// pageStep.
 struct Axis {
     int virtualSize = 1000;
-    int smallChange = 10;
-    int largeChange = 100;
+    int lineStep = 10;
+    int pageStep = 100;
 };
 
-/// ScrollBars 1 and 3 scroll horizontally.
+/// scrollBars 1 and 3 scroll horizontally.
 constexpr bool scrollsHorizontally(int scrollBars) {
     return scrollBars == 1 || scrollBars == 3;
 }
-/// ScrollBars 2 and 3 scroll vertically.
+/// scrollBars 2 and 3 scroll vertically.
 constexpr bool scrollsVertically(int scrollBars) {
     return scrollBars == 2 || scrollBars == 3;
 }
 
-/// The stored position for a requested one: at most virtualSize - largeChange, and 0 for a
+/// The stored position for a requested one: at most virtualSize - pageStep, and 0 for a
 /// request below 0. A virtual area smaller than one page (possible after the virtual size
-/// shrank below LargeChange) stores 0, never a negative position.
-constexpr int clampPosition(long long requested, int virtualSize, int largeChange) {
+/// shrank below pageStep) stores 0, never a negative position.
+constexpr int clampPosition(long long requested, int virtualSize, int pageStep) {
     if (requested < 0)
         return 0;
-    const long long top = static_cast<long long>(virtualSize) - largeChange;
+    const long long top = static_cast<long long>(virtualSize) - pageStep;
     const long long stored = std::min(requested, top);
     return stored < 0 ? 0 : static_cast<int>(stored);
 }
 
-/// LargeChange is never larger than the virtual size it is set against, and not negative.
-constexpr int clampLargeChange(int value, int virtualSize) {
+/// pageStep is never larger than the virtual size it is set against, and not negative.
+constexpr int clampPageStep(int value, int virtualSize) {
     return std::clamp(value, 0, std::max(virtualSize, 0));
 }
 
@@ -60,32 +60,32 @@ constexpr int clampNonNegative(int value) {
     return std::max(value, 0);
 }
 
-/// ScrollBars keeps to 0 (none) .. 3 (both).
+/// scrollBars keeps to 0 (none) .. 3 (both).
 constexpr int clampScrollBars(int value) {
     return std::clamp(value, 0, 3);
 }
 
-/// The position an action asks for, before the setting rules clamp it; none for EndScroll.
+/// The position an action asks for, before the setting rules clamp it; none for scrollEnded.
 /// `thumb` is the scroll bar's thumb position (used by Thumb only).
 constexpr std::optional<long long> requestedPosition(BarAction action, int current, int thumb,
                                                      const Axis& axis) {
     const long long pos = current;
     switch (action) {
         case BarAction::LineBack:
-            return pos <= 0 ? 0 : pos - axis.smallChange;
+            return pos <= 0 ? 0 : pos - axis.lineStep;
         case BarAction::LineForward:
-            return pos >= axis.virtualSize ? axis.virtualSize : pos + axis.smallChange;
+            return pos >= axis.virtualSize ? axis.virtualSize : pos + axis.lineStep;
         case BarAction::PageBack:
-            return axis.largeChange >= pos ? 0 : pos - axis.largeChange;
+            return axis.pageStep >= pos ? 0 : pos - axis.pageStep;
         case BarAction::PageForward:
-            return pos >= axis.virtualSize ? axis.virtualSize : pos + axis.largeChange;
+            return pos >= axis.virtualSize ? axis.virtualSize : pos + axis.pageStep;
         case BarAction::Thumb:
             return thumb;
         case BarAction::ToStart:
             return 0;
         case BarAction::ToEnd:
             return axis.virtualSize;
-        case BarAction::EndScroll:
+        case BarAction::Release:
             return std::nullopt;
     }
     return std::nullopt;
@@ -115,11 +115,11 @@ constexpr std::optional<BarAction> barActionFor(int sliderAction) {
 }
 
 /// Qt counts the page inside a slider's document (length = maximum + page step), so a bar over
-/// 0 .. virtualSize with page LargeChange has the maximum virtualSize - LargeChange: exactly the
+/// 0 .. virtualSize with page pageStep has the maximum virtualSize - pageStep: exactly the
 /// largest position the setting rules store.
-constexpr int barMaximum(int virtualSize, int largeChange) {
+constexpr int barMaximum(int virtualSize, int pageStep) {
     return std::max(0, static_cast<int>(std::min<long long>(
-                           static_cast<long long>(virtualSize) - largeChange, 0x7fffffff)));
+                           static_cast<long long>(virtualSize) - pageStep, 0x7fffffff)));
 }
 
 /// The screen-wide pointer shown while the mouse drags the view.

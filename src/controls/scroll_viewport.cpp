@@ -37,7 +37,7 @@ class ViewportBar : public QScrollBar {
         setAttribute(Qt::WA_NoMousePropagation);
     }
 
-    std::function<void()> endScroll;
+    std::function<void()> scrollEnded;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -51,8 +51,8 @@ class ViewportBar : public QScrollBar {
         // A handler of the thumb release may have removed the viewport.
         if (alive && m_pressed && event->buttons() == Qt::NoButton) {
             m_pressed = false;
-            if (endScroll)
-                endScroll();
+            if (scrollEnded)
+                scrollEnded();
         }
     }
     void wheelEvent(QWheelEvent* event) override { event->accept(); }
@@ -112,7 +112,7 @@ struct ScrollViewport::Private {
     int borderStyle = 1;
     bool gradientEnabled = false;
     int gradientAngle = 270;
-    bool mouseTrack = false;
+    bool dragScrolling = false;
 
     // Positions last applied to the contained controls.
     int appliedH = 0;
@@ -168,7 +168,7 @@ ScrollViewport::ScrollViewport(QWidget* parent) : QFrame(parent), d(new Private)
             requestPosition(o, d->bar(o)->sliderPosition());
             d->syncThumb(o);
         });
-        bar->endScroll = [this] { emit EndScroll(); };
+        bar->scrollEnded = [this] { emit scrollEnded(); };
         applyBarRange(o);
     }
 
@@ -200,7 +200,7 @@ QScrollBar* ScrollViewport::verticalBar() const {
     return d->vBar;
 }
 
-int ScrollViewport::ScrollBars() const {
+int ScrollViewport::scrollBars() const {
     return d->scrollBars;
 }
 void ScrollViewport::setScrollBars(int value) {
@@ -210,10 +210,10 @@ void ScrollViewport::setScrollBars(int value) {
     d->surface->update();
 }
 
-int ScrollViewport::ViewPortWidth() const {
+int ScrollViewport::virtualWidth() const {
     return d->h.virtualSize;
 }
-void ScrollViewport::setViewPortWidth(int value) {
+void ScrollViewport::setVirtualWidth(int value) {
     // A new range only: neither the position nor the contained controls move.
     d->h.virtualSize = scroll_logic::clampNonNegative(value);
     applyBarRange(Qt::Horizontal);
@@ -221,71 +221,71 @@ void ScrollViewport::setViewPortWidth(int value) {
     applyVisibility();
 }
 
-int ScrollViewport::ViewPortHeight() const {
+int ScrollViewport::virtualHeight() const {
     return d->v.virtualSize;
 }
-void ScrollViewport::setViewPortHeight(int value) {
+void ScrollViewport::setVirtualHeight(int value) {
     d->v.virtualSize = scroll_logic::clampNonNegative(value);
     applyBarRange(Qt::Vertical);
     growContainer({});
     applyVisibility();
 }
 
-int ScrollViewport::CurrentPosH() const {
+int ScrollViewport::horizontalPosition() const {
     return d->posH;
 }
-void ScrollViewport::setCurrentPosH(int value) {
+void ScrollViewport::setHorizontalPosition(int value) {
     requestPosition(Qt::Horizontal, value);
 }
-int ScrollViewport::CurrentPosV() const {
+int ScrollViewport::verticalPosition() const {
     return d->posV;
 }
-void ScrollViewport::setCurrentPosV(int value) {
+void ScrollViewport::setVerticalPosition(int value) {
     requestPosition(Qt::Vertical, value);
 }
 
-int ScrollViewport::SmallChangeH() const {
-    return d->h.smallChange;
+int ScrollViewport::horizontalLineStep() const {
+    return d->h.lineStep;
 }
-void ScrollViewport::setSmallChangeH(int value) {
-    d->h.smallChange = scroll_logic::clampNonNegative(value);
+void ScrollViewport::setHorizontalLineStep(int value) {
+    d->h.lineStep = scroll_logic::clampNonNegative(value);
     applyBarRange(Qt::Horizontal);
     applyVisibility();
 }
-int ScrollViewport::SmallChangeV() const {
-    return d->v.smallChange;
+int ScrollViewport::verticalLineStep() const {
+    return d->v.lineStep;
 }
-void ScrollViewport::setSmallChangeV(int value) {
-    d->v.smallChange = scroll_logic::clampNonNegative(value);
+void ScrollViewport::setVerticalLineStep(int value) {
+    d->v.lineStep = scroll_logic::clampNonNegative(value);
     applyBarRange(Qt::Vertical);
     applyVisibility();
 }
 
-int ScrollViewport::LargeChangeH() const {
-    return d->h.largeChange;
+int ScrollViewport::horizontalPageStep() const {
+    return d->h.pageStep;
 }
-void ScrollViewport::setLargeChangeH(int value) {
-    d->h.largeChange = scroll_logic::clampLargeChange(value, d->h.virtualSize);
+void ScrollViewport::setHorizontalPageStep(int value) {
+    d->h.pageStep = scroll_logic::clampPageStep(value, d->h.virtualSize);
     applyBarRange(Qt::Horizontal);
     applyVisibility();
 }
-int ScrollViewport::LargeChangeV() const {
-    return d->v.largeChange;
+int ScrollViewport::verticalPageStep() const {
+    return d->v.pageStep;
 }
-void ScrollViewport::setLargeChangeV(int value) {
-    d->v.largeChange = scroll_logic::clampLargeChange(value, d->v.virtualSize);
+void ScrollViewport::setVerticalPageStep(int value) {
+    d->v.pageStep = scroll_logic::clampPageStep(value, d->v.virtualSize);
     applyBarRange(Qt::Vertical);
     applyVisibility();
 }
 
-QColor ScrollViewport::ForeColor() const {
+QColor ScrollViewport::foreColor() const {
     return d->foreColor;
 }
 void ScrollViewport::setForeColor(const QColor& value) {
     d->foreColor = value;
     d->surface->update();
 }
-QColor ScrollViewport::BackColor() const {
+QColor ScrollViewport::backColor() const {
     return d->backColor;
 }
 void ScrollViewport::setBackColor(const QColor& value) {
@@ -293,7 +293,7 @@ void ScrollViewport::setBackColor(const QColor& value) {
     d->surface->update();
 }
 
-int ScrollViewport::BorderStyle() const {
+int ScrollViewport::borderStyle() const {
     return d->borderStyle;
 }
 void ScrollViewport::setBorderStyle(int value) {
@@ -304,14 +304,14 @@ void ScrollViewport::setBorderStyle(int value) {
     d->surface->update();
 }
 
-bool ScrollViewport::GradientEnabled() const {
+bool ScrollViewport::gradientEnabled() const {
     return d->gradientEnabled;
 }
 void ScrollViewport::setGradientEnabled(bool value) {
     d->gradientEnabled = value;
     d->surface->update();
 }
-int ScrollViewport::GradientAngle() const {
+int ScrollViewport::gradientAngle() const {
     return d->gradientAngle;
 }
 void ScrollViewport::setGradientAngle(int value) {
@@ -319,14 +319,14 @@ void ScrollViewport::setGradientAngle(int value) {
     d->surface->update();
 }
 
-bool ScrollViewport::MouseTrack() const {
-    return d->mouseTrack;
+bool ScrollViewport::dragScrolling() const {
+    return d->dragScrolling;
 }
-void ScrollViewport::setMouseTrack(bool value) {
-    d->mouseTrack = value;
+void ScrollViewport::setDragScrolling(bool value) {
+    d->dragScrolling = value;
 }
 
-void ScrollViewport::Refresh() {
+void ScrollViewport::refreshScrollBars() {
     applyVisibility();
 }
 
@@ -334,14 +334,14 @@ void ScrollViewport::requestPosition(Qt::Orientation direction, long long reques
     if (!d->scrolls(direction))
         return;
     const Axis& axis = d->axis(direction);
-    const int stored = scroll_logic::clampPosition(requested, axis.virtualSize, axis.largeChange);
+    const int stored = scroll_logic::clampPosition(requested, axis.virtualSize, axis.pageStep);
     d->pos(direction) = stored;
     d->syncThumb(direction);
     moveContainedControls();
     if (direction == Qt::Horizontal)
-        emit ScrollH(stored);
+        emit horizontalScrolled(stored);
     else
-        emit ScrollV(stored);
+        emit verticalScrolled(stored);
 }
 
 void ScrollViewport::onBarAction(Qt::Orientation direction, int sliderAction) {
@@ -370,9 +370,9 @@ void ScrollViewport::applyBarRange(Qt::Orientation direction) {
     const Axis& axis = d->axis(direction);
     QScrollBar* bar = d->bar(direction);
     const QSignalBlocker blocker(bar);
-    bar->setRange(0, scroll_logic::barMaximum(axis.virtualSize, axis.largeChange));
-    bar->setPageStep(axis.largeChange);
-    bar->setSingleStep(axis.smallChange);
+    bar->setRange(0, scroll_logic::barMaximum(axis.virtualSize, axis.pageStep));
+    bar->setPageStep(axis.pageStep);
+    bar->setSingleStep(axis.lineStep);
     bar->setValue(d->pos(direction));
 }
 
@@ -413,7 +413,7 @@ void ScrollViewport::growContainer(const QRect& childGeometry) {
         d->container->resize(need);
 }
 
-int ScrollViewport::WheelStep() const {
+int ScrollViewport::wheelStep() const {
     return d->wheelStep;
 }
 
@@ -445,9 +445,11 @@ bool ScrollViewport::wheelScroll(const QWheelEvent& event) {
         return true;
     const long long by = static_cast<long long>(notches) * d->wheelStep;
     if (sideways)
-        setCurrentPosH(static_cast<int>(std::clamp<long long>(d->posH - by, INT_MIN, INT_MAX)));
+        setHorizontalPosition(
+            static_cast<int>(std::clamp<long long>(d->posH - by, INT_MIN, INT_MAX)));
     else
-        setCurrentPosV(static_cast<int>(std::clamp<long long>(d->posV - by, INT_MIN, INT_MAX)));
+        setVerticalPosition(
+            static_cast<int>(std::clamp<long long>(d->posV - by, INT_MIN, INT_MAX)));
     return true;
 }
 
@@ -458,8 +460,8 @@ void ScrollViewport::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const int height = std::max(1, d->surface->height());
-    setCurrentPosV(event->key() == Qt::Key_PageDown ? d->posV + height
-                                                    : std::max(0, d->posV - height));
+    setVerticalPosition(event->key() == Qt::Key_PageDown ? d->posV + height
+                                                         : std::max(0, d->posV - height));
     event->accept();
 }
 
@@ -499,12 +501,12 @@ void ScrollViewport::resizeEvent(QResizeEvent* event) {
     layoutParts();
     applyVisibility();
     d->surface->update();
-    emit Resize();
+    emit resized();
 }
 
 void ScrollViewport::moveEvent(QMoveEvent* event) {
     QFrame::moveEvent(event);
-    emit Move();
+    emit moved();
 }
 
 QPointF ScrollViewport::surfacePosition(const QMouseEvent* event) const {
@@ -514,20 +516,21 @@ QPointF ScrollViewport::surfacePosition(const QMouseEvent* event) const {
 void ScrollViewport::mousePressEvent(QMouseEvent* event) {
     event->accept();
     const QPointF at = surfacePosition(event);
-    emit MouseDown(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(), at.y());
+    emit mousePressed(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(),
+                      at.y());
 }
 
 void ScrollViewport::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click is no new MouseDown; its release is a MouseUp.
+    // The second press of a double click is no new mousePressed; its release is a mouseReleased.
     event->accept();
 }
 
 void ScrollViewport::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     const QPointF at = surfacePosition(event);
-    emit MouseMove(heldButtonsCode(event->buttons()), modifierCode(event->modifiers()), at.x(),
-                   at.y());
-    if (!d->mouseTrack || event->buttons() != Qt::LeftButton || d->scrollBars == 0)
+    emit mouseMoved(heldButtonsCode(event->buttons()), modifierCode(event->modifiers()), at.x(),
+                    at.y());
+    if (!d->dragScrolling || event->buttons() != Qt::LeftButton || d->scrollBars == 0)
         return;
 
     const Qt::CursorShape shape = scroll_logic::trackCursor(d->scrollBars);
@@ -541,7 +544,7 @@ void ScrollViewport::mouseMoveEvent(QMouseEvent* event) {
     requestPosition(Qt::Horizontal, roundToPixel(at.x()));
     requestPosition(Qt::Vertical, roundToPixel(at.y()));
     moveContainedControls();
-    emit MouseScroll(d->posH, d->posV);
+    emit dragScrolled(d->posH, d->posV);
 }
 
 void ScrollViewport::mouseReleaseEvent(QMouseEvent* event) {
@@ -550,9 +553,10 @@ void ScrollViewport::mouseReleaseEvent(QMouseEvent* event) {
     if (d->trackCursorSet) {
         d->trackCursorSet = false;
         QGuiApplication::restoreOverrideCursor();
-        emit EndScroll();
+        emit scrollEnded();
     }
-    emit MouseUp(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(), at.y());
+    emit mouseReleased(buttonCode(event->button()), modifierCode(event->modifiers()), at.x(),
+                       at.y());
 }
 
 }  // namespace kalvo

@@ -12,13 +12,13 @@ namespace kalvo {
 /// the scroll distance, so every contained control ends up where the classic rule puts it
 /// (left + last applied position - current position) whatever the number of controls.
 ///
-/// The property names, defaults, clamping rules and events are those of the trace, file and
+/// The defaults, clamping rules and events are those of the trace, file and
 /// header viewports of the main window. Positions are pixels. Thumb positions use the full int
-/// range. Requests for a position go through one rule: ignored when ScrollBars does not scroll
-/// that way, otherwise stored as min(v, virtual size - LargeChange), 0 for v < 0 and never
-/// below 0, then the thumb is set, the container moved and ScrollH / ScrollV raised. The scroll
-/// bars lie over the area at its right and bottom edges. The mouse wheel does nothing unless
-/// the viewport is given a wheel step (setWheelStep).
+/// range. Requests for a position go through one rule: ignored when scrollBars does not scroll
+/// that way, otherwise stored as min(v, virtual size - pageStep), 0 for v < 0 and never
+/// below 0, then the thumb is set, the container moved and horizontalScrolled / verticalScrolled
+/// raised. The scroll bars lie over the area at its right and bottom edges. The mouse wheel does
+/// nothing unless the viewport is given a wheel step (setWheelStep).
 class ScrollViewport : public QFrame {
     Q_OBJECT
   public:
@@ -26,59 +26,60 @@ class ScrollViewport : public QFrame {
     ~ScrollViewport() override;
 
     /// Parent of every contained control. A control's geometry inside it is its place in the
-    /// virtual area; on the surface it shows at that place minus (CurrentPosH, CurrentPosV).
-    /// The container is transparent, grows to hold its children, and keeps mouse events on a
-    /// contained control with that control (they never reach the viewport's own events).
+    /// virtual area; on the surface it shows at that place minus (horizontalPosition,
+    /// verticalPosition). The container is transparent, grows to hold its children, and keeps mouse
+    /// events on a contained control with that control (they never reach the viewport's own
+    /// events).
     QWidget* container() const;
 
-    int ScrollBars() const;  ///< 0 none, 1 horizontal, 2 vertical, 3 both
+    int scrollBars() const;  ///< 0 none, 1 horizontal, 2 vertical, 3 both
     void setScrollBars(int value);
-    int ViewPortWidth() const;
+    int virtualWidth() const;
     /// A new scroll range only: neither the position nor the contained controls move.
-    void setViewPortWidth(int value);
-    int ViewPortHeight() const;
-    void setViewPortHeight(int value);
-    int CurrentPosH() const;
+    void setVirtualWidth(int value);
+    int virtualHeight() const;
+    void setVirtualHeight(int value);
+    int horizontalPosition() const;
     /// A request through the setting rule (see the class comment).
-    void setCurrentPosH(int value);
-    int CurrentPosV() const;
-    void setCurrentPosV(int value);
-    int SmallChangeH() const;
-    void setSmallChangeH(int value);
-    int SmallChangeV() const;
-    void setSmallChangeV(int value);
-    int LargeChangeH() const;
-    /// Clamped to 0 .. the ViewPortWidth of this moment (later width changes keep it).
-    void setLargeChangeH(int value);
-    int LargeChangeV() const;
-    void setLargeChangeV(int value);
-    QColor ForeColor() const;
+    void setHorizontalPosition(int value);
+    int verticalPosition() const;
+    void setVerticalPosition(int value);
+    int horizontalLineStep() const;
+    void setHorizontalLineStep(int value);
+    int verticalLineStep() const;
+    void setVerticalLineStep(int value);
+    int horizontalPageStep() const;
+    /// Clamped to 0 .. the virtualWidth of this moment (later width changes keep it).
+    void setHorizontalPageStep(int value);
+    int verticalPageStep() const;
+    void setVerticalPageStep(int value);
+    QColor foreColor() const;
     void setForeColor(const QColor& value);
-    QColor BackColor() const;
+    QColor backColor() const;
     void setBackColor(const QColor& value);
-    int BorderStyle() const;
+    int borderStyle() const;
     /// 0 no border, 1 a single line.
     void setBorderStyle(int value);
-    bool GradientEnabled() const;
+    bool gradientEnabled() const;
     void setGradientEnabled(bool value);
-    int GradientAngle() const;
-    /// Degrees: 0 runs ForeColor to BackColor from left to right, 90 bottom to top, 270 top
+    int gradientAngle() const;
+    /// Degrees: 0 runs foreColor to backColor from left to right, 90 bottom to top, 270 top
     /// to bottom.
     void setGradientAngle(int value);
-    bool MouseTrack() const;
+    bool dragScrolling() const;
     /// A left-button drag on the bare surface scrolls to the pointer's coordinates.
-    void setMouseTrack(bool value);
+    void setDragScrolling(bool value);
 
     /// Pixels one notch of the mouse wheel scrolls, anywhere over the viewport and its contained
     /// controls (sideways, or with Shift, horizontally); PageUp / PageDown then scroll by the
     /// view's height while the focus is inside. 0, the default: the wheel does nothing.
-    int WheelStep() const;
+    int wheelStep() const;
     void setWheelStep(int pixels);
 
-    /// Re-applies the scroll-bar visibility of ScrollBars (nothing else).
-    void Refresh();
+    /// Re-applies the scroll-bar visibility of scrollBars (nothing else).
+    void refreshScrollBars();
 
-    /// The scroll bars (range 0 .. virtual size - LargeChange, page LargeChange, so the thumb
+    /// The scroll bars (range 0 .. virtual size - pageStep, page pageStep, so the thumb
     /// spans the whole virtual size). Drive them with triggerAction or the mouse.
     QScrollBar* horizontalBar() const;
     QScrollBar* verticalBar() const;
@@ -89,22 +90,22 @@ class ScrollViewport : public QFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
-    /// Mouse events of the bare surface. button: 1 left, 2 right, 4 middle (MouseMove: the sum
+    /// Mouse events of the bare surface. button: 1 left, 2 right, 4 middle (mouseMoved: the sum
     /// of the buttons held); shift: 1 Shift, 2 Ctrl, 4 Alt; x, y in surface pixels.
-    void MouseDown(int button, int shift, double x, double y);
-    /// Raised before any mouse tracking step.
-    void MouseMove(int button, int shift, double x, double y);
-    /// Raised after EndScroll when the release ends a mouse tracking drag.
-    void MouseUp(int button, int shift, double x, double y);
-    void Move();
-    void Resize();
-    /// The stored CurrentPosH after every accepted request.
-    void ScrollH(int position);
-    void ScrollV(int position);
-    /// After each mouse-tracking step.
-    void MouseScroll(int positionH, int positionV);
-    /// A scroll bar was released, or a mouse-tracking drag ended.
-    void EndScroll();
+    void mousePressed(int button, int shift, double x, double y);
+    /// Raised before any drag-scrolling step.
+    void mouseMoved(int button, int shift, double x, double y);
+    /// Raised after scrollEnded when the release ends a scrolling drag.
+    void mouseReleased(int button, int shift, double x, double y);
+    void moved();
+    void resized();
+    /// The stored horizontalPosition after every accepted request.
+    void horizontalScrolled(int position);
+    void verticalScrolled(int position);
+    /// After each drag-scrolling step.
+    void dragScrolled(int positionH, int positionV);
+    /// A scroll bar was released, or a scrolling drag ended.
+    void scrollEnded();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -45,7 +45,7 @@ int TabStrip::addTab(const QString& caption) {
 int TabStrip::tabCount() const {
     return m_bar->count();
 }
-int TabStrip::SelectedTab() const {
+int TabStrip::selectedTab() const {
     return m_selected;
 }
 

@@ -22,7 +22,7 @@ class TabStrip : public QWidget {
     int tabCount() const;
 
     /// The selected tab, 1 .. tabCount() (0 while there is no tab).
-    int SelectedTab() const;
+    int selectedTab() const;
     /// Selects tab `tab`, kept within 1 .. tabCount(); reports the previous and the new number
     /// through selectionChanged, also when they are equal.
     void setSelectedTab(int tab);

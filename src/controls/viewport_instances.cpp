@@ -5,54 +5,54 @@
 namespace kalvo {
 
 void applyViewportSettings(ScrollViewport& viewport, const ViewportSettings& s) {
-    viewport.setBorderStyle(s.BorderStyle);
-    if (s.ForeColor)
-        viewport.setForeColor(*s.ForeColor);
-    if (s.BackColor)
-        viewport.setBackColor(*s.BackColor);
-    viewport.setScrollBars(s.ScrollBars);
-    viewport.setViewPortWidth(s.ViewPortWidth);
-    viewport.setViewPortHeight(s.ViewPortHeight);
-    viewport.setSmallChangeH(s.SmallChangeH);
-    viewport.setSmallChangeV(s.SmallChangeV);
-    viewport.setLargeChangeH(s.LargeChangeH);
-    viewport.setLargeChangeV(s.LargeChangeV);
-    viewport.setGradientEnabled(s.GradientEnabled);
-    viewport.setGradientAngle(s.GradientAngle);
-    viewport.setMouseTrack(s.MouseTrack);
+    viewport.setBorderStyle(s.borderStyle);
+    if (s.foreColor)
+        viewport.setForeColor(*s.foreColor);
+    if (s.backColor)
+        viewport.setBackColor(*s.backColor);
+    viewport.setScrollBars(s.scrollBars);
+    viewport.setVirtualWidth(s.virtualWidth);
+    viewport.setVirtualHeight(s.virtualHeight);
+    viewport.setHorizontalLineStep(s.horizontalLineStep);
+    viewport.setVerticalLineStep(s.verticalLineStep);
+    viewport.setHorizontalPageStep(s.horizontalPageStep);
+    viewport.setVerticalPageStep(s.verticalPageStep);
+    viewport.setGradientEnabled(s.gradientEnabled);
+    viewport.setGradientAngle(s.gradientAngle);
+    viewport.setDragScrolling(s.dragScrolling);
 }
 
 ViewportSettings traceViewportSettings() {
     ViewportSettings s;
-    s.ScrollBars = 0;
-    s.ViewPortWidth = 250;
-    s.ViewPortHeight = 1000;
-    s.BorderStyle = 0;
-    s.BackColor = QColor(128, 128, 128);
-    s.GradientAngle = 0;
-    s.MouseTrack = true;
+    s.scrollBars = 0;
+    s.virtualWidth = 250;
+    s.virtualHeight = 1000;
+    s.borderStyle = 0;
+    s.backColor = QColor(128, 128, 128);
+    s.gradientAngle = 0;
+    s.dragScrolling = true;
     return s;
 }
 
 ViewportSettings filesViewportSettings() {
     ViewportSettings s;
-    s.ScrollBars = 3;
-    s.ViewPortWidth = 500;
-    s.ViewPortHeight = 1000;
-    s.BorderStyle = 1;
-    s.GradientAngle = 270;
-    s.MouseTrack = false;
+    s.scrollBars = 3;
+    s.virtualWidth = 500;
+    s.virtualHeight = 1000;
+    s.borderStyle = 1;
+    s.gradientAngle = 270;
+    s.dragScrolling = false;
     return s;
 }
 
 ViewportSettings headerViewportSettings() {
     ViewportSettings s;
-    s.ScrollBars = 2;
-    s.ViewPortWidth = 500;
-    s.ViewPortHeight = 2500;
-    s.BorderStyle = 1;
-    s.GradientAngle = 270;
-    s.MouseTrack = true;
+    s.scrollBars = 2;
+    s.virtualWidth = 500;
+    s.virtualHeight = 2500;
+    s.borderStyle = 1;
+    s.gradientAngle = 270;
+    s.dragScrolling = true;
     return s;
 }
 

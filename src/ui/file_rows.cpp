@@ -79,8 +79,8 @@ QFont labelFont() {
 struct FileRows::Private {
     Session& session;
     ScrollViewport& viewport;
-    int designViewPortHeight = 0;
-    int designViewPortWidth = 0;
+    int designVirtualHeight = 0;
+    int designVirtualWidth = 0;
     QFont font;
 
     // The widgets of one row: row 0's are permanent, the others come from the pool and show
@@ -263,8 +263,8 @@ FileRows::Private::Widgets FileRows::Private::makeWidgets(FileRows* owner, size_
 
 FileRows::FileRows(Session& session, ScrollViewport& filesViewport, QObject* parent)
     : QObject(parent), d(new Private(session, filesViewport)) {
-    d->designViewPortHeight = filesViewport.ViewPortHeight();
-    d->designViewPortWidth = filesViewport.ViewPortWidth();
+    d->designVirtualHeight = filesViewport.virtualHeight();
+    d->designVirtualWidth = filesViewport.virtualWidth();
     d->font = labelFont();
     d->check0 = twipsRect(kCheckLeft, kCheckTop, kCheckWidth, kCheckHeight);
     d->station0 = twipsRect(kStationLeft, kStationTop, kStationWidth, kStationHeight);
@@ -272,8 +272,8 @@ FileRows::FileRows(Session& session, ScrollViewport& filesViewport, QObject* par
     d->pool.push_back(d->makeWidgets(this, 0));
     d->bind(0, this);
     auto follow = [this] { d->followViewAll(this); };
-    connect(&filesViewport, &ScrollViewport::ScrollV, this, follow);
-    connect(&filesViewport, &ScrollViewport::Resize, this, follow);
+    connect(&filesViewport, &ScrollViewport::verticalScrolled, this, follow);
+    connect(&filesViewport, &ScrollViewport::resized, this, follow);
     show();
 }
 
@@ -312,12 +312,12 @@ void FileRows::show() {
     const int bottom =
         d->rowCount() > 1 ? static_cast<int>(std::min<int64_t>(rowsBottom, INT_MAX)) : 0;
     const int right = d->path0.x() + d->path0.width();
-    const int height = std::max(d->designViewPortHeight, bottom);
-    const int width = std::max(d->designViewPortWidth, right);
-    if (d->viewport.ViewPortHeight() != height)
-        d->viewport.setViewPortHeight(height);
-    if (d->viewport.ViewPortWidth() != width)
-        d->viewport.setViewPortWidth(width);
+    const int height = std::max(d->designVirtualHeight, bottom);
+    const int width = std::max(d->designVirtualWidth, right);
+    if (d->viewport.virtualHeight() != height)
+        d->viewport.setVirtualHeight(height);
+    if (d->viewport.virtualWidth() != width)
+        d->viewport.setVirtualWidth(width);
 }
 
 QCheckBox* FileRows::fileCheck(int k) const {

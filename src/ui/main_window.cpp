@@ -114,7 +114,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     for (ScrollViewport* list : {filesViewport(), headerViewport()}) {
         const int row = list == filesViewport() ? tw(kFileRowHeight) : tw(kHeaderRowHeight);
         list->setWheelStep(3 * row);
-        list->setSmallChangeV(row);
+        list->setVerticalLineStep(row);
     }
     connectControls();
     installBrowseEvents(*this);
@@ -265,7 +265,7 @@ void MainWindow::connectControls() {
     connect(m_optionsMenu, &OptionsMenu::optionsChanged, this,
             [this](const ViewOptions& options) { setViewOptions(options); });
     connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
-    connect(m_traceViewport, &ScrollViewport::Resize, this, &MainWindow::traceViewportResized);
+    connect(m_traceViewport, &ScrollViewport::resized, this, &MainWindow::traceViewportResized);
 
     // Typed texts go into the Session, which holds the values every operation reads.
     connect(m_toolStrip->visibleTracesBox(), &QLineEdit::textEdited, this,
@@ -404,7 +404,7 @@ void MainWindow::showSessionState() {
         m_toolStrip->zoomAllBox()->setChecked(m_session.zoomAll);
     showToolsEnabled();
     m_toolStrip->setVisible(m_session.toolStripVisible);
-    if (m_leftTabs->SelectedTab() != m_session.SelectedTab)
+    if (m_leftTabs->selectedTab() != m_session.SelectedTab)
         m_leftTabs->setSelectedTab(m_session.SelectedTab);
 }
 

@@ -355,8 +355,9 @@ TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* p
     Private::Row row;
     row.widgets = 0;
     d->rows.push_back(row);
-    connect(&traceViewport, &ScrollViewport::ScrollV, this, [this] { releaseFarImages(); });
-    connect(&traceViewport, &ScrollViewport::Resize, this, [this] { releaseFarImages(); });
+    connect(&traceViewport, &ScrollViewport::verticalScrolled, this,
+            [this] { releaseFarImages(); });
+    connect(&traceViewport, &ScrollViewport::resized, this, [this] { releaseFarImages(); });
     // Row 0's widgets are wired like every other row's.
     wireWidgets(0, w.toggle, w.picture);
 }
@@ -530,7 +531,7 @@ void TraceRows::layoutFirstRow(int32_t visibleRows, bool atLoading) {
     first.toggle->setGeometry(first.toggle->x(), first.toggle->y(), first.toggle->width(), height);
     const int64_t virtualHeight = static_cast<int64_t>(d->session.traceCount()) *
                                   static_cast<int64_t>(first.picture->scaleHeight());
-    d->viewport.setViewPortHeight(
+    d->viewport.setVirtualHeight(
         static_cast<int>(std::min<int64_t>(virtualHeight, std::numeric_limits<int>::max())));
     // A wheel notch over the station buttons scrolls the rows by one row.
     d->viewport.setWheelStep(height);

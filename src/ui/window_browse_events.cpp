@@ -74,8 +74,8 @@ void WindowBrowseEvents::stageReached(BrowseStage stage) {
             break;
         case BrowseStage::ResetStarted:
             showState();
-            m_window.traceViewport()->setCurrentPosV(0);
-            m_window.traceViewport()->setCurrentPosH(0);
+            m_window.traceViewport()->setVerticalPosition(0);
+            m_window.traceViewport()->setHorizontalPosition(0);
             break;
     }
 }
@@ -251,8 +251,8 @@ void installBrowseEvents(MainWindow& window) {
             const auto row = static_cast<int32_t>(k);
             w->selectTraceRow(row);
             ScrollViewport* traces = w->traceViewport();
-            traces->setCurrentPosV(stationClickScrollPosition(traces->ViewPortHeight(), row,
-                                                              w->session().traceCount()));
+            traces->setVerticalPosition(stationClickScrollPosition(traces->virtualHeight(), row,
+                                                                   w->session().traceCount()));
         });
     });
     QObject::connect(window.traceRows(), &TraceRows::traceToggleReleased, &window, [w](int k) {

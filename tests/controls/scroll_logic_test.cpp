@@ -11,7 +11,7 @@ TEST(ScrollLogic, ClampPositionKeepsTheLastPageInside) {
     struct Case {
         long long requested;
         int virtualSize;
-        int largeChange;
+        int pageStep;
         int stored;
     };
     const Case cases[] = {
@@ -22,22 +22,22 @@ TEST(ScrollLogic, ClampPositionKeepsTheLastPageInside) {
         {300, 1000, 1000, 0},  // page as large as the area: only 0
         {40000, 100000, 100, 40000},
         {99950, 100000, 100, 99900},
-        {10, 80, 100, 0},  // area smaller than a page (shrunk after LargeChange): never negative
+        {10, 80, 100, 0},  // area smaller than a page (shrunk after pageStep): never negative
         {static_cast<long long>(INT_MAX) + 10, INT_MAX, 0, INT_MAX},
         {LLONG_MIN, 600, 100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << c.requested << " in " << c.virtualSize << "/" << c.largeChange);
-        EXPECT_EQ(clampPosition(c.requested, c.virtualSize, c.largeChange), c.stored);
+                     << c.requested << " in " << c.virtualSize << "/" << c.pageStep);
+        EXPECT_EQ(clampPosition(c.requested, c.virtualSize, c.pageStep), c.stored);
     }
 }
 
-TEST(ScrollLogic, LargeChangeNeverExceedsTheVirtualSize) {
-    EXPECT_EQ(clampLargeChange(5000, 1000), 1000);
-    EXPECT_EQ(clampLargeChange(100, 1000), 100);
-    EXPECT_EQ(clampLargeChange(-3, 1000), 0);
-    EXPECT_EQ(clampLargeChange(100, 0), 0);
+TEST(ScrollLogic, PageStepNeverExceedsTheVirtualSize) {
+    EXPECT_EQ(clampPageStep(5000, 1000), 1000);
+    EXPECT_EQ(clampPageStep(100, 1000), 100);
+    EXPECT_EQ(clampPageStep(-3, 1000), 0);
+    EXPECT_EQ(clampPageStep(100, 0), 0);
 }
 
 TEST(ScrollLogic, ScrollBarsSelectTheDirections) {
@@ -77,7 +77,7 @@ TEST(ScrollLogic, ActionsRequestThePositionsOfTheTable) {
         ASSERT_TRUE(requested.has_value());
         EXPECT_EQ(*requested, c.requested);
     }
-    EXPECT_FALSE(requestedPosition(BarAction::EndScroll, 300, 0, axis).has_value());
+    EXPECT_FALSE(requestedPosition(BarAction::Release, 300, 0, axis).has_value());
     // A step from the largest position cannot overflow.
     EXPECT_EQ(
         *requestedPosition(BarAction::PageForward, INT_MAX - 1, 0, Axis{INT_MAX, 10, INT_MAX}),

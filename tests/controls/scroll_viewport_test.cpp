@@ -32,18 +32,20 @@ class EventLog {
                                   std::to_string(qRound(y)));
             };
         };
-        QObject::connect(&vp, &ScrollViewport::MouseDown, mouse("MouseDown"));
-        QObject::connect(&vp, &ScrollViewport::MouseMove, mouse("MouseMove"));
-        QObject::connect(&vp, &ScrollViewport::MouseUp, mouse("MouseUp"));
-        QObject::connect(&vp, &ScrollViewport::ScrollH,
-                         [this](int p) { m_lines.push_back("ScrollH " + std::to_string(p)); });
-        QObject::connect(&vp, &ScrollViewport::ScrollV,
-                         [this](int p) { m_lines.push_back("ScrollV " + std::to_string(p)); });
-        QObject::connect(&vp, &ScrollViewport::MouseScroll, [this](int h, int v) {
-            m_lines.push_back("MouseScroll " + std::to_string(h) + " " + std::to_string(v));
+        QObject::connect(&vp, &ScrollViewport::mousePressed, mouse("mousePressed"));
+        QObject::connect(&vp, &ScrollViewport::mouseMoved, mouse("mouseMoved"));
+        QObject::connect(&vp, &ScrollViewport::mouseReleased, mouse("mouseReleased"));
+        QObject::connect(&vp, &ScrollViewport::horizontalScrolled, [this](int p) {
+            m_lines.push_back("horizontalScrolled " + std::to_string(p));
         });
-        QObject::connect(&vp, &ScrollViewport::EndScroll,
-                         [this] { m_lines.push_back("EndScroll"); });
+        QObject::connect(&vp, &ScrollViewport::verticalScrolled, [this](int p) {
+            m_lines.push_back("verticalScrolled " + std::to_string(p));
+        });
+        QObject::connect(&vp, &ScrollViewport::dragScrolled, [this](int h, int v) {
+            m_lines.push_back("dragScrolled " + std::to_string(h) + " " + std::to_string(v));
+        });
+        QObject::connect(&vp, &ScrollViewport::scrollEnded,
+                         [this] { m_lines.push_back("scrollEnded"); });
     }
     std::vector<std::string> take() { return std::exchange(m_lines, {}); }
 
@@ -85,21 +87,21 @@ QPoint inWindow(QWidget* widget, QPoint at) {
 
 TEST(ScrollViewport, StartsWithTheDefaults) {
     ScrollViewport vp;
-    EXPECT_EQ(vp.ScrollBars(), 0);
-    EXPECT_EQ(vp.ViewPortWidth(), 1000);
-    EXPECT_EQ(vp.ViewPortHeight(), 1000);
-    EXPECT_EQ(vp.CurrentPosH(), 0);
-    EXPECT_EQ(vp.CurrentPosV(), 0);
-    EXPECT_EQ(vp.SmallChangeH(), 10);
-    EXPECT_EQ(vp.SmallChangeV(), 10);
-    EXPECT_EQ(vp.LargeChangeH(), 100);
-    EXPECT_EQ(vp.LargeChangeV(), 100);
-    EXPECT_EQ(vp.ForeColor(), QApplication::palette().color(QPalette::Button));
-    EXPECT_EQ(vp.BackColor(), QApplication::palette().color(QPalette::Dark));
-    EXPECT_EQ(vp.BorderStyle(), 1);
-    EXPECT_FALSE(vp.GradientEnabled());
-    EXPECT_EQ(vp.GradientAngle(), 270);
-    EXPECT_FALSE(vp.MouseTrack());
+    EXPECT_EQ(vp.scrollBars(), 0);
+    EXPECT_EQ(vp.virtualWidth(), 1000);
+    EXPECT_EQ(vp.virtualHeight(), 1000);
+    EXPECT_EQ(vp.horizontalPosition(), 0);
+    EXPECT_EQ(vp.verticalPosition(), 0);
+    EXPECT_EQ(vp.horizontalLineStep(), 10);
+    EXPECT_EQ(vp.verticalLineStep(), 10);
+    EXPECT_EQ(vp.horizontalPageStep(), 100);
+    EXPECT_EQ(vp.verticalPageStep(), 100);
+    EXPECT_EQ(vp.foreColor(), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(vp.backColor(), QApplication::palette().color(QPalette::Dark));
+    EXPECT_EQ(vp.borderStyle(), 1);
+    EXPECT_FALSE(vp.gradientEnabled());
+    EXPECT_EQ(vp.gradientAngle(), 270);
+    EXPECT_FALSE(vp.dragScrolling());
     EXPECT_TRUE(vp.isEnabled());
     EXPECT_FALSE(vp.horizontalBar()->isVisibleTo(&vp));
     EXPECT_FALSE(vp.verticalBar()->isVisibleTo(&vp));
@@ -109,17 +111,17 @@ TEST(ScrollViewport, StartsWithTheDefaults) {
 TEST(ScrollViewport, SettingAPositionClampsAndRaisesTheStoredValue) {
     ScrollViewport vp;
     vp.setScrollBars(2);
-    vp.setViewPortHeight(600);
-    vp.setLargeChangeV(100);
-    QSignalSpy scrollV(&vp, &ScrollViewport::ScrollV);
+    vp.setVirtualHeight(600);
+    vp.setVerticalPageStep(100);
+    QSignalSpy scrollV(&vp, &ScrollViewport::verticalScrolled);
 
-    vp.setCurrentPosV(550);
-    EXPECT_EQ(vp.CurrentPosV(), 500);
+    vp.setVerticalPosition(550);
+    EXPECT_EQ(vp.verticalPosition(), 500);
     EXPECT_EQ(vp.verticalBar()->value(), 500);
     EXPECT_EQ(vp.container()->pos(), QPoint(0, -500));
 
-    vp.setCurrentPosV(-5);
-    EXPECT_EQ(vp.CurrentPosV(), 0);
+    vp.setVerticalPosition(-5);
+    EXPECT_EQ(vp.verticalPosition(), 0);
     EXPECT_EQ(vp.verticalBar()->value(), 0);
     EXPECT_EQ(vp.container()->pos(), QPoint(0, 0));
 
@@ -134,18 +136,18 @@ TEST(ScrollViewport, ScrollBarsDecideWhichRequestsCount) {
         ScrollViewport vp;
         vp.setScrollBars(bars);
         EventLog log(vp);
-        vp.setCurrentPosH(50);
-        vp.setCurrentPosV(60);
+        vp.setHorizontalPosition(50);
+        vp.setVerticalPosition(60);
         const bool h = bars == 1 || bars == 3;
         const bool v = bars == 2 || bars == 3;
-        EXPECT_EQ(vp.CurrentPosH(), h ? 50 : 0);
-        EXPECT_EQ(vp.CurrentPosV(), v ? 60 : 0);
+        EXPECT_EQ(vp.horizontalPosition(), h ? 50 : 0);
+        EXPECT_EQ(vp.verticalPosition(), v ? 60 : 0);
         EXPECT_EQ(vp.container()->pos(), QPoint(h ? -50 : 0, v ? -60 : 0));
         Lines expected;
         if (h)
-            expected.push_back("ScrollH 50");
+            expected.push_back("horizontalScrolled 50");
         if (v)
-            expected.push_back("ScrollV 60");
+            expected.push_back("verticalScrolled 60");
         EXPECT_EQ(log.take(), expected);
     }
 }
@@ -154,50 +156,50 @@ TEST(ScrollViewport, AnAreaSmallerThanAPageNeverStoresANegativePosition) {
     // A load may make the area shorter than the page set at design time.
     ScrollViewport vp;
     vp.setScrollBars(3);
-    vp.setViewPortHeight(80);
-    EXPECT_EQ(vp.LargeChangeV(), 100);
-    vp.setCurrentPosV(10);
-    EXPECT_EQ(vp.CurrentPosV(), 0);
+    vp.setVirtualHeight(80);
+    EXPECT_EQ(vp.verticalPageStep(), 100);
+    vp.setVerticalPosition(10);
+    EXPECT_EQ(vp.verticalPosition(), 0);
     EXPECT_EQ(vp.container()->pos(), QPoint(0, 0));
 }
 
-TEST(ScrollViewport, LargeChangeIsClampedToTheVirtualSizeReadBeforeIt) {
+TEST(ScrollViewport, PageStepIsClampedToTheVirtualSizeReadBeforeIt) {
     ScrollViewport vp;
     vp.setScrollBars(1);
-    vp.setLargeChangeH(5000);
-    EXPECT_EQ(vp.LargeChangeH(), 1000);
-    vp.setCurrentPosH(300);
-    EXPECT_EQ(vp.CurrentPosH(), 0);
+    vp.setHorizontalPageStep(5000);
+    EXPECT_EQ(vp.horizontalPageStep(), 1000);
+    vp.setHorizontalPosition(300);
+    EXPECT_EQ(vp.horizontalPosition(), 0);
     // A later, larger width does not raise it again.
-    vp.setViewPortWidth(3000);
-    EXPECT_EQ(vp.LargeChangeH(), 1000);
+    vp.setVirtualWidth(3000);
+    EXPECT_EQ(vp.horizontalPageStep(), 1000);
 
     ViewportSettings settings;
-    settings.ViewPortWidth = 50;
-    settings.LargeChangeH = 100;
-    settings.ViewPortHeight = 3000;
-    settings.LargeChangeV = 2000;
+    settings.virtualWidth = 50;
+    settings.horizontalPageStep = 100;
+    settings.virtualHeight = 3000;
+    settings.verticalPageStep = 2000;
     ScrollViewport configured;
     applyViewportSettings(configured, settings);
-    EXPECT_EQ(configured.LargeChangeH(), 50);
-    EXPECT_EQ(configured.LargeChangeV(), 2000);
+    EXPECT_EQ(configured.horizontalPageStep(), 50);
+    EXPECT_EQ(configured.verticalPageStep(), 2000);
 }
 
 TEST(ScrollViewport, NewVirtualSizeResetsTheRangeOnly) {
     ScrollViewport vp;
     vp.setScrollBars(2);
-    vp.setCurrentPosV(500);
-    QSignalSpy scrollV(&vp, &ScrollViewport::ScrollV);
-    vp.setViewPortHeight(300);
-    EXPECT_EQ(vp.CurrentPosV(), 500);
+    vp.setVerticalPosition(500);
+    QSignalSpy scrollV(&vp, &ScrollViewport::verticalScrolled);
+    vp.setVirtualHeight(300);
+    EXPECT_EQ(vp.verticalPosition(), 500);
     EXPECT_EQ(vp.container()->pos(), QPoint(0, -500));
     EXPECT_EQ(vp.verticalBar()->minimum(), 0);
     EXPECT_EQ(vp.verticalBar()->maximum(), 200);  // 300 with a page of 100 inside it
     EXPECT_EQ(vp.verticalBar()->pageStep(), 100);
     EXPECT_EQ(scrollV.count(), 0);
     // The next request is clamped against the new size.
-    vp.setCurrentPosV(vp.CurrentPosV() - 10);
-    EXPECT_EQ(vp.CurrentPosV(), 200);
+    vp.setVerticalPosition(vp.verticalPosition() - 10);
+    EXPECT_EQ(vp.verticalPosition(), 200);
 }
 
 TEST(ScrollViewport, BarActionsGoThroughTheSettingRules) {
@@ -220,21 +222,21 @@ TEST(ScrollViewport, BarActionsGoThroughTheSettingRules) {
         SCOPED_TRACE(::testing::Message() << c.action << " at " << c.start);
         ScrollViewport vp;
         vp.setScrollBars(3);
-        vp.setViewPortHeight(600);
-        vp.setViewPortWidth(600);
-        vp.setCurrentPosV(c.start);
-        vp.setCurrentPosH(c.start);
+        vp.setVirtualHeight(600);
+        vp.setVirtualWidth(600);
+        vp.setVerticalPosition(c.start);
+        vp.setHorizontalPosition(c.start);
         EventLog log(vp);
         vp.verticalBar()->triggerAction(c.action);
         vp.horizontalBar()->triggerAction(c.action);
-        EXPECT_EQ(vp.CurrentPosV(), c.end);
-        EXPECT_EQ(vp.CurrentPosH(), c.end);
+        EXPECT_EQ(vp.verticalPosition(), c.end);
+        EXPECT_EQ(vp.horizontalPosition(), c.end);
         EXPECT_EQ(vp.verticalBar()->value(), c.end);
         EXPECT_EQ(vp.verticalBar()->sliderPosition(), c.end);
         EXPECT_EQ(vp.horizontalBar()->value(), c.end);
         EXPECT_EQ(vp.container()->pos(), QPoint(-c.end, -c.end));
-        const Lines expected{"ScrollV " + std::to_string(c.end),
-                             "ScrollH " + std::to_string(c.end)};
+        const Lines expected{"verticalScrolled " + std::to_string(c.end),
+                             "horizontalScrolled " + std::to_string(c.end)};
         EXPECT_EQ(log.take(), expected);
     }
 }
@@ -242,27 +244,27 @@ TEST(ScrollViewport, BarActionsGoThroughTheSettingRules) {
 TEST(ScrollViewport, ClickOnTheDownArrowStopsAtTheLastPageAndEndsTheScroll) {
     auto vp = shownViewport();
     vp->setScrollBars(2);
-    vp->setViewPortHeight(600);
-    vp->setCurrentPosV(495);
+    vp->setVirtualHeight(600);
+    vp->setVerticalPosition(495);
     EventLog log(*vp);
     QScrollBar* bar = vp->verticalBar();
     const QRect down = barPart(bar, QStyle::SC_ScrollBarAddLine);
     ASSERT_FALSE(down.isEmpty());
     QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
-    EXPECT_EQ(vp->CurrentPosV(), 500);
+    EXPECT_EQ(vp->verticalPosition(), 500);
     EXPECT_EQ(bar->value(), 500);
-    EXPECT_EQ(log.take(), (Lines{"ScrollV 500", "EndScroll"}));
+    EXPECT_EQ(log.take(), (Lines{"verticalScrolled 500", "scrollEnded"}));
 
     const QRect up = barPart(bar, QStyle::SC_ScrollBarSubLine);
     QTest::mouseClick(bar, Qt::LeftButton, {}, up.center());
-    EXPECT_EQ(vp->CurrentPosV(), 490);
-    EXPECT_EQ(log.take(), (Lines{"ScrollV 490", "EndScroll"}));
+    EXPECT_EQ(vp->verticalPosition(), 490);
+    EXPECT_EQ(log.take(), (Lines{"verticalScrolled 490", "scrollEnded"}));
 }
 
 TEST(ScrollViewport, ThumbPositionsUseTheFullIntRange) {
     auto vp = shownViewport();
     vp->setScrollBars(2);
-    vp->setViewPortHeight(100000);
+    vp->setVirtualHeight(100000);
     QScrollBar* bar = vp->verticalBar();
     EventLog log(*vp);
 
@@ -276,26 +278,26 @@ TEST(ScrollViewport, ThumbPositionsUseTheFullIntRange) {
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     QTest::mouseMove(window, QPoint(to.x(), (from.y() + to.y()) / 2));
     QTest::mouseMove(window, to);
-    const int dragged = vp->CurrentPosV();
+    const int dragged = vp->verticalPosition();
     EXPECT_GT(dragged, 32767);
     EXPECT_EQ(bar->value(), dragged);
     EXPECT_EQ(vp->container()->pos(), QPoint(0, -dragged));
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
-    EXPECT_EQ(vp->CurrentPosV(), dragged);
+    EXPECT_EQ(vp->verticalPosition(), dragged);
 
     const Lines lines = log.take();
     ASSERT_GE(lines.size(), 3u);
     // Thumb dragged ..., thumb released at the same place, then the end of the scroll.
-    EXPECT_EQ(lines[lines.size() - 2], "ScrollV " + std::to_string(dragged));
-    EXPECT_EQ(lines.back(), "EndScroll");
+    EXPECT_EQ(lines[lines.size() - 2], "verticalScrolled " + std::to_string(dragged));
+    EXPECT_EQ(lines.back(), "scrollEnded");
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_EQ(lines[i].rfind("ScrollV ", 0), 0u);
+        EXPECT_EQ(lines[i].rfind("verticalScrolled ", 0), 0u);
 
     // The same beyond 16 bits when the thumb is set directly.
     bar->setSliderDown(true);
     bar->setSliderPosition(70000);
     bar->setSliderDown(false);
-    EXPECT_EQ(vp->CurrentPosV(), 70000);
+    EXPECT_EQ(vp->verticalPosition(), 70000);
     EXPECT_EQ(vp->container()->pos(), QPoint(0, -70000));
 }
 
@@ -315,15 +317,15 @@ TEST(ScrollViewport, ScrollingMovesEveryContainedControlAndBackExactly) {
     for (QWidget* w : controls)
         before.push_back(onSurface(w));
 
-    vp.setCurrentPosV(30);
+    vp.setVerticalPosition(30);
     for (std::size_t i = 0; i < controls.size(); ++i)
         EXPECT_EQ(onSurface(controls[i]), before[i] + QPoint(0, -30)) << i;
-    vp.setCurrentPosH(25);
+    vp.setHorizontalPosition(25);
     for (std::size_t i = 0; i < controls.size(); ++i)
         EXPECT_EQ(onSurface(controls[i]), before[i] + QPoint(-25, -30)) << i;
 
-    vp.setCurrentPosV(0);
-    vp.setCurrentPosH(0);
+    vp.setVerticalPosition(0);
+    vp.setHorizontalPosition(0);
     for (std::size_t i = 0; i < controls.size(); ++i) {
         EXPECT_EQ(onSurface(controls[i]), before[i]) << i;
         EXPECT_EQ(controls[i]->geometry(), places[i]) << i;
@@ -350,7 +352,7 @@ TEST(ScrollViewport, TenThousandRowsScrollByOneMove) {
     vp->setScrollBars(2);
     constexpr int rows = 10000;
     constexpr int pitch = 20;
-    vp->setViewPortHeight(rows * pitch);
+    vp->setVirtualHeight(rows * pitch);
     std::vector<QWidget*> children;
     children.reserve(rows);
     for (int i = 0; i < rows; ++i) {
@@ -364,7 +366,7 @@ TEST(ScrollViewport, TenThousandRowsScrollByOneMove) {
     qApp->installEventFilter(&counter);
     const QRect containerBefore = vp->container()->geometry();
 
-    vp->setCurrentPosV(30);
+    vp->setVerticalPosition(30);
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&counter);
 
@@ -389,8 +391,8 @@ TEST(ScrollViewport, ContainedControlsWiderThanTheVirtualAreaAreNotClipped) {
     row->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(row->visibleRegion().boundingRect(), row->rect());
-    vp->setCurrentPosH(1000);
-    EXPECT_EQ(vp->CurrentPosH(), 150);
+    vp->setHorizontalPosition(1000);
+    EXPECT_EQ(vp->horizontalPosition(), 150);
     EXPECT_EQ(row->visibleRegion().boundingRect(), QRect(150, 0, 450, 40));
 }
 
@@ -398,7 +400,7 @@ TEST(ScrollViewport, LeftDragOnTheBareTraceSurfaceScrollsToThePointer) {
     auto vp = shownViewport({400, 300});
     configureTraceViewport(*vp);
     vp->setScrollBars(3);  // as every load leaves it
-    vp->setViewPortHeight(2000);
+    vp->setVirtualHeight(2000);
     auto* row = new QLabel(QStringLiteral("row"), vp->container());
     row->setGeometry(0, 0, 300, 40);
     row->show();
@@ -408,31 +410,31 @@ TEST(ScrollViewport, LeftDragOnTheBareTraceSurfaceScrollsToThePointer) {
     QWindow* window = vp->windowHandle();
 
     QTest::mouseMove(window, QPoint(200, 150));
-    EXPECT_EQ(log.take(), (Lines{"MouseMove 0 0 200 150"}));
+    EXPECT_EQ(log.take(), (Lines{"mouseMoved 0 0 200 150"}));
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(200, 150));
-    EXPECT_EQ(log.take(), (Lines{"MouseDown 1 0 200 150"}));
+    EXPECT_EQ(log.take(), (Lines{"mousePressed 1 0 200 150"}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     QTest::mouseMove(window, QPoint(120, 160));
-    EXPECT_EQ(vp->CurrentPosH(), 120);
-    EXPECT_EQ(vp->CurrentPosV(), 160);
+    EXPECT_EQ(vp->horizontalPosition(), 120);
+    EXPECT_EQ(vp->verticalPosition(), 160);
     EXPECT_EQ(row->mapTo(vp.get(), QPoint(0, 0)), QPoint(-120, -160));
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeAllCursor);
-    EXPECT_EQ(log.take(), (Lines{"MouseMove 1 0 120 160", "ScrollH 120", "ScrollV 160",
-                                 "MouseScroll 120 160"}));
+    EXPECT_EQ(log.take(), (Lines{"mouseMoved 1 0 120 160", "horizontalScrolled 120",
+                                 "verticalScrolled 160", "dragScrolled 120 160"}));
 
     // Beyond the last horizontal page (250 - 100): clamped by the rules.
     QTest::mouseMove(window, QPoint(300, 250));
-    EXPECT_EQ(vp->CurrentPosH(), 150);
-    EXPECT_EQ(vp->CurrentPosV(), 250);
+    EXPECT_EQ(vp->horizontalPosition(), 150);
+    EXPECT_EQ(vp->verticalPosition(), 250);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeAllCursor);
-    EXPECT_EQ(log.take(), (Lines{"MouseMove 1 0 300 250", "ScrollH 150", "ScrollV 250",
-                                 "MouseScroll 150 250"}));
+    EXPECT_EQ(log.take(), (Lines{"mouseMoved 1 0 300 250", "horizontalScrolled 150",
+                                 "verticalScrolled 250", "dragScrolled 150 250"}));
 
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(300, 250));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // one override, restored once
-    EXPECT_EQ(log.take(), (Lines{"EndScroll", "MouseUp 1 0 300 250"}));
+    EXPECT_EQ(log.take(), (Lines{"scrollEnded", "mouseReleased 1 0 300 250"}));
 }
 
 TEST(ScrollViewport, DragsOnContainedControlsBelongToThem) {
@@ -449,8 +451,8 @@ TEST(ScrollViewport, DragsOnContainedControlsBelongToThem) {
     QTest::mouseMove(window, QPoint(80, 30));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 30));
     EXPECT_TRUE(log.take().empty());
-    EXPECT_EQ(vp->CurrentPosH(), 0);
-    EXPECT_EQ(vp->CurrentPosV(), 0);
+    EXPECT_EQ(vp->horizontalPosition(), 0);
+    EXPECT_EQ(vp->verticalPosition(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -477,7 +479,7 @@ TEST(ScrollViewport, ClicksOnARowToggleStayWithTheToggle) {
     EXPECT_TRUE(log.take().empty());
 }
 
-TEST(ScrollViewport, MouseTrackingNeedsTrackLeftButtonAloneAndBars) {
+TEST(ScrollViewport, DragScrollingNeedsTheSettingTheLeftButtonAloneAndBars) {
     struct Case {
         bool track;
         int bars;
@@ -502,14 +504,14 @@ TEST(ScrollViewport, MouseTrackingNeedsTrackLeftButtonAloneAndBars) {
         ScrollViewport vp;
         vp.setBorderStyle(0);
         vp.resize(300, 200);
-        vp.setMouseTrack(c.track);
+        vp.setDragScrolling(c.track);
         vp.setScrollBars(c.bars);
-        QSignalSpy endScroll(&vp, &ScrollViewport::EndScroll);
-        QSignalSpy mouseScroll(&vp, &ScrollViewport::MouseScroll);
+        QSignalSpy scrollEnded(&vp, &ScrollViewport::scrollEnded);
+        QSignalSpy mouseScroll(&vp, &ScrollViewport::dragScrolled);
         QTest::mousePress(&vp, c.button, c.modifiers, QPoint(10, 10));
         QTest::mouseMove(&vp, QPoint(40, 50));
-        EXPECT_EQ(vp.CurrentPosH(), c.h);
-        EXPECT_EQ(vp.CurrentPosV(), c.v);
+        EXPECT_EQ(vp.horizontalPosition(), c.h);
+        EXPECT_EQ(vp.verticalPosition(), c.v);
         if (c.cursor == Qt::ArrowCursor) {
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
             EXPECT_EQ(mouseScroll.count(), 0);
@@ -522,7 +524,7 @@ TEST(ScrollViewport, MouseTrackingNeedsTrackLeftButtonAloneAndBars) {
         }
         QTest::mouseRelease(&vp, c.button, c.modifiers, QPoint(40, 50));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(endScroll.count(), c.cursor == Qt::ArrowCursor ? 0 : 1);
+        EXPECT_EQ(scrollEnded.count(), c.cursor == Qt::ArrowCursor ? 0 : 1);
     }
 }
 
@@ -538,15 +540,16 @@ TEST(ScrollViewport, MouseEventsCarryButtonShiftAndSurfacePosition) {
     QTest::mouseMove(window, QPoint(11, 12));
     QTest::mousePress(window, Qt::MiddleButton, Qt::AltModifier, QPoint(11, 12));
     QTest::mouseRelease(window, Qt::MiddleButton, Qt::AltModifier, QPoint(11, 12));
-    EXPECT_EQ(log.take(), (Lines{"MouseMove 0 0 50 40", "MouseDown 2 2 50 40",
-                                 "MouseMove 2 0 60 44", "MouseUp 2 3 60 44", "MouseMove 0 0 10 11",
-                                 "MouseDown 4 4 10 11", "MouseUp 4 4 10 11"}));
+    EXPECT_EQ(log.take(),
+              (Lines{"mouseMoved 0 0 50 40", "mousePressed 2 2 50 40", "mouseMoved 2 0 60 44",
+                     "mouseReleased 2 3 60 44", "mouseMoved 0 0 10 11", "mousePressed 4 4 10 11",
+                     "mouseReleased 4 4 10 11"}));
 }
 
 TEST(ScrollViewport, NoWheelScrolling) {
     auto vp = shownViewport();
     vp->setScrollBars(3);
-    QSignalSpy scrollV(vp.get(), &ScrollViewport::ScrollV);
+    QSignalSpy scrollV(vp.get(), &ScrollViewport::verticalScrolled);
     for (QWidget* target : {static_cast<QWidget*>(vp->verticalBar()), vp->surface(),
                             vp->container(), static_cast<QWidget*>(vp.get())}) {
         const QPointF at(5, 5);
@@ -554,7 +557,7 @@ TEST(ScrollViewport, NoWheelScrolling) {
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &wheel);
     }
-    EXPECT_EQ(vp->CurrentPosV(), 0);
+    EXPECT_EQ(vp->verticalPosition(), 0);
     EXPECT_EQ(vp->verticalBar()->value(), 0);
     EXPECT_EQ(scrollV.count(), 0);
 }
@@ -585,18 +588,18 @@ TEST(ScrollViewport, BarsFollowScrollBarsAndSitOverTheArea) {
     EXPECT_EQ(vp->surface()->childAt(v.center()), vp->verticalBar());
 
     vp->verticalBar()->hide();
-    vp->Refresh();
+    vp->refreshScrollBars();
     EXPECT_TRUE(vp->verticalBar()->isVisible());
 }
 
-TEST(ScrollViewport, RaisesMoveAndResize) {
+TEST(ScrollViewport, RaisesMovedAndResized) {
     QWidget parent;
     parent.resize(500, 400);
     auto* vp = new ScrollViewport(&parent);
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-    QSignalSpy moved(vp, &ScrollViewport::Move);
-    QSignalSpy resized(vp, &ScrollViewport::Resize);
+    QSignalSpy moved(vp, &ScrollViewport::moved);
+    QSignalSpy resized(vp, &ScrollViewport::resized);
     vp->move(20, 30);
     EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(resized.count(), 0);
@@ -658,19 +661,19 @@ TEST(ScrollViewport, InstancesGetTheirDesignSettings) {
         SCOPED_TRACE(c.width * 10 + c.bars);
         ScrollViewport vp;
         c.configure(vp);
-        EXPECT_EQ(vp.ScrollBars(), c.bars);
-        EXPECT_EQ(vp.ViewPortWidth(), c.width);
-        EXPECT_EQ(vp.ViewPortHeight(), c.height);
-        EXPECT_EQ(vp.BorderStyle(), c.border);
-        EXPECT_EQ(vp.BackColor(), c.back);
-        EXPECT_EQ(vp.ForeColor(), defaultFore);
-        EXPECT_EQ(vp.GradientAngle(), c.angle);
-        EXPECT_EQ(vp.MouseTrack(), c.track);
-        EXPECT_FALSE(vp.GradientEnabled());
-        EXPECT_EQ(vp.SmallChangeH(), 10);
-        EXPECT_EQ(vp.SmallChangeV(), 10);
-        EXPECT_EQ(vp.LargeChangeH(), 100);
-        EXPECT_EQ(vp.LargeChangeV(), 100);
+        EXPECT_EQ(vp.scrollBars(), c.bars);
+        EXPECT_EQ(vp.virtualWidth(), c.width);
+        EXPECT_EQ(vp.virtualHeight(), c.height);
+        EXPECT_EQ(vp.borderStyle(), c.border);
+        EXPECT_EQ(vp.backColor(), c.back);
+        EXPECT_EQ(vp.foreColor(), defaultFore);
+        EXPECT_EQ(vp.gradientAngle(), c.angle);
+        EXPECT_EQ(vp.dragScrolling(), c.track);
+        EXPECT_FALSE(vp.gradientEnabled());
+        EXPECT_EQ(vp.horizontalLineStep(), 10);
+        EXPECT_EQ(vp.verticalLineStep(), 10);
+        EXPECT_EQ(vp.horizontalPageStep(), 100);
+        EXPECT_EQ(vp.verticalPageStep(), 100);
         EXPECT_EQ(vp.horizontalBar()->isVisibleTo(&vp), c.bars == 1 || c.bars == 3);
         EXPECT_EQ(vp.verticalBar()->isVisibleTo(&vp), c.bars == 2 || c.bars == 3);
     }

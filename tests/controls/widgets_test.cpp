@@ -100,7 +100,7 @@ TEST(TabStrip, KeepsTheSelectionInRangeAndReportsEveryChange) {
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
     EXPECT_EQ(tabs.tabCount(), 4);
-    EXPECT_EQ(tabs.SelectedTab(), 1);
+    EXPECT_EQ(tabs.selectedTab(), 1);
     QSignalSpy changes(&tabs, &TabStrip::selectionChanged);
 
     auto last = [&] {
@@ -116,10 +116,10 @@ TEST(TabStrip, KeepsTheSelectionInRangeAndReportsEveryChange) {
 
     QTabBar* bar = tabs.tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-    EXPECT_EQ(tabs.SelectedTab(), 3);
+    EXPECT_EQ(tabs.selectedTab(), 3);
     EXPECT_EQ(last(), std::make_pair(1, 3));
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-    EXPECT_EQ(tabs.SelectedTab(), 3);
+    EXPECT_EQ(tabs.selectedTab(), 3);
     EXPECT_EQ(last(), std::make_pair(3, 3));
     EXPECT_EQ(changes.count(), 0);
 

@@ -52,7 +52,7 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/]");
     EXPECT_EQ(s.traceCount(), 2);
     EXPECT_EQ(s.currentIndex, 0);
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 2);
     EXPECT_TRUE(window->tabPage(2)->isVisibleTo(window.get()));
     EXPECT_FALSE(window->tabPage(1)->isVisibleTo(window.get()));
     EXPECT_TRUE(window->toolStrip()->isVisibleTo(window.get()));

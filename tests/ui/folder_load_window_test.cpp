@@ -105,7 +105,7 @@ TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
         EXPECT_EQ(window->windowTitle(),
                   QString::fromStdString("Kalvo [" + folder.path().string() + "/]"));
         EXPECT_EQ(session().traceCount(), 0);
-        EXPECT_EQ(window->leftTabs()->SelectedTab(), 1);
+        EXPECT_EQ(window->leftTabs()->selectedTab(), 1);
         EXPECT_FALSE(window->utilsPage()->toolFrame(1)->isEnabled());
         EXPECT_FALSE(window->cutSaveAction()->isEnabled());
         EXPECT_FALSE(window->toolStrip()->isVisible());
@@ -143,9 +143,9 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     EXPECT_EQ(files().stationLabel(0)->palette().color(QPalette::Window),
               colourOf(kSelectedRowColor));
     EXPECT_EQ(window->headerGrid()->cellEditor(110)->text(), "ABCDEFG ");
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 2);
     EXPECT_TRUE(window->utilsPage()->toolFrame(0)->isEnabled());
-    EXPECT_EQ(window->traceViewport()->ScrollBars(), 3);
+    EXPECT_EQ(window->traceViewport()->scrollBars(), 3);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -261,7 +261,7 @@ TEST_F(FolderLoadWindowTest, RowGeometry) {
     EXPECT_EQ(traces().traceToggle(0)->width(), tw(1245));
     EXPECT_EQ(traces().traceToggle(0)->height(), rowHeight);
     EXPECT_EQ(traces().tracePicture(0)->x(), traces().traceToggle(0)->width());
-    EXPECT_EQ(viewport->ViewPortHeight(), 20 * rowHeight);
+    EXPECT_EQ(viewport->virtualHeight(), 20 * rowHeight);
     for (int k = 1; k < 20; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(traces().tracePicture(k)->geometry(),
@@ -273,7 +273,7 @@ TEST_F(FolderLoadWindowTest, RowGeometry) {
         EXPECT_TRUE(traces().traceToggle(k)->isChecked());
     }
     // Every file row can be scrolled into view.
-    EXPECT_GE(window->filesViewport()->ViewPortHeight(),
+    EXPECT_GE(window->filesViewport()->virtualHeight(),
               files().fileCheck(19)->y() + files().fileCheck(19)->height());
 }
 
@@ -303,7 +303,7 @@ TEST_F(FolderLoadWindowTest, RowHandlers) {
     QTest::mouseClick(files().stationLabel(10), Qt::LeftButton);
     EXPECT_EQ(session().currentIndex, 10);
     ScrollViewport* viewport = window->traceViewport();
-    EXPECT_EQ(viewport->CurrentPosV(), viewport->ViewPortHeight() * 10 / 20);
+    EXPECT_EQ(viewport->verticalPosition(), viewport->virtualHeight() * 10 / 20);
     EXPECT_EQ(files().stationLabel(1)->palette().color(QPalette::Window),
               colourOf(kUncheckedRowColor));
     EXPECT_EQ(files().stationLabel(2)->palette().color(QPalette::Window),
@@ -341,15 +341,15 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     EXPECT_TRUE(files().fileCheck(250)->isHidden());
     EXPECT_TRUE(files().stationLabel(250)->isHidden());
     ScrollViewport* filesViewport = window->filesViewport();
-    filesViewport->setCurrentPosV(files().fileCheck(250)->y());
-    EXPECT_EQ(filesViewport->CurrentPosV(), files().fileCheck(250)->y());
+    filesViewport->setVerticalPosition(files().fileCheck(250)->y());
+    EXPECT_EQ(filesViewport->verticalPosition(), files().fileCheck(250)->y());
     EXPECT_FALSE(files().pathLabel(250)->isHidden());
     EXPECT_TRUE(files().pathLabel(0)->isHidden());
 
     ScrollViewport* viewport = window->traceViewport();
     const int rowHeight = traces().tracePicture(0)->height();
     ASSERT_TRUE(traces().tracePicture(5)->hasImage());
-    viewport->setCurrentPosV(150 * rowHeight);
+    viewport->setVerticalPosition(150 * rowHeight);
     EXPECT_FALSE(traces().tracePicture(5)->hasImage()) << "released when scrolled far away";
     EXPECT_TRUE(traces().tracePicture(5)->isHidden());
     // tracePicture(0) has the focus: it stays where it is, so the scroll does not move the focus to
@@ -412,7 +412,7 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
     const double fontSize = pic->fontSize();
 
     ScrollViewport* viewport = window->traceViewport();
-    viewport->setCurrentPosV(k * pic->height());
+    viewport->setVerticalPosition(k * pic->height());
     ASSERT_FALSE(pic->isHidden());
     viewport->grab();
     ASSERT_TRUE(pic->hasImage()) << "painted when it came into view";

@@ -70,7 +70,7 @@ TEST(MainWindowStart, ShowsMaximisedOverTheAvailableScreen) {
 
 TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     EXPECT_EQ(window->windowTitle(), "Kalvo");
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 1);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 1);
     EXPECT_EQ(window->session().SelectedTab, 1);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
@@ -119,13 +119,13 @@ TEST_F(WindowTest, ComposesTheDesignedControls) {
         EXPECT_EQ(window->tabPage(i)->caption(), captions[i - 1]);
 
     ScrollViewport* traces = window->traceViewport();
-    EXPECT_EQ(traces->BackColor(), QColor(128, 128, 128));
-    EXPECT_EQ(traces->BorderStyle(), 0);
-    EXPECT_TRUE(traces->MouseTrack());
+    EXPECT_EQ(traces->backColor(), QColor(128, 128, 128));
+    EXPECT_EQ(traces->borderStyle(), 0);
+    EXPECT_TRUE(traces->dragScrolling());
     EXPECT_EQ(window->viewportLogo()->parentWidget(), traces->container());
-    EXPECT_EQ(window->filesViewport()->ScrollBars(), 3);
-    EXPECT_EQ(window->headerViewport()->ScrollBars(), 2);
-    EXPECT_EQ(window->headerViewport()->ViewPortHeight(), 2500);
+    EXPECT_EQ(window->filesViewport()->scrollBars(), 3);
+    EXPECT_EQ(window->headerViewport()->scrollBars(), 2);
+    EXPECT_EQ(window->headerViewport()->virtualHeight(), 2500);
 
     ToolStrip* strip = window->toolStrip();
     EXPECT_EQ(strip->tracesLabel()->text(), "Traces");
@@ -205,7 +205,7 @@ TEST_F(WindowTest, MenusHoldTheDesignedItems) {
 TEST_F(WindowTest, ClickingATabShowsItsPageOnly) {
     QSignalSpy spy(window->leftTabs(), &TabStrip::selectionChanged);
     clickTab(*window, 3);
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 3);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 3);
     EXPECT_EQ(window->session().SelectedTab, 3);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, true, false}));
     ASSERT_EQ(spy.count(), 1);
@@ -214,7 +214,7 @@ TEST_F(WindowTest, ClickingATabShowsItsPageOnly) {
 
     // The selected tab again: nothing changes.
     clickTab(*window, 3);
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 3);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 3);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, true, false}));
 
     clickTab(*window, 2);
@@ -223,14 +223,14 @@ TEST_F(WindowTest, ClickingATabShowsItsPageOnly) {
 
 TEST_F(WindowTest, SelectedTabIsClampedAndShownFromTheSession) {
     window->leftTabs()->setSelectedTab(9);
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 4);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 4);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, false, true}));
     window->leftTabs()->setSelectedTab(-3);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
 
     window->session().SelectedTab = 2;
     window->showSessionState();
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 2);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, true, false, false}));
 }
 
@@ -240,7 +240,7 @@ TEST_F(WindowTest, FileMenuItemsSelectTheirTabs) {
     window->leftTabs()->setSelectedTab(2);
 
     window->cutSaveAction()->trigger();
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 4);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 4);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, false, true}));
 
     window->editHeaderAction()->trigger();
@@ -259,7 +259,7 @@ TEST_F(WindowTest, DisabledItemsHelpAndOptionsDoNothing) {
     window->optionsDropDown()->menuAction()->trigger();
     settle();
     EXPECT_EQ(pagesShown(*window), before);
-    EXPECT_EQ(window->leftTabs()->SelectedTab(), 2);
+    EXPECT_EQ(window->leftTabs()->selectedTab(), 2);
     EXPECT_EQ(window->aboutWindow(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(window->windowTitle(), "Kalvo");

@@ -46,7 +46,7 @@ WindowOutcome loadInWindow(const fs::path& folder, int threads) {
         outcome.pictures.push_back(window.grab().toImage());
         ScrollViewport* viewport = window.traceViewport();
         for (int k = 0; k < window.session().traceCount(); ++k) {
-            viewport->setCurrentPosV(k * window.traceRows()->tracePicture(0)->height());
+            viewport->setVerticalPosition(k * window.traceRows()->tracePicture(0)->height());
             settle();
             outcome.pictures.push_back(viewport->grab().toImage());
         }

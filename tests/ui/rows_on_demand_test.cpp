@@ -39,7 +39,7 @@ class RowsOnDemandTest : public testing::WindowTest {
     FileRows& files() { return *window->fileRows(); }
     int rowHeight() { return traces().tracePicture(0)->height(); }
     void scrollTracesTo(int k) {
-        window->traceViewport()->setCurrentPosV(k * rowHeight());
+        window->traceViewport()->setVerticalPosition(k * rowHeight());
         window->traceViewport()->grab();
     }
 
@@ -58,7 +58,7 @@ TEST_F(RowsOnDemandTest, OnlyRowsNearTheViewHaveWidgets) {
         EXPECT_FALSE(traces().tracePicture(k)->isHidden());
         EXPECT_TRUE(traces().tracePicture(k)->hasImage()) << "row " << k << " painted when shown";
     }
-    window->filesViewport()->setCurrentPosV(files().fileCheck(kTraces - 1)->y());
+    window->filesViewport()->setVerticalPosition(files().fileCheck(kTraces - 1)->y());
     EXPECT_LE(files().widgetCount(), 200);
     EXPECT_FALSE(files().stationLabel(kTraces - 1)->isHidden());
     EXPECT_EQ(files().pathLabel(kTraces - 1)->text().toStdString(),
@@ -81,9 +81,9 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     const QImage before = traces().tracePicture(k)->grab().toImage();
 
     scrollTracesTo(1200);
-    window->filesViewport()->setCurrentPosV(files().fileCheck(1200)->y());
+    window->filesViewport()->setVerticalPosition(files().fileCheck(1200)->y());
     scrollTracesTo(0);
-    window->filesViewport()->setCurrentPosV(0);
+    window->filesViewport()->setVerticalPosition(0);
 
     toggle = traces().traceToggle(k);
     EXPECT_FALSE(toggle->isChecked());
@@ -98,7 +98,7 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
 
 TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     constexpr int k = kTraces - 2;
-    window->filesViewport()->setCurrentPosV(files().fileCheck(k)->y());
+    window->filesViewport()->setVerticalPosition(files().fileCheck(k)->y());
     QLabel* label = files().stationLabel(k);
     ASSERT_FALSE(label->isHidden());
     QTest::mouseClick(label, Qt::LeftButton);

@@ -219,22 +219,22 @@ TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn)
 
     // The Files page: three rows a notch, over a station label or a path.
     ScrollViewport* files = window->filesViewport();
-    EXPECT_EQ(files->CurrentPosV(), 0);
+    EXPECT_EQ(files->verticalPosition(), 0);
     wheelBack(window->fileRows()->stationLabel(2));
-    const int notch = files->CurrentPosV();
+    const int notch = files->verticalPosition();
     EXPECT_EQ(notch, 3 * window->fileRows()->stationLabel(0)->height());
     wheelBack(window->fileRows()->pathLabel(5));
-    EXPECT_EQ(files->CurrentPosV(), 2 * notch);
+    EXPECT_EQ(files->verticalPosition(), 2 * notch);
     // PageDown / PageUp with the focus in the list: a page, the view's height.
     files->setFocus();
     QTest::keyClick(files, Qt::Key_PageDown);
-    EXPECT_EQ(files->CurrentPosV(), 2 * notch + files->surface()->height());
+    EXPECT_EQ(files->verticalPosition(), 2 * notch + files->surface()->height());
     QTest::keyClick(files, Qt::Key_PageUp);
     QTest::keyClick(files, Qt::Key_PageUp);
-    EXPECT_EQ(files->CurrentPosV(), 0);
+    EXPECT_EQ(files->verticalPosition(), 0);
     // The scroll bar's arrow moves by a row.
     files->verticalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(files->CurrentPosV(), window->fileRows()->stationLabel(0)->height());
+    EXPECT_EQ(files->verticalPosition(), window->fileRows()->stationLabel(0)->height());
 
     // The header grid, over one of its cells.
     window->leftTabs()->setSelectedTab(3);
@@ -243,13 +243,13 @@ TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn)
     const QList<QLineEdit*> cells = header->container()->findChildren<QLineEdit*>();
     ASSERT_FALSE(cells.isEmpty());
     wheelBack(cells.front());
-    EXPECT_GT(header->CurrentPosV(), 0);
+    EXPECT_GT(header->verticalPosition(), 0);
 
     // The station buttons of the trace column: a row a notch (over a picture the wheel zooms).
     ScrollViewport* traces = window->traceViewport();
-    const int before = traces->CurrentPosV();
+    const int before = traces->verticalPosition();
     wheelBack(window->traceRows()->traceToggle(0));
-    EXPECT_EQ(traces->CurrentPosV(), before + window->traceRows()->tracePicture(0)->height());
+    EXPECT_EQ(traces->verticalPosition(), before + window->traceRows()->tracePicture(0)->height());
 }
 
 TEST_F(WindowFeedbackTest, RecentFoldersKeepTheLastTen) {
