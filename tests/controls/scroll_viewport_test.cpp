@@ -507,20 +507,20 @@ TEST(ScrollViewport, DragScrollingNeedsTheSettingTheLeftButtonAloneAndBars) {
         vp.setDragScrolling(c.track);
         vp.setScrollBars(c.bars);
         QSignalSpy scrollEnded(&vp, &ScrollViewport::scrollEnded);
-        QSignalSpy mouseScroll(&vp, &ScrollViewport::dragScrolled);
+        QSignalSpy dragScrolls(&vp, &ScrollViewport::dragScrolled);
         QTest::mousePress(&vp, c.button, c.modifiers, QPoint(10, 10));
         QTest::mouseMove(&vp, QPoint(40, 50));
         EXPECT_EQ(vp.horizontalPosition(), c.h);
         EXPECT_EQ(vp.verticalPosition(), c.v);
         if (c.cursor == Qt::ArrowCursor) {
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-            EXPECT_EQ(mouseScroll.count(), 0);
+            EXPECT_EQ(dragScrolls.count(), 0);
         } else {
             ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
             EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), c.cursor);
-            ASSERT_EQ(mouseScroll.count(), 1);
-            EXPECT_EQ(mouseScroll.at(0).at(0).toInt(), c.h);
-            EXPECT_EQ(mouseScroll.at(0).at(1).toInt(), c.v);
+            ASSERT_EQ(dragScrolls.count(), 1);
+            EXPECT_EQ(dragScrolls.at(0).at(0).toInt(), c.h);
+            EXPECT_EQ(dragScrolls.at(0).at(1).toInt(), c.v);
         }
         QTest::mouseRelease(&vp, c.button, c.modifiers, QPoint(40, 50));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
