@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "log/error_log.h"
 #include "mseed/mseed_writer.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 
 namespace kalvo::bench {
 

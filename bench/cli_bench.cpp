@@ -19,8 +19,8 @@
 
 #include "bench_support.h"
 #include "browse/folder_scan.h"
+#include "log/error_log.h"
 #include "sac/byte_order.h"
-#include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/sac_reader.h"
 #include "synth/synth.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error_report.h"
 #include "bench_support.h"
-#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 #include "synth/synth.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error_report.h"
 #include "bench_support.h"
-#include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
 #include "sac/sac_writer.h"

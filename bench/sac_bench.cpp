@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "log/error_log.h"
 #include "sac/byte_order.h"
-#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sac_reader.h"
 #include "sac/sample_array.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "log/error_log.h"
 #include "sac/byte_order.h"
-#include "sac/error_report.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "sac/error_report.h"
+#include "log/error_log.h"
 #include "sac/sac_header.h"
 #include "sac/sac_reader.h"
 #include "sac/sample_array.h"

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "base/error_report.h"
 #include "mseed/mseed_reader.h"
-#include "sac/error_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::byte> bytes(size);

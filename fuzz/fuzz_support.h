@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/file_layer.h"
 
 namespace kalvo::fuzz {

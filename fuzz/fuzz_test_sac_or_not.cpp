@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "log/error_log.h"
 #include "sac/byte_order.h"
-#include "sac/error_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kalvo::ErrorLogReport errors;

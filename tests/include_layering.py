@@ -14,6 +14,8 @@ from pathlib import Path
 CORE = {
     "base": set(),
     "sac": {"base"},
+    # The error log is written through the file layer; the core only reports to its caller.
+    "log": {"base", "sac"},
     "mseed": {"base", "sac"},
     "signal": {"base", "sac"},
     "trace": {"base", "sac", "mseed", "signal"},
@@ -21,16 +23,16 @@ CORE = {
     "tools": {"base", "sac", "mseed", "signal", "trace"},
     # Browsing builds the tools' requests from the loaded traces.
     "browse": {"base", "sac", "mseed", "signal", "trace", "tools"},
-    "cli": {"base", "sac", "mseed", "signal", "trace", "tools", "browse"},
+    "cli": {"base", "sac", "log", "mseed", "signal", "trace", "tools", "browse"},
     # The generator of synthetic recordings writes files as the format does, nothing more.
-    "synth": {"base", "sac", "mseed", "signal", "trace"},
+    "synth": {"base", "sac", "log", "mseed", "signal", "trace"},
 }
 CORE_BELOW_BROWSE = CORE["browse"]
 # The window's folders use Qt and the core. The drawing is handed what it draws and never
 # reads the browse state; the controls are plain widgets that know no trace.
 QT_LAYER = {
     "controls": {"base"},
-    "display": CORE_BELOW_BROWSE | {"controls"},
+    "display": CORE_BELOW_BROWSE | {"log", "controls"},
     "ui": set(CORE) | {"display", "controls"},
     "app": set(CORE) | {"display", "controls", "ui"},
 }
@@ -83,6 +85,9 @@ def probe():
         ("tools/cut.cpp", '#  include "browse/loading.h"', "tools/cut.cpp:1: tools/ includes browse/"),
         ("display/plot.cpp", '#include "browse/session.h"', "display/plot.cpp:1: display/ includes"),
         ("base/pool.h", '#include "sac/sac_header.h"', "base/pool.h:1: base/ includes sac/"),
+        # The format and the tools hand failures to their caller; only programs write the log.
+        ("sac/read.cpp", '#include "log/error_log.h"', "sac/read.cpp:1: sac/ includes log/"),
+        ("tools/save.cpp", '#include "log/error_log.h"', "tools/save.cpp:1: tools/ includes log/"),
         ("trace/record.h", "#include <QString>", "trace/record.h:1: the Qt-free trace/ includes Qt"),
         ("cli/main.cpp", "#include <QtCore/qnamespace.h>", "cli/main.cpp:1: the Qt-free cli/"),
         ("synth/s.cpp", "#include <qglobal.h>", "synth/s.cpp:1: the Qt-free synth/"),

@@ -50,7 +50,7 @@
 #include "bench_support.h"
 #include "controls/scroll_viewport.h"
 #include "display/trace_surface.h"
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "synth/synth.h"
 #include "ui/main_window.h"
 #include "ui/trace_rows.h"

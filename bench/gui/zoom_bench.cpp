@@ -39,6 +39,7 @@
 #include "browse/zoom_reset.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
+#include "log/error_log.h"
 #include "qt_bench_main.h"
 #include "signal/minmax_pyramid.h"
 #include "synth/synth.h"

@@ -32,7 +32,7 @@
 #include "cli/command_line.h"
 #include "cli/plot_command.h"
 #include "display/picture_painter.h"
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/file_layer.h"
 #include "ui/folder_list.h"
 #include "ui/main_window.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_reader.h"
 #include "trace/trace_drawing.h"
 

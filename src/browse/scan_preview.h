@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_report.h"
 #include "mseed/mseed_reader.h"
-#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sac_inspection.h"
 

@@ -13,7 +13,7 @@
 #include "cli/processing_arguments.h"
 #include "signal/calendar.h"
 
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/file_layer.h"
 
 namespace kalvo::cli {

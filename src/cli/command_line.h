@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_header.h"
 #include "signal/calendar.h"
 

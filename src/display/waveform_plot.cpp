@@ -11,10 +11,10 @@
 
 #include <QPainter>
 
+#include "base/error_report.h"
 #include "display/trace_surface.h"
 #include "display/waveform_reduction.h"
-#include "sac/error_log.h"
-#include "sac/error_report.h"
+#include "log/error_log.h"
 #include "sac/log_prefixes.h"
 #include "signal/statistics.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_header.h"
 
 namespace kalvo {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"

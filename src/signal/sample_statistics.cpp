@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "signal/statistics.h"
 
 // The running sum must round to single precision after every addition, as the routines do.

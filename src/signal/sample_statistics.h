@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sample_array.h"
 
 namespace kalvo {

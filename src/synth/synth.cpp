@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "log/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/sac_writer.h"
 #include "trace/sample_time.h"

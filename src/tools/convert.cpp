@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/error_report.h"
 #include "sac/byte_order.h"
 #include "sac/byte_swap.h"
-#include "sac/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "sac/sac_writer.h"

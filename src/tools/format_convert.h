@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error_report.h"
 #include "mseed/mseed_reader.h"
 #include "mseed/mseed_writer.h"
-#include "sac/error_report.h"
 #include "sac/sample_array.h"
 
 namespace kalvo {

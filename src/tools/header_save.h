@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_header.h"
 
 namespace kalvo {

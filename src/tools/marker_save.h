@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sac_markers.h"
 #include "signal/calendar.h"

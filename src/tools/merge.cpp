@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "sac/sac_markers.h"

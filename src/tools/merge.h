@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sample_array.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "tools/marker_save.h"
 #include "trace/trace_record.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_header.h"
 #include "sac/sac_markers.h"
 #include "trace/trace_record.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/error_report.h"
 #include "mseed/mseed_reader.h"
-#include "sac/error_report.h"
 #include "sac/sac_header.h"
 #include "trace/trace_record.h"
 

@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "sac/sac_header.h"
 #include "signal/calendar.h"
 

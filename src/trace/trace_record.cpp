@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "sac/error_report.h"
+#include "base/error_report.h"
 #include "trace/sample_time.h"
 
 namespace kalvo {

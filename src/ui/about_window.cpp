@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "ui/artwork.h"
 #include "ui/twips_layout.h"
 

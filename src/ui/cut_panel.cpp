@@ -7,7 +7,7 @@
 
 #include "browse/busy_guard.h"
 #include "browse/tool_requests.h"
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/log_prefixes.h"
 #include "ui/folder_list.h"
 #include "ui/guarded.h"

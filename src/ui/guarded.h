@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sac/error_log.h"
+#include "log/error_log.h"
 
 namespace kalvo {
 

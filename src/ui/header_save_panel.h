@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "sac/error_report.h"
+#include "log/error_log.h"
 #include "tools/header_save.h"
 
 namespace kalvo {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/file_layer.h"
 #include "ui/readme_text.h"
 #include "ui/text_window.h"

@@ -23,7 +23,7 @@
 #include "controls/tab_strip.h"
 #include "controls/twips.h"
 #include "controls/viewport_instances.h"
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "tools/tool_messages.h"

@@ -8,7 +8,7 @@
 
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/log_prefixes.h"
 #include "tools/pick_list.h"
 #include "ui/guarded.h"

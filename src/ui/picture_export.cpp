@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "display/picture_painter.h"
-#include "sac/error_report.h"
+#include "log/error_log.h"
 #include "trace/sample_time.h"
 #include "trace/trace_record.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "browse/browse_events.h"
+#include "log/error_log.h"
 #include "sac/sac_reader.h"
 
 namespace kalvo {

@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "sac/error_log.h"
+#include "log/error_log.h"
 
 namespace kalvo::testing {
 

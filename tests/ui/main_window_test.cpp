@@ -17,7 +17,7 @@
 #include "controls/scroll_viewport.h"
 #include "controls/tab_strip.h"
 #include "controls/twips.h"
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "ui/about_window.h"
 #include "ui/drive_list.h"
 #include "ui/header_grid.h"

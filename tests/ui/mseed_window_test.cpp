@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/error_report.h"
 #include "mseed/mseed_reader.h"
-#include "sac/error_report.h"
 #include "tools/header_grid_model.h"
 #include "trace/mseed_trace.h"
 #include "ui/header_grid.h"

@@ -19,7 +19,7 @@
 #include "controls/toggle_button.h"
 #include "display/trace_surface.h"
 #include "display/utc_axis.h"
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "ui/file_rows.h"
 #include "ui/folder_opening.h"
 #include "ui/help_windows.h"

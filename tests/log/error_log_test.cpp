@@ -1,4 +1,4 @@
-#include "sac/error_log.h"
+#include "log/error_log.h"
 #include "sac/file_layer.h"
 
 #include <fcntl.h>

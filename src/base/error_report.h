@@ -7,20 +7,14 @@
 namespace kalvo {
 
 /// Where a procedure that traps its own failures hands each of them to its caller: one line,
-/// beginning with the procedure's log prefix (sac/log_prefixes.h), in the
-/// order the failures happen. The core never decides what becomes of them; the caller does: the
-/// window writes every line to the error log, the command line also shows it and ends with a
-/// failure status.
+/// beginning with the procedure's log prefix (sac/log_prefixes.h), in the order the failures
+/// happen. The core never decides what becomes of them; the caller does: the window writes
+/// every line to the error log (log/error_log.h), the command line also shows it and ends with
+/// a failure status.
 class ErrorReport {
   public:
     virtual ~ErrorReport() = default;
     virtual void failed(std::string_view line) = 0;
-};
-
-/// Writes every line to the error log (LogError): what the window does with its failures.
-class ErrorLogReport final : public ErrorReport {
-  public:
-    void failed(std::string_view line) override;
 };
 
 /// Keeps every line in order, to be handed on later (by a reader that runs on a worker thread).

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_report.h"
+
 namespace kalvo {
 
 /// Name of the error log file.
@@ -21,6 +23,12 @@ std::filesystem::path errorLogPath();
 /// "\n", "\t", "\x1b"), so one call is always one line. Every failure is ignored; the line may
 /// then be lost.
 void LogError(std::string_view message);
+
+/// Writes every line to the error log (LogError): what the window does with its failures.
+class ErrorLogReport final : public ErrorReport {
+  public:
+    void failed(std::string_view line) override;
+};
 
 /// The line LogError writes for `message` (without the line end), for the current local time.
 std::string formatLogLine(std::string_view message);

@@ -1,4 +1,4 @@
-#include "sac/error_log.h"
+#include "log/error_log.h"
 
 #include <unistd.h>
 
@@ -114,6 +114,10 @@ void LogError(std::string_view message) {
     } catch (...) {
         // The log is the last resort: a line that cannot be written is lost, nothing more.
     }
+}
+
+void ErrorLogReport::failed(std::string_view line) {
+    LogError(line);
 }
 
 }  // namespace kalvo
