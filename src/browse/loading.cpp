@@ -203,8 +203,8 @@ void loadTraces(Session& session, BrowseEvents& events) {
         // list order, while this thread places them on the time axis and then takes them one
         // by one; "Remove Gaps" cannot change during the load, which takes no input.
         std::optional<TraceReadPool> pool;
-        if (!session.headersOnly)
-            pool.emplace(std::move(paths), session.removeGaps, readThreadCount(),
+        if (!session.loadSettings.headersOnly)
+            pool.emplace(std::move(paths), session.loadSettings.removeGaps, readThreadCount(),
                          TraceReadPool::kStripeValues, std::move(segments));
         const std::vector<bool> onAxis = placeOnTimeAxis(session, count, events.errors());
 
@@ -239,9 +239,10 @@ void loadTraces(Session& session, BrowseEvents& events) {
                 prepared = prepareMseedTrace(trace.path, trace.mseedSegment);
             else
                 prepared.read = readSacHeader(trace.path);
-            if (!pool && session.samplesOf && prepared.read.failure.empty() &&
-                prepared.read.notice.empty() && session.samplesOf(prepared.read.header))
-                prepared = prepareTrace(trace.path, session.removeGaps);
+            if (!pool && session.loadSettings.samplesOf && prepared.read.failure.empty() &&
+                prepared.read.notice.empty() &&
+                session.loadSettings.samplesOf(prepared.read.header))
+                prepared = prepareTrace(trace.path, session.loadSettings.removeGaps);
             SacHeader read;
             SampleArray samples;
             for (const std::string& line : prepared.lines)

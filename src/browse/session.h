@@ -21,6 +21,17 @@
 
 namespace kalvo {
 
+/// How a load reads the listed files.
+struct LoadSettings {
+    /// "Remove Gaps": samples equal to -12345 (the gap marker) are read as the header's depmen.
+    bool removeGaps = false;
+    /// The load reads and corrects the headers only, and reads the samples only of the traces
+    /// whose header (as loaded) `samplesOf` accepts, when it is given (for a command that reads
+    /// what it needs itself): the other traces have empty sample arrays.
+    bool headersOnly = false;
+    std::function<bool(const SacHeader&)> samplesOf;
+};
+
 /// Display(trace) less its least-squares line over 1..npts, as the vertical zoom in draws it:
 /// the line and the extremes (`detrended`, the line taken off as samples are drawn), or, when
 /// that form does not apply, a copy with the line removed and its pyramid.
@@ -52,6 +63,8 @@ struct Session {
     std::vector<ScannedSac> scannedSac;
 
     // Shared scalars and buffers.
+    /// How the load reads the listed files.
+    LoadSettings loadSettings;
     /// Index in `traces` of the trace the window's operations act on; -1 before any.
     int32_t currentIndex = -1;
     int32_t currentRow = 0;
@@ -78,17 +91,11 @@ struct Session {
     std::string statusText;                     ///< status text of the tool strip
     std::string refTimeText;                    ///< reference time, "yyyy.mm.dd hh:nn:ss"
     std::array<std::string, 3> selectionTexts;  ///< selection start, end, length (seconds)
-    bool removeGaps = false;                    ///< "Remove Gaps"
-    /// With `headersOnly` the load reads and corrects the headers, and reads the samples only
-    /// of the traces whose header (as loaded) `samplesOf` accepts, when it is given (for a
-    /// command that reads what it needs itself): the other traces have empty sample arrays.
-    bool headersOnly = false;
-    std::function<bool(const SacHeader&)> samplesOf;
-    bool zoomAll = false;           ///< "Zoom All": a range selection zooms every trace
-    ViewOptions options;            ///< the Options menu's choices
-    bool ToolsEnabled = false;      ///< the Utils frames and three File menu items
-    bool toolStripVisible = false;  ///< the tool strip
-    int SelectedTab = 1;            ///< LeftTabs, 1..4
+    bool zoomAll = false;                       ///< "Zoom All": a range selection zooms every trace
+    ViewOptions options;                        ///< the Options menu's choices
+    bool ToolsEnabled = false;                  ///< the Utils frames and three File menu items
+    bool toolStripVisible = false;              ///< the tool strip
+    int SelectedTab = 1;                        ///< LeftTabs, 1..4
 
     // State that the window shows in its row controls, row k = trace k + 1. Element 0 always
     // exists (row 0 is permanent); rows beyond it exist while they are listed or loaded.

@@ -36,8 +36,10 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
     Session session;
     // With --only the load reads the samples of the chosen traces alone.
     if (!only.empty()) {
-        session.headersOnly = true;
-        session.samplesOf = [&only](const SacHeader& header) { return chosenByOnly(header, only); };
+        session.loadSettings.headersOnly = true;
+        session.loadSettings.samplesOf = [&only](const SacHeader& header) {
+            return chosenByOnly(header, only);
+        };
     }
     if (!loadFolder(session, folder, io, failures))
         return kExitFileFailed;

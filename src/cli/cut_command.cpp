@@ -72,7 +72,7 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     Session session;
     // The cut copies each trace's range from its file: the load reads only the headers, unless
     // the samples are processed (the whole trace is).
-    session.headersOnly = !processing;
+    session.loadSettings.headersOnly = !processing;
     if (!loadFolder(session, folder, io, failures))
         return kExitFileFailed;
     const std::vector<bool> chosen = chooseTraces(session, only, failures);

@@ -35,7 +35,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         prepareSession(session);
         // What the load changes in the files (nvhdr raised to 6) is decided on the headers:
         // no sample needs to be read for it.
-        session.headersOnly = true;
+        session.loadSettings.headersOnly = true;
         Progress progress(io.err, io.errIsTerminal);
         HeadlessBrowseEvents events(progress, io.err, failures);
         changeFolder(session, events, folder);

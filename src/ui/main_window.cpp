@@ -281,7 +281,7 @@ void MainWindow::connectControls() {
                 });
     }
     connect(m_browsePage->removeGapsBox(), &QCheckBox::toggled, this,
-            [this](bool on) { m_session.removeGaps = on; });
+            [this](bool on) { m_session.loadSettings.removeGaps = on; });
 
     connect(m_browsePage->folderList(), &FolderList::folderActivated, this,
             &MainWindow::onFolderActivated);
@@ -398,8 +398,8 @@ void MainWindow::showSessionState() {
     for (int i = 0; i < 3; ++i)
         setTextIfChanged(m_utilsPage->selectionBox(i),
                          qs(m_session.selectionTexts[static_cast<std::size_t>(i)]));
-    if (m_browsePage->removeGapsBox()->isChecked() != m_session.removeGaps)
-        m_browsePage->removeGapsBox()->setChecked(m_session.removeGaps);
+    if (m_browsePage->removeGapsBox()->isChecked() != m_session.loadSettings.removeGaps)
+        m_browsePage->removeGapsBox()->setChecked(m_session.loadSettings.removeGaps);
     if (m_toolStrip->zoomAllBox()->isChecked() != m_session.zoomAll)
         m_toolStrip->zoomAllBox()->setChecked(m_session.zoomAll);
     showToolsEnabled();

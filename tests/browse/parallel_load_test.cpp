@@ -102,7 +102,7 @@ LoadOutcome loadWith(const fs::path& folder, const std::function<void(const fs::
         session.CheckedRowColor = kCheckedRowColor;
         session.SelectedRowColor = kSelectedRowColor;
         session.UncheckedRowColor = kUncheckedRowColor;
-        session.removeGaps = removeGaps;
+        session.loadSettings.removeGaps = removeGaps;
         RecordingView view(session);
         changeFolder(session, view, folder.string());
         outcome.log = log.messages();

@@ -288,7 +288,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     s.refTimeText = "2024.04.09 10:00:00";
     s.selectionTexts = {"12", "40", "28"};
     s.visibleTracesText = "5";
-    s.removeGaps = true;
+    s.loadSettings.removeGaps = true;
     s.toolStripVisible = true;
     window->showSessionState();
     EXPECT_EQ(window->windowTitle(), "Kalvo [/data/event1/]");
@@ -319,7 +319,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     EXPECT_EQ(length->text(), "30");
     QCheckBox* gap = window->browsePage()->removeGapsBox();
     QTest::mouseClick(gap, Qt::LeftButton, {}, QPoint(8, gap->height() / 2));
-    EXPECT_FALSE(s.removeGaps);
+    EXPECT_FALSE(s.loadSettings.removeGaps);
 }
 
 TEST_F(WindowTest, AboutWindowIsAModalFixedToolWindow) {
