@@ -105,7 +105,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setStatusBar(m_statusLine);
     m_helpWindows = new HelpWindows(*this);
     m_folderOpening =
-        new FolderOpening(*this, *m_mnuFile, m_mnuBrowseSeparator, *m_browsePage->pathField());
+        new FolderOpening(*this, *m_fileDropDown, m_browseSeparator, *m_browsePage->pathField());
     setAcceptDrops(true);
     m_fileRows = new FileRows(m_session, *filesViewport(), this);
     m_traceRows = new TraceRows(m_session, *m_traceViewport, this);
@@ -153,24 +153,24 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenus() {
-    m_mnuFile = menuBar()->addMenu("&File");
-    m_mnuBrowse = m_mnuFile->addAction("&Browse");
-    m_mnuBrowseSeparator = m_mnuFile->addSeparator();
-    m_mnuConvert = m_mnuFile->addAction("&Convert");
-    m_mnuCutSave = m_mnuFile->addAction("C&ut and Save");
-    m_mnuEditHeader = m_mnuFile->addAction("&Edit SAC Header");
-    m_mnuFile->addSeparator();
-    m_mnuExportPicture = m_mnuFile->addAction("Expor&t Picture...");
-    m_mnuExit = m_mnuFile->addAction("E&xit");
-    m_mnuExit->setShortcut(QKeySequence::Quit);
-    m_mnuOptions = menuBar()->addMenu("&Options");
-    m_optionsMenu = new OptionsMenu(*m_mnuOptions, this);
-    m_mnuHelpMenu = menuBar()->addMenu("&Help");
-    m_mnuHelp = m_mnuHelpMenu->addAction("&Help");
-    m_mnuHelp->setShortcut(QKeySequence::HelpContents);
-    m_mnuKeys = m_mnuHelpMenu->addAction("&Keys and Mouse");
-    m_mnuShowLog = m_mnuHelpMenu->addAction("Show &Error Log");
-    m_mnuAbout = m_mnuHelpMenu->addAction("&About");
+    m_fileDropDown = menuBar()->addMenu("&File");
+    m_browseAction = m_fileDropDown->addAction("&Browse");
+    m_browseSeparator = m_fileDropDown->addSeparator();
+    m_convertAction = m_fileDropDown->addAction("&Convert");
+    m_cutSaveAction = m_fileDropDown->addAction("C&ut and Save");
+    m_editHeaderAction = m_fileDropDown->addAction("&Edit SAC Header");
+    m_fileDropDown->addSeparator();
+    m_exportPictureAction = m_fileDropDown->addAction("Expor&t Picture...");
+    m_exitAction = m_fileDropDown->addAction("E&xit");
+    m_exitAction->setShortcut(QKeySequence::Quit);
+    m_optionsDropDown = menuBar()->addMenu("&Options");
+    m_optionsMenu = new OptionsMenu(*m_optionsDropDown, this);
+    m_helpDropDown = menuBar()->addMenu("&Help");
+    m_helpAction = m_helpDropDown->addAction("&Help");
+    m_helpAction->setShortcut(QKeySequence::HelpContents);
+    m_keysAndMouseAction = m_helpDropDown->addAction("&Keys and Mouse");
+    m_showErrorLogAction = m_helpDropDown->addAction("Show &Error Log");
+    m_aboutAction = m_helpDropDown->addAction("&About");
 }
 
 void MainWindow::showPictureExport() {
@@ -250,16 +250,19 @@ void MainWindow::buildSplitter() {
 }
 
 void MainWindow::connectControls() {
-    connect(m_mnuBrowse, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(1); });
-    connect(m_mnuConvert, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(4); });
-    connect(m_mnuCutSave, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(4); });
-    connect(m_mnuEditHeader, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(3); });
-    connect(m_mnuExit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
-    connect(m_mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
-    connect(m_mnuExportPicture, &QAction::triggered, this, [this] { showPictureExport(); });
-    connect(m_mnuHelp, &QAction::triggered, this, [this] { m_helpWindows->showHelp(); });
-    connect(m_mnuKeys, &QAction::triggered, this, [this] { m_helpWindows->showKeysAndMouse(); });
-    connect(m_mnuShowLog, &QAction::triggered, this, [this] { m_helpWindows->showErrorLog(); });
+    connect(m_browseAction, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(1); });
+    connect(m_convertAction, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(4); });
+    connect(m_cutSaveAction, &QAction::triggered, this, [this] { m_leftTabs->setSelectedTab(4); });
+    connect(m_editHeaderAction, &QAction::triggered, this,
+            [this] { m_leftTabs->setSelectedTab(3); });
+    connect(m_exitAction, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    connect(m_aboutAction, &QAction::triggered, this, [this] { showAbout(); });
+    connect(m_exportPictureAction, &QAction::triggered, this, [this] { showPictureExport(); });
+    connect(m_helpAction, &QAction::triggered, this, [this] { m_helpWindows->showHelp(); });
+    connect(m_keysAndMouseAction, &QAction::triggered, this,
+            [this] { m_helpWindows->showKeysAndMouse(); });
+    connect(m_showErrorLogAction, &QAction::triggered, this,
+            [this] { m_helpWindows->showErrorLog(); });
     connect(m_traceRows, &TraceRows::pointerMoved, this, &MainWindow::showPointerAt);
     connect(m_traceRows, &TraceRows::pointerLeftPicture, this, [this] { showPointerInfo({}); });
     connect(m_optionsMenu, &OptionsMenu::optionsChanged, this,
@@ -418,10 +421,10 @@ void MainWindow::showToolsEnabled() {
         m_utilsPage->toolFrame(i)->setEnabled(followSession ? m_session.ToolsEnabled : design);
     }
     const bool menus = followSession && m_session.ToolsEnabled;
-    m_mnuConvert->setEnabled(menus);
-    m_mnuCutSave->setEnabled(menus);
-    m_mnuEditHeader->setEnabled(menus);
-    m_mnuExportPicture->setEnabled(menus);
+    m_convertAction->setEnabled(menus);
+    m_cutSaveAction->setEnabled(menus);
+    m_editHeaderAction->setEnabled(menus);
+    m_exportPictureAction->setEnabled(menus);
 }
 
 void MainWindow::repaintWindow() {

@@ -84,19 +84,19 @@ class MainWindow : public QMainWindow {
     ProcessingControl* processingControl() const { return m_processingControl; }
 
     // Menus
-    QMenu* fileDropDown() const { return m_mnuFile; }
-    QMenu* optionsDropDown() const { return m_mnuOptions; }
-    QMenu* helpDropDown() const { return m_mnuHelpMenu; }
-    QAction* browseAction() const { return m_mnuBrowse; }
-    QAction* convertAction() const { return m_mnuConvert; }
-    QAction* cutSaveAction() const { return m_mnuCutSave; }
-    QAction* editHeaderAction() const { return m_mnuEditHeader; }
-    QAction* exportPictureAction() const { return m_mnuExportPicture; }
-    QAction* exitAction() const { return m_mnuExit; }
-    QAction* helpAction() const { return m_mnuHelp; }
-    QAction* aboutAction() const { return m_mnuAbout; }
-    QAction* keysAndMouseAction() const { return m_mnuKeys; }
-    QAction* showErrorLogAction() const { return m_mnuShowLog; }
+    QMenu* fileDropDown() const { return m_fileDropDown; }
+    QMenu* optionsDropDown() const { return m_optionsDropDown; }
+    QMenu* helpDropDown() const { return m_helpDropDown; }
+    QAction* browseAction() const { return m_browseAction; }
+    QAction* convertAction() const { return m_convertAction; }
+    QAction* cutSaveAction() const { return m_cutSaveAction; }
+    QAction* editHeaderAction() const { return m_editHeaderAction; }
+    QAction* exportPictureAction() const { return m_exportPictureAction; }
+    QAction* exitAction() const { return m_exitAction; }
+    QAction* helpAction() const { return m_helpAction; }
+    QAction* aboutAction() const { return m_aboutAction; }
+    QAction* keysAndMouseAction() const { return m_keysAndMouseAction; }
+    QAction* showErrorLogAction() const { return m_showErrorLogAction; }
     FolderOpening* folderOpening() const { return m_folderOpening; }
     HelpWindows* helpWindows() const { return m_helpWindows; }
     /// The status bar: what was done last, and what lies under the pointer.
@@ -212,20 +212,20 @@ class MainWindow : public QMainWindow {
     HelpWindows* m_helpWindows = nullptr;
     StatusLine* m_statusLine = nullptr;
 
-    QMenu* m_mnuFile = nullptr;
-    QMenu* m_mnuOptions = nullptr;
-    QMenu* m_mnuHelpMenu = nullptr;
-    QAction* m_mnuBrowse = nullptr;
-    QAction* m_mnuBrowseSeparator = nullptr;
-    QAction* m_mnuConvert = nullptr;
-    QAction* m_mnuCutSave = nullptr;
-    QAction* m_mnuEditHeader = nullptr;
-    QAction* m_mnuExportPicture = nullptr;
-    QAction* m_mnuExit = nullptr;
-    QAction* m_mnuHelp = nullptr;
-    QAction* m_mnuAbout = nullptr;
-    QAction* m_mnuKeys = nullptr;
-    QAction* m_mnuShowLog = nullptr;
+    QMenu* m_fileDropDown = nullptr;
+    QMenu* m_optionsDropDown = nullptr;
+    QMenu* m_helpDropDown = nullptr;
+    QAction* m_browseAction = nullptr;
+    QAction* m_browseSeparator = nullptr;
+    QAction* m_convertAction = nullptr;
+    QAction* m_cutSaveAction = nullptr;
+    QAction* m_editHeaderAction = nullptr;
+    QAction* m_exportPictureAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QAction* m_helpAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QAction* m_keysAndMouseAction = nullptr;
+    QAction* m_showErrorLogAction = nullptr;
 };
 
 }  // namespace kalvo

@@ -116,7 +116,7 @@ struct AxisCase {
     float timeAxisEnd;
 };
 
-TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
+TEST(PlaceOnTimeAxis, PutsEveryTraceOnOneAxis) {
     const AxisCase cases[] = {
         {"two traces in different minutes",
          {{100, 12, 5, 37, 0, 0.01f, 60000}, {100, 12, 6, 10, 0, 0.01f, 59000}},
@@ -188,7 +188,7 @@ TEST(AdjustBeginningTimeN, PutsEveryTraceOnOneAxis) {
     }
 }
 
-TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
+TEST(PlaceOnTimeAxis, ATraceWithoutAValidStartIsLeftOffTheAxis) {
     const struct {
         const char* name;
         bool missing;
@@ -219,7 +219,7 @@ TEST(AdjustBeginningTimeN, ATraceWithoutAValidStartIsLeftOffTheAxis) {
     }
 }
 
-TEST(AdjustBeginningTimeN, WithoutAnyValidTraceWhatWasThereStays) {
+TEST(PlaceOnTimeAxis, WithoutAnyValidTraceWhatWasThereStays) {
     TempDir dir;
     LogCapture log;
     Session s;
@@ -251,7 +251,7 @@ struct LoadedFolder {
     void change() { changeFolder(session, view, dir.path().string()); }
 };
 
-TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
+TEST(LoadTraces, StatusTextsAndTheTraceTable) {
     LoadedFolder f;
     LogCapture log;
     TinySac a;
@@ -313,7 +313,7 @@ TEST(ReadIntoMEM, StatusTextsAndTheTraceTable) {
 
 // One real recording in four pieces from another program, across the turn of the year: the
 // axis starts at the first piece's minute and the others follow in whole seconds.
-TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
+TEST(LoadTraces, RealRecordingAcrossTheYearEnd) {
     LoadedFolder f;
     LogCapture log;
     const std::vector<std::string> names = {
@@ -342,7 +342,7 @@ TEST(ReadIntoMEM, RealRecordingAcrossTheYearEnd) {
 
 // A real file with iztype 9 and b = 9.46 (its reference time 10:38:14, its first arrival a at
 // 10.47 s): browsing changes no byte of it, and it is placed and picked where it was recorded.
-TEST(ReadIntoMEM, ARealFileWithBeginTimeKeepsItsTimes) {
+TEST(LoadTraces, ARealFileWithBeginTimeKeepsItsTimes) {
     LoadedFolder f;
     LogCapture log;
     ASSERT_TRUE(testing::copyFixtures(testing::sacDataDir(), {"seism.sac"}, f.dir.path()));
@@ -358,7 +358,7 @@ TEST(ReadIntoMEM, ARealFileWithBeginTimeKeepsItsTimes) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(ReadIntoMEM, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
+TEST(LoadTraces, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
     for (const bool firstFails : {false, true}) {
         SCOPED_TRACE(firstFails ? "first file fails" : "middle file fails");
         LoadedFolder f;
@@ -394,7 +394,7 @@ TEST(ReadIntoMEM, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
     }
 }
 
-TEST(ReadIntoMEM, LoadingTheSameFolderTwiceGivesTheSameTable) {
+TEST(LoadTraces, LoadingTheSameFolderTwiceGivesTheSameTable) {
     LoadedFolder f;
     TinySac().length(20).write(f.dir.file("a.sac"));
     TinySac().station("B", "Z").start(12, 7, 0).length(9).write(f.dir.file("b.sac"));
@@ -413,7 +413,7 @@ TEST(ReadIntoMEM, LoadingTheSameFolderTwiceGivesTheSameTable) {
     EXPECT_EQ(second.FileRows.size(), 2u);
 }
 
-TEST(ReadIntoMEM, VisibleRowsFromTheTypedCount) {
+TEST(LoadTraces, VisibleRowsFromTheTypedCount) {
     LoadedFolder f;
     for (int i = 0; i < 5; ++i)
         TinySac().write(f.dir.file("f" + std::to_string(i)));
@@ -449,7 +449,7 @@ class FailingDrawView : public RecordingView {
     }
 };
 
-TEST(ReadIntoMEM, AFailureEndsTheLoadWithOneLine) {
+TEST(LoadTraces, AFailureEndsTheLoadWithOneLine) {
     TempDir dir;
     LogCapture log;
     for (int i = 0; i < 4; ++i)
@@ -468,7 +468,7 @@ TEST(ReadIntoMEM, AFailureEndsTheLoadWithOneLine) {
     EXPECT_TRUE(s.ToolsEnabled) << "the scan itself succeeded";
 }
 
-TEST(UnloadPlots, RemovesRunTimeRowsAndHidesRowZero) {
+TEST(RemoveRows, RemovesRunTimeRowsAndHidesRowZero) {
     LoadedFolder f;
     for (int i = 0; i < 5; ++i)
         TinySac().write(f.dir.file("f" + std::to_string(i)));

@@ -60,7 +60,7 @@ TEST(PlausibleSacTime, Bounds) {
     }
 }
 
-TEST(TestSacOrNot, ClassifiesWithoutChangingTheFile) {
+TEST(ClassifySacFile, ClassifiesWithoutChangingTheFile) {
     LogCapture log;
     TempDir dir;
     const SacBytes sac;
@@ -104,7 +104,7 @@ TEST(TestSacOrNot, ClassifiesWithoutChangingTheFile) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(TestSacOrNot, FailuresAreLoggedAndGiveNotSac) {
+TEST(ClassifySacFile, FailuresAreLoggedAndGiveNotSac) {
     LogCapture log;
     TempDir dir;
     // The unprivileged child goes first, so that it creates the log file it writes to.
@@ -125,7 +125,7 @@ TEST(TestSacOrNot, FailuresAreLoggedAndGiveNotSac) {
     EXPECT_NE(messages[2].find("Is a directory"), std::string::npos) << messages[2];
 }
 
-TEST(TestSacOrNot, NeverTouchesTheScratchName) {
+TEST(ClassifySacFile, NeverTouchesTheScratchName) {
     LogCapture log;
     TempDir work;
     TempDir data;

@@ -59,7 +59,7 @@ std::vector<float> valuesOf(const SampleArray& a) {
     return {a.values().begin(), a.values().end()};
 }
 
-TEST(ReadFullSACFile, ReadsHeaderAndSamples) {
+TEST(ReadWholeSacFile, ReadsHeaderAndSamples) {
     TempDir dir;
     const std::string path = dir.file("a.sac");
     SacBytes file({1.0f, -2.5f, 3.0f, kGapValue});
@@ -76,7 +76,7 @@ TEST(ReadFullSACFile, ReadsHeaderAndSamples) {
     EXPECT_EQ(readAll(path), file.bytes());
 }
 
-TEST(ReadFullSACFile, GapFillingUsesTheHeaderMean) {
+TEST(ReadWholeSacFile, GapFillingUsesTheHeaderMean) {
     TempDir dir;
     const std::string path = dir.file("gaps.sac");
     writeAll(path, SacBytes({1.0f, kGapValue, 2.0f, -12345.5f}).real(225, 3.5f).bytes());
@@ -101,7 +101,7 @@ struct SeenParts {
 /// The observer sees every sample once, in order, in parts that follow each other in the
 /// array, after the gaps of each part were filled (a run of gaps here straddles the first
 /// part boundary).
-TEST(ReadFullSACFile, ObserverSeesEveryPartAfterGapFilling) {
+TEST(ReadWholeSacFile, ObserverSeesEveryPartAfterGapFilling) {
     TempDir dir;
     const std::string path = dir.file("long.sac");
     std::vector<float> values(2 * 65536 + 1000);
@@ -143,7 +143,7 @@ TEST(ReadFullSACFile, ObserverSeesEveryPartAfterGapFilling) {
 
 /// A read that fails before the samples gives the observer nothing; one that fails in the
 /// middle (here the observer itself) leaves it what it was given and no samples.
-TEST(ReadFullSACFile, ObserverOnFailures) {
+TEST(ReadWholeSacFile, ObserverOnFailures) {
     TempDir dir;
     const std::string shortFile = dir.file("short.sac");
     writeAll(shortFile, SacBytes({1, 2, 3}).integer(317, 10).bytes());
@@ -180,7 +180,7 @@ TEST(ReadFullSACFile, ObserverOnFailures) {
     EXPECT_EQ(messages[0], "ReadFullSACFile observer gave up");
 }
 
-TEST(ReadFullSACFile, SpectralFilesDoubleNptsInMemoryOnly) {
+TEST(ReadWholeSacFile, SpectralFilesDoubleNptsInMemoryOnly) {
     TempDir dir;
     const std::string path = dir.file("spectrum.sac");
     std::vector<float> values(200);
@@ -196,7 +196,7 @@ TEST(ReadFullSACFile, SpectralFilesDoubleNptsInMemoryOnly) {
     EXPECT_EQ(readAll(path), file.bytes());
 }
 
-TEST(ReadFullSACFile, CorrectionsAreWrittenOnlyWhenTheyChangeBytes) {
+TEST(ReadWholeSacFile, CorrectionsAreWrittenOnlyWhenTheyChangeBytes) {
     struct Case {
         const char* name;
         int32_t nvhdr;
@@ -237,7 +237,7 @@ TEST(ReadFullSACFile, CorrectionsAreWrittenOnlyWhenTheyChangeBytes) {
     }
 }
 
-TEST(ReadFullSACFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
+TEST(ReadWholeSacFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
     LogCapture log;
     TempDir dir;
     const std::string needsFix = dir.file("old.sac");
@@ -275,7 +275,7 @@ TEST(ReadFullSACFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
     }
 }
 
-TEST(ReadFullSACFile, MalformedFilesAreLoggedFailuresWithNothingAllocated) {
+TEST(ReadWholeSacFile, MalformedFilesAreLoggedFailuresWithNothingAllocated) {
     std::string text = "This is a plain text file, not a recording.\r\n";
     while (text.size() < 2000)
         text += text;
@@ -326,7 +326,7 @@ TEST(ReadFullSACFile, MalformedFilesAreLoggedFailuresWithNothingAllocated) {
     }
 }
 
-TEST(ReadFullSACFile, MissingFilesAndFolders) {
+TEST(ReadWholeSacFile, MissingFilesAndFolders) {
     TempDir dir;
     for (const std::string& path : {dir.file("missing.sac"), dir.path().string()}) {
         SCOPED_TRACE(path);
@@ -339,7 +339,7 @@ TEST(ReadFullSACFile, MissingFilesAndFolders) {
     EXPECT_FALSE(entryExists(dir.file("missing.sac")));
 }
 
-TEST(ReadFullSACFile, APathEndingInASlashIsNotAFile) {
+TEST(ReadWholeSacFile, APathEndingInASlashIsNotAFile) {
     LogCapture log;
     TempDir dir;
     for (const std::string& path : {dir.path().string() + "/", dir.path().string() + "/  "}) {
@@ -355,7 +355,7 @@ TEST(ReadFullSACFile, APathEndingInASlashIsNotAFile) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(ReadFullSACFile, AFileThatVanishesAfterDetection) {
+TEST(ReadWholeSacFile, AFileThatVanishesAfterDetection) {
     TempDir dir;
     const std::string path = dir.file("v.sac");
     writeAll(path, SacBytes().integer(305, 5).bytes());
@@ -366,7 +366,7 @@ TEST(ReadFullSACFile, AFileThatVanishesAfterDetection) {
     EXPECT_FALSE(entryExists(path));
 }
 
-TEST(readStationAndComponent, CleansAndMapsEachNameOnItsOwn) {
+TEST(ReadStationAndComponent, CleansAndMapsEachNameOnItsOwn) {
     using namespace std::string_literals;
     struct Case {
         std::string kstnm;
@@ -424,7 +424,7 @@ TEST(readStationAndComponent, CleansAndMapsEachNameOnItsOwn) {
     }
 }
 
-TEST(readStationAndComponent, ReadOnlyFilesAreStillRead) {
+TEST(ReadStationAndComponent, ReadOnlyFilesAreStillRead) {
     TempDir dir;
     const std::string dirty = dir.file("dirty.sac");
     const std::string clean = dir.file("clean.sac");
@@ -447,7 +447,7 @@ TEST(readStationAndComponent, ReadOnlyFilesAreStillRead) {
     EXPECT_EQ(readAll(dirty), dirtyFile.bytes());
 }
 
-TEST(readStationAndComponent, UnreadableFilesThrow) {
+TEST(ReadStationAndComponent, UnreadableFilesThrow) {
     TempDir dir;
     EXPECT_THROW(readStationAndComponent(dir.file("missing.sac")), FileError);
     EXPECT_FALSE(entryExists(dir.file("missing.sac")));

@@ -22,7 +22,7 @@ struct ToDayCase {
     int32_t day, month, normalisedYear;
 };
 
-TEST(JulienTest, DayOfYearToMonthAndDay) {
+TEST(ConvertJulianDay, DayOfYearToMonthAndDay) {
     const ToDayCase cases[] = {
         {2004, 60, 29, 2, 2004},
         {2003, 60, 1, 3, 2003},
@@ -58,7 +58,7 @@ struct ToJdayCase {
     int32_t jday;
 };
 
-TEST(JulienTest, MonthAndDayToDayOfYear) {
+TEST(ConvertJulianDay, MonthAndDayToDayOfYear) {
     const ToJdayCase cases[] = {
         {31, 12, 2004, 1, 366}, {31, 12, 2003, 1, 365}, {1, 3, 2004, 1, 61},
         {1, 3, 2003, 5, 60},    {17, 1, 2003, 1, 17},   {17, 0, 2003, 1, 17},
@@ -77,7 +77,7 @@ TEST(JulienTest, MonthAndDayToDayOfYear) {
     }
 }
 
-TEST(JulienTest, YearIsAlwaysNormalisedAndWrittenBack) {
+TEST(ConvertJulianDay, YearIsAlwaysNormalisedAndWrittenBack) {
     const std::pair<int32_t, int32_t> cases[] = {
         {0, 2000},    {4, 2004},    {69, 2069},   {70, 1970},   {99, 1999},
         {1900, 2000}, {1969, 2069}, {1970, 1970}, {2024, 2024}, {-50, 1950}};
@@ -92,7 +92,7 @@ TEST(JulienTest, YearIsAlwaysNormalisedAndWrittenBack) {
     }
 }
 
-TEST(JulienTest, MonthPastThirteenKeepsThePartialSum) {
+TEST(ConvertJulianDay, MonthPastThirteenKeepsThePartialSum) {
     for (int32_t month : {14, 20, std::numeric_limits<int32_t>::max()}) {
         SCOPED_TRACE(month);
         int32_t day = 5, m = month, year = 2003, jday = -1;
@@ -105,7 +105,7 @@ TEST(JulienTest, MonthPastThirteenKeepsThePartialSum) {
     }
 }
 
-TEST(JulienTest, DayOfYearBeyondSixteenBitsWritesNoDayOrMonth) {
+TEST(ConvertJulianDay, DayOfYearBeyondSixteenBitsWritesNoDayOrMonth) {
     for (int32_t jday : {32768, -32769, 100000, std::numeric_limits<int32_t>::min()}) {
         SCOPED_TRACE(jday);
         int32_t day = 7, month = 8, year = 99, j = jday;
@@ -119,7 +119,7 @@ TEST(JulienTest, DayOfYearBeyondSixteenBitsWritesNoDayOrMonth) {
     }
 }
 
-TEST(JulienTest, AbsurdDayOverflowsTheSum) {
+TEST(ConvertJulianDay, AbsurdDayOverflowsTheSum) {
     int32_t day = std::numeric_limits<int32_t>::max(), month = 3, year = 2003, jday = 0;
     LogCapture log;
     convertJulianDay(day, month, year, jday, 1, testing::errorLog());

@@ -19,7 +19,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 /// The pyramid's whole-array extremes come from its one pass over the samples; they must be
 /// the very values (bit for bit, signed zeros and NaN starts included) that maxOfSamples and
 /// minOfSamples give.
-TEST(MinMaxPyramidExtremes, EqualMaxOfArrayAndMinOfArrayBitForBit) {
+TEST(MinMaxPyramidExtremes, EqualMaxValueAndMinValueBitForBit) {
     std::mt19937 rng(11);
     std::normal_distribution<float> noise(0.0f, 50.0f);
     std::vector<std::vector<float>> cases = {

@@ -77,7 +77,7 @@ TEST(MinMaxPyramid, DescribesOnlyTheUnchangedBuffer) {
     EXPECT_EQ(pyramid.range(1, 1000).max, 2.0f);
 }
 
-TEST(MinMaxPyramid, KeepsMinOfArrayAndMaxOfArrayOfTheWholeArray) {
+TEST(MinMaxPyramid, KeepsTheMinimumAndMaximumOfTheWholeArray) {
     // maxOfSamples starts from the first sample, minOfSamples from the last: a NaN there stays.
     for (const std::vector<float>& v : {std::vector<float>{3, 7, 5}, std::vector<float>{kNaN, 7, 5},
                                         std::vector<float>{3, 7, kNaN}}) {

@@ -77,7 +77,7 @@ TEST(MaxMinTest, AReversedRangeTouchesOnlyTheElementItStartsFrom) {
     EXPECT_EQ(log.messages().size(), 2u);
 }
 
-TEST(MeanValueAndVariansTest, FourSamples) {
+TEST(MeanAndVariance, FourSamples) {
     const SampleArray samples = makeSamples({1, 2, 3, 4});
     float mean = -1, variance = -1;
     LogCapture log;
@@ -87,7 +87,7 @@ TEST(MeanValueAndVariansTest, FourSamples) {
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST(MeanValueAndVariansTest, CountPrefixOfTheArray) {
+TEST(MeanAndVariance, CountPrefixOfTheArray) {
     const SampleArray samples = makeSamples({2, 4, 100});
     float mean = 0, variance = 0;
     meanAndVariance(samples, 2, mean, variance, testing::errorLog());
@@ -95,7 +95,7 @@ TEST(MeanValueAndVariansTest, CountPrefixOfTheArray) {
     EXPECT_EQ(variance, 2.0f);
 }
 
-TEST(MeanValueAndVariansTest, NoSamplesLeavesMeanNotANumber) {
+TEST(MeanAndVariance, NoSamplesLeavesMeanNotANumber) {
     const SampleArray samples = makeSamples({1, 2});
     float mean = 0, variance = 42;
     LogCapture log;
@@ -106,7 +106,7 @@ TEST(MeanValueAndVariansTest, NoSamplesLeavesMeanNotANumber) {
     EXPECT_TRUE(startsWith(log.messages()[0], "MeanValueAndVarians "));
 }
 
-TEST(MeanValueAndVariansTest, OneSampleHasMeanButNoVariance) {
+TEST(MeanAndVariance, OneSampleHasMeanButNoVariance) {
     const SampleArray samples = makeSamples({6.5f});
     float mean = 0, variance = 0;
     LogCapture log;
@@ -117,7 +117,7 @@ TEST(MeanValueAndVariansTest, OneSampleHasMeanButNoVariance) {
     EXPECT_TRUE(startsWith(log.messages()[0], "MeanValueAndVarians "));
 }
 
-TEST(MeanValueAndVariansTest, CountBeyondTheArrayStopsWithThePartialSum) {
+TEST(MeanAndVariance, CountBeyondTheArrayStopsWithThePartialSum) {
     const SampleArray samples = makeSamples({1, 2, 3});
     float mean = 0, variance = 42;
     LogCapture log;
@@ -128,7 +128,7 @@ TEST(MeanValueAndVariansTest, CountBeyondTheArrayStopsWithThePartialSum) {
     EXPECT_TRUE(startsWith(log.messages()[0], "MeanValueAndVarians "));
 }
 
-TEST(MeanValueAndVariansTest, OverflowKeepsTheLastFiniteSum) {
+TEST(MeanAndVariance, OverflowKeepsTheLastFiniteSum) {
     const float big = std::numeric_limits<float>::max();
     const SampleArray samples = makeSamples({1, big, big, 5});
     float mean = 0, variance = 42;
@@ -140,7 +140,7 @@ TEST(MeanValueAndVariansTest, OverflowKeepsTheLastFiniteSum) {
     EXPECT_TRUE(startsWith(log.messages()[0], "MeanValueAndVarians "));
 }
 
-TEST(MeanValueAndVariansTest, OverflowInTheSquaresIsLogged) {
+TEST(MeanAndVariance, OverflowInTheSquaresIsLogged) {
     // The mean is finite, the squared deviations are not.
     const SampleArray samples = makeSamples({3e19f, -3e19f});
     float mean = 1, variance = 1;

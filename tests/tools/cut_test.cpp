@@ -155,7 +155,7 @@ TEST(ReadDisplayTime, ReadsTheLabelPatternOnly) {
     }
 }
 
-TEST(SaveCorpedData, WithoutARangeOnlyReportsNoSelection) {
+TEST(CutRange, WithoutARangeOnlyReportsNoSelection) {
     LogCapture log;
     CutFolder folder;
     folder.add("abcd.bhz", traceHeader(1000), rampSamples(1000));
@@ -172,7 +172,7 @@ TEST(SaveCorpedData, WithoutARangeOnlyReportsNoSelection) {
 
 // The start time and name of a cut are those of its first sample, the one nearest to the range
 // start typed (seconds after a referenceTime of 2006-03-03 12:05:00), 16 samples a second.
-TEST(SaveCorpedData, StartTimeAndNameAreThoseOfTheFirstSample) {
+TEST(CutRange, StartTimeAndNameAreThoseOfTheFirstSample) {
     struct Case {
         const char* start;
         int nzmin, nzsec, nzmsec;
@@ -215,7 +215,7 @@ TEST(SaveCorpedData, StartTimeAndNameAreThoseOfTheFirstSample) {
 // Which samples a range copies: from the one nearest to the range's start to the one nearest
 // to its end, by their recorded times (reference time + b + s x delta), sample 0 included,
 // never beyond the last sample; a range edge half way between two samples takes the inner one.
-TEST(SaveCorpedData, SampleIndicesOfTheRange) {
+TEST(CutRange, SampleIndicesOfTheRange) {
     struct Case {
         const char* what;
         int startSec, nzmsec;
@@ -261,7 +261,7 @@ TEST(SaveCorpedData, SampleIndicesOfTheRange) {
     }
 }
 
-TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
+TEST(CutRange, HeaderFieldsOfTheCutFile) {
     LogCapture log;
     CutFolder folder;
     SacHeader source = traceHeader(1000);
@@ -307,7 +307,7 @@ TEST(SaveCorpedData, HeaderFieldsOfTheCutFile) {
     EXPECT_EQ(other->samples, out.samples);
 }
 
-TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
+TEST(CutRange, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
     LogCapture log;
     CutFolder folder;
     folder.add("a.bhz", traceHeader(1000), rampSamples(1000));
@@ -329,7 +329,7 @@ TEST(SaveCorpedData, ApplyToAllTakesTheCheckedTracesIntoOneFolder) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(SaveCorpedData, EachRunTakesTheFirstFreeFolderName) {
+TEST(CutRange, EachRunTakesTheFirstFreeFolderName) {
     LogCapture log;
     CutFolder folder;
     folder.add("a.bhz", traceHeader(1000), rampSamples(1000));
@@ -345,7 +345,7 @@ TEST(SaveCorpedData, EachRunTakesTheFirstFreeFolderName) {
     EXPECT_TRUE(fs::is_empty(folder.path("cut02")));
 }
 
-TEST(SaveCorpedData, WhenEveryFolderNameIsTakenTheFilesGoIntoTheFolderItself) {
+TEST(CutRange, WhenEveryFolderNameIsTakenTheFilesGoIntoTheFolderItself) {
     LogCapture log;
     CutFolder folder;
     folder.add("abcd.bhz", traceHeader(1000), rampSamples(1000));
@@ -360,7 +360,7 @@ TEST(SaveCorpedData, WhenEveryFolderNameIsTakenTheFilesGoIntoTheFolderItself) {
     EXPECT_FALSE(fs::exists(folder.path("cut500")));
 }
 
-TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade) {
+TEST(CutRange, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade) {
     LogCapture log;
     CutFolder folder;
     // The first trace ends at 10 s; the second starts at 30 s.
@@ -392,7 +392,7 @@ TEST(SaveCorpedData, ATraceWithoutSamplesInTheRangeIsSkippedBeforeAnyFileIsMade)
     EXPECT_EQ(readAll(late), before);
 }
 
-TEST(SaveCorpedData, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
+TEST(CutRange, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
     LogCapture log;
     CutFolder folder;
     folder.add("a.sac", traceHeader(1000), rampSamples(1000));
@@ -421,7 +421,7 @@ TEST(SaveCorpedData, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
 }
 
 // Long cuts take their statistics on a second thread while the blocks are copied.
-TEST(SaveCorpedData, ALongCutHasTheStatisticsOfTheRoutines) {
+TEST(CutRange, ALongCutHasTheStatisticsOfTheRoutines) {
     LogCapture log;
     CutFolder folder;
     std::vector<float> samples(600'000);
@@ -447,7 +447,7 @@ TEST(SaveCorpedData, ALongCutHasTheStatisticsOfTheRoutines) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(SaveCorpedData, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
+TEST(CutRange, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
     LogCapture log;
     CutFolder folder;
     folder.add("a.sac", traceHeader(1000), rampSamples(1000));
@@ -462,7 +462,7 @@ TEST(SaveCorpedData, ASingleSampleCutHasEndZeroAndLogsTheVariance) {
     EXPECT_TRUE(startsWith(log.messages()[0], "MeanValueAndVarians "));
 }
 
-TEST(SaveCorpedData, OverwriteEndsTheFileAtItsLastValue) {
+TEST(CutRange, OverwriteEndsTheFileAtItsLastValue) {
     LogCapture log;
     CutFolder folder;
     const std::vector<float> samples = rampSamples(1000);
@@ -489,7 +489,7 @@ TEST(SaveCorpedData, OverwriteEndsTheFileAtItsLastValue) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(SaveCorpedData, OverwriteTakesTheHeaderOnDiskAndNeverCutsTwice) {
+TEST(CutRange, OverwriteTakesTheHeaderOnDiskAndNeverCutsTwice) {
     LogCapture log;
     CutFolder folder;
     const std::string path = folder.add("own.sac", traceHeader(1000), rampSamples(1000));
@@ -518,7 +518,7 @@ TEST(SaveCorpedData, OverwriteTakesTheHeaderOnDiskAndNeverCutsTwice) {
     EXPECT_EQ(log.messages().size(), 1u);
 }
 
-TEST(SaveCorpedData, ARangeEndFarBeyondTheDataIsTheEndOfTheData) {
+TEST(CutRange, ARangeEndFarBeyondTheDataIsTheEndOfTheData) {
     LogCapture log;
     CutFolder folder;
     folder.add("a.sac", traceHeader(1000), rampSamples(1000));
@@ -530,7 +530,7 @@ TEST(SaveCorpedData, ARangeEndFarBeyondTheDataIsTheEndOfTheData) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(SaveCorpedData, OnlyEvenlySampledTimeSeriesAreCut) {
+TEST(CutRange, OnlyEvenlySampledTimeSeriesAreCut) {
     LogCapture log;
     CutFolder folder;
     SacHeader spectral = traceHeader(500);
@@ -548,7 +548,7 @@ TEST(SaveCorpedData, OnlyEvenlySampledTimeSeriesAreCut) {
     EXPECT_EQ(log.messages().size(), 2u);
 }
 
-TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
+TEST(CutRange, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
     LogCapture log;
     CutFolder folder;
     const std::string path = folder.add("own.sac", traceHeader(1000), rampSamples(1000));
@@ -581,7 +581,7 @@ TEST(SaveCorpedData, AFailureAfterTheTemporaryFileIsWrittenLeavesTheOriginal) {
     EXPECT_FALSE(entryExists(folder.path("cut01")));
 }
 
-TEST(SaveCorpedData, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritten) {
+TEST(CutRange, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritten) {
     LogCapture log;
     CutFolder folder;
     const std::vector<float> samples = rampSamples(1000);
@@ -603,7 +603,7 @@ TEST(SaveCorpedData, ASourceLeftBigEndianGivesALittleEndianCutAndIsNotOverwritte
     EXPECT_EQ(readAll(path), before);
 }
 
-TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
+TEST(CutRange, OverwriteRefusesFilesTheUserProtects) {
     LogCapture log;
     CutFolder folder;
     const std::string locked = folder.add("locked.sac", traceHeader(1000), rampSamples(1000));
@@ -633,7 +633,7 @@ TEST(SaveCorpedData, OverwriteRefusesFilesTheUserProtects) {
 
 // A cut of the real recording in four pieces across the turn of the year, against an oracle
 // that trims as seismology libraries do (ObsPy's Trace.trim with nearest_sample).
-TEST(SaveCorpedDataRealRecording, ACutAcrossFourPiecesHoldsTheSamplesAtTheirTimes) {
+TEST(CutRangeRealRecording, ACutAcrossFourPiecesHoldsTheSamplesAtTheirTimes) {
     LogCapture log;
     CutFolder folder;
     std::vector<std::string> names;

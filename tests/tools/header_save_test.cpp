@@ -111,7 +111,7 @@ std::size_t cell(std::string_view name) {
     return static_cast<std::size_t>(sacFieldIndex(name));
 }
 
-TEST(SaveSACHeader, EditedCellsAreReadFromTheirWholeText) {
+TEST(SaveHeader, EditedCellsAreReadFromTheirWholeText) {
     LogCapture log;
     HeaderFile file;
     const std::vector<unsigned char> before = readAll(file.path);
@@ -151,7 +151,7 @@ TEST(SaveSACHeader, EditedCellsAreReadFromTheirWholeText) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(SaveSACHeader, OneCellThatIsNoValueWritesNothingAndIsNamed) {
+TEST(SaveHeader, OneCellThatIsNoValueWritesNothingAndIsNamed) {
     LogCapture log;
     HeaderFile file;
     const std::vector<unsigned char> before = readAll(file.path);
@@ -171,7 +171,7 @@ TEST(SaveSACHeader, OneCellThatIsNoValueWritesNothingAndIsNamed) {
                                      "'3e9' is outside the 32-bit integer range");
 }
 
-TEST(SaveSACHeader, AValueThatWouldMakeTheFileUnreadableIsRefused) {
+TEST(SaveHeader, AValueThatWouldMakeTheFileUnreadableIsRefused) {
     struct Case {
         const char* field;
         const char* text;
@@ -206,7 +206,7 @@ TEST(SaveSACHeader, AValueThatWouldMakeTheFileUnreadableIsRefused) {
     }
 }
 
-TEST(SaveSACHeader, OnlyTheEditedCellsAreWrittenWhateverTheyShow) {
+TEST(SaveHeader, OnlyTheEditedCellsAreWrittenWhateverTheyShow) {
     LogCapture log;
     SacHeader h = testing::timeSeriesHeader();
     h.kuser0.assign("        ");  // blank in the file: the grid shows it blank
@@ -225,7 +225,7 @@ TEST(SaveSACHeader, OnlyTheEditedCellsAreWrittenWhateverTheyShow) {
     EXPECT_EQ(file.read(), expected) << "the blank kuser0 nobody edited stays blank";
 }
 
-TEST(SaveSACHeader, WithoutEditsTheFileStaysByteForByte) {
+TEST(SaveHeader, WithoutEditsTheFileStaysByteForByte) {
     LogCapture log;
     SacHeader h = testing::timeSeriesHeader();
     // Reals whose 7 shown digits give another 32-bit value.
@@ -258,7 +258,7 @@ TEST(SaveSACHeader, WithoutEditsTheFileStaysByteForByte) {
     EXPECT_EQ(file.read().e, 1.25f);
 }
 
-TEST(SaveSACHeader, TheSpectralCountCellKeepsTheFilesCount) {
+TEST(SaveHeader, TheSpectralCountCellKeepsTheFilesCount) {
     LogCapture log;
     SacHeader h = testing::timeSeriesHeader();
     h.iftype = 2;
@@ -274,7 +274,7 @@ TEST(SaveSACHeader, TheSpectralCountCellKeepsTheFilesCount) {
     }
 }
 
-TEST(SaveSACHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
+TEST(SaveHeader, AFileThatMayNotBeRewrittenKeepsEveryByte) {
     LogCapture log;
     HeaderFile file;
     const std::string link = file.dir.file("link.sac");

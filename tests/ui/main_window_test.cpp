@@ -35,7 +35,7 @@ QString plain(QString text) {
     return text.remove('&');
 }
 
-// Which pages are shown, Framer(1) .. Framer(4).
+// Which tab pages are shown, 1 (Browse) .. 4 (Utils).
 std::vector<bool> pagesShown(const MainWindow& w) {
     std::vector<bool> shown;
     for (int i = 1; i <= 4; ++i)

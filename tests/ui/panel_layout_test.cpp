@@ -52,14 +52,15 @@ TEST(PanelLayout, FollowsTheTabStripAndTheMenuPanel) {
 
 TEST(PanelLayout, NegativeSizesAreSkippedOneByOne) {
     PanelGeometry g = typical();
-    g.tabsPageHeight = 20;  // less than 400 twips: Framer(1), (3), (4) keep their heights
+    g.tabsPageHeight =
+        20;  // less than 400 twips: the Browse, Header and Utils pages keep their heights
     g.tabPages[0].height = 10;
     g.tabPages[1].height = 70;
     g.tabPages[2].height = 60;
     g.toolPanelWidth = 1;  // 1 - 2 < 0: the tool strip keeps its width, the rest follow it
     layoutPanels(g, kDpi);
     EXPECT_EQ(g.tabPages[0], (Box{0, 0, 480, 10}));
-    // DirList would be 10 - 24 - 13 - 40 < 0: it keeps 300, but its width still follows.
+    // The folder list would be 10 - 24 - 13 - 40 < 0: it keeps 300, but its width still follows.
     EXPECT_EQ(g.folderList, (Box{0, 56, 480, 300}));
     // A position may be negative.
     EXPECT_EQ(g.removeGapsBox.top, 10 - 20 - 1);
