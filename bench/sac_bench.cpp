@@ -28,11 +28,6 @@ namespace {
 using namespace kalvo::bench;
 namespace fs = std::filesystem;
 
-class SilentNotifier : public kalvo::UserNotifier {
-  public:
-    void information(const std::string&) override {}
-};
-
 /// The files every benchmark works on, written once per process into a private folder.
 class Fixture {
   public:
@@ -87,12 +82,11 @@ void readInto(const std::string& path, std::byte* buffer, size_t size) {
 void BM_read_day_trace(benchmark::State& state) {
     kalvo::ErrorLogReport errors;
     const std::string& path = Fixture::get().dayFile();
-    SilentNotifier notifier;
     kalvo::SacHeader header;
     kalvo::SampleArray samples;
     warmPageCache(path);
     for (auto _ : state) {
-        kalvo::readWholeSacFile(path, header, samples, false, notifier, errors);
+        (void)kalvo::readWholeSacFile(path, header, samples, false, errors);
         benchmark::DoNotOptimize(samples.values().data());
         if (samples.size() != 8'640'000)
             state.SkipWithError("the day trace was not read");

@@ -11,24 +11,14 @@
 #include "sac/sac_reader.h"
 #include "sac/sample_array.h"
 
-namespace {
-
-class SilentNotifier : public kalvo::UserNotifier {
-  public:
-    void information(const std::string&) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kalvo::ErrorLogReport errors;
     kalvo::fuzz::FuzzFolder& folder = kalvo::fuzz::folder();
-    SilentNotifier notifier;
     for (bool removeGaps : {true, false}) {
         const std::string path = folder.writeInput("input.sac", data, size);
         kalvo::SacHeader header;
         kalvo::SampleArray samples;
-        kalvo::readWholeSacFile(path, header, samples, removeGaps, notifier, errors);
+        (void)kalvo::readWholeSacFile(path, header, samples, removeGaps, errors);
         // Never more values than the file holds behind its header.
         const int64_t stored = size > 632 ? static_cast<int64_t>(size - 632) / 4 : 0;
         if (samples.size() > stored)

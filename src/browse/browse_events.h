@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/error_report.h"
-#include "sac/sac_reader.h"
 #include "trace/trace_drawing.h"
 
 namespace kalvo {
@@ -55,6 +55,14 @@ struct SelectionChange {
     std::optional<VerticalScale> startScale = std::nullopt;
 };
 
+/// A message box with one OK button: how the window tells the user what a reader or a tool
+/// found (a path that is not a file, a cut with no range selected).
+class UserNotifier {
+  public:
+    virtual ~UserNotifier() = default;
+    virtual void information(const std::string& text) = 0;
+};
+
 /// What the browse procedures (folder change, scan, load, zoom, reset, range selection,
 /// processing view) report as they go. They keep their state in the Session and report what
 /// changed; a window shows it, the command line follows the progress, tests record it. Every
@@ -65,7 +73,7 @@ class BrowseEvents {
 
     /// Where the procedures and the readers they call report their failures, in order.
     virtual ErrorReport& errors() = 0;
-    /// The message box of the readers.
+    /// The message box that shows the readers' messages.
     virtual UserNotifier& notifier() = 0;
 
     /// Busy (true) until the matching busy(false); always paired, also on failure.

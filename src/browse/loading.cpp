@@ -248,8 +248,10 @@ void loadTraces(Session& session, BrowseEvents& events) {
             for (const std::string& line : prepared.lines)
                 events.errors().failed(line);
             // A miniSEED trace has nothing to correct on disk: it keeps its bytes.
-            applySacRead(std::move(prepared.read), trace.path, read, samples, events.notifier(),
-                         events.errors());
+            if (const std::string notice = applySacRead(std::move(prepared.read), trace.path, read,
+                                                        samples, events.errors());
+                !notice.empty())
+                events.notifier().information(notice);
             if (prepared.failure)
                 std::rethrow_exception(prepared.failure);
             // Off the time axis: its header is kept, its row stays blank.

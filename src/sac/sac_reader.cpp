@@ -191,27 +191,25 @@ SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
     return std::move(plan.read);
 }
 
-void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, SampleArray& samples,
-                  UserNotifier& notifier, ErrorReport& errors) {
+std::string applySacRead(SacRead&& read, const std::string& path, SacHeader& header,
+                         SampleArray& samples, ErrorReport& errors) {
     header = SacHeader{};
     samples.clear();
-    if (!read.notice.empty()) {
-        notifier.information(read.notice);
-        return;
-    }
+    if (!read.notice.empty())
+        return std::move(read.notice);
     header = read.header;
     if (!read.failure.empty()) {
         errors.failed(std::string(kLogSacRead) + read.failure);
-        return;
+        return {};
     }
     samples = std::move(read.samples);
     // A file left big-endian on disk (the scan has said why) is never written.
     if (!read.correctVersion || read.bigEndian)
-        return;
+        return {};
     if (std::string refused; !mayRewriteInPlace(path, &refused)) {
         errors.failed(std::string(kLogSacRead) + "header correction not written: \"" + path +
                       "\": " + refused);
-        return;
+        return {};
     }
     try {
         // Decided again on the bytes there now: the read may have been made before an earlier
@@ -224,12 +222,13 @@ void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, Sa
         // The file stays as it is; the trace is still loaded with the corrected values.
         errors.failed(std::string(kLogSacRead) + "header correction not written: " + e.what());
     }
+    return {};
 }
 
-void readWholeSacFile(const std::string& path, SacHeader& header, SampleArray& samples,
-                      bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
-                      const std::function<void(std::span<const float>)>& onSamples) {
-    applySacRead(readSacFile(path, removeGaps, onSamples), path, header, samples, notifier, errors);
+std::string readWholeSacFile(const std::string& path, SacHeader& header, SampleArray& samples,
+                             bool removeGaps, ErrorReport& errors,
+                             const std::function<void(std::span<const float>)>& onSamples) {
+    return applySacRead(readSacFile(path, removeGaps, onSamples), path, header, samples, errors);
 }
 
 std::pair<SacText8, SacText8> cleanedStationComponent(const SacText8& kstnm,

@@ -15,13 +15,6 @@
 
 namespace kalvo {
 
-/// What the readers need of the window: a message box with one OK button.
-class UserNotifier {
-  public:
-    virtual ~UserNotifier() = default;
-    virtual void information(const std::string& text) = 0;
-};
-
 /// Reads a SAC file's header and samples into `header` and `samples`.
 ///
 /// Both buffers are emptied first, so a failed read never leaves another file's data. The file
@@ -33,16 +26,17 @@ class UserNotifier {
 /// changes bytes and mayRewriteInPlace allows it (b and every other time stay); a file that
 /// cannot take them is still read, with one log line. With `removeGaps`,
 /// samples equal to -12345 become the header's depmen. A path that ends in "/" (after trimming
-/// blanks) is not a file: `notifier` shows a message and nothing is read. Failures are reported
-/// to `errors` with the prefix kLogSacRead.
+/// blanks) is not a file: nothing is read, and the message for the user is given back (it is
+/// empty otherwise); the caller shows it. Failures are reported to `errors` with the prefix
+/// kLogSacRead.
 ///
 /// The samples are read in parts of a few hundred kilobytes; `onSamples`, when given, is called
 /// with each part in order, after its gaps were filled, while it is still in the cache (to
 /// build statistics without a second pass over the trace). When the read fails, the parts it
 /// was given are all it gets and `samples` stays empty: the caller discards its work.
-void readWholeSacFile(const std::string& path, SacHeader& header, SampleArray& samples,
-                      bool removeGaps, UserNotifier& notifier, ErrorReport& errors,
-                      const std::function<void(std::span<const float>)>& onSamples = {});
+[[nodiscard]] std::string readWholeSacFile(
+    const std::string& path, SacHeader& header, SampleArray& samples, bool removeGaps,
+    ErrorReport& errors, const std::function<void(std::span<const float>)>& onSamples = {});
 
 /// What readWholeSacFile read of one file, before any of it reached the shared buffers, the log,
 /// the user or the file: reading it (readSacFile) has no effect outside this value and can run
@@ -91,11 +85,12 @@ SacRead readPlannedSacFile(SacReadPlan& plan, BinaryFile& file, bool removeGaps,
                            const std::function<void(std::span<const float>)>& onSamples = {});
 void failSacRead(SacRead& read, const std::exception& e);
 
-/// The rest of readWholeSacFile for a read of `path`: the message or the reported line of a
-/// failure, the corrections written back where they still change bytes (with their reported line
-/// when they cannot be), then `header` and `samples` set from it.
-void applySacRead(SacRead&& read, const std::string& path, SacHeader& header, SampleArray& samples,
-                  UserNotifier& notifier, ErrorReport& errors);
+/// The rest of readWholeSacFile for a read of `path`: the reported line of a failure, the
+/// corrections written back where they still change bytes (with their reported line when they
+/// cannot be), then `header` and `samples` set from it. Gives the read's message for the user
+/// (a path that is not a file), or an empty text.
+[[nodiscard]] std::string applySacRead(SacRead&& read, const std::string& path, SacHeader& header,
+                                       SampleArray& samples, ErrorReport& errors);
 
 /// Station and component names of a file, as written back into it.
 struct StationComponent {

@@ -48,11 +48,6 @@ namespace {
 
 using testing::SacBytes;
 
-class Silent : public UserNotifier {
-  public:
-    void information(const std::string&) override {}
-};
-
 TEST(HostileCounts, NothingBigIsAllocated) {
     testing::TempDir dir;
     testing::LogCapture log;
@@ -74,8 +69,7 @@ TEST(HostileCounts, NothingBigIsAllocated) {
         g_largestAllocation = 0;
         SacHeader header;
         SampleArray samples;
-        Silent notifier;
-        readWholeSacFile(path, header, samples, true, notifier, testing::errorLog());
+        EXPECT_EQ(readWholeSacFile(path, header, samples, true, testing::errorLog()), "");
         EXPECT_TRUE(samples.empty());
         EXPECT_LT(g_largestAllocation.load(), std::size_t{1} << 20);
 
@@ -95,8 +89,7 @@ TEST(HostileCounts, RealCountsAllocateOnlyWhatTheFileHolds) {
     g_largestAllocation = 0;
     SacHeader header;
     SampleArray samples;
-    Silent notifier;
-    readWholeSacFile(path, header, samples, false, notifier, testing::errorLog());
+    EXPECT_EQ(readWholeSacFile(path, header, samples, false, testing::errorLog()), "");
     EXPECT_EQ(samples.size(), 100'000);
     EXPECT_GE(g_largestAllocation.load(), 400'000u);
     EXPECT_LT(g_largestAllocation.load(), 500'000u);

@@ -22,11 +22,6 @@ class CollectedErrors : public ErrorReport {
     std::vector<std::string> lines;
 };
 
-class NoMessages : public UserNotifier {
-  public:
-    void information(const std::string& text) override { ADD_FAILURE() << text; }
-};
-
 // The file operations hand what failed and why to their caller, in order, and write nothing to
 // the error log themselves: the caller decides.
 TEST(ErrorReport, FileOperationsReportToTheirCaller) {
@@ -39,8 +34,7 @@ TEST(ErrorReport, FileOperationsReportToTheirCaller) {
     EXPECT_FALSE(convertInPlace(kMotorola, missing, errors));
     SacHeader header;
     SampleArray samples;
-    NoMessages notifier;
-    readWholeSacFile(missing, header, samples, false, notifier, errors);
+    EXPECT_EQ(readWholeSacFile(missing, header, samples, false, errors), "");
 
     const char* prefixes[] = {"TestSacOrNot ", "Convert_I2M_or_M2I ", "Convert_I2M_or_M2I ",
                               "ReadFullSACFile "};

@@ -22,11 +22,6 @@ using testing::LogCapture;
 using testing::readAll;
 using testing::TempDir;
 
-class NoMessages : public UserNotifier {
-  public:
-    void information(const std::string& text) override { ADD_FAILURE() << text; }
-};
-
 class SacData : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -49,8 +44,8 @@ class SacData : public ::testing::Test {
     Read read(const std::string& name) {
         LogCapture log;
         Read r;
-        NoMessages notifier;
-        readWholeSacFile(file(name), r.header, r.samples, false, notifier, testing::errorLog());
+        EXPECT_EQ(readWholeSacFile(file(name), r.header, r.samples, false, testing::errorLog()),
+                  "");
         r.messages = log.messages();
         return r;
     }
@@ -229,8 +224,7 @@ TEST(RealData, PiecesReadAsWritten) {
         EXPECT_EQ(classifySacFile(path, testing::errorLog()), kIntel);
         SacHeader h;
         SampleArray samples;
-        NoMessages notifier;
-        readWholeSacFile(path, h, samples, false, notifier, testing::errorLog());
+        EXPECT_EQ(readWholeSacFile(path, h, samples, false, testing::errorLog()), "");
         EXPECT_EQ(h.npts, p.npts);
         ASSERT_EQ(samples.size(), p.npts);
         EXPECT_EQ(h.delta, 0.005f);

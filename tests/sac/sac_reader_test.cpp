@@ -29,12 +29,6 @@ using testing::TempDir;
 using testing::textAt;
 using testing::writeAll;
 
-class RecordingNotifier : public UserNotifier {
-  public:
-    void information(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
-
 struct ReadResult {
     SacHeader header;
     SampleArray samples;
@@ -48,9 +42,7 @@ ReadResult readFile(const std::string& path, bool removeGaps = false) {
     r.header.npts = 999;
     r.header.kstnm = SacText8("OLDFILE");
     r.samples = SampleArray::fromValues(std::vector<float>{9, 9, 9});
-    RecordingNotifier notifier;
-    readWholeSacFile(path, r.header, r.samples, removeGaps, notifier, testing::errorLog());
-    EXPECT_TRUE(notifier.texts.empty());
+    EXPECT_EQ(readWholeSacFile(path, r.header, r.samples, removeGaps, testing::errorLog()), "");
     r.messages = log.messages();
     return r;
 }
@@ -117,10 +109,10 @@ TEST(ReadWholeSacFile, ObserverSeesEveryPartAfterGapFilling) {
         LogCapture log;
         SacHeader header;
         SampleArray samples;
-        RecordingNotifier notifier;
         SeenParts seen;
-        readWholeSacFile(path, header, samples, removeGaps, notifier, testing::errorLog(),
-                         seen.observer());
+        EXPECT_EQ(readWholeSacFile(path, header, samples, removeGaps, testing::errorLog(),
+                                   seen.observer()),
+                  "");
         EXPECT_TRUE(log.lines().empty());
         ASSERT_EQ(samples.size(), static_cast<int32_t>(values.size()));
         EXPECT_EQ(seen.values, valuesOf(samples));
@@ -153,10 +145,11 @@ TEST(ReadWholeSacFile, ObserverOnFailures) {
         LogCapture log;
         SacHeader header;
         SampleArray samples;
-        RecordingNotifier notifier;
         SeenParts seen;
-        readWholeSacFile(path, header, samples, true, notifier, testing::errorLog(),
-                         seen.observer());
+        // The path ending in "/" gives its message and reads nothing.
+        const std::string notice =
+            readWholeSacFile(path, header, samples, true, testing::errorLog(), seen.observer());
+        EXPECT_EQ(notice.empty(), path.back() != '/') << notice;
         EXPECT_TRUE(seen.parts.empty());
         EXPECT_TRUE(samples.empty());
     }
@@ -166,13 +159,13 @@ TEST(ReadWholeSacFile, ObserverOnFailures) {
     LogCapture log;
     SacHeader header;
     SampleArray samples = SampleArray::fromValues(std::vector<float>{9});
-    RecordingNotifier notifier;
     int calls = 0;
-    readWholeSacFile(longFile, header, samples, false, notifier, testing::errorLog(),
-                     [&calls](std::span<const float>) {
-                         if (++calls == 2)
-                             throw std::runtime_error("observer gave up");
-                     });
+    EXPECT_EQ(readWholeSacFile(longFile, header, samples, false, testing::errorLog(),
+                               [&calls](std::span<const float>) {
+                                   if (++calls == 2)
+                                       throw std::runtime_error("observer gave up");
+                               }),
+              "");
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(samples.empty());
     const auto messages = log.messages();
@@ -251,15 +244,14 @@ TEST(ReadWholeSacFile, ReadOnlyFileIsReadWithCorrectionsInMemoryAndOneLogLine) {
     chmod(clean.c_str(), 0444);
     // Whoever reads: a file without any write bit is protected from root too.
     const auto readBoth = [&] {
-        RecordingNotifier notifier;
         SacHeader h;
         SampleArray s;
-        readWholeSacFile(needsFix, h, s, true, notifier, testing::errorLog());
+        EXPECT_EQ(readWholeSacFile(needsFix, h, s, true, testing::errorLog()), "");
         EXPECT_EQ(h.nvhdr, 6);
         EXPECT_EQ(h.b, 12.5f);
         EXPECT_EQ(valuesOf(s), (std::vector<float>{1, 2, 3}));
         // Nothing to correct: the file is not even opened for writing.
-        readWholeSacFile(clean, h, s, false, notifier, testing::errorLog());
+        EXPECT_EQ(readWholeSacFile(clean, h, s, false, testing::errorLog()), "");
         EXPECT_EQ(valuesOf(s), (std::vector<float>{4, 5}));
     };
     // Unprivileged first, so that the log file it creates stays writable for both.
@@ -343,12 +335,11 @@ TEST(ReadWholeSacFile, APathEndingInASlashIsNotAFile) {
     LogCapture log;
     TempDir dir;
     for (const std::string& path : {dir.path().string() + "/", dir.path().string() + "/  "}) {
-        RecordingNotifier notifier;
         SacHeader h;
         h.npts = 5;
         SampleArray s = SampleArray::fromValues(std::vector<float>{1});
-        readWholeSacFile(path, h, s, false, notifier, testing::errorLog());
-        EXPECT_EQ(notifier.texts, std::vector<std::string>{"< " + path + " >  is not a file!..."});
+        EXPECT_EQ(readWholeSacFile(path, h, s, false, testing::errorLog()),
+                  "< " + path + " >  is not a file!...");
         EXPECT_EQ(h, SacHeader{});
         EXPECT_TRUE(s.empty());
     }

@@ -12,11 +12,6 @@
 
 namespace kalvo::testing {
 
-class QuietNotifier : public UserNotifier {
-  public:
-    void information(const std::string&) override {}
-};
-
 /// A trace as the load leaves it: header and samples read by the core reader.
 struct LoadedTrace {
     std::string path;
@@ -27,8 +22,7 @@ struct LoadedTrace {
 inline LoadedTrace loadTrace(const std::string& path) {
     LoadedTrace t;
     t.path = path;
-    QuietNotifier notifier;
-    readWholeSacFile(path, t.header, t.samples, false, notifier, testing::errorLog());
+    EXPECT_EQ(readWholeSacFile(path, t.header, t.samples, false, testing::errorLog()), "");
     return t;
 }
 
