@@ -40,7 +40,7 @@ inline constexpr std::string_view kLogSelectionRelease =
     "Pic_MouseUp ";                                                     ///< selectionMouseReleased
 inline constexpr std::string_view kLogFileCheck = "ChkFiles_MouseUp ";  ///< fileCheckReleased
 inline constexpr std::string_view kLogTraceToggle = "ChkSTN_MouseUp ";  ///< traceToggleReleased
-inline constexpr std::string_view kLogStationLabel = "LblSTN_Click ";   ///< a station label clicked
+inline constexpr std::string_view kLogStationLabel = "LblSTN_Click ";   ///< stationLabelClicked
 inline constexpr std::string_view kLogSelectTrace = "SelectTrace ";     ///< selectTraceRow
 inline constexpr std::string_view kLogSelectionTyped = "TxtCut_Change ";  ///< cutTextTyped
 inline constexpr std::string_view kLogWindowResize = "Form_Resize ";      ///< windowResized
