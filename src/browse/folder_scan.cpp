@@ -38,7 +38,7 @@ class CollectedLines : public ErrorReport {
     std::vector<std::string> lines;
 };
 
-// "Files" is tab 2 of LeftTabs.
+// "Files" is tab 2 of the left tab strip.
 constexpr int kFilesTab = 2;
 
 char asciiLower(char c) {

@@ -153,7 +153,7 @@ ScrollViewport::ScrollViewport(QWidget* parent) : QFrame(parent), d(new Private)
     d->surface->paintBackground = [this](QPainter& p, const QRect& r) { d->paint(p, r); };
 
     d->container = new QWidget(d->surface);
-    d->container->setObjectName(QStringLiteral("ScrollViewportContainer"));
+    d->container->setObjectName(QStringLiteral("container"));
     d->container->setMouseTracking(true);
     d->container->installEventFilter(this);
 

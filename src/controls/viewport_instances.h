@@ -39,7 +39,7 @@ ViewportSettings filesViewportSettings();
 /// Design settings of the header grid: vertical bar, 500 x 2500, single border, drag scrolling.
 ViewportSettings headerViewportSettings();
 
-/// Apply the design settings of TraceViewport, FilesViewport and HeaderViewport.
+/// Apply the design settings of the trace, files and header viewports.
 void configureTraceViewport(ScrollViewport& viewport);
 void configureFilesViewport(ScrollViewport& viewport);
 void configureHeaderViewport(ScrollViewport& viewport);

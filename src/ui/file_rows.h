@@ -13,7 +13,7 @@ namespace kalvo {
 class ScrollViewport;
 
 /// The detected-file rows of the "Files" page (fileCheck(k), stationLabel(k), pathLabel(k)) inside
-/// FilesViewport. The rows show Session.FileRows; row 0 is created with the window and never
+/// the files viewport. The rows show Session.FileRows; row 0 is created with the window and never
 /// destroyed.
 class FileRows : public QObject {
     Q_OBJECT
