@@ -26,15 +26,15 @@ enum class BrowseStage {
 enum class RowsChange {
     FileRows,          ///< the listed files: rows added, removed, texts or checks
     TraceRowsRemoved,  ///< trace rows beyond row 0 removed, row 0 hidden
-    TraceRowsLaidOut,  ///< row 0 laid out anew for `visibleRows` rows on screen
-    TraceRowAdded,     ///< trace row `row` added below the one before, row 0's size
+    /// Row 0 laid out anew for the traces listed, as many rows on screen as the window shows
+    TraceRowsLaidOut,
+    TraceRowAdded,  ///< trace row `row` added below the one before, row 0's size
 };
 
 struct RowsChanged {
     RowsChange change = RowsChange::FileRows;
-    int32_t row = 0;          ///< TraceRowAdded: the new row
-    int32_t visibleRows = 0;  ///< TraceRowsLaidOut: rows on screen at once
-    bool atLoading = false;   ///< TraceRowsLaidOut: by a load (true) or a reset of all traces
+    int32_t row = 0;         ///< TraceRowAdded: the new row
+    bool atLoading = false;  ///< TraceRowsLaidOut: by a load (true) or a reset of all traces
 };
 
 /// How a trace came to be drawn.

@@ -25,9 +25,6 @@ namespace kalvo {
 
 namespace {
 
-// The visible-plots count that every folder change puts into visibleTracesText.
-constexpr char kDefaultVisiblePlots = '9';
-
 // Files tested and converted ahead of the listing, at most.
 constexpr std::size_t kFilesScannedAhead = 256;
 
@@ -37,9 +34,6 @@ class CollectedLines : public ErrorReport {
     void failed(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
-
-// "Files" is tab 2 of the left tab strip.
-constexpr int kFilesTab = 2;
 
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -297,21 +291,16 @@ void createRowPair(Session& session, int32_t k) {
 
 void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath) {
     session.folder = currentFolderFor(folderPath);
-    session.ToolsEnabled = false;
     session.refTimeText.clear();
     for (std::string& text : session.selectionTexts)
         text.clear();
     session.resetTraces(0);
-    session.visibleTracesText.assign(1, kDefaultVisiblePlots);
     removeRows(session, events, true);
-    session.toolStripVisible = false;
     events.stageReached(BrowseStage::FolderChanged);
     scanFolder(session, events);
 }
 
 void scanFolder(Session& session, BrowseEvents& events) {
-    session.Caption = "Kalvo [" + session.folder + "]";
-    session.visibleTracesText.assign(1, kDefaultVisiblePlots);
     events.stageReached(BrowseStage::ScanStarted);
     BusyGuard busy(events);
     try {
@@ -393,8 +382,6 @@ void scanFolder(Session& session, BrowseEvents& events) {
             busy.release();
             return;
         }
-        session.ToolsEnabled = true;
-        session.SelectedTab = kFilesTab;
         events.stageReached(BrowseStage::FilesListed);
         loadTraces(session, events);
         busy.release();

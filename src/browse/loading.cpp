@@ -57,28 +57,6 @@ SacHeader storedHeaderOf(const Session::ScannedSac* scanned, const std::string& 
 
 }  // namespace
 
-std::string loadingStatusText(int32_t i, int32_t count) {
-    return "Please wait loading... " + Str(i) + "/" + Str(count);
-}
-
-int32_t visiblePlotsCount(Session& session, int32_t N) {
-    double value = typedNumber(session.visibleTracesText);
-    if (value < 1.0) {
-        session.visibleTracesText = std::to_string(N);
-        value = N;
-    }
-    // A count above N is replaced by N before it is narrowed to 16 bits, so no typed number can
-    // overflow. Rounding first keeps 3.4 for three traces as typed (it rounds to 3).
-    const int64_t rounded = value > static_cast<double>(std::numeric_limits<int32_t>::max())
-                                ? int64_t{N} + 1
-                                : roundHalfEven(value);
-    if (rounded > N) {
-        session.visibleTracesText = std::to_string(N);
-        return N;
-    }
-    return static_cast<int32_t>(rounded);
-}
-
 std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors) {
     std::vector<bool> onAxis(static_cast<size_t>(std::max<int32_t>(n, 0)), false);
     try {
@@ -186,9 +164,7 @@ void loadTraces(Session& session, BrowseEvents& events) {
         // The scan listed the traces; they are read afresh, nothing kept of an earlier load.
         const int32_t count = session.traceCount();
         session.resetTraces(count);
-        session.toolStripVisible = true;
         events.stageReached(BrowseStage::LoadStarted);
-        session.statusText = "Please wait loading... 1/" + Str(count);
         events.progress(0, count);
         std::vector<std::string> paths;
         std::vector<int32_t> segments;
@@ -208,8 +184,7 @@ void loadTraces(Session& session, BrowseEvents& events) {
                          TraceReadPool::kStripeValues, std::move(segments));
         const std::vector<bool> onAxis = placeOnTimeAxis(session, count, events.errors());
 
-        const int32_t visible = visiblePlotsCount(session, count);
-        events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, visible, true});
+        events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, true});
         session.TraceRows.at(0).checked = true;
         session.TraceRows.at(0).emphasis = true;
 
@@ -223,7 +198,6 @@ void loadTraces(Session& session, BrowseEvents& events) {
                 events.rowsDrawing(false);
                 events.rowsDrawing(true);
             }
-            session.statusText = loadingStatusText(at + 1, count);
             events.progress(at + 1, count);
             session.currentIndex = at;
             TraceRecord& trace = session.traces.at(index);
@@ -273,7 +247,6 @@ void loadTraces(Session& session, BrowseEvents& events) {
         }
         drawingRows = false;
         events.rowsDrawing(false);
-        session.statusText = "Reference time= " + session.refTimeText;
         events.stageReached(BrowseStage::TracesLoaded);
     } catch (const std::exception& e) {
         if (drawingRows) {

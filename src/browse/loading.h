@@ -32,12 +32,4 @@ void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows);
 /// state of traceToggle(0). The load and the reset of all traces build their rows this way.
 void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t at, int32_t count);
 
-/// The visible-plots count V for N traces from the visible-traces text (empty, non-numeric or < 1
-/// gives N; above N gives N, before any 16-bit conversion); rewrites visibleTracesText as it says.
-int32_t visiblePlotsCount(Session& session, int32_t N);
-
-/// The status text while trace i of count is read: "Please wait loading... " + Str(i) + "/" +
-/// Str(count).
-std::string loadingStatusText(int32_t i, int32_t count);
-
 }  // namespace kalvo

@@ -80,22 +80,10 @@ struct Session {
     /// for the vertical zoom in.
     std::shared_ptr<TrendFits> TraceTrendFits = std::make_shared<TrendFits>();
 
-    // Row colours, set at start-up.
-    Rgb CheckedRowColor = 0;
-    Rgb SelectedRowColor = 0;
-    Rgb UncheckedRowColor = 0;
-
-    // Texts and states of the window's single controls, shown by the widgets.
-    std::string Caption = "Kalvo";              ///< window caption
-    std::string visibleTracesText = "9";        ///< visible-plots count as typed
-    std::string statusText;                     ///< status text of the tool strip
     std::string refTimeText;                    ///< reference time, "yyyy.mm.dd hh:nn:ss"
     std::array<std::string, 3> selectionTexts;  ///< selection start, end, length (seconds)
     bool zoomAll = false;                       ///< "Zoom All": a range selection zooms every trace
     ViewOptions options;                        ///< the Options menu's choices
-    bool ToolsEnabled = false;                  ///< the Utils frames and three File menu items
-    bool toolStripVisible = false;              ///< the tool strip
-    int SelectedTab = 1;                        ///< LeftTabs, 1..4
 
     // State that the window shows in its row controls, row k = trace k + 1. Element 0 always
     // exists (row 0 is permanent); rows beyond it exist while they are listed or loaded.
@@ -122,12 +110,5 @@ struct Session {
     /// Whether trace row k's file takes part in the batch tools (fileCheck(k) checked).
     bool isRowChecked(int32_t k) const;
 };
-
-/// The row colours of the trace and file lists.
-// The values 16053492, 15919826 and 12648447 are stored blue-green-red (&HF4F4F4, &HF2EAD2,
-// &HC0FFFF); Rgb holds red-green-blue.
-inline constexpr Rgb kCheckedRowColor = rgb(244, 244, 244);
-inline constexpr Rgb kSelectedRowColor = rgb(210, 234, 242);
-inline constexpr Rgb kUncheckedRowColor = rgb(255, 255, 192);
 
 }  // namespace kalvo

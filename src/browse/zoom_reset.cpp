@@ -200,10 +200,9 @@ void resetAllTraces(Session& s, BrowseEvents& events) {
     BusyGuard busy(events);
     try {
         const int32_t count = s.traceCount();
-        const int32_t visible = visiblePlotsCount(s, count);
         events.stageReached(BrowseStage::ResetStarted);
         removeRows(s, events, false);
-        events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, visible, false});
+        events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, false});
         TraceRowState& first = s.TraceRows.at(0);
         first.checked = true;
         first.emphasis = true;

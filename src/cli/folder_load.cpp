@@ -23,7 +23,6 @@ bool sameName(std::string_view a, std::string_view b) {
 
 bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
                 FailureReport& failures) {
-    prepareSession(session);
     Progress progress(io.err, io.errIsTerminal);
     HeadlessBrowseEvents events(progress, io.err, failures);
     changeFolder(session, events, folder);

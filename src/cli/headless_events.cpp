@@ -23,10 +23,4 @@ void HeadlessBrowseEvents::information(const std::string& text) {
     m_err << "kalvo: " << text << '\n';
 }
 
-void prepareSession(Session& session) {
-    session.CheckedRowColor = kCheckedRowColor;
-    session.SelectedRowColor = kSelectedRowColor;
-    session.UncheckedRowColor = kUncheckedRowColor;
-}
-
 }  // namespace kalvo

@@ -35,7 +35,4 @@ class HeadlessBrowseEvents : public BrowseEvents, public UserNotifier {
     bool m_filesListed = false;
 };
 
-/// A fresh session as the window starts it (row colours set).
-void prepareSession(Session& session);
-
 }  // namespace kalvo

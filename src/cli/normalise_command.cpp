@@ -32,7 +32,6 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
     FolderPreview before;
     {
         Session session;
-        prepareSession(session);
         // What the load changes in the files (nvhdr raised to 6) is decided on the headers:
         // no sample needs to be read for it.
         session.loadSettings.headersOnly = true;

@@ -130,15 +130,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // does to a fresh window), the row colours, the header grid's 133 rows.
     m_traceRows->removeRows();
     m_fileRows->show();
-    m_session.SelectedRowColor = kSelectedRowColor;
-    m_session.UncheckedRowColor = kUncheckedRowColor;
-    m_session.CheckedRowColor = kCheckedRowColor;
     m_headerGrid->buildRows();
 
     // The design texts of the range boxes of "Cut and Save".
     m_session.selectionTexts = {"0", "0", "0"};
-    m_session.Caption = "Kalvo";
-    m_session.SelectedTab = 1;
     for (int i = 1; i <= 4; ++i)
         tabPage(i)->setVisible(i == 1);
     const QString start =
@@ -272,7 +267,7 @@ void MainWindow::connectControls() {
 
     // Typed texts go into the Session, which holds the values every operation reads.
     connect(m_toolStrip->visibleTracesBox(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_session.visibleTracesText = text.toStdString(); });
+            [this](const QString& text) { m_state.visibleTracesText = text.toStdString(); });
     for (int i = 0; i < 3; ++i) {
         // A typed range text runs the boxes' rules, which keep start, end and length
         // consistent; the texts they change are shown at once.
@@ -394,9 +389,9 @@ void MainWindow::showMaximisedOnScreen() {
 }
 
 void MainWindow::showSessionState() {
-    setWindowTitle(qs(m_session.Caption));
-    setTextIfChanged(m_toolStrip->visibleTracesBox(), qs(m_session.visibleTracesText));
-    setTextIfChanged(m_toolStrip->statusLabel(), qs(m_session.statusText));
+    setWindowTitle(qs(m_state.caption));
+    setTextIfChanged(m_toolStrip->visibleTracesBox(), qs(m_state.visibleTracesText));
+    setTextIfChanged(m_toolStrip->statusLabel(), qs(m_state.statusText));
     setTextIfChanged(m_utilsPage->refTimeLabel(1), qs(m_session.refTimeText));
     for (int i = 0; i < 3; ++i)
         setTextIfChanged(m_utilsPage->selectionBox(i),
@@ -406,9 +401,9 @@ void MainWindow::showSessionState() {
     if (m_toolStrip->zoomAllBox()->isChecked() != m_session.zoomAll)
         m_toolStrip->zoomAllBox()->setChecked(m_session.zoomAll);
     showToolsEnabled();
-    m_toolStrip->setVisible(m_session.toolStripVisible);
-    if (m_leftTabs->selectedTab() != m_session.SelectedTab)
-        m_leftTabs->setSelectedTab(m_session.SelectedTab);
+    m_toolStrip->setVisible(m_state.toolStripVisible);
+    if (m_leftTabs->selectedTab() != m_state.selectedTab)
+        m_leftTabs->setSelectedTab(m_state.selectedTab);
 }
 
 void MainWindow::showToolsEnabled() {
@@ -418,9 +413,9 @@ void MainWindow::showToolsEnabled() {
     const bool followSession = !m_session.folder.empty();
     for (int i = 0; i < 3; ++i) {
         const bool design = i != 0;
-        m_utilsPage->toolFrame(i)->setEnabled(followSession ? m_session.ToolsEnabled : design);
+        m_utilsPage->toolFrame(i)->setEnabled(followSession ? m_state.toolsEnabled : design);
     }
-    const bool menus = followSession && m_session.ToolsEnabled;
+    const bool menus = followSession && m_state.toolsEnabled;
     m_convertAction->setEnabled(menus);
     m_cutSaveAction->setEnabled(menus);
     m_editHeaderAction->setEnabled(menus);
@@ -432,7 +427,7 @@ void MainWindow::repaintWindow() {
 }
 
 void MainWindow::selectTraceRow(int32_t row) {
-    applySelection(m_session, row);
+    applySelection(m_session, m_state, row);
     m_fileRows->show();
     m_traceRows->show();
     m_headerGrid->showHeader(m_session.traceAt(m_session.currentIndex).sac);
@@ -497,7 +492,7 @@ void MainWindow::onPlaceChosen(const QString& folder) {
 }
 
 void MainWindow::onTabChanged(int previous, int current) {
-    m_session.SelectedTab = current;
+    m_state.selectedTab = current;
     if (previous == current)
         return;
     if (CaptionPanel* page = tabPage(previous))

@@ -9,6 +9,7 @@
 
 #include "browse/browse_events.h"
 #include "browse/session.h"
+#include "ui/window_state.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -54,6 +55,9 @@ class MainWindow : public QMainWindow {
 
     Session& session() { return m_session; }
     const Session& session() const { return m_session; }
+    /// The window's own texts and switches, shown by showSessionState().
+    WindowState& windowState() { return m_state; }
+    const WindowState& windowState() const { return m_state; }
 
     // Controls
     CaptionPanel* toolPanel() const { return m_toolPanel; }
@@ -128,9 +132,9 @@ class MainWindow : public QMainWindow {
     /// available area of its screen.
     void showMaximisedOnScreen();
 
-    /// Shows every single control's Session state: caption, visibleTracesText, statusText,
-    /// refTimeLabel(1), selectionBox(0..2), removeGaps, zoomAll, the tools' enabled state, the tool
-    /// strip, the selected tab.
+    /// Shows the window state (caption, visible-plots count, status text, the tools' enabled
+    /// state, the tool strip, the selected tab) and the Session's texts and switches
+    /// (refTimeLabel(1), selectionBox(0..2), removeGaps, zoomAll) in the single controls.
     void showSessionState();
     /// Repaints the whole window now.
     void repaintWindow();
@@ -182,6 +186,7 @@ class MainWindow : public QMainWindow {
     void showPointerAt(int row, double x, double y);
 
     Session m_session;
+    WindowState m_state;
     MarkerTextAt m_markerTextAt;
     std::unique_ptr<BrowseEvents> m_browseEvents;
     ProcessingPanel* m_processingPanel = nullptr;

@@ -27,7 +27,7 @@ void traceToggleReleased(MainWindow& window, int32_t k) {
     session.currentIndex = k;
 }
 
-void applySelection(Session& session, int32_t row) {
+void applySelection(Session& session, const WindowState& state, int32_t row) {
     // After a load that ended early, rows of the later traces do not exist: the rows that do
     // are coloured, a file row without its toggle by its own check box.
     for (size_t k = 0; k < session.traces.size(); ++k) {
@@ -36,7 +36,7 @@ void applySelection(Session& session, int32_t row) {
         if (!hasToggle && !hasFileRow)
             break;
         const bool checked = hasToggle ? session.TraceRows[k].checked : session.FileRows[k].checked;
-        const Rgb background = checked ? session.CheckedRowColor : session.UncheckedRowColor;
+        const Rgb background = checked ? state.checkedRowColor : state.uncheckedRowColor;
         if (hasToggle) {
             session.TraceRows[k].emphasis = checked;
             session.TraceRows[k].background = background;
@@ -44,8 +44,8 @@ void applySelection(Session& session, int32_t row) {
         if (hasFileRow)
             session.FileRows[k].background = background;
     }
-    session.FileRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
-    session.TraceRows.at(static_cast<size_t>(row)).background = session.SelectedRowColor;
+    session.FileRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
+    session.TraceRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
     session.currentRow = row;
     session.currentIndex = row;
 }

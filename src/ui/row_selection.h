@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "browse/session.h"
+#include "ui/window_state.h"
 
 namespace kalvo {
 
@@ -18,8 +19,8 @@ void fileCheckReleased(MainWindow& window, int32_t k);
 void traceToggleReleased(MainWindow& window, int32_t k);
 
 /// Row colours and toggle emphasis for a selection of `row` (the state part of
-/// MainWindow::selectTraceRow): every row checked -> CheckedRowColor, unchecked ->
-/// UncheckedRowColor, `row` -> SelectedRowColor; currentRow and currentIndex = row.
-void applySelection(Session& session, int32_t row);
+/// MainWindow::selectTraceRow): every row checked -> checkedRowColor, unchecked ->
+/// uncheckedRowColor, `row` -> selectedRowColor; currentRow and currentIndex = row.
+void applySelection(Session& session, const WindowState& state, int32_t row);
 
 }  // namespace kalvo

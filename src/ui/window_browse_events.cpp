@@ -23,6 +23,7 @@
 #include "ui/tool_strip.h"
 #include "ui/trace_rows.h"
 #include "ui/trace_shortcuts.h"
+#include "ui/window_state.h"
 
 namespace kalvo {
 
@@ -45,6 +46,7 @@ void WindowBrowseEvents::repaintWindow() {
 }
 
 void WindowBrowseEvents::stageReached(BrowseStage stage) {
+    followStage(m_window.windowState(), stage, m_window.session());
     switch (stage) {
         case BrowseStage::FolderChanged:
         case BrowseStage::ScanStarted:
@@ -88,15 +90,18 @@ void WindowBrowseEvents::rowsChanged(const RowsChanged& change) {
         case RowsChange::TraceRowsRemoved:
             m_window.traceRows()->removeRows();
             break;
-        case RowsChange::TraceRowsLaidOut:
+        case RowsChange::TraceRowsLaidOut: {
             // The load shows its visible-plots count; the reset of all traces showed it as it
             // began and paints the emptied viewport first.
+            const int32_t visible =
+                visiblePlotsCount(m_window.windowState(), m_window.session().traceCount());
             if (change.atLoading)
                 showState();
             else
                 repaintWindow();
-            m_window.traceRows()->layoutFirstRow(change.visibleRows, change.atLoading);
+            m_window.traceRows()->layoutFirstRow(visible, change.atLoading);
             break;
+        }
         case RowsChange::TraceRowAdded:
             m_window.traceRows()->createRow(change.row);
             break;
@@ -104,11 +109,11 @@ void WindowBrowseEvents::rowsChanged(const RowsChanged& change) {
 }
 
 void WindowBrowseEvents::progress(int32_t i, int32_t count) {
-    (void)count;
     constexpr int kEveryTextPainted = 32;
     constexpr qint64 kFrameMs = 16;
     constexpr qint64 kQuietMs = 500;
     constexpr qint64 kWindowFrameMs = 100;
+    followProgress(m_window.windowState(), i, count);
     if (i < 1) {
         // Before the first trace is read: its text is shown at once.
         showState();

@@ -70,7 +70,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
         EXPECT_EQ(s.traceAt(i).sac.npts, 3) << i;
     }
     EXPECT_EQ(b.view.drawnSampleCounts, (std::vector<int32_t>{600, 0, 0, 0, 0, 900}));
-    EXPECT_EQ(s.statusText, "Reference time= " + alone.s.refTimeText);
+    EXPECT_TRUE(b.view.reached(BrowseStage::TracesLoaded));
 
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 4u);

@@ -87,22 +87,21 @@ inline std::vector<std::byte> fileBytes(const std::string& path) {
     return out;
 }
 
-/// Browse events recorded in order, with the texts the procedures had set. The names:
-/// "busy on" / "busy off", "state" (a stage that shows the window's texts), "repaint" (a
-/// stage after which a window repaints), "file rows", "remove trace rows", "layout V load" /
-/// "layout V reset", "draw i row r trace t" (a trace just loaded or reset), "create k" and
-/// "finish" (the load is over).
+/// Browse events recorded in order. The names: "busy on" / "busy off", "state" (an event
+/// after which a window shows its texts), "repaint" (one after which a window repaints), "file
+/// rows", "remove trace rows", "layout load" / "layout reset", "draw i row r trace t" (a trace
+/// just loaded or reset), "create k" and "finish" (the load is over).
 class RecordingView : public BrowseEvents, public UserNotifier {
   public:
     explicit RecordingView(Session& session) : m_session(session) {}
 
     std::vector<std::string> calls;
-    /// statusText at every event that shows it, when it differed from the one before.
-    std::vector<std::string> statusTexts;
     /// Samples handed to the drawing when trace i was drawn.
     std::vector<int32_t> drawnSampleCounts;
     std::vector<std::string> messages;
     std::vector<BrowseStage> stages;
+    /// The load's progress as "i/count", in order.
+    std::vector<std::string> progressSeen;
     int busyDepth = 0;
     int maxBusyDepth = 0;
 
@@ -150,15 +149,17 @@ class RecordingView : public BrowseEvents, public UserNotifier {
                     state();
                 else
                     calls.push_back("repaint");
-                calls.push_back("layout " + std::to_string(change.visibleRows) +
-                                (change.atLoading ? " load" : " reset"));
+                calls.push_back(layoutName(change));
                 break;
             case RowsChange::TraceRowAdded:
                 calls.push_back("create " + std::to_string(change.row));
                 break;
         }
     }
-    void progress(int32_t, int32_t) override { state(); }
+    void progress(int32_t i, int32_t count) override {
+        progressSeen.push_back(std::to_string(i) + "/" + std::to_string(count));
+        state();
+    }
     void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
         if (as != DrawnAs::Loaded)
             return;
@@ -173,6 +174,11 @@ class RecordingView : public BrowseEvents, public UserNotifier {
     ErrorReport& errors() override { return testing::errorLog(); }
     void information(const std::string& text) override { messages.push_back(text); }
 
+    /// Whether `stage` was reached.
+    bool reached(BrowseStage stage) const {
+        return std::find(stages.begin(), stages.end(), stage) != stages.end();
+    }
+
     /// Calls without the "state" entries, for order checks that care about the rest.
     std::vector<std::string> callsWithoutState() const {
         std::vector<std::string> out;
@@ -182,11 +188,11 @@ class RecordingView : public BrowseEvents, public UserNotifier {
         return out;
     }
 
-  private:
-    void state() {
-        if (statusTexts.empty() || statusTexts.back() != m_session.statusText)
-            statusTexts.push_back(m_session.statusText);
-        calls.push_back("state");
+  protected:
+    /// An event after which a window shows its texts.
+    virtual void state() { calls.push_back("state"); }
+    virtual std::string layoutName(const RowsChanged& change) {
+        return change.atLoading ? "layout load" : "layout reset";
     }
 
     Session& m_session;

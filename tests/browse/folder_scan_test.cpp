@@ -25,17 +25,9 @@ using testing::RecordingView;
 using testing::TempDir;
 using testing::TinySac;
 
-Session freshSession() {
-    Session s;
-    s.CheckedRowColor = kCheckedRowColor;
-    s.SelectedRowColor = kSelectedRowColor;
-    s.UncheckedRowColor = kUncheckedRowColor;
-    return s;
-}
-
 struct Folder {
     TempDir dir;
-    Session session = freshSession();
+    Session session;
     RecordingView view{session};
     std::string path() const { return dir.path().string(); }
     void change() { changeFolder(session, view, path()); }
@@ -75,7 +67,7 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
     const auto untouched = fileBytes((dir.path() / "data" / "big.sac").string());
     TinySac().station("BLANK", "BHZ").write((dir.path() / "data " / "a.sac").string());
 
-    Session s = freshSession();
+    Session s;
     RecordingView view(s);
     changeFolder(s, view, (dir.path() / "data ").string());
     EXPECT_EQ(s.folder, (dir.path() / "data ").string() + "/");
@@ -108,7 +100,7 @@ TEST(FolderChange, EveryChannelIsListedWithItsFullStreamCode) {
         sac.header.khole = SacText8(f.location);
         sac.write(dir.file(f.name), f.bigEndian);
     }
-    Session s = freshSession();
+    Session s;
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.traceCount(), static_cast<int32_t>(files.size()));
@@ -126,26 +118,26 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     LogCapture log;
     TinySac().write(f.dir.file("a.sac"));
     TinySac().write(f.dir.file("b.sac"));
-    f.session.ToolsEnabled = false;
     f.session.refTimeText = "old";
     f.session.selectionTexts = {"1", "2", "3"};
-    f.session.visibleTracesText = "4";
     f.change();
     EXPECT_EQ(
         f.view.callsWithoutState(),
         (std::vector<std::string>{"remove trace rows", "file rows",             // folder change
                                   "busy on", "remove trace rows", "file rows",  // scan
                                   "file rows", "repaint",                       // rows listed
-                                  "busy on", "repaint", "layout 2 load",        // load
+                                  "busy on", "repaint", "layout load",          // load
                                   "draw 0 row 0 current 0", "create 1", "draw 1 row 1 current 1",
                                   "busy off", "finish", "busy off", "repaint"}));
+    EXPECT_EQ(f.view.stages,
+              (std::vector<BrowseStage>{BrowseStage::FolderChanged, BrowseStage::ScanStarted,
+                                        BrowseStage::FilesListed, BrowseStage::LoadStarted,
+                                        BrowseStage::TracesLoaded, BrowseStage::LoadEnded,
+                                        BrowseStage::FolderLoaded}));
     const Session& s = f.session;
-    EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
     EXPECT_EQ(s.folder, f.path() + "/");
     EXPECT_EQ(s.selectionTexts[2], "");
     EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
-    EXPECT_TRUE(s.ToolsEnabled);
-    EXPECT_EQ(s.SelectedTab, 2);
     EXPECT_EQ(f.view.busyDepth, 0);
     EXPECT_EQ(f.view.maxBusyDepth, 2);
     ASSERT_EQ(s.FileRows.size(), 2u);
@@ -178,15 +170,14 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         ASSERT_EQ(f.session.traceCount(), 2);
         for (const auto& [name, bytes] : c.files)
             testing::writeAll(f.dir.path() / name, bytes);
-        f.session.SelectedTab = 1;
         f.view.calls.clear();
+        f.view.stages.clear();
         f.change();
         const Session& s = f.session;
         EXPECT_EQ(s.traceCount(), 0);
-        EXPECT_EQ(s.Caption, "Kalvo [" + f.path() + "/]");
-        EXPECT_FALSE(s.ToolsEnabled);
-        EXPECT_FALSE(s.toolStripVisible);
-        EXPECT_EQ(s.SelectedTab, 1);
+        EXPECT_EQ(f.view.stages,
+                  (std::vector<BrowseStage>{BrowseStage::FolderChanged, BrowseStage::ScanStarted}))
+            << "no files listed, no load";
         EXPECT_EQ(s.FileRows.size(), 1u);
         EXPECT_FALSE(s.FileRows[0].visible);
         EXPECT_EQ(s.TraceRows.size(), 1u);
@@ -294,13 +285,12 @@ TEST(FolderChange, StationAndComponentNamesAreCleanedInTheFile) {
 }
 
 TEST(FolderChange, TheRootFolderGetsADoubleSeparator) {
-    Session s = freshSession();
+    Session s;
     RecordingView view(s);
     LogCapture log;
     // The root folder holds no SAC files; the scan only has to name it and find nothing.
     changeFolder(s, view, "/");
     EXPECT_EQ(s.folder, "//");
-    EXPECT_EQ(s.Caption, "Kalvo [//]");
     EXPECT_EQ(view.busyDepth, 0);
 }
 
@@ -323,7 +313,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
     }
     chmod(dir.path().c_str(), 0555);
     EXPECT_TRUE(testing::runUnprivileged([&] {
-        Session s = freshSession();
+        Session s;
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 3) << "the big-endian file is shown from memory";
@@ -333,7 +323,8 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         EXPECT_EQ(s.traces.at(2).original.size(), 3);
         EXPECT_EQ(s.traces.at(2).original(3), 3.0f);
         EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
-        EXPECT_EQ(s.statusText, "Reference time= 2020.04.09 12:05:00");
+        EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+        EXPECT_TRUE(view.reached(BrowseStage::TracesLoaded));
         EXPECT_EQ(view.busyDepth, 0);
     }));
     for (const auto& [name, bytes] : before)

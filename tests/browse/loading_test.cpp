@@ -24,51 +24,6 @@ std::vector<float> valuesOf(const SampleArray& a) {
     return {a.values().begin(), a.values().end()};
 }
 
-Session freshSession() {
-    Session s;
-    s.CheckedRowColor = kCheckedRowColor;
-    s.SelectedRowColor = kSelectedRowColor;
-    s.UncheckedRowColor = kUncheckedRowColor;
-    return s;
-}
-
-TEST(LoadingStatusText, CountsWithLeadingBlanks) {
-    EXPECT_EQ(loadingStatusText(3, 10), "Please wait loading...  3/ 10");
-    EXPECT_EQ(loadingStatusText(5, 12), "Please wait loading...  5/ 12");
-}
-
-TEST(VisiblePlotsCount, ReplacesCountsOutsideOneToN) {
-    const struct {
-        const char* typed;
-        int32_t n;
-        int32_t v;
-        const char* textAfter;
-    } cases[] = {
-        {"9", 20, 9, "9"},
-        {"", 5, 5, "5"},
-        {"abc", 5, 5, "5"},
-        {"0", 5, 5, "5"},
-        {"0.7", 5, 5, "5"},
-        {"-3", 5, 5, "5"},
-        {"2.5", 10, 2, "2.5"},
-        {"3.5", 10, 4, "3.5"},
-        {"3.4", 3, 3, "3.4"},  // rounds to 3: not above N
-        {"3.5", 3, 3, "3"},    // rounds to 4: above N
-        {"32767", 20, 20, "20"},
-        {"40000", 20, 20, "20"},  // beyond 16 bits, replaced before any conversion
-        {"1e30", 20, 20, "20"},
-        {"1e999", 20, 20, "20"},
-        {"9", 1, 1, "1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        Session s;
-        s.visibleTracesText = c.typed;
-        EXPECT_EQ(visiblePlotsCount(s, c.n), c.v);
-        EXPECT_EQ(s.visibleTracesText, c.textAfter);
-    }
-}
-
 TEST(TraceTable, ResizeDiscardsEveryPreviousValue) {
     Session s;
     s.resetTraces(2);
@@ -245,7 +200,7 @@ TEST(PlaceOnTimeAxis, WithoutAnyValidTraceWhatWasThereStays) {
 // A folder of files and a session that has scanned and loaded it.
 struct LoadedFolder {
     TempDir dir;
-    Session session = freshSession();
+    Session session;
     RecordingView view{session};
 
     void change() { changeFolder(session, view, dir.path().string()); }
@@ -272,11 +227,8 @@ TEST(LoadTraces, StatusTextsAndTheTraceTable) {
 
     f.change();
     Session& s = f.session;
-    EXPECT_EQ(
-        f.view.statusTexts,
-        (std::vector<std::string>{"", "Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
-                                  "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
-                                  "Reference time= 2020.04.09 12:05:00"}));
+    EXPECT_EQ(f.view.progressSeen, (std::vector<std::string>{"0/3", "1/3", "2/3", "3/3"}));
+    EXPECT_TRUE(f.view.reached(BrowseStage::TracesLoaded));
     ASSERT_EQ(s.traceCount(), 3);
     EXPECT_EQ(s.traces.at(1).path, f.dir.path().string() + "/b.sac");
     // The header keeps its stored times: e as written, b as written with any iztype.
@@ -307,7 +259,7 @@ TEST(LoadTraces, StatusTextsAndTheTraceTable) {
     }
     EXPECT_EQ(s.currentIndex, 0);
     EXPECT_EQ(s.currentRow, 0);
-    EXPECT_TRUE(s.toolStripVisible);
+    EXPECT_TRUE(f.view.reached(BrowseStage::LoadStarted));
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -387,7 +339,8 @@ TEST(LoadTraces, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
             firstFails ? std::vector<int32_t>{0, 3, 5} : std::vector<int32_t>{3, 0, 5};
         EXPECT_EQ(f.view.drawnSampleCounts, drawn);
         EXPECT_EQ(s.TraceRows.size(), 3u);
-        EXPECT_EQ(f.view.statusTexts.back(), "Reference time= 2020.04.09 12:05:00");
+        EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+        EXPECT_TRUE(f.view.reached(BrowseStage::TracesLoaded));
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(startsWith(messages[0], "ReadFullSACFile ")) << messages[0];
@@ -413,31 +366,6 @@ TEST(LoadTraces, LoadingTheSameFolderTwiceGivesTheSameTable) {
     EXPECT_EQ(second.FileRows.size(), 2u);
 }
 
-TEST(LoadTraces, VisibleRowsFromTheTypedCount) {
-    LoadedFolder f;
-    for (int i = 0; i < 5; ++i)
-        TinySac().write(f.dir.file("f" + std::to_string(i)));
-    f.change();
-    EXPECT_EQ(f.session.visibleTracesText, "5");  // "9" replaced by N
-    const struct {
-        const char* typed;
-        const char* layout;
-    } cases[] = {{"3.5", "layout 4 load"},
-                 {"2.5", "layout 2 load"},
-                 {"", "layout 5 load"},
-                 {"70000", "layout 5 load"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        f.session.visibleTracesText = c.typed;
-        removeRows(f.session, f.view, false);
-        f.view.calls.clear();
-        loadTraces(f.session, f.view);
-        const auto calls = f.view.callsWithoutState();
-        EXPECT_NE(std::find(calls.begin(), calls.end(), c.layout), calls.end());
-        EXPECT_EQ(f.session.TraceRows.size(), 5u);
-    }
-}
-
 // A window whose drawing fails at one trace.
 class FailingDrawView : public RecordingView {
   public:
@@ -454,7 +382,7 @@ TEST(LoadTraces, AFailureEndsTheLoadWithOneLine) {
     LogCapture log;
     for (int i = 0; i < 4; ++i)
         TinySac().write(dir.file("f" + std::to_string(i)));
-    Session s = freshSession();
+    Session s;
     FailingDrawView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"ReadIntoMEM drawing failed"}));
@@ -465,7 +393,8 @@ TEST(LoadTraces, AFailureEndsTheLoadWithOneLine) {
     const std::vector<std::string> tail(calls.end() - 5, calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"draw 1 row 1 current 1", "busy off", "finish",
                                               "busy off", "repaint"}));
-    EXPECT_TRUE(s.ToolsEnabled) << "the scan itself succeeded";
+    EXPECT_TRUE(view.reached(BrowseStage::FilesListed)) << "the scan itself succeeded";
+    EXPECT_FALSE(view.reached(BrowseStage::TracesLoaded));
 }
 
 TEST(RemoveRows, RemovesRunTimeRowsAndHidesRowZero) {

@@ -31,7 +31,8 @@ using testing::TinySac;
 struct LoadOutcome {
     std::vector<std::string> log;
     std::vector<std::string> calls;
-    std::vector<std::string> statusTexts;
+    std::vector<std::string> progress;
+    std::vector<BrowseStage> stages;
     std::vector<int32_t> drawnSampleCounts;
     std::vector<std::string> table;  // one text per trace and one for the shared values
     std::map<std::string, std::vector<unsigned char>> files;
@@ -50,11 +51,11 @@ std::string bytesText(const void* data, size_t size) {
 
 std::vector<std::string> describeTable(const Session& s) {
     std::vector<std::string> out;
-    out.push_back(
-        "count " + std::to_string(s.traceCount()) + " current " + std::to_string(s.currentIndex) +
-        " ref " + s.referenceTime.format(kDisplayPattern) + " end " +
-        std::to_string(s.timeAxisEnd) + " label " + s.refTimeText + " status " + s.statusText +
-        " last " + std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
+    out.push_back("count " + std::to_string(s.traceCount()) + " current " +
+                  std::to_string(s.currentIndex) + " ref " +
+                  s.referenceTime.format(kDisplayPattern) + " end " +
+                  std::to_string(s.timeAxisEnd) + " label " + s.refTimeText + " last " +
+                  std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
     for (int32_t i = 0; i < s.traceCount(); ++i) {
         std::array<std::byte, kSacHeaderBytes> header{};
         encodeSacHeader(s.traceAt(i).sac, header);
@@ -99,15 +100,13 @@ LoadOutcome loadWith(const fs::path& folder, const std::function<void(const fs::
     {
         LogCapture log;
         Session session;
-        session.CheckedRowColor = kCheckedRowColor;
-        session.SelectedRowColor = kSelectedRowColor;
-        session.UncheckedRowColor = kUncheckedRowColor;
         session.loadSettings.removeGaps = removeGaps;
         RecordingView view(session);
         changeFolder(session, view, folder.string());
         outcome.log = log.messages();
         outcome.calls = view.calls;
-        outcome.statusTexts = view.statusTexts;
+        outcome.progress = view.progressSeen;
+        outcome.stages = view.stages;
         outcome.drawnSampleCounts = view.drawnSampleCounts;
         outcome.table = describeTable(session);
     }
@@ -130,7 +129,8 @@ void expectSameLoad(const std::function<void(const fs::path&)>& fill, bool remov
         const LoadOutcome many = loadWith(folder, fill, threads, removeGaps);
         EXPECT_EQ(many.log, one.log);
         EXPECT_EQ(many.calls, one.calls);
-        EXPECT_EQ(many.statusTexts, one.statusTexts);
+        EXPECT_EQ(many.progress, one.progress);
+        EXPECT_EQ(many.stages, one.stages);
         EXPECT_EQ(many.drawnSampleCounts, one.drawnSampleCounts);
         EXPECT_EQ(many.table, one.table);
         EXPECT_EQ(many.files, one.files);

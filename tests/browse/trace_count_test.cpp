@@ -50,13 +50,13 @@ TEST(TraceCount, FortyThousandTraces) {
     changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.traceCount(), kMost);
     EXPECT_EQ(s.FileRows.size(), static_cast<size_t>(kMost));
-    EXPECT_EQ(s.SelectedTab, 2) << "the \"Files\" page";
-    EXPECT_TRUE(s.ToolsEnabled);
+    EXPECT_TRUE(view.reached(BrowseStage::FilesListed)) << "the tools on, the \"Files\" page";
     EXPECT_EQ(static_cast<int32_t>(s.traces.size()), kMost);
     EXPECT_EQ(s.traceAt(kMost - 1).original.size(), 8);
     EXPECT_EQ(s.traceAt(kMost - 1).startSec, 37);
     EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
-    EXPECT_EQ(s.statusText, "Reference time= 2020.04.09 12:05:00");
+    EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+    EXPECT_TRUE(view.reached(BrowseStage::TracesLoaded));
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
     resetAllTraces(s, view);

@@ -246,8 +246,8 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     EXPECT_EQ(
         t.view.callsWithoutState(),
         (std::vector<std::string>{"busy on", "remove trace rows", "file rows", "repaint",
-                                  "layout 2 reset", "file rows", "draw 0 row 0 current 0",
-                                  "create 1", "draw 1 row 1 current 1", "busy off", "finish"}));
+                                  "layout reset", "file rows", "draw 0 row 0 current 0", "create 1",
+                                  "draw 1 row 1 current 1", "busy off", "finish"}));
 
     testing::LogCapture log;
     s.resetTraces(0);

@@ -118,7 +118,8 @@ TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
     EXPECT_TRUE(log.lines().empty());
 
     // Merging the merged folder finds no pair: the folder view stays.
-    EXPECT_EQ(s.SelectedTab, 2) << "the scan of the new folder brought the Files page to the front";
+    EXPECT_EQ(window->windowState().selectedTab, 2)
+        << "the scan of the new folder brought the Files page to the front";
     window->leftTabs()->setSelectedTab(4);
     settle();
     click(page().mergeButton());

@@ -113,8 +113,8 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     EXPECT_EQ(cell("evla"), "40.5");
     EXPECT_FALSE(undefined("evla"));
     EXPECT_EQ(window->tabPage(3)->caption(), "BBB     BHZ     ");
-    EXPECT_EQ(s.TraceRows[1].background, s.SelectedRowColor);
-    EXPECT_EQ(s.TraceRows[0].background, s.CheckedRowColor);
+    EXPECT_EQ(s.TraceRows[1].background, window->windowState().selectedRowColor);
+    EXPECT_EQ(s.TraceRows[0].background, window->windowState().checkedRowColor);
 }
 
 TEST_F(HeaderGridTest, CellTextsRoundTripEightBitTexts) {

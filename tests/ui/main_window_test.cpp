@@ -49,10 +49,10 @@ void clickTab(MainWindow& w, int tab) {
     settle();
 }
 
-// The state after a folder change that found SAC files: the tools follow ToolsEnabled.
+// The state after a folder change that found SAC files: the tools follow toolsEnabled.
 void enableTools(MainWindow& w) {
     w.session().folder = "/data/";
-    w.session().ToolsEnabled = true;
+    w.windowState().toolsEnabled = true;
     w.showSessionState();
 }
 
@@ -71,7 +71,7 @@ TEST(MainWindowStart, ShowsMaximisedOverTheAvailableScreen) {
 TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     EXPECT_EQ(window->windowTitle(), "Kalvo");
     EXPECT_EQ(window->leftTabs()->selectedTab(), 1);
-    EXPECT_EQ(window->session().SelectedTab, 1);
+    EXPECT_EQ(window->windowState().selectedTab, 1);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
     EXPECT_EQ(window->session().traceCount(), 0);
@@ -89,14 +89,14 @@ TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     EXPECT_TRUE(utils->toolFrame(1)->isEnabled());
     EXPECT_TRUE(utils->toolFrame(2)->isEnabled());
     // Before the first folder change the tools keep those states whatever the flag says.
-    window->session().ToolsEnabled = true;
+    window->windowState().toolsEnabled = true;
     window->showSessionState();
     EXPECT_FALSE(utils->toolFrame(0)->isEnabled());
     EXPECT_FALSE(window->cutSaveAction()->isEnabled());
 
-    EXPECT_EQ(window->session().SelectedRowColor, rgb(210, 234, 242));
-    EXPECT_EQ(window->session().UncheckedRowColor, rgb(255, 255, 192));
-    EXPECT_EQ(window->session().CheckedRowColor, rgb(244, 244, 244));
+    EXPECT_EQ(window->windowState().selectedRowColor, rgb(210, 234, 242));
+    EXPECT_EQ(window->windowState().uncheckedRowColor, rgb(255, 255, 192));
+    EXPECT_EQ(window->windowState().checkedRowColor, rgb(244, 244, 244));
 }
 
 TEST_F(WindowTest, ComposesTheDesignedControls) {
@@ -206,7 +206,7 @@ TEST_F(WindowTest, ClickingATabShowsItsPageOnly) {
     QSignalSpy spy(window->leftTabs(), &TabStrip::selectionChanged);
     clickTab(*window, 3);
     EXPECT_EQ(window->leftTabs()->selectedTab(), 3);
-    EXPECT_EQ(window->session().SelectedTab, 3);
+    EXPECT_EQ(window->windowState().selectedTab, 3);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, false, true, false}));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toInt(), 1);
@@ -228,7 +228,7 @@ TEST_F(WindowTest, SelectedTabIsClampedAndShownFromTheSession) {
     window->leftTabs()->setSelectedTab(-3);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
 
-    window->session().SelectedTab = 2;
+    window->windowState().selectedTab = 2;
     window->showSessionState();
     EXPECT_EQ(window->leftTabs()->selectedTab(), 2);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{false, true, false, false}));
@@ -272,7 +272,7 @@ TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
     EXPECT_TRUE(window->convertAction()->isEnabled());
     EXPECT_TRUE(window->editHeaderAction()->isEnabled());
 
-    window->session().ToolsEnabled = false;
+    window->windowState().toolsEnabled = false;
     window->showSessionState();
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(window->utilsPage()->toolFrame(i)->isEnabled());
@@ -283,13 +283,14 @@ TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
 
 TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     Session& s = window->session();
-    s.Caption = "Kalvo [/data/event1/]";
-    s.statusText = "Reference time= 2024.04.09 10:00:00";
+    WindowState& w = window->windowState();
+    w.caption = "Kalvo [/data/event1/]";
+    w.statusText = "Reference time= 2024.04.09 10:00:00";
     s.refTimeText = "2024.04.09 10:00:00";
     s.selectionTexts = {"12", "40", "28"};
-    s.visibleTracesText = "5";
+    w.visibleTracesText = "5";
     s.loadSettings.removeGaps = true;
-    s.toolStripVisible = true;
+    w.toolStripVisible = true;
     window->showSessionState();
     EXPECT_EQ(window->windowTitle(), "Kalvo [/data/event1/]");
     EXPECT_EQ(window->toolStrip()->statusLabel()->text(), "Reference time= 2024.04.09 10:00:00");
@@ -303,7 +304,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     QLineEdit* traces = window->toolStrip()->visibleTracesBox();
     traces->selectAll();
     QTest::keyClicks(traces, "12");
-    EXPECT_EQ(s.visibleTracesText, "12");
+    EXPECT_EQ(w.visibleTracesText, "12");
     QLineEdit* cut = window->utilsPage()->selectionBox(1);
     cut->selectAll();
     QTest::keyClicks(cut, "7.5");

@@ -59,9 +59,7 @@ TEST_F(ThreeTraces, ReleasingTheToggleMirrorsToTheFileCheckAndSelects) {
 
 TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
     Session s;
-    s.CheckedRowColor = kCheckedRowColor;
-    s.SelectedRowColor = kSelectedRowColor;
-    s.UncheckedRowColor = kUncheckedRowColor;
+    const WindowState colours;
     s.resetTraces(5);
     s.FileRows.resize(5);
     s.TraceRows.resize(5);
@@ -69,7 +67,7 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
         row.checked = true;
     s.TraceRows[2].checked = false;
     s.TraceRows[2].emphasis = true;
-    applySelection(s, 3);
+    applySelection(s, colours, 3);
     EXPECT_EQ(s.currentIndex, 3);
     EXPECT_EQ(s.currentRow, 3);
     const Rgb expected[] = {kCheckedRowColor, kCheckedRowColor, kUncheckedRowColor,
@@ -80,7 +78,7 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
         EXPECT_EQ(s.FileRows[k].background, expected[k]);
         EXPECT_EQ(s.TraceRows[k].emphasis, s.TraceRows[k].checked);
     }
-    EXPECT_THROW(applySelection(s, 5), std::out_of_range);
+    EXPECT_THROW(applySelection(s, colours, 5), std::out_of_range);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "browse/browse_events.h"
+#include "browse/session.h"
+#include "trace/colour.h"
+
+namespace kalvo {
+
+/// The row colours of the trace and file lists.
+// The values 16053492, 15919826 and 12648447 are stored blue-green-red (&HF4F4F4, &HF2EAD2,
+// &HC0FFFF); Rgb holds red-green-blue.
+inline constexpr Rgb kCheckedRowColor = rgb(244, 244, 244);
+inline constexpr Rgb kSelectedRowColor = rgb(210, 234, 242);
+inline constexpr Rgb kUncheckedRowColor = rgb(255, 255, 192);
+
+/// The window's own texts and switches: what its single controls show besides the loaded
+/// traces. The main window owns one and shows it (MainWindow::showSessionState); the browse
+/// procedures' events change it (followStage, followProgress).
+struct WindowState {
+    std::string caption = "Kalvo";        ///< window caption
+    std::string visibleTracesText = "9";  ///< visible-plots count as typed
+    std::string statusText;               ///< status text of the tool strip
+    bool toolsEnabled = false;            ///< the Utils frames and three File menu items
+    bool toolStripVisible = false;        ///< the tool strip
+    int selectedTab = 1;                  ///< the left tab strip, 1..4
+
+    Rgb checkedRowColor = kCheckedRowColor;
+    Rgb selectedRowColor = kSelectedRowColor;
+    Rgb uncheckedRowColor = kUncheckedRowColor;
+};
+
+/// What reaching `stage` changes in the window's state, `session` being what the procedures
+/// left: a new folder turns the tools and the tool strip off and the visible-plots count back
+/// to 9, a scan names the folder in the caption, files listed turn the tools on and show the
+/// "Files" page, a load shows the tool strip, loaded traces show the reference time, the reset
+/// of all traces reads the visible-plots count.
+void followStage(WindowState& state, BrowseStage stage, const Session& session);
+
+/// The status text while the load reads trace i of `count`: "Please wait loading... " + Str(i)
+/// + "/" + Str(count); before the first (i = 0) "Please wait loading... 1/" + Str(count).
+void followProgress(WindowState& state, int32_t i, int32_t count);
+
+/// The visible-plots count V for N traces from the typed count (empty, non-numeric or < 1
+/// gives N; above N gives N, before any 16-bit conversion); rewrites the typed text as it
+/// says.
+int32_t visiblePlotsCount(WindowState& state, int32_t N);
+
+}  // namespace kalvo
