@@ -191,7 +191,7 @@ std::variant<Options, int> readCommandLine(int argc, char** argv) {
 // log, not to the terminal of a script that draws pictures.
 void routeQtNoticesToTheErrorLog() {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        kalvo::LogError("Qt " + text.toStdString());
+        kalvo::logError("Qt " + text.toStdString());
     });
 }
 

@@ -522,7 +522,7 @@ void FailureReport::fail(std::string_view message) {
         ++m_count;
         m_io.err << "kalvo: " << printable(message) << '\n';
     }
-    LogError(message);
+    logError(message);
 }
 
 namespace {
@@ -539,7 +539,7 @@ void requireFolder(const std::string& folder) {
 
 // A failure that ended a run: the core reports its failures itself, so this is the one line.
 int endedRun(std::string_view command, const std::exception& e, CommandIo& io) {
-    LogError(std::string(command) + " " + e.what());
+    logError(std::string(command) + " " + e.what());
     io.err << "kalvo " << command << ": " << printable(e.what()) << '\n';
     return kExitFileFailed;
 }

@@ -381,9 +381,9 @@ std::optional<AmplitudeFrame> plotTrace(const TraceDrawing& drawing, TraceSurfac
         plot->markers = markerMarks(drawing.header, drawing.traceMarkers, drawing.axisZero);
         drawTracePlot(plot, surface, &frame);
     } catch (const std::exception& error) {
-        LogError(std::string(kLogPlot) + error.what());
+        logError(std::string(kLogPlot) + error.what());
     } catch (...) {
-        LogError(std::string(kLogPlot) + "unknown error");
+        logError(std::string(kLogPlot) + "unknown error");
     }
     return frame;
 }

@@ -105,7 +105,7 @@ std::string formatLogLine(std::string_view message) {
     return line;
 }
 
-void LogError(std::string_view message) {
+void logError(std::string_view message) {
     try {
         const fs::path log = errorLogPath();
         if (log.empty())
@@ -117,7 +117,7 @@ void LogError(std::string_view message) {
 }
 
 void ErrorLogReport::failed(std::string_view line) {
-    LogError(line);
+    logError(line);
 }
 
 }  // namespace kalvo

@@ -22,15 +22,15 @@ std::filesystem::path errorLogPath();
 /// is created); the open never blocks. Control characters of the message are escaped ("\r",
 /// "\n", "\t", "\x1b"), so one call is always one line. Every failure is ignored; the line may
 /// then be lost.
-void LogError(std::string_view message);
+void logError(std::string_view message);
 
-/// Writes every line to the error log (LogError): what the window does with its failures.
+/// Writes every line to the error log (logError): what the window does with its failures.
 class ErrorLogReport final : public ErrorReport {
   public:
     void failed(std::string_view line) override;
 };
 
-/// The line LogError writes for `message` (without the line end), for the current local time.
+/// The line logError writes for `message` (without the line end), for the current local time.
 std::string formatLogLine(std::string_view message);
 
 }  // namespace kalvo

@@ -17,7 +17,7 @@ void requireFinite(double value, const char* what) {
 
 }  // namespace
 
-std::string Str(int64_t x) {
+std::string signSpacedText(int64_t x) {
     std::string text = x < 0 ? std::string() : std::string(1, ' ');
     text += std::to_string(x);
     return text;

@@ -9,8 +9,9 @@ namespace kalvo {
 // Numbers as texts: how typed numbers are read and how the program writes the numbers it
 // shows. Files are never read or written through the C locale.
 
-/// Str(x): the decimal text of x with one leading blank when x is not negative.
-std::string Str(int64_t x);
+/// The decimal text of x with one leading blank when x is not negative (where a minus sign
+/// would stand), as the status texts have always shown counts.
+std::string signSpacedText(int64_t x);
 
 /// A typed number read leniently, as every box the user types a number into is read: leading
 /// blanks skipped, the longest leading number with "." as decimal point, otherwise 0.

@@ -272,7 +272,7 @@ SampleRange TrendLine::lessRange(std::span<const float> y, int64_t first, bool& 
     return {lo, hi};
 }
 
-std::optional<TrendLine> FitTrendLine(const SampleArray& samples, int32_t count) {
+std::optional<TrendLine> fitTrendLine(const SampleArray& samples, int32_t count) {
     try {
         return fitTrend(samples, count);
     } catch (const std::exception&) {
@@ -280,10 +280,10 @@ std::optional<TrendLine> FitTrendLine(const SampleArray& samples, int32_t count)
     }
 }
 
-std::optional<DetrendedSamples> DetrendSamples(const SampleArray& samples, int32_t count) {
+std::optional<DetrendedSamples> detrendSamples(const SampleArray& samples, int32_t count) {
     if (count < 1 || count != samples.size())
         return std::nullopt;
-    const std::optional<TrendLine> line = FitTrendLine(samples, count);
+    const std::optional<TrendLine> line = fitTrendLine(samples, count);
     if (!line)
         return std::nullopt;
     const std::span<const float> values = samples.values();

@@ -43,7 +43,7 @@ struct TrendLine {
 /// The line removeLine(samples, count, ...) fits, computed the same way (same sums in the same
 /// order, so the very same line); nothing when the fit fails (removeLine would report it). Reports
 /// nothing and changes nothing.
-std::optional<TrendLine> FitTrendLine(const SampleArray& samples, int32_t count);
+std::optional<TrendLine> fitTrendLine(const SampleArray& samples, int32_t count);
 
 /// Samples less their least-squares line, the line taken off as each sample is read: what a
 /// drawing with the trend removed needs, without a copy of the trace or a pyramid of it.
@@ -57,6 +57,6 @@ struct DetrendedSamples {
 
 /// What removeLine(copy of samples, count, ...) would leave, in the lazy form: nothing when
 /// removeLine would fail, or when count is not the number of samples. Reports nothing.
-std::optional<DetrendedSamples> DetrendSamples(const SampleArray& samples, int32_t count);
+std::optional<DetrendedSamples> detrendSamples(const SampleArray& samples, int32_t count);
 
 }  // namespace kalvo

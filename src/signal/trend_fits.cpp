@@ -16,7 +16,7 @@ TrendFits::~TrendFits() {
 }
 
 std::shared_ptr<const DetrendedSamples> TrendFits::fit(const SampleArray& samples, int32_t npts) {
-    std::optional<DetrendedSamples> d = DetrendSamples(samples, npts);
+    std::optional<DetrendedSamples> d = detrendSamples(samples, npts);
     return d ? std::make_shared<const DetrendedSamples>(std::move(*d)) : nullptr;
 }
 

@@ -13,7 +13,7 @@
 
 namespace kalvo {
 
-/// The least-squares lines of loaded traces (DetrendSamples), fitted ahead on a thread of their
+/// The least-squares lines of loaded traces (detrendSamples), fitted ahead on a thread of their
 /// own, so that the first vertical zoom in of a long trace need not fit it first. A fit asked
 /// for and not yet made when it is needed is made on the thread that needs it.
 class TrendFits {
@@ -27,7 +27,7 @@ class TrendFits {
     /// Fits `samples` over 1..npts ahead (keeps a share of them until clear()).
     void request(const SampleArray& samples, int32_t npts);
 
-    /// DetrendSamples(samples, npts): taken from the fits made ahead when it is there (waiting
+    /// detrendSamples(samples, npts): taken from the fits made ahead when it is there (waiting
     /// for one under way), made now otherwise. Null when it fails.
     std::shared_ptr<const DetrendedSamples> take(const SampleArray& samples, int32_t npts);
 

@@ -75,7 +75,7 @@ void CutPanel::cutClicked() {
             if (m_lastResult.cutFolder.empty())
                 return;
             if (!m_window.moveFolderList(QString::fromStdString(m_lastResult.cutFolder)))
-                LogError(std::string(kLogCut) + "the folder \"" + m_lastResult.cutFolder +
+                logError(std::string(kLogCut) + "the folder \"" + m_lastResult.cutFolder +
                          "\" cannot be opened");
         } else if (!viewNew) {
             m_window.browsePage()->folderList()->refresh();

@@ -23,9 +23,9 @@ void guarded(std::string_view operation, Body&& body) noexcept {
     try {
         body();
     } catch (const std::exception& e) {
-        LogError(prefixed(e.what()));
+        logError(prefixed(e.what()));
     } catch (...) {
-        LogError(prefixed("unknown failure"));
+        logError(prefixed("unknown failure"));
     }
 }
 

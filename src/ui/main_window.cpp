@@ -180,7 +180,7 @@ void MainWindow::showPictureExport() {
                               processing.active() ? processing.label() : std::string());
             statusBar()->showMessage(QString::fromStdString(done));
         } catch (const std::exception& e) {
-            LogError(std::string(kLogExportPicture) + e.what());
+            logError(std::string(kLogExportPicture) + e.what());
             statusBar()->showMessage(QStringLiteral("No picture written: %1").arg(e.what()));
         }
     });

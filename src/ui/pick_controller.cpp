@@ -153,7 +153,7 @@ bool PickController::savePicksAs(const QString& path) {
         m_window.showResult(m_result);
         return true;
     } catch (const std::exception& e) {
-        LogError(std::string(kLogSavePicksAs) + e.what());
+        logError(std::string(kLogSavePicksAs) + e.what());
         m_result =
             QStringLiteral("The picks were not saved: %1").arg(QString::fromStdString(e.what()));
         m_window.showResult(m_result);

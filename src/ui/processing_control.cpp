@@ -105,7 +105,7 @@ void ProcessingControl::processLoadedTraces() {
         } catch (const std::exception& e) {
             const std::string why = e.what();
             QMetaObject::invokeMethod(
-                this, [why] { LogError(std::string(kLogProcessTraces) + why); },
+                this, [why] { logError(std::string(kLogProcessTraces) + why); },
                 Qt::QueuedConnection);
         }
         done->store(true);

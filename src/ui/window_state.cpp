@@ -49,8 +49,9 @@ void followStage(WindowState& state, BrowseStage stage, const Session& session) 
 }
 
 void followProgress(WindowState& state, int32_t i, int32_t count) {
-    state.statusText = i < 1 ? "Please wait loading... 1/" + Str(count)
-                             : "Please wait loading... " + Str(i) + "/" + Str(count);
+    state.statusText =
+        i < 1 ? "Please wait loading... 1/" + signSpacedText(count)
+              : "Please wait loading... " + signSpacedText(i) + "/" + signSpacedText(count);
 }
 
 int32_t visiblePlotsCount(WindowState& state, int32_t N) {

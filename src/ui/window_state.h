@@ -39,8 +39,10 @@ struct WindowState {
 /// of all traces reads the visible-plots count.
 void followStage(WindowState& state, BrowseStage stage, const Session& session);
 
-/// The status text while the load reads trace i of `count`: "Please wait loading... " + Str(i)
-/// + "/" + Str(count); before the first (i = 0) "Please wait loading... 1/" + Str(count).
+/// The status text while the load reads trace i of `count`: "Please wait loading... " +
+/// signSpacedText(i)
+/// + "/" + signSpacedText(count); before the first (i = 0) "Please wait loading... 1/" +
+/// signSpacedText(count).
 void followProgress(WindowState& state, int32_t i, int32_t count);
 
 /// The visible-plots count V for N traces from the typed count (empty, non-numeric or < 1

@@ -316,7 +316,7 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
             const SampleArray samples = SampleArray::fromValues(r.values);
             std::shared_ptr<const DetrendedSamples> trend;
             if (r.detrend) {
-                std::optional<DetrendedSamples> line = DetrendSamples(samples, r.npts);
+                std::optional<DetrendedSamples> line = detrendSamples(samples, r.npts);
                 ASSERT_TRUE(line);
                 trend = std::make_shared<const DetrendedSamples>(*line);
             }

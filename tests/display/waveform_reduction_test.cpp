@@ -155,7 +155,7 @@ TEST(WaveformReduction, DetrendedDrawingEqualsTheDrawingOfARemoveDcCopy) {
             c.samples = SampleArray::fromValues(v);
         }
         const int32_t n = c.samples.size();
-        const std::optional<DetrendedSamples> lazy = DetrendSamples(c.samples, n);
+        const std::optional<DetrendedSamples> lazy = detrendSamples(c.samples, n);
         SampleArray copy = c.samples;
         float intercept = 0.0f;
         removeLine(copy, n, intercept, testing::errorLog());

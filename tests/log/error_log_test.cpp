@@ -26,8 +26,8 @@ using testing::TempDir;
 
 TEST(ErrorLog, LineFormatAndPrefixes) {
     LogCapture log;
-    LogError("SaveSACHeaderOverflow");
-    LogError("MaxOfArray Subscript out of range");
+    logError("SaveSACHeaderOverflow");
+    logError("MaxOfArray Subscript out of range");
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"SaveSACHeaderOverflow",
@@ -82,9 +82,9 @@ TEST(ErrorLog, FormatMatchesTheCLocaleExactly) {
 
 TEST(ErrorLog, DeletedLogIsRecreated) {
     LogCapture log;
-    LogError("first");
+    logError("first");
     fs::remove(log.logFile());
-    LogError("second");
+    logError("second");
     EXPECT_EQ(log.messages(), std::vector<std::string>{"second"});
 }
 
@@ -92,16 +92,16 @@ TEST(ErrorLog, UnwritableLogIsIgnored) {
     LogCapture log;
     // A folder in the way of the log file: the line is lost and nothing is thrown.
     fs::create_directory(log.logFile());
-    EXPECT_NO_THROW(LogError("lost"));
+    EXPECT_NO_THROW(logError("lost"));
     EXPECT_TRUE(fs::is_directory(log.logFile()));
 }
 
-// Runs LogError(message) in a child process and tells whether it came back within a few
+// Runs logError(message) in a child process and tells whether it came back within a few
 // seconds; a child that blocks is killed.
 bool logReturns(const std::string& message) {
     const pid_t pid = fork();
     if (pid == 0) {
-        LogError(message);
+        logError(message);
         _exit(0);
     }
     for (int waited = 0; waited < 100; ++waited) {
@@ -131,13 +131,13 @@ TEST(ErrorLog, ANamedPipeAsTheLogNeverBlocksAndGetsNothing) {
 
     // The program goes on, and logs again once the log is a file.
     fs::remove(log.logFile());
-    LogError("MaxOfArray after the pipe");
+    logError("MaxOfArray after the pipe");
     EXPECT_EQ(log.messages(), std::vector<std::string>{"MaxOfArray after the pipe"});
 }
 
 TEST(ErrorLog, ControlCharactersAreEscapedSoOneFailureIsOneLine) {
     LogCapture log;
-    LogError(std::string("ReadFullSACFile \"/d/a\r\nTestSacOrNot forged -> 1/1/20 -> 0:00:00\"") +
+    logError(std::string("ReadFullSACFile \"/d/a\r\nTestSacOrNot forged -> 1/1/20 -> 0:00:00\"") +
              std::string("\t\x01\x1b[31m\x7f\0end \xc3\xa9", 15));
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -184,7 +184,7 @@ TEST(ErrorLog, UnwritableProgramFolderUsesTheStateFolder) {
             return;
         }
         EXPECT_EQ(errorLogPath(), state.path() / "kalvo" / "Kalvoerror.txt");
-        LogError("Remove_DC Overflow");
+        logError("Remove_DC Overflow");
         std::ifstream in(state.path() / "kalvo" / "Kalvoerror.txt");
         std::string line;
         std::getline(in, line);

@@ -7,10 +7,10 @@
 namespace kalvo {
 namespace {
 
-TEST(Str, LeadingBlankForNonNegativeNumbers) {
-    EXPECT_EQ(Str(0), " 0");
-    EXPECT_EQ(Str(12), " 12");
-    EXPECT_EQ(Str(-3), "-3");
+TEST(SignSpacedText, LeadingBlankForNonNegativeNumbers) {
+    EXPECT_EQ(signSpacedText(0), " 0");
+    EXPECT_EQ(signSpacedText(12), " 12");
+    EXPECT_EQ(signSpacedText(-3), "-3");
 }
 
 TEST(TypedNumber, ReadsTheLongestLeadingNumber) {

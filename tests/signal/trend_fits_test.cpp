@@ -18,7 +18,7 @@ SampleArray ramp(int n, float slope) {
 
 void expectSameFit(const std::shared_ptr<const DetrendedSamples>& got, const SampleArray& samples,
                    int32_t npts) {
-    const std::optional<DetrendedSamples> want = DetrendSamples(samples, npts);
+    const std::optional<DetrendedSamples> want = detrendSamples(samples, npts);
     ASSERT_TRUE(want);
     ASSERT_TRUE(got);
     EXPECT_TRUE(got->samples.sharesWith(samples));
