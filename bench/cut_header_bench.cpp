@@ -23,6 +23,7 @@
 #include "tools/cut.h"
 #include "tools/header_grid_model.h"
 #include "tools/header_save.h"
+#include "trace/selection_texts.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ constexpr int64_t kCutSamples = 4'320'001;
 kalvo::CutRequest dayCutRequest(const std::string& path, bool overwrite) {
     const Fixture& fixture = Fixture::get();
     kalvo::CutRequest request;
-    request.rangeTexts = {kCutStart, kCutEnd, "43200"};
-    request.refTimeText = "2024.04.09 00:00:00";
+    request.range = kalvo::selectionOf({kCutStart, kCutEnd, "43200"}).selectedRange();
+    request.referenceTime = kalvo::DateTime::fromParts({2024, 4, 9, 0, 0, 0});
     request.currentFolder = (fixture.folder() / "day").string() + "/";
     request.traces.push_back(kalvo::CutTrace{path, fixture.dayHeader(), true});
     request.overwrite = overwrite;

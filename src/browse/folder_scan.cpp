@@ -13,6 +13,7 @@
 #include "base/ordered_pool.h"
 #include "browse/busy_guard.h"
 #include "browse/loading.h"
+#include "browse/range_selection.h"
 #include "browse/read_pool.h"
 #include "mseed/mseed_reader.h"
 #include "sac/byte_order.h"
@@ -292,8 +293,11 @@ void createRowPair(Session& session, int32_t k) {
 void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath) {
     session.folder = currentFolderFor(folderPath);
     session.refTimeText.clear();
+    // No time axis until the load places the folder's traces on one.
+    session.timeAxisEnd = 0.0;
     for (std::string& text : session.selectionTexts)
         text.clear();
+    readSelectionTexts(session);
     session.resetTraces(0);
     removeRows(session, events, true);
     events.stageReached(BrowseStage::FolderChanged);

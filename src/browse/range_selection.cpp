@@ -11,6 +11,12 @@
 
 namespace kalvo {
 
+void readSelectionTexts(Session& s) {
+    const bool dragging = s.selection.dragging;
+    s.selection = selectionOf(s.selectionTexts);
+    s.selection.dragging = dragging;
+}
+
 namespace {
 
 constexpr int kRightButton = 2;
@@ -20,6 +26,12 @@ int32_t traceOfRow(const Session& s, int32_t k) {
         throw std::out_of_range("trace row " + std::to_string(k) + " shows no loaded trace");
     return k;
 }
+
+// Reads the selection texts into the selection when it goes, also after a text that failed.
+struct SelectionTextsRead {
+    Session& session;
+    ~SelectionTextsRead() { readSelectionTexts(session); }
+};
 
 /// minOfSamples and maxOfSamples of the trace's display samples over 1..npts; the load's pyramid
 /// has them when it describes the samples.
@@ -47,10 +59,11 @@ void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int butt
     const SelectionChange::VerticalScale scale{
         extremes.max,
         std::fabs(static_cast<double>(extremes.max) - static_cast<double>(extremes.min))};
-    s.Selecting = true;
+    s.selection.dragging = true;
     const SelectionStart start = selectionPressedAt(x);
     s.traceAt(cur).view.window.start = start.windowStart;
     s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
+    const SelectionTextsRead read{s};
     setCutText(s.selectionTexts, kCutBegin, secondsText(start.windowStart));
     events.selectionChanged({k, scale});
 }
@@ -58,7 +71,8 @@ void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int butt
 void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button, double x) {
     if ((button & kRightButton) == 0)
         return;
-    if (!s.Selecting) {
+    if (!s.selection.dragging) {
+        const SelectionTextsRead read{s};
         setCutText(s.selectionTexts, kCutBegin, plainNumberText(x));
         events.selectionChanged({k});
         return;
@@ -70,6 +84,7 @@ void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button
     band.width = end.bandWidth;
     traceView.window.end = end.windowEnd;
     traceView.zoomed = true;
+    const SelectionTextsRead read{s};
     setCutText(s.selectionTexts, kCutEnd, secondsText(end.windowEnd));
     setCutText(s.selectionTexts, kCutLength,
                secondsText(cutTextValue(s.selectionTexts[kCutEnd]) -
@@ -85,7 +100,7 @@ void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int but
     BusyGuard busy(events);
     s.TraceRows.at(static_cast<size_t>(k)).selection.visible = false;
     events.selectionChanged({k});
-    s.Selecting = false;
+    s.selection.dragging = false;
 
     // The range dragged on this trace serves every trace drawn, each in its own intervals.
     const TraceWindowRecord range = s.traceAt(cur).view.window;

@@ -13,6 +13,10 @@ namespace kalvo {
 // a loaded trace, a trace whose delta is 0 at the release, a position beyond 32 bits): they
 // throw and the caller logs; the release restores the default pointer in any case.
 
+/// The selection the three selection texts hold after any change of them (the mouse below,
+/// typing, a folder change); whether it is being dragged stays.
+void readSelectionTexts(Session& session);
+
 /// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
 /// (the window's start, the band selectionBand(k), selectionBox(0) with three decimals, the
 /// picture's vertical scale set to the trace's own minimum and maximum).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
 #include "signal/trend_fits.h"
+#include "trace/selection.h"
 #include "trace/trace_drawing.h"
 #include "trace/trace_record.h"
 
@@ -67,11 +69,15 @@ struct Session {
     LoadSettings loadSettings;
     /// Index in `traces` of the trace the window's operations act on; -1 before any.
     int32_t currentIndex = -1;
-    int32_t currentRow = 0;
-    std::string folder;
+    int32_t currentRow = 0;  ///< the trace row the window's operations draw into
+    std::string folder;      ///< the folder listed, with a trailing "/"
+    /// The zero of the common time axis: the minute of the earliest first sample of the load.
     DateTime referenceTime;
-    double timeAxisEnd = 0.0;  ///< seconds of the common time axis: where the views end
-    bool Selecting = false;
+    /// Seconds of the common time axis: where the views end; 0 until a load placed traces on
+    /// the axis since the last folder change.
+    double timeAxisEnd = 0.0;
+    /// The range selected on the traces, as the three selection texts hold it.
+    Selection selection;
     /// The samples of the last vertical zoom in (Display less its least-squares line) with
     /// their pyramid, kept while that trace's Display is unchanged, so that pressing again
     /// draws at once instead of fitting and reducing the whole trace anew.
@@ -106,6 +112,12 @@ struct Session {
     TraceDrawing drawingOf(int32_t index, int32_t row, int32_t iBegin, int32_t iEnd,
                            SampleArray samples, std::shared_ptr<const MinMaxPyramid> pyramid,
                            std::shared_ptr<const DetrendedSamples> detrended = nullptr) const;
+
+    /// referenceTime once a load placed traces on the common time axis since the last folder
+    /// change; empty before.
+    std::optional<DateTime> axisReference() const {
+        return timeAxisEnd > 0.0 ? std::optional<DateTime>(referenceTime) : std::nullopt;
+    }
 
     /// Whether trace row k's file takes part in the batch tools (fileCheck(k) checked).
     bool isRowChecked(int32_t k) const;

@@ -24,11 +24,11 @@ MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
     return request;
 }
 
-CutRequest cutRequest(const Session& session, const CutTexts& selection,
+CutRequest cutRequest(const Session& session, const Selection& selection,
                       const CutOptions& options) {
     CutRequest request;
-    request.rangeTexts = selection;
-    request.refTimeText = session.refTimeText;
+    request.range = selection.selectedRange();
+    request.referenceTime = session.axisReference();
     request.currentFolder = session.folder;
     request.currentIndex = session.currentIndex;
     request.applyToAll = options.applyToAll;

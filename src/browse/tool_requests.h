@@ -9,7 +9,7 @@
 #include "tools/convert.h"
 #include "tools/cut.h"
 #include "tools/merge.h"
-#include "trace/selection_texts.h"
+#include "trace/selection.h"
 
 namespace kalvo {
 
@@ -36,10 +36,11 @@ struct CutOptions {
     std::vector<bool> chosen{};
 };
 
-/// The cut of the range `selection` (start, end and length as the three boxes hold them) over
-/// the loaded traces of `session`. Samples are handed over only where the cut needs them: for
-/// traces not read from SAC files and for processed samples.
-CutRequest cutRequest(const Session& session, const CutTexts& selection, const CutOptions& options);
+/// The cut of the range `selection` over the loaded traces of `session`, on its time axis. Samples
+/// are handed over only where the cut needs them: for traces not read from SAC files and for
+/// processed samples.
+CutRequest cutRequest(const Session& session, const Selection& selection,
+                      const CutOptions& options);
 
 /// What the convert takes besides the traces.
 struct ConvertOptions {

@@ -92,7 +92,7 @@ int runCut(const Arguments& arguments, CommandIo& io) {
     options.overwrite = arguments.has("--overwrite");
     options.processing = processing;
     options.chosen = chosen;
-    const CutRequest request = cutRequest(session, texts, options);
+    const CutRequest request = cutRequest(session, selectionOf(texts), options);
     const CutResult result = cutRange(request, failures);
     if (result.noSelection) {
         failures.fail(std::string(kLogCut) + kNoSelectionText);

@@ -256,4 +256,36 @@ int64_t roundHalfEven(double value) {
     return static_cast<int64_t>(result);
 }
 
+DateTime readDisplayTime(const std::string& text) {
+    // "yyyy.mm.dd hh:nn:ss", exactly as the reference-time label shows it.
+    constexpr std::string_view shape = "dddd.dd.dd dd:dd:dd";
+    bool matches = text.size() == shape.size();
+    for (std::size_t i = 0; matches && i < shape.size(); ++i) {
+        const char c = text[i];
+        matches = shape[i] == 'd' ? (c >= '0' && c <= '9') : c == shape[i];
+    }
+    if (!matches)
+        throw std::invalid_argument("Type mismatch: the reference time \"" + text +
+                                    "\" is not a date and time");
+    auto number = [&](std::size_t at, std::size_t width) {
+        int value = 0;
+        for (std::size_t i = at; i < at + width; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    DateTimeParts p;
+    p.year = number(0, 4);
+    p.month = number(5, 2);
+    p.day = number(8, 2);
+    p.hour = number(11, 2);
+    p.minute = number(14, 2);
+    p.second = number(17, 2);
+    try {
+        return DateTime::fromParts(p);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("Type mismatch: the reference time \"" + text +
+                                    "\" is not a date and time");
+    }
+}
+
 }  // namespace kalvo

@@ -60,6 +60,10 @@ inline constexpr std::string_view kDisplayPattern = "yyyy.mm.dd hh:nn:ss";
 inline constexpr std::string_view kCutFilePattern = "yyyymmddhhnnss";
 inline constexpr std::string_view kFolderPattern = "yyyymmddhhmm";
 
+/// A date-time in kDisplayPattern, "yyyy.mm.dd hh:nn:ss" (as the reference-time label shows
+/// it), read back. Throws std::invalid_argument for any other text.
+DateTime readDisplayTime(const std::string& text);
+
 /// Reference time of a header (nzyear normalised, month and day through convertJulianDay,
 /// nzhour:nzmin: nzsec); nzmsec is not part of it. Throws std::invalid_argument for an invalid date
 /// or time; a failure of convertJulianDay goes to `errors` first.

@@ -17,7 +17,6 @@
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "sac/sac_writer.h"
-#include "signal/number_text.h"
 #include "signal/sample_statistics.h"
 #include "tools/in_place.h"
 #include "tools/processed_samples.h"
@@ -217,16 +216,20 @@ class CutRun {
         : m_request(request), m_errors(errors), m_hook(hook), m_result(result) {}
 
     void run() {
-        // The range boxes hold seconds after the reference time, read in double precision.
-        const TimePoint refTime = TimePoint::fromDateTime(readDisplayTime(m_request.refTimeText));
+        // Without a time axis the reference-time label is empty, which names no time.
+        if (!m_request.referenceTime)
+            throw std::invalid_argument(
+                "Type mismatch: the reference time \"\" is not a date and time");
+        // The range is in seconds after the reference time, in double precision.
+        const TimePoint refTime = TimePoint::fromDateTime(*m_request.referenceTime);
         // A range end beyond any recording is the end of the data: clamped to a century from
         // the reference time, which every trace of a folder lies within.
         static constexpr double kCentury = 100.0 * 366 * 86400;
         const auto clamped = [](double seconds) {
             return std::clamp(seconds, -kCentury, kCentury);
         };
-        const TimePoint from = refTime.plusSeconds(clamped(typedNumber(m_request.rangeTexts[0])));
-        const TimePoint to = refTime.plusSeconds(clamped(typedNumber(m_request.rangeTexts[1])));
+        const TimePoint from = refTime.plusSeconds(clamped(m_request.range->start));
+        const TimePoint to = refTime.plusSeconds(clamped(m_request.range->end));
         const int32_t count = static_cast<int32_t>(m_request.traces.size());
         int32_t first = 0;
         int32_t last = count - 1;
@@ -424,43 +427,11 @@ class CutRun {
 }  // namespace
 
 bool hasCutRange(const CutRequest& request) {
-    return typedNumber(request.rangeTexts[2]) > 0.0;
+    return request.range.has_value();
 }
 
 std::string cutFolderName(int n) {
     return (n < 10 ? "cut0" : "cut") + std::to_string(n);
-}
-
-DateTime readDisplayTime(const std::string& text) {
-    // "yyyy.mm.dd hh:nn:ss", exactly as the reference-time label shows it.
-    constexpr std::string_view shape = "dddd.dd.dd dd:dd:dd";
-    bool matches = text.size() == shape.size();
-    for (std::size_t i = 0; matches && i < shape.size(); ++i) {
-        const char c = text[i];
-        matches = shape[i] == 'd' ? (c >= '0' && c <= '9') : c == shape[i];
-    }
-    if (!matches)
-        throw std::invalid_argument("Type mismatch: the reference time \"" + text +
-                                    "\" is not a date and time");
-    auto number = [&](std::size_t at, std::size_t width) {
-        int value = 0;
-        for (std::size_t i = at; i < at + width; ++i)
-            value = value * 10 + (text[i] - '0');
-        return value;
-    };
-    DateTimeParts p;
-    p.year = number(0, 4);
-    p.month = number(5, 2);
-    p.day = number(8, 2);
-    p.hour = number(11, 2);
-    p.minute = number(14, 2);
-    p.second = number(17, 2);
-    try {
-        return DateTime::fromParts(p);
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("Type mismatch: the reference time \"" + text +
-                                    "\" is not a date and time");
-    }
 }
 
 namespace detail {

@@ -12,6 +12,7 @@
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
 #include "signal/processing.h"
+#include "trace/selection.h"
 
 namespace kalvo {
 
@@ -29,14 +30,14 @@ struct CutTrace {
     std::string outputName{};
 };
 
-/// Everything "CUT and Save" reads: the panel's texts and boxes, the traces and the folder.
+/// Everything "CUT and Save" reads: the selected range, the panel's boxes, the traces and the
+/// folder.
 struct CutRequest {
-    /// Start, end and length of the range in seconds after the reference time,
-    /// as typed (read leniently; a length not above 0 is no selection).
-    std::array<std::string, 3> rangeTexts;
-    /// The reference time as "yyyy.mm.dd hh:nn:ss" (Session::refTimeText); read back as a
-    /// date-time.
-    std::string refTimeText;
+    /// The range to cut, in seconds after `referenceTime`; none when nothing is selected.
+    std::optional<TimeRange> range;
+    /// The zero of the common time axis the range is on; none before a load placed traces on
+    /// it (nothing is cut then).
+    std::optional<DateTime> referenceTime;
     /// The session's folder, with its trailing "/": where the cut folders are made.
     std::string currentFolder;
     /// The loaded traces, in their order.
@@ -86,7 +87,7 @@ struct CutResult {
 inline constexpr const char* kNoSelectionText =
     "There is no Selection!... Hold down the right mouse button and select your time range.";
 
-/// Whether the request has a range to cut: the length in rangeTexts[2] read as a number is above 0.
+/// Whether the request has a range to cut.
 bool hasCutRange(const CutRequest& request);
 
 /// Cuts the selected range of the chosen traces into SAC files ("CUT and Save").
@@ -112,10 +113,6 @@ CutResult cutRange(const CutRequest& request, ErrorReport& errors);
 
 /// The cut folder name for run number n (1..499): "cut01" ... "cut09", "cut10" ... "cut499".
 std::string cutFolderName(int n);
-
-/// "yyyy.mm.dd hh:nn:ss" read back as a date-time value (what refTimeLabel(1) shows).
-/// Throws std::invalid_argument for any other text.
-DateTime readDisplayTime(const std::string& text);
 
 namespace detail {
 /// Test seam: called with the output's name once its new content is written, before it is

@@ -20,6 +20,13 @@ double cutTextValue(std::string_view text) {
     return typedNumber(text);
 }
 
+Selection selectionOf(const CutTexts& texts) {
+    Selection selection;
+    selection.range = {cutTextValue(texts[kCutBegin]), cutTextValue(texts[kCutEnd])};
+    selection.length = cutTextValue(texts[kCutLength]);
+    return selection;
+}
+
 namespace {
 
 // The rules after a change of box `box`; `typed` is the box the user is typing in, or -1.

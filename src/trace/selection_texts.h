@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "signal/number_text.h"
+#include "trace/selection.h"
 
 namespace kalvo {
 
 /// The texts of the three "Cut and Save" boxes selectionBox(0..2): the start, the end and the
-/// length of the selected range, in seconds after referenceTime. They are the selection the cut
-/// tool reads.
+/// length of the selected range, in seconds after referenceTime. They format the Selection
+/// (selection.h) that the cut takes; selectionOf() reads them back.
 ///
 /// The boxes keep each other consistent: a change of the length sets the end to start +
 /// length, a change of the start or of the end sets the length to end - start, and each text
@@ -29,6 +30,10 @@ inline constexpr int kCutLength = 2;  ///< selectionBox(2), "Total Selection (se
 /// The number in a box: leading blanks skipped, the longest leading number with "." as the
 /// decimal point, otherwise 0 (the lenient reading of every typed number).
 double cutTextValue(std::string_view text);
+
+/// The selection the boxes hold: start, end and length each read with cutTextValue(); not
+/// being dragged.
+Selection selectionOf(const CutTexts& texts);
 
 /// Runs the rules for box `box` (0..2) whose text has just changed, for example because the
 /// user typed into it: box 2 sets box 1, boxes 0 and 1 set box 2, each new text again a

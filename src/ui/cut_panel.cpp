@@ -30,7 +30,7 @@ CutRequest CutPanel::request() const {
     const ProcessingOptions& processing = m_window.processingControl()->options();
     if (page.cutProcessedBox()->isChecked() && processing.active())
         options.processing = processing;
-    return cutRequest(s, s.selectionTexts, options);
+    return cutRequest(s, s.selection, options);
 }
 
 void CutPanel::cutClicked() {

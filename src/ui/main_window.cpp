@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "browse/folder_scan.h"
+#include "browse/range_selection.h"
 #include "controls/caption_panel.h"
 #include "controls/frame_3d.h"
 #include "controls/scroll_viewport.h"
@@ -275,6 +276,7 @@ void MainWindow::connectControls() {
                 [this, i](const QString& text) {
                     m_session.selectionTexts[static_cast<std::size_t>(i)] = text.toStdString();
                     guarded(kLogSelectionTyped, [&] { cutTextTyped(m_session.selectionTexts, i); });
+                    readSelectionTexts(m_session);
                     showSessionState();
                 });
     }

@@ -11,6 +11,7 @@
 #include "browse_fixtures.h"
 #include "sac/byte_order.h"
 #include "support/test_support.h"
+#include "trace/selection_texts.h"
 
 namespace kalvo {
 namespace {
@@ -120,6 +121,7 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     TinySac().write(f.dir.file("b.sac"));
     f.session.refTimeText = "old";
     f.session.selectionTexts = {"1", "2", "3"};
+    f.session.selection = selectionOf(f.session.selectionTexts);
     f.change();
     EXPECT_EQ(
         f.view.callsWithoutState(),
@@ -137,6 +139,7 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     const Session& s = f.session;
     EXPECT_EQ(s.folder, f.path() + "/");
     EXPECT_EQ(s.selectionTexts[2], "");
+    EXPECT_EQ(s.selection, Selection{}) << "nothing selected in the new folder";
     EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
     EXPECT_EQ(f.view.busyDepth, 0);
     EXPECT_EQ(f.view.maxBusyDepth, 2);

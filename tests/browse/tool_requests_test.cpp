@@ -7,6 +7,9 @@
 namespace kalvo {
 namespace {
 
+// The range from 1 s to 2 s after the reference time.
+const Selection kOneToTwo{{1.0, 2.0}, 1.0};
+
 // Three loaded traces: two SAC files and a miniSEED segment, each with samples, the second
 // row unchecked.
 Session threeTraces() {
@@ -14,7 +17,8 @@ Session threeTraces() {
     session.resetTraces(3);
     session.currentIndex = 1;
     session.folder = "/data/";
-    session.refTimeText = "2020.04.09 12:05:37";
+    session.referenceTime = DateTime::fromParts({2020, 4, 9, 12, 5, 0});
+    session.timeAxisEnd = 75.0;  // the load placed the traces on the axis
     session.FileRows.assign(3, FileRowState{});
     const std::vector<float> values{1.0f, 2.0f, 3.0f};
     for (int32_t at = 0; at < 3; ++at) {
@@ -39,7 +43,7 @@ TEST(ToolRequests, ATraceTakesPartWhenItsRowIsCheckedAndTheOptionsChoseIt) {
         cut.chosen = c.chosen;
         ConvertOptions convert;
         convert.chosen = c.chosen;
-        const CutRequest cutting = cutRequest(session, {"1", "2", "1"}, cut);
+        const CutRequest cutting = cutRequest(session, kOneToTwo, cut);
         const ConvertRequest converting = convertRequest(session, convert);
         ASSERT_EQ(cutting.traces.size(), 3u);
         ASSERT_EQ(converting.traces.size(), 3u);
@@ -54,9 +58,9 @@ TEST(ToolRequests, TheCutCarriesSamplesOnlyWhereItCannotCopyTheFile) {
     const Session session = threeTraces();
     CutOptions options;
     options.applyToAll = false;
-    const CutRequest recorded = cutRequest(session, {"1", "2", "1"}, options);
-    EXPECT_EQ(recorded.rangeTexts[1], "2");
-    EXPECT_EQ(recorded.refTimeText, "2020.04.09 12:05:37");
+    const CutRequest recorded = cutRequest(session, kOneToTwo, options);
+    EXPECT_EQ(recorded.range, (TimeRange{1.0, 2.0}));
+    EXPECT_EQ(recorded.referenceTime, DateTime::fromParts({2020, 4, 9, 12, 5, 0}));
     EXPECT_EQ(recorded.currentFolder, "/data/");
     EXPECT_EQ(recorded.currentIndex, 1);
     EXPECT_FALSE(recorded.applyToAll);
@@ -66,9 +70,24 @@ TEST(ToolRequests, TheCutCarriesSamplesOnlyWhereItCannotCopyTheFile) {
     EXPECT_EQ(recorded.traces[2].samples.size(), 3);
 
     options.processing = ProcessingOptions{};
-    const CutRequest processed = cutRequest(session, {"1", "2", "1"}, options);
+    const CutRequest processed = cutRequest(session, kOneToTwo, options);
     for (const CutTrace& trace : processed.traces)
         EXPECT_EQ(trace.samples.size(), 3);
+}
+
+// The range travels as seconds and the reference time as a time; a selection whose length is
+// not above 0 is no range, and before a load placed traces on the time axis (after a folder
+// change) there is no reference time, whatever the session held before.
+TEST(ToolRequests, TheCutTakesTheSelectedRangeAndTheAxisReferenceOnly) {
+    Session session = threeTraces();
+    const Selection dragged{{12.5, 40.25}, 27.75, true};
+    EXPECT_EQ(cutRequest(session, dragged, {}).range, (TimeRange{12.5, 40.25}));
+    for (const double length : {0.0, -3.0}) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(cutRequest(session, Selection{{1.0, 2.0}, length}, {}).range);
+    }
+    session.timeAxisEnd = 0.0;
+    EXPECT_FALSE(cutRequest(session, kOneToTwo, {}).referenceTime);
 }
 
 TEST(ToolRequests, TheConvertTakesTheRecordedSamplesAndTheOptions) {

@@ -79,10 +79,11 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     Loaded t({0.01f});
     Session& s = t.s;
     selectionMousePressed(s, t.view, 0, kRight, 12.3);
-    EXPECT_TRUE(s.Selecting);
+    EXPECT_TRUE(s.selection.dragging);
     EXPECT_EQ(s.traces.at(0).view.window.start, 12);
     EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
     EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "0", "-12"}));
+    EXPECT_EQ(s.selection, (Selection{{12.0, 0.0}, -12.0, true})) << "what the texts say";
     // The vertical frame is the trace's own minimum and maximum.
     const float least =
         minOfSamples(s.traces.at(0).display, 1, s.traces.at(0).sac.npts, testing::errorLog());
@@ -96,6 +97,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.left + s.TraceRows[0].selection.width, 20.6);
     EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "21", "9.000"}));
+    EXPECT_EQ(s.selection, (Selection{{12.0, 21.0}, 9.0, true}));
     EXPECT_TRUE(t.view.drawings.empty());
 
     // Left of the start the band stays 1 s wide.
@@ -104,7 +106,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.width, 1.0);
 
     selectionMouseReleased(s, t.view, 0, kRight);
-    EXPECT_FALSE(s.Selecting);
+    EXPECT_FALSE(s.selection.dragging);
     EXPECT_FALSE(s.TraceRows[0].selection.visible);
     ASSERT_EQ(t.view.drawings.size(), 1u);
     EXPECT_EQ(t.view.drawings[0].iBegin, 1200);
@@ -144,7 +146,7 @@ TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
     s.traces.at(0).view.window = {0, 30};
     selectionMousePressed(s, t.view, 0, kLeft, 40.0);
     selectionMouseReleased(s, t.view, 0, kLeft);
-    EXPECT_FALSE(s.Selecting);
+    EXPECT_FALSE(s.selection.dragging);
     EXPECT_TRUE(t.view.drawings.empty());
     EXPECT_EQ(s.selectionTexts, (CutTexts{"0", "0", "0"}));
     // A right click zooms from the click to the end stored before; the drawing widens it.

@@ -283,5 +283,14 @@ TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
     EXPECT_THROW(roundHalfEven(-1e19), std::overflow_error);
 }
 
+TEST(ReadDisplayTime, ReadsTheLabelPatternOnly) {
+    EXPECT_EQ(readDisplayTime("2006.03.03 12:05:00").format(kCutFilePattern), "20060303120500");
+    for (const char* bad : {"", "2006-03-03 12:05:00", "2006.02.30 12:05:00",
+                            " 2006.03.03 12:05:00", "2006.03.03 24:00:00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(readDisplayTime(bad), std::invalid_argument);
+    }
+}
+
 }  // namespace
 }  // namespace kalvo

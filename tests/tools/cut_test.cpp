@@ -20,6 +20,7 @@
 #include "synth/synth.h"
 #include "tools/header_fixtures.h"
 #include "trace/sample_time.h"
+#include "trace/selection_texts.h"
 
 namespace kalvo {
 namespace {
@@ -92,8 +93,7 @@ class CutFolder {
   public:
     CutFolder() {
         request.currentFolder = dir.path().string() + "/";
-        request.refTimeText = "2006.03.03 12:05:00";
-        request.rangeTexts = {"0", "0", "0"};
+        request.referenceTime = DateTime::fromParts({2006, 3, 3, 12, 5, 0});
     }
 
     /// Writes a trace file and adds it to the request; gives its path.
@@ -105,8 +105,9 @@ class CutFolder {
         return path;
     }
 
+    /// The range of a start and an end typed into the boxes.
     void range(const std::string& start, const std::string& end) {
-        request.rangeTexts = {start, end, "1"};
+        request.range = selectionOf({start, end, "1"}).selectedRange();
     }
 
     std::string path(const std::string& relative) const { return dir.file(relative); }
@@ -146,22 +147,13 @@ TEST(CutFolderName, TwoDigitsBelowTenPlainFromTen) {
     EXPECT_EQ(cutFolderName(499), "cut499");
 }
 
-TEST(ReadDisplayTime, ReadsTheLabelPatternOnly) {
-    EXPECT_EQ(readDisplayTime("2006.03.03 12:05:00").format(kCutFilePattern), "20060303120500");
-    for (const char* bad : {"", "2006-03-03 12:05:00", "2006.02.30 12:05:00",
-                            " 2006.03.03 12:05:00", "2006.03.03 24:00:00"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(readDisplayTime(bad), std::invalid_argument);
-    }
-}
-
 TEST(CutRange, WithoutARangeOnlyReportsNoSelection) {
     LogCapture log;
     CutFolder folder;
     folder.add("abcd.bhz", traceHeader(1000), rampSamples(1000));
     for (const char* length : {"0", "", "abc", "-3", "  0.0"}) {
         SCOPED_TRACE(length);
-        folder.request.rangeTexts = {"1", "2", length};
+        folder.request.range = selectionOf({"1", "2", length}).selectedRange();
         const CutResult result = cutRange(folder.request, testing::errorLog());
         EXPECT_TRUE(result.noSelection);
         EXPECT_TRUE(result.written.empty());
@@ -412,8 +404,8 @@ TEST(CutRange, ATraceThatFailsIsOneLogLineAndTheOthersAreCut) {
     EXPECT_TRUE(startsWith(log.messages()[0], "saveCorpedData ")) << log.messages()[0];
     EXPECT_NE(log.messages()[0].find("b.sac"), std::string::npos);
 
-    // A reference time that does not read as a date: nothing is cut.
-    folder.request.refTimeText = "";
+    // No reference time (no time axis yet): nothing is cut.
+    folder.request.referenceTime.reset();
     result = cutRange(folder.request, testing::errorLog());
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.written.empty());
@@ -651,7 +643,7 @@ TEST(CutRangeRealRecording, ACutAcrossFourPiecesHoldsTheSamplesAtTheirTimes) {
     }
     // 59.9913 s to 80.3021 s after 2007-12-31 23:59:00: from within the first piece to within
     // the last.
-    folder.request.refTimeText = "2007.12.31 23:59:00";
+    folder.request.referenceTime = DateTime::fromParts({2007, 12, 31, 23, 59, 0});
     folder.range("59.9913", "80.3021");
     const CutResult result = cutRange(folder.request, testing::errorLog());
     ASSERT_TRUE(result.ok()) << result.failure;
