@@ -121,7 +121,7 @@ class TraceRows : public QObject {
   private:
     /// Paints the rows drawn since beginDrawingRows() that are on screen.
     void paintQueuedRows();
-    void wireWidgets(size_t e, ToggleButton* chk, TraceSurface* pic);
+    void wireWidgets(size_t e, ToggleButton* toggle, TraceSurface* picture);
     void drawRow(const TraceDrawing& drawing, bool deferOffScreen);
 
     struct Private;
