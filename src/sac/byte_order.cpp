@@ -10,6 +10,7 @@
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "sac/sac_header.h"
+#include "sac/sac_writer.h"
 
 namespace kalvo {
 
@@ -153,7 +154,8 @@ void convertFile(std::string_view orderName, BinaryFile& source, BinaryFile& tar
                             " bytes: converting it would drop bytes");
     }
 
-    target.writeBytes(1, swapped);
+    writeSacHeader(target, decodeStoredHeader(header, bigEndianSource),
+                   bigEndianSource ? ByteOrder::Little : ByteOrder::Big);
     const int64_t behind = sourceSize - kSacHeaderBytes;
     const int64_t wordBytes = behind - behind % 4;
     if (behind > 0) {
@@ -168,7 +170,7 @@ void convertFile(std::string_view orderName, BinaryFile& source, BinaryFile& tar
             const int64_t words =
                 std::clamp<int64_t>(wordBytes - done, 0, static_cast<int64_t>(part.size()));
             reverseWords(part.first(static_cast<std::size_t>(words)));
-            target.writeBytes(kFirstSamplePosition + done, part);
+            writeSacWords(target, done / 4, part);
         }
     }
 }

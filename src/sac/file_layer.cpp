@@ -790,6 +790,8 @@ std::string whyNotReplaceable(int fd, const struct stat& st, OutputKind kind) {
         return describeErrno(errno);
     const auto got = std::span(head).first(static_cast<std::size_t>(n));
     switch (kind) {
+        case OutputKind::Any:
+            return {};
         case OutputKind::Sac: {
             if (got.size() < kSacHeaderBytes)
                 return "it is not a SAC file: shorter than a SAC header";

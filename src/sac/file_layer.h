@@ -187,6 +187,9 @@ enum class OutputKind {
     Svg,    ///< an SVG picture: text that names its XML or its <svg> element early on
     Pdf,    ///< a PDF document
     Mseed,  ///< miniSEED records (version 2 or 3)
+    /// Any content: for a writer that owns the name whatever it holds now (the generator
+    /// writing its fixtures again, the malformed ones included).
+    Any,
 };
 
 /// Whether the folder of an output may be reached through a symbolic link.

@@ -11,6 +11,7 @@
 #include "sac/byte_swap.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
+#include "sac/sac_writer.h"
 
 namespace kalvo {
 
@@ -215,8 +216,11 @@ std::string applySacRead(SacRead&& read, const std::string& path, SacHeader& hea
         // Decided again on the bytes there now: the read may have been made before an earlier
         // trace's correction reached the same file under another name.
         BinaryFile patch = BinaryFile::openForRewrite(path);
-        if (patch.readInt32(SacPosition::nvhdr) < kSacHeaderVersion)
-            patch.writeInt32(SacPosition::nvhdr, kSacHeaderVersion);
+        if (patch.readInt32(SacPosition::nvhdr) < kSacHeaderVersion) {
+            SacHeader corrected;
+            corrected.nvhdr = kSacHeaderVersion;
+            patchSacFields(patch, corrected, {&SacHeader::nvhdr});
+        }
         patch.close();
     } catch (const std::exception& e) {
         // The file stays as it is; the trace is still loaded with the corrected values.
@@ -272,10 +276,13 @@ StationComponent readStationAndComponent(const std::string& path,
     } else {
         try {
             BinaryFile patch = BinaryFile::openForRewrite(path);
+            SacHeader names;
+            names.kstnm = result.station;
+            names.kcmpnm = result.component;
             if (stationChanged)
-                patch.writeText(SacPosition::kstnm, result.station.view(), 8);
+                patchSacFields(patch, names, {&SacHeader::kstnm});
             if (componentChanged)
-                patch.writeText(SacPosition::kcmpnm, result.component.view(), 8);
+                patchSacFields(patch, names, {&SacHeader::kcmpnm});
             patch.close();
         } catch (const std::exception& e) {
             result.correctionFailure = e.what();

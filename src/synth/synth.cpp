@@ -524,14 +524,13 @@ std::vector<std::string> writeSeedCorpus(const std::string& folder) {
         writeSacFile(base + name, header, samples, order);
         written.push_back(base + name);
     };
+    // The malformed files: bytes no SAC writer would give.
     auto writeBytes = [&](const std::string& name, const std::vector<std::byte>& bytes) {
         const std::string path = base + name;
-        if (entryExists(path))
-            deleteFile(path);
-        BinaryFile file = BinaryFile::openReadWrite(path);
-        if (!bytes.empty())
-            file.writeBytes(1, bytes);
-        file.close();
+        writeOutputFile(path, OutputKind::Any, [&](BinaryFile& file) {
+            if (!bytes.empty())
+                file.writeBytes(1, bytes);
+        });
         written.push_back(path);
     };
 

@@ -350,7 +350,7 @@ std::string processedToUnix(const ConvertRequest& request, const ConvertTrace& t
                             const std::string& stamp, const OutputFolderOf& folder) {
     return folder(request.currentFolder + stamp + "ux")
         .writeFile(outputNameOf(trace) + ".ux", OutputKind::Sac, [&](BinaryFile& out) {
-            out.writeBytes(1, encodeSacFile(trace.header, trace.samples.values(), ByteOrder::Big));
+            writeSacFile(out, trace.header, trace.samples.values(), ByteOrder::Big);
         });
 }
 

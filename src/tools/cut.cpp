@@ -191,7 +191,7 @@ std::pair<SampleArray, SampleStatistics::Values> copySamples(BinaryFile& source,
                 worker->publish((at + part.size()) / 4);
             else if (little)
                 statistics.append(values.subspan(at / 4, part.size() / 4));
-            target.writeBytes(kFirstSamplePosition + static_cast<int64_t>(at), part);
+            writeSacWords(target, static_cast<int64_t>(at / 4), part);
         }
         if (worker)
             worker->finish();
@@ -350,7 +350,7 @@ class CutRun {
                 m_result.lastSamples = SampleArray::fromValues(range);
                 m_result.lastHeader =
                     cutHeader(base, plan, statisticsOf(m_result.lastSamples, m_errors), m_errors);
-                target.writeBytes(1, encodeSacFile(m_result.lastHeader, range, ByteOrder::Little));
+                writeSacFile(target, m_result.lastHeader, range, ByteOrder::Little);
                 if (m_hook)
                     m_hook(target.path());
                 return;
@@ -361,7 +361,7 @@ class CutRun {
                 copySamples(source, storedBigEndian(stored), plan, target, m_errors);
             m_result.lastSamples = std::move(samples);
             m_result.lastHeader = cutHeader(base, plan, statistics, m_errors);
-            target.writeHeader(m_result.lastHeader);
+            writeSacHeader(target, m_result.lastHeader, ByteOrder::Little);
             if (m_hook)
                 m_hook(target.path());
         };

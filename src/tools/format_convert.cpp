@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <optional>
 #include <span>
 #include <thread>
 #include <utility>
@@ -13,19 +14,22 @@
 #include "base/ordered_pool.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
+#include "sac/sac_writer.h"
 #include "trace/mseed_trace.h"
 
 namespace kalvo {
 
 namespace {
 
-/// One output file made on a worker thread: its name before de-duplication and its bytes
-/// (a SAC file's samples are written from the trace's own buffer, not copied).
+/// One output file made on a worker thread: its name before de-duplication and its content,
+/// the records of a miniSEED file or the header of a SAC file (whose samples are written from
+/// the trace's own buffer, not copied).
 struct Output {
     std::string stem;       ///< the name without its extension
     std::string extension;  ///< ".SAC" or ".mseed"
     std::vector<std::byte> bytes;
-    SampleArray samples;  ///< written behind `bytes` as little-endian reals
+    std::optional<SacHeader> sacHeader;
+    SampleArray samples;  ///< a SAC file's values, written as little-endian reals
 };
 
 /// What a worker made of one source: the files it wrote itself, the outputs left for the
@@ -84,10 +88,11 @@ class OutputWriter {
             writeOutputFile(
                 target, kind,
                 [&](BinaryFile& out) {
-                    out.writeBytes(1, output.bytes);
-                    if (!output.samples.empty())
-                        out.writeSamples(static_cast<int64_t>(output.bytes.size()) + 1,
-                                         output.samples.values());
+                    if (output.sacHeader)
+                        writeSacFile(out, *output.sacHeader, output.samples.values(),
+                                     ByteOrder::Little);
+                    else
+                        out.writeBytes(1, output.bytes);
                 },
                 OutputFolderLinks::Refused);
             return true;
@@ -118,9 +123,7 @@ Output sacOutput(const MseedTrace& trace, ErrorReport& lines) {
     const SacHeader header = mseedTraceHeader(trace, lines);
     std::string name = mseedSacFileName(trace);
     name.erase(name.size() - 4);
-    std::vector<std::byte> bytes(kSacHeaderBytes);
-    encodeSacHeader(header, std::span<std::byte, kSacHeaderBytes>(bytes.data(), kSacHeaderBytes));
-    return {name, ".SAC", std::move(bytes), trace.samples};
+    return {name, ".SAC", {}, header, trace.samples};
 }
 
 MseedStream streamOf(const MseedTrace& trace) {

@@ -9,11 +9,13 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 #include "sac/byte_order.h"
-#include "sac/byte_swap.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
+#include "sac/sac_writer.h"
 #include "signal/calendar.h"
 #include "signal/number_text.h"
 #include "tools/header_grid_model.h"
@@ -105,33 +107,28 @@ std::string quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-/// Field k's value from its cell text into the 632 header bytes; the text is a value of the
-/// field (cellRefusal is empty).
-void encodeCell(const SacField& field, const std::string& text,
-                std::span<std::byte, kSacHeaderBytes> bytes) {
-    std::byte* at = bytes.data() + (field.position - 1);
+/// Field k's value from its cell text into the header; the text is a value of the field
+/// (cellRefusal is empty).
+void setFromCell(const SacField& field, const std::string& text, SacHeader& header) {
     const bool undefined = text == kNoValueText;
-    switch (field.type) {
-        case SacFieldType::Real:
-            storeLittle32(at, undefined ? kUndefinedReal : toSingle(*strictNumber(trimmed(text))));
-            return;
-        case SacFieldType::Integer:
-        case SacFieldType::Enumeration:
-        case SacFieldType::Logical:
-            storeLittle32(at, undefined ? kUndefinedInteger
-                                        : static_cast<int32_t>(*strictNumber(trimmed(text))));
-            return;
-        case SacFieldType::Text8:
-        case SacFieldType::Text16: {
-            const std::string value = undefined ? sacUndefinedText(field) : text;
-            const std::string_view kept = std::string_view(value).substr(
-                0, std::string_view(value).find_last_not_of(' ') + 1);
-            const auto width = static_cast<std::size_t>(field.width);
-            for (std::size_t i = 0; i < width; ++i)
-                at[i] = static_cast<std::byte>(i < kept.size() ? kept[i] : ' ');
-            return;
-        }
-    }
+    std::visit(
+        [&](auto member) {
+            using Value = std::remove_reference_t<decltype(header.*member)>;
+            if constexpr (std::is_same_v<Value, float>) {
+                header.*member =
+                    undefined ? kUndefinedReal : toSingle(*strictNumber(trimmed(text)));
+            } else if constexpr (std::is_same_v<Value, int32_t>) {
+                header.*member = undefined ? kUndefinedInteger
+                                           : static_cast<int32_t>(*strictNumber(trimmed(text)));
+            } else {
+                // A text is stored blank padded: its own trailing blanks are that padding.
+                const std::string value = undefined ? sacUndefinedText(field) : text;
+                const std::string_view kept = std::string_view(value).substr(
+                    0, std::string_view(value).find_last_not_of(' ') + 1);
+                (header.*member).assign(kept);
+            }
+        },
+        field.member);
 }
 
 bool leapYear(int32_t year) {
@@ -289,14 +286,16 @@ HeaderSaveResult saveHeader(const HeaderSaveRequest& request, ErrorReport& error
         if (std::string why = whyHeaderNotPatchable(bytes, size); !why.empty())
             throw std::runtime_error("not rewritten in place: \"" + request.path + "\": " + why);
         const std::array<std::byte, kSacHeaderBytes> before = bytes;
+        SacHeader header = decodeSacHeader(before);
         std::vector<int> filled;
         for (std::size_t k = 0; k < kSacFieldCount; ++k) {
             if (!isEdited(k))
                 continue;
             if (isBlankOnly(request.cells[k]))
                 filled.push_back(static_cast<int>(k));
-            encodeCell(fields[k], textOf(k), bytes);
+            setFromCell(fields[k], textOf(k), header);
         }
+        bytes = sacHeaderBytes(header, ByteOrder::Little);
         if (std::string why = headerSaveRefusal(before, bytes, size); !why.empty()) {
             // The cells marked: the edited ones among the fields that decide readability.
             constexpr std::string_view kDeciding[] = {"npts",   "iftype", "delta",
@@ -310,7 +309,7 @@ HeaderSaveResult saveHeader(const HeaderSaveRequest& request, ErrorReport& error
             throw std::runtime_error("\"" + request.path +
                                      "\" not saved: the file would become unreadable: " + why);
         }
-        file.writeBytes(1, bytes);
+        writeSacHeader(file, header, ByteOrder::Little);
         file.close();
         result.filledCells = std::move(filled);
         result.fieldsWritten = static_cast<int>(kSacFieldCount);

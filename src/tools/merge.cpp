@@ -14,6 +14,7 @@
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "sac/sac_markers.h"
+#include "sac/sac_writer.h"
 #include "signal/sample_statistics.h"
 #include "tools/tool_result.h"
 #include "trace/sample_time.h"
@@ -134,9 +135,10 @@ std::span<const float> samplesOf(const MergeTrace& t, int32_t index) {
     return t.samples.values().first(static_cast<std::size_t>(t.header.npts));
 }
 
-void writeSamplesAt(BinaryFile& out, int64_t& position, std::span<const float> values) {
-    out.writeSamples(position, values);
-    position += 4 * static_cast<int64_t>(values.size());
+// Writes `values` as the merged file's values from `next` on, and moves `next` behind them.
+void writeValuesAt(BinaryFile& out, int64_t& next, std::span<const float> values) {
+    writeSacValues(out, next, values, ByteOrder::Little);
+    next += static_cast<int64_t>(values.size());
 }
 
 class MergeRun {
@@ -302,19 +304,18 @@ class MergeRun {
         const std::string target = m_folder->writeFile(
             head.outputName.empty() ? outputBaseName(head.path) : head.outputName, OutputKind::Sac,
             [&](BinaryFile& f) {
-                f.writeHeader(out, 1);
-                int64_t position = kFirstSamplePosition;
+                writeSacHeader(f, out, ByteOrder::Little);
+                int64_t next = 0;
                 const std::vector<float> zeros(kZeroBlock, 0.0f);
                 for (const Part& part : merged.parts()) {
                     if (!part.values.empty()) {
-                        writeSamplesAt(f, position, part.values);
+                        writeValuesAt(f, next, part.values);
                         continue;
                     }
                     for (int64_t done = 0; done < part.zeros;) {
                         const auto n = std::min<int64_t>(static_cast<int64_t>(zeros.size()),
                                                          part.zeros - done);
-                        writeSamplesAt(f, position,
-                                       std::span(zeros).first(static_cast<std::size_t>(n)));
+                        writeValuesAt(f, next, std::span(zeros).first(static_cast<std::size_t>(n)));
                         done += n;
                     }
                 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -140,6 +144,134 @@ TEST(WriteSacHeader, RewritesTheHeaderAndNothingElse) {
             ASSERT_EQ(after[i], want) << "offset " << i;
         }
     }
+}
+
+std::vector<unsigned char> asUnsigned(const std::vector<std::byte>& bytes) {
+    std::vector<unsigned char> out(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), out.begin(),
+                   [](std::byte b) { return static_cast<unsigned char>(b); });
+    return out;
+}
+
+// A file written in pieces (the header, then runs of values at their offsets, as numbers or
+// as words already in the file's order) holds the bytes of the file written whole.
+TEST(WriteSacValues, PiecesAtTheirOffsetsGiveTheWholeFile) {
+    TempDir dir;
+    SacHeader h = undefinedSacHeader();
+    h.npts = 10;
+    h.delta = 0.5f;
+    std::vector<float> values(10);
+    std::iota(values.begin(), values.end(), -3.25f);
+    for (const ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+        SCOPED_TRACE(order == ByteOrder::Big ? "big" : "little");
+        const std::vector<std::byte> whole = encodeSacFile(h, values, order);
+        const std::string path = dir.file(order == ByteOrder::Big ? "big.sac" : "little.sac");
+        {
+            BinaryFile file = BinaryFile::openReadWrite(path);
+            // Out of order: the values from 6 on first, then the header, then 0..2 and 3..5.
+            writeSacValues(file, 6, std::span(values).subspan(6), order);
+            writeSacHeader(file, h, order);
+            writeSacValues(file, 0, std::span(values).first(3), order);
+            writeSacWords(file, 3, std::span(whole).subspan(kSacHeaderBytes + 12, 12));
+            file.close();
+        }
+        EXPECT_EQ(readAll(path), asUnsigned(whole));
+        BinaryFile file = BinaryFile::openReadWrite(path);
+        EXPECT_THROW(writeSacValues(file, -1, std::span(values).first(1), order),
+                     std::out_of_range);
+    }
+}
+
+// Header patches change the bytes of the fields named, or of the span that differs, and no
+// other byte of the file: bytes on disk that differ from the header given stay as they are.
+TEST(PatchSacHeader, OnlyThePatchedBytesChange) {
+    TempDir dir;
+    ASSERT_TRUE(testing::copyFixtures(testing::sacDataDir(), {"test.sac"}, dir.path()));
+    const std::string path = dir.file("test.sac");
+    const SacHeader onDisk = readRaw(path).header;
+    // A byte of kevnm (449..464) changed behind the caller's back: no patch writes it.
+    {
+        BinaryFile file = BinaryFile::openReadWrite(path);
+        file.writeText(450, "#", 1);
+        file.close();
+    }
+    const auto before = readAll(path);
+    const auto changedOffsets = [&] {
+        const auto after = readAll(path);
+        std::vector<std::size_t> offsets;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != before[i])
+                offsets.push_back(i);
+        return offsets;
+    };
+    const auto range = [](std::size_t from, std::size_t to) {
+        std::vector<std::size_t> r(to - from);
+        std::iota(r.begin(), r.end(), from);
+        return r;
+    };
+
+    SacHeader patched = onDisk;
+    patched.nvhdr = 7;
+    patched.kcmpnm = SacText8("XYZ");
+    patched.b = 99.0f;  // not named: not written
+    {
+        BinaryFile file = BinaryFile::openForRewrite(path);
+        patchSacFields(file, patched, {&SacHeader::nvhdr, &SacHeader::kcmpnm});
+        file.close();
+    }
+    std::vector<std::size_t> expected = range(304, 305);  // the one byte of 7 that differs
+    for (std::size_t i = 600; i < 608; ++i)
+        if (before[i] != static_cast<unsigned char>(patched.kcmpnm[i - 600]))
+            expected.push_back(i);
+    EXPECT_EQ(changedOffsets(), expected);
+    EXPECT_EQ(readRaw(path).header.kcmpnm, SacText8("XYZ"));
+
+    const auto patchedOnce = readAll(path);
+    SacHeader later = onDisk;
+    later.t0 = 1.5f;            // 41..44
+    later.kt1 = SacText8("S");  // 497..504
+    BinaryFile file = BinaryFile::openForRewrite(path);
+    EXPECT_TRUE(patchSacHeader(file, onDisk, later));
+    EXPECT_FALSE(patchSacHeader(file, later, later));
+    file.close();
+    const auto after = readAll(path);
+    // One write from the first to the last changed byte: kevnm's changed byte (offset 449)
+    // lies inside it and takes the header's value again; outside it, the first patch's nvhdr
+    // and kcmpnm (which `onDisk` does not hold) stay.
+    ASSERT_EQ(after.size(), patchedOnce.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i < 40 || i >= 504) {
+            ASSERT_EQ(after[i], patchedOnce[i]) << "offset " << i;
+        }
+    }
+    EXPECT_EQ(readRaw(path).header.t0, 1.5f);
+    EXPECT_EQ(readRaw(path).header.kt1, SacText8("S"));
+    EXPECT_EQ(readRaw(path).header.kevnm, onDisk.kevnm);
+}
+
+// A whole file written under a name replaces whatever regular file stood there, and only once
+// it is complete; a link or a file nobody may write keeps its bytes.
+TEST(WriteSacFile, RefusesLinksAndProtectedFiles) {
+    TempDir dir;
+    SacHeader h = undefinedSacHeader();
+    h.npts = 2;
+    const std::vector<float> values{1.0f, 2.0f};
+    const std::string target = dir.file("target.sac");
+    testing::writeAll(target, {'k', 'e', 'e', 'p'});
+    const std::string link = dir.file("link.sac");
+    fs::create_symlink(target, link);
+    EXPECT_THROW(writeSacFile(link, h, values, ByteOrder::Little), FileError);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readAll(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+
+    ::chmod(target.c_str(), 0444);
+    EXPECT_THROW(writeSacFile(target, h, values, ByteOrder::Little), FileError);
+    EXPECT_EQ(readAll(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+    ::chmod(target.c_str(), 0644);
+    writeSacFile(target, h, values, ByteOrder::Little);
+    EXPECT_EQ(readAll(target), asUnsigned(encodeSacFile(h, values, ByteOrder::Little)));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename().string().rfind(".kalvo-", 0) != 0) << entry.path();
 }
 
 }  // namespace
