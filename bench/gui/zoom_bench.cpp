@@ -124,7 +124,7 @@ struct DayTraces {
             trace.display = trace.original;
             trace.pyramid = std::make_shared<const kalvo::MinMaxPyramid>(trace.original);
             // As the load does: the trend line is fitted in the background.
-            s.TraceTrendFits->request(trace.display, trace.sac.npts);
+            trace.trendFit = kalvo::backgroundTrendFits().request(trace.display, trace.sac.npts);
             trace.view.gain = 1.0f;
         }
         s.timeAxisEnd = s.traces.at(0).sac.delta * static_cast<float>(s.traces.at(0).sac.npts) + 15;
@@ -177,7 +177,7 @@ void BM_zoom_day_trace_first_trend(benchmark::State& state) {
     kalvo::Session& s = oneDay().session;
     BenchView view(1);
     for (auto _ : state) {
-        s.TrendRemoved = {};
+        s.traces.at(0).trendRemoved = {};
         s.traces.at(0).view.gain = 1.0f;
         s.traces.at(0).view.zoomed = false;
         kalvo::pressZoomButton(s, view, 0);
@@ -197,8 +197,8 @@ void BM_zoom_day_trace_first_trend_unfitted(benchmark::State& state) {
     kalvo::Session& s = oneDay().session;
     BenchView view(1);
     for (auto _ : state) {
-        s.TrendRemoved = {};
-        s.TraceTrendFits->clear();
+        s.traces.at(0).trendRemoved = {};
+        s.traces.at(0).trendFit = {};
         s.traces.at(0).view.gain = 1.0f;
         s.traces.at(0).view.zoomed = false;
         kalvo::pressZoomButton(s, view, 0);

@@ -238,7 +238,7 @@ void loadTraces(Session& session, BrowseEvents& events) {
             trace.original = samples;
             trace.display = samples;
             // Its least-squares line, for the vertical zoom in, is fitted in the background.
-            session.TraceTrendFits->request(trace.display, header.npts);
+            trace.trendFit = backgroundTrendFits().request(trace.display, header.npts);
             trace.view.gain = 1.0f;
             trace.meta = sacTraceMeta(header);
             trace.markers = markersOf(header);

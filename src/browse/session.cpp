@@ -9,8 +9,6 @@ namespace kalvo {
 void Session::resetTraces(int32_t count) {
     traces.clear();
     traces.resize(static_cast<size_t>(count < 0 ? 0 : count));
-    TrendRemoved = {};
-    TraceTrendFits->clear();
 }
 
 TraceRecord& Session::traceAt(int32_t index) {

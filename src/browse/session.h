@@ -16,7 +16,6 @@
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
 #include "signal/statistics.h"
-#include "signal/trend_fits.h"
 #include "trace/selection.h"
 #include "trace/trace_drawing.h"
 #include "trace/trace_record.h"
@@ -32,18 +31,6 @@ struct LoadSettings {
     /// what it needs itself): the other traces have empty sample arrays.
     bool headersOnly = false;
     std::function<bool(const SacHeader&)> samplesOf;
-};
-
-/// Display(trace) less its least-squares line over 1..npts, as the vertical zoom in draws it:
-/// the line and the extremes (`detrended`, the line taken off as samples are drawn), or, when
-/// that form does not apply, a copy with the line removed and its pyramid.
-struct TrendRemovedCopy {
-    int32_t trace = -1;  ///< index of the trace in Session::traces
-    int32_t npts = 0;
-    SampleArray source;  ///< a share of the Display it was made from
-    std::shared_ptr<const DetrendedSamples> detrended;
-    SampleArray samples;  ///< the samples with the line removed (without `detrended`)
-    std::shared_ptr<const MinMaxPyramid> pyramid;
 };
 
 /// Everything the program shares while a window is open: the loaded traces, the shared scalars
@@ -78,13 +65,6 @@ struct Session {
     double timeAxisEnd = 0.0;
     /// The range selected on the traces, as the three selection texts hold it.
     Selection selection;
-    /// The samples of the last vertical zoom in (Display less its least-squares line) with
-    /// their pyramid, kept while that trace's Display is unchanged, so that pressing again
-    /// draws at once instead of fitting and reducing the whole trace anew.
-    TrendRemovedCopy TrendRemoved;
-    /// The least-squares lines of the loaded traces' samples, fitted ahead after the load
-    /// for the vertical zoom in.
-    std::shared_ptr<TrendFits> TraceTrendFits = std::make_shared<TrendFits>();
 
     std::string refTimeText;                    ///< reference time, "yyyy.mm.dd hh:nn:ss"
     std::array<std::string, 3> selectionTexts;  ///< selection start, end, length (seconds)

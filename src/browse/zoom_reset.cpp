@@ -37,14 +37,14 @@ TraceExtent extentOf(const SacHeader& h) {
 }  // namespace
 
 TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& errors) {
-    const TraceRecord& trace = s.traceAt(i);
+    TraceRecord& trace = s.traceAt(i);
     const SampleArray& display = trace.display;
     const int32_t npts = trace.sac.npts;
-    TrendRemovedCopy& kept = s.TrendRemoved;
-    if (!(kept.trace == i && kept.npts == npts && kept.source.sharesWith(display) &&
+    TrendRemovedCopy& kept = trace.trendRemoved;
+    if (!(kept.npts == npts && kept.source.sharesWith(display) &&
           kept.source.size() == display.size())) {
-        kept = {i, npts, display, nullptr, {}, nullptr};
-        kept.detrended = s.TraceTrendFits->take(display, npts);
+        kept = {npts, display, nullptr, {}, nullptr};
+        kept.detrended = trace.trendFit.take(display, npts);
         if (!kept.detrended) {
             // removeLine fails or leaves samples that cannot be drawn lazily: run it (it reports)
             // and draw what it leaves.

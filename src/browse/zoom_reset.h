@@ -47,9 +47,9 @@ struct TrendRemovedSamples {
 /// The display samples of the trace at index i with their least-squares line over 1..npts removed,
 /// as removeLine leaves them (the stored display samples stay), for the next drawing: normally the
 /// display samples and the line to take off as they are drawn (fitted once, no copy); where that
-/// form does not apply, a copy with the line removed. The result is kept in Session.TrendRemoved
-/// and given again while the display samples are unchanged. A failed fit goes to `errors` and gives
-/// the display samples as they are.
+/// form does not apply, a copy with the line removed. The result is kept in the trace's
+/// trendRemoved and given again while the display samples are unchanged. A failed fit goes to
+/// `errors` and gives the display samples as they are.
 TrendRemovedSamples trendRemovedSamples(Session& session, int32_t i, ErrorReport& errors);
 
 }  // namespace kalvo

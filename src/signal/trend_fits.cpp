@@ -1,8 +1,53 @@
 #include "signal/trend_fits.h"
 
-#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace kalvo {
+
+struct TrendFit::Entry {
+    SampleArray samples;
+    int32_t npts = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    enum class State { Queued, Fitting, Done } state = State::Queued;
+    std::shared_ptr<const DetrendedSamples> result;
+
+    static std::shared_ptr<const DetrendedSamples> fit(const SampleArray& samples, int32_t npts) {
+        std::optional<DetrendedSamples> d = detrendSamples(samples, npts);
+        return d ? std::make_shared<const DetrendedSamples>(std::move(*d)) : nullptr;
+    }
+
+    // Fits the samples unless another thread has begun to; true when this one did.
+    bool fitIfQueued() {
+        {
+            std::lock_guard lock(mutex);
+            if (state != State::Queued)
+                return false;
+            state = State::Fitting;
+        }
+        std::shared_ptr<const DetrendedSamples> fitted = fit(samples, npts);
+        {
+            std::lock_guard lock(mutex);
+            result = std::move(fitted);
+            state = State::Done;
+        }
+        done.notify_all();
+        return true;
+    }
+};
+
+std::shared_ptr<const DetrendedSamples> TrendFit::take(const SampleArray& samples,
+                                                       int32_t npts) const {
+    if (!m_entry || m_entry->npts != npts || !m_entry->samples.sharesWith(samples) ||
+        m_entry->samples.size() != samples.size())
+        return Entry::fit(samples, npts);
+    // Needed before its turn: made here.
+    m_entry->fitIfQueued();
+    std::unique_lock lock(m_entry->mutex);
+    m_entry->done.wait(lock, [&] { return m_entry->state == Entry::State::Done; });
+    return m_entry->result;
+}
 
 TrendFits::~TrendFits() {
     {
@@ -15,59 +60,23 @@ TrendFits::~TrendFits() {
         m_thread.join();
 }
 
-std::shared_ptr<const DetrendedSamples> TrendFits::fit(const SampleArray& samples, int32_t npts) {
-    std::optional<DetrendedSamples> d = detrendSamples(samples, npts);
-    return d ? std::make_shared<const DetrendedSamples>(std::move(*d)) : nullptr;
-}
-
-void TrendFits::request(const SampleArray& samples, int32_t npts) {
+TrendFit TrendFits::request(const SampleArray& samples, int32_t npts) {
+    TrendFit fit;
     if (samples.empty())
-        return;
+        return fit;
+    fit.m_entry = std::make_shared<TrendFit::Entry>();
+    fit.m_entry->samples = samples;
+    fit.m_entry->npts = npts;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
-            return;
-        auto entry = std::make_shared<Entry>();
-        entry->samples = samples;
-        entry->npts = npts;
-        m_entries.push_back(entry);
-        m_queue.push_back(std::move(entry));
+            return fit;
+        m_queue.push_back(fit.m_entry);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { work(); });
     }
     m_wake.notify_one();
-}
-
-std::shared_ptr<const DetrendedSamples> TrendFits::take(const SampleArray& samples, int32_t npts) {
-    std::unique_lock lock(m_mutex);
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) {
-        return e->npts == npts && e->samples.sharesWith(samples) &&
-               e->samples.size() == samples.size();
-    });
-    if (found == m_entries.end()) {
-        lock.unlock();
-        return fit(samples, npts);
-    }
-    const std::shared_ptr<Entry> entry = *found;
-    if (entry->state == Entry::State::Queued) {
-        // Needed before its turn: made here.
-        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), entry));
-        entry->state = Entry::State::Fitting;
-        lock.unlock();
-        std::shared_ptr<const DetrendedSamples> result = fit(entry->samples, npts);
-        lock.lock();
-        entry->result = result;
-        entry->state = Entry::State::Done;
-        return result;
-    }
-    m_done.wait(lock, [&] { return entry->state == Entry::State::Done; });
-    return entry->result;
-}
-
-void TrendFits::clear() {
-    std::lock_guard lock(m_mutex);
-    m_queue.clear();
-    m_entries.clear();
+    return fit;
 }
 
 void TrendFits::work() {
@@ -76,16 +85,19 @@ void TrendFits::work() {
         m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
         if (m_stopping)
             return;
-        const std::shared_ptr<Entry> entry = m_queue.front();
+        const std::shared_ptr<TrendFit::Entry> entry = m_queue.front().lock();
         m_queue.pop_front();
-        entry->state = Entry::State::Fitting;
+        if (!entry)
+            continue;  // its trace is gone
         lock.unlock();
-        std::shared_ptr<const DetrendedSamples> result = fit(entry->samples, entry->npts);
+        entry->fitIfQueued();
         lock.lock();
-        entry->result = std::move(result);
-        entry->state = Entry::State::Done;
-        m_done.notify_all();
     }
+}
+
+TrendFits& backgroundTrendFits() {
+    static TrendFits fits;
+    return fits;
 }
 
 }  // namespace kalvo

@@ -6,51 +6,57 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "sac/sample_array.h"
 #include "signal/statistics.h"
 
 namespace kalvo {
 
-/// The least-squares lines of loaded traces (detrendSamples), fitted ahead on a thread of their
-/// own, so that the first vertical zoom in of a long trace need not fit it first. A fit asked
-/// for and not yet made when it is needed is made on the thread that needs it.
+class TrendFits;
+
+/// The least-squares line (detrendSamples) of one trace's samples, asked for ahead: fitted on
+/// the thread of a TrendFits, or by take() when it is needed before its turn. A fit that was
+/// never asked for (the default) is made when taken.
+class TrendFit {
+  public:
+    TrendFit() = default;
+
+    /// detrendSamples(samples, npts): the fit asked for when it is of these very samples
+    /// (waiting for it while it is under way), made now otherwise. Null when it fails.
+    std::shared_ptr<const DetrendedSamples> take(const SampleArray& samples, int32_t npts) const;
+
+  private:
+    friend class TrendFits;
+    struct Entry;
+    std::shared_ptr<Entry> m_entry;
+};
+
+/// A thread that fits the lines of loaded traces ahead, so that the first vertical zoom in of a
+/// long trace need not fit it first. The fits belong to whoever holds their TrendFit: one that
+/// nobody holds any more is not fitted, and its samples are not kept.
 class TrendFits {
   public:
     TrendFits() = default;
-    /// Stops the thread; a fit under way is finished first.
+    /// Stops the thread; a fit under way is finished first, the others are left to take().
     ~TrendFits();
     TrendFits(const TrendFits&) = delete;
     TrendFits& operator=(const TrendFits&) = delete;
 
-    /// Fits `samples` over 1..npts ahead (keeps a share of them until clear()).
-    void request(const SampleArray& samples, int32_t npts);
-
-    /// detrendSamples(samples, npts): taken from the fits made ahead when it is there (waiting
-    /// for one under way), made now otherwise. Null when it fails.
-    std::shared_ptr<const DetrendedSamples> take(const SampleArray& samples, int32_t npts);
-
-    /// Forgets every fit and every request (a fit under way is finished and dropped).
-    void clear();
+    /// Asks for the fit of `samples` over 1..npts (the fit keeps a share of them). Nothing is
+    /// fitted ahead for empty samples.
+    TrendFit request(const SampleArray& samples, int32_t npts);
 
   private:
-    struct Entry {
-        SampleArray samples;
-        int32_t npts = 0;
-        enum class State { Queued, Fitting, Done } state = State::Queued;
-        std::shared_ptr<const DetrendedSamples> result;
-    };
-    static std::shared_ptr<const DetrendedSamples> fit(const SampleArray& samples, int32_t npts);
     void work();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;  // a request came, or the thread stops
-    std::condition_variable m_done;  // a fit is done
-    std::vector<std::shared_ptr<Entry>> m_entries;
-    std::deque<std::shared_ptr<Entry>> m_queue;
+    std::deque<std::weak_ptr<TrendFit::Entry>> m_queue;
     bool m_stopping = false;
     std::thread m_thread;
 };
+
+/// The thread that fits ahead the lines of the traces every load of this process reads.
+TrendFits& backgroundTrendFits();
 
 }  // namespace kalvo

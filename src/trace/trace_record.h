@@ -11,6 +11,8 @@
 #include "sac/sample_array.h"
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
+#include "signal/statistics.h"
+#include "signal/trend_fits.h"
 #include "trace/trace_view.h"
 
 namespace kalvo {
@@ -54,6 +56,17 @@ inline std::optional<TraceTime> markerTime(const SacHeader& header, const TraceM
     return sacTimeAfterReference(header, marker.seconds);
 }
 
+/// Display(trace) less its least-squares line over 1..npts, as the vertical zoom in draws it:
+/// the line and the extremes (`detrended`, the line taken off as samples are drawn), or, when
+/// that form does not apply, a copy with the line removed and its pyramid.
+struct TrendRemovedCopy {
+    int32_t npts = 0;
+    SampleArray source;  ///< a share of the Display it was made from
+    std::shared_ptr<const DetrendedSamples> detrended;
+    SampleArray samples;  ///< the samples with the line removed (without `detrended`)
+    std::shared_ptr<const MinMaxPyramid> pyramid;
+};
+
 /// One trace of the loaded set, index 0 for the first file listed.
 struct TraceRecord {
     std::string path;  ///< the file, exactly as listed
@@ -78,6 +91,13 @@ struct TraceRecord {
     SampleArray processed;
     std::shared_ptr<const MinMaxPyramid> processedPyramid;
     TraceView view;
+    /// The least-squares line of the samples as loaded, fitted ahead after the load for the
+    /// vertical zoom in.
+    TrendFit trendFit;
+    /// The samples of its last vertical zoom in (Display less its least-squares line) with
+    /// their pyramid, kept while Display is unchanged, so that pressing again draws at once
+    /// instead of fitting and reducing the whole trace anew.
+    TrendRemovedCopy trendRemoved;
     /// Its time markers (o, a, t0..t9, f), as the file holds them or as picked since.
     std::vector<TraceMarker> markers;
 

@@ -35,22 +35,38 @@ TEST(TrendFits, TakeGivesTheFitOfTheSamplesWhetherFittedAheadOrNot) {
     std::vector<SampleArray> traces;
     for (int k = 0; k < 6; ++k)
         traces.push_back(ramp(200000, 0.001f * static_cast<float>(k + 1)));
+    std::vector<TrendFit> asked;
     for (const SampleArray& t : traces)
-        fits.request(t, t.size());
+        asked.push_back(fits.request(t, t.size()));
     // Taken in another order than asked: some are done, some under way, some still queued.
     for (int k : {5, 0, 3, 1, 4, 2})
-        expectSameFit(fits.take(traces[k], traces[k].size()), traces[k], traces[k].size());
+        expectSameFit(asked[static_cast<std::size_t>(k)].take(traces[k], traces[k].size()),
+                      traces[k], traces[k].size());
     // Same values in another buffer: fitted anew, not mixed up with the one asked for.
     const SampleArray other = SampleArray::fromValues(traces[0].values());
-    expectSameFit(fits.take(other, other.size()), other, other.size());
+    expectSameFit(asked[0].take(other, other.size()), other, other.size());
 
-    fits.clear();
-    expectSameFit(fits.take(traces[2], traces[2].size()), traces[2], traces[2].size());
+    // Never asked for: fitted when taken.
+    expectSameFit(TrendFit{}.take(traces[2], traces[2].size()), traces[2], traces[2].size());
     const SampleArray one = SampleArray::fromValues(std::vector<float>{1.0f});
-    fits.request(one, 1);
-    EXPECT_EQ(fits.take(one, 1), nullptr);  // one sample has no slope
+    EXPECT_EQ(fits.request(one, 1).take(one, 1), nullptr);  // one sample has no slope
     const SampleArray inf = SampleArray::fromValues(std::vector<float>{1.0f, INFINITY, 3.0f});
-    EXPECT_EQ(fits.take(inf, 3), nullptr);
+    EXPECT_EQ(TrendFit{}.take(inf, 3), nullptr);
+}
+
+/// The fits outlive the thread that was to make them: what it did not make is made when taken.
+TEST(TrendFits, FitsAskedOfAThreadThatStoppedAreMadeWhenTaken) {
+    std::vector<SampleArray> traces;
+    for (int k = 0; k < 4; ++k)
+        traces.push_back(ramp(300000, 0.002f * static_cast<float>(k + 1)));
+    std::vector<TrendFit> asked;
+    {
+        TrendFits fits;
+        for (const SampleArray& t : traces)
+            asked.push_back(fits.request(t, t.size()));
+    }
+    for (std::size_t k = 0; k < traces.size(); ++k)
+        expectSameFit(asked[k].take(traces[k], traces[k].size()), traces[k], traces[k].size());
 }
 
 }  // namespace
