@@ -111,7 +111,6 @@ struct DayTraces {
     explicit DayTraces(int count) {
         kalvo::Session& s = session;
         s.resetTraces(count);
-        s.TraceRows.resize(static_cast<size_t>(count));
         s.selectionTexts = {"0", "0", "0"};
         for (int32_t i = 0; i < count; ++i) {
             kalvo::synth::SynthTrace model = kalvo::synth::dayTrace();

@@ -46,6 +46,15 @@ enum class DrawnAs {
 /// The right-button selection of a trace row changed: its band, the selection texts, or both.
 struct SelectionChange {
     int32_t row = 0;
+    /// What became of the row's selection band (see selectionPressedAt, selectionMovedTo).
+    enum class Band {
+        Unchanged,
+        Started,  ///< shown, starting at `x`
+        Moved,    ///< its far end follows the pointer to `x`
+        Hidden,
+    };
+    Band band = Band::Unchanged;
+    double x = 0.0;  ///< seconds on the common time axis
     /// When a selection starts: the vertical scale (top, height) under which the band spans the
     /// picture's whole height.
     struct VerticalScale {

@@ -84,7 +84,6 @@ void addRow(Session& session, const std::string& path, ErrorReport& errors,
 
     if (k == 0) {
         session.FileRows.at(0).visible = true;
-        session.TraceRows.at(0).visible = true;
     } else {
         createRowPair(session, k);
     }
@@ -172,7 +171,6 @@ void addMseedRows(Session& session, const std::string& path,
         addListedTrace(session, path, static_cast<int32_t>(t));
         if (k == 0) {
             session.FileRows.at(0).visible = true;
-            session.TraceRows.at(0).visible = true;
         } else {
             createRowPair(session, k);
         }

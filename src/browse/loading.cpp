@@ -141,11 +141,8 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
 
 void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows) {
     try {
-        session.TraceRows.at(0).visible = false;
         session.FileRows.at(0).visible = false;
         // Highest index first, as the rows were stacked.
-        while (session.TraceRows.size() > 1)
-            session.TraceRows.pop_back();
         events.rowsChanged({RowsChange::TraceRowsRemoved});
         if (alsoFileRows) {
             while (session.FileRows.size() > 1)
@@ -185,8 +182,6 @@ void loadTraces(Session& session, BrowseEvents& events) {
         const std::vector<bool> onAxis = placeOnTimeAxis(session, count, events.errors());
 
         events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, true});
-        session.TraceRows.at(0).checked = true;
-        session.TraceRows.at(0).emphasis = true;
 
         // The rows on screen are painted together, their waveforms on worker threads; those
         // drawn so far are painted whenever the next file is not read yet.
@@ -272,27 +267,13 @@ void loadTraces(Session& session, BrowseEvents& events) {
 }
 
 void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t at, int32_t count) {
-    TraceRowState& row = session.TraceRows.at(static_cast<size_t>(at));
-    row.visible = true;
-    const FileRowState& file = session.FileRows.at(static_cast<size_t>(at));
-    row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
     const TraceRecord& trace = session.traceAt(at);
     events.traceDrawn(
         session.drawingOf(at, at, 1, trace.sac.npts, trace.display, trace.displayPyramid()),
         DrawnAs::Loaded);
     const int32_t i = at + 1;  // the row created next
-    if (i < count) {
-        TraceRowState next;
-        // Every new toggle takes over the checked state of traceToggle(0).
-        next.checked = session.TraceRows.at(0).checked;
-        next.emphasis = next.checked;
-        next.caption = "STN" + std::to_string(i);
-        next.visible = true;
-        // Rows beyond i are stale when the rows were not unloaded before.
-        session.TraceRows.resize(static_cast<size_t>(i));
-        session.TraceRows.push_back(next);
+    if (i < count)
         events.rowsChanged({RowsChange::TraceRowAdded, i});
-    }
 }
 
 }  // namespace kalvo

@@ -7,21 +7,6 @@
 
 namespace kalvo {
 
-namespace {
-
-// The row of the trace at index i, when it has one.
-TraceRowState* rowOf(Session& s, int32_t i) {
-    const auto k = static_cast<std::size_t>(i);
-    return i >= 0 && k < s.TraceRows.size() ? &s.TraceRows[k] : nullptr;
-}
-
-void setNote(Session& s, int32_t i, std::string note) {
-    if (TraceRowState* row = rowOf(s, i))
-        row->note = std::move(note);
-}
-
-}  // namespace
-
 std::vector<ProcessingInput> processingInputs(const Session& session) {
     std::vector<ProcessingInput> inputs;
     inputs.reserve(session.traces.size());
@@ -42,11 +27,11 @@ void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, Proce
                                "\" not processed: " + result.refusal);
         trace.processed.clear();
         trace.processedPyramid = nullptr;
-        setNote(session, i, "not processed: " + result.refusal);
+        trace.processingNote = "not processed: " + result.refusal;
     } else {
         trace.processed = std::move(result.samples);
         trace.processedPyramid = std::move(result.pyramid);
-        setNote(session, i, options.label());
+        trace.processingNote = options.label();
     }
     trace.display = trace.drawnSamples();
     redrawTraceAsViewed(session, events, i);
@@ -56,12 +41,11 @@ void showRawTraces(Session& session, BrowseEvents& events) {
     for (int32_t i = 0; i < session.traceCount(); ++i) {
         TraceRecord& trace = session.traceAt(i);
         const bool wasProcessed = !trace.display.sharesWith(trace.original);
-        const TraceRowState* row = rowOf(session, i);
-        const bool hadNote = row && !row->note.empty();
+        const bool hadNote = !trace.processingNote.empty();
         trace.processed.clear();
         trace.processedPyramid = nullptr;
         trace.display = trace.original;
-        setNote(session, i, {});
+        trace.processingNote.clear();
         if (wasProcessed || hadNote)
             redrawTraceAsViewed(session, events, i);
     }

@@ -62,10 +62,9 @@ void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int butt
     s.selection.dragging = true;
     const SelectionStart start = selectionPressedAt(x);
     s.traceAt(cur).view.window.start = start.windowStart;
-    s.TraceRows.at(static_cast<size_t>(k)).selection = start.band;
     const SelectionTextsRead read{s};
     setCutText(s.selectionTexts, kCutBegin, secondsText(start.windowStart));
-    events.selectionChanged({k, scale});
+    events.selectionChanged({k, SelectionChange::Band::Started, x, scale});
 }
 
 void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button, double x) {
@@ -74,14 +73,13 @@ void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button
     if (!s.selection.dragging) {
         const SelectionTextsRead read{s};
         setCutText(s.selectionTexts, kCutBegin, plainNumberText(x));
-        events.selectionChanged({k});
+        events.selectionChanged({k, SelectionChange::Band::Unchanged, x});
         return;
     }
     const int32_t cur = s.currentIndex;
-    SelectionBand& band = s.TraceRows.at(static_cast<size_t>(k)).selection;
     TraceView& traceView = s.traceAt(cur).view;
-    const SelectionEnd end = selectionMovedTo(x, traceView.window.start, band.left);
-    band.width = end.bandWidth;
+    // The band's own width is the window's to follow (SelectionChange::Band::Moved).
+    const SelectionEnd end = selectionMovedTo(x, traceView.window.start, traceView.window.start);
     traceView.window.end = end.windowEnd;
     traceView.zoomed = true;
     const SelectionTextsRead read{s};
@@ -89,7 +87,7 @@ void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button
     setCutText(s.selectionTexts, kCutLength,
                secondsText(cutTextValue(s.selectionTexts[kCutEnd]) -
                            cutTextValue(s.selectionTexts[kCutBegin])));
-    events.selectionChanged({k});
+    events.selectionChanged({k, SelectionChange::Band::Moved, x});
 }
 
 void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int button) {
@@ -98,8 +96,7 @@ void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int but
     const int32_t cur = traceOfRow(s, k);
     s.currentIndex = cur;
     BusyGuard busy(events);
-    s.TraceRows.at(static_cast<size_t>(k)).selection.visible = false;
-    events.selectionChanged({k});
+    events.selectionChanged({k, SelectionChange::Band::Hidden});
     s.selection.dragging = false;
 
     // The range dragged on this trace serves every trace drawn, each in its own intervals.

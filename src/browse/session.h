@@ -74,7 +74,6 @@ struct Session {
     // State that the window shows in its row controls, row k = trace k + 1. Element 0 always
     // exists (row 0 is permanent); rows beyond it exist while they are listed or loaded.
     std::vector<FileRowState> FileRows{FileRowState{}};
-    std::vector<TraceRowState> TraceRows{TraceRowState{}};
 
     /// Makes `count` fresh traces, discarding all previous ones with what was derived of them.
     void resetTraces(int32_t count);

@@ -36,17 +36,4 @@ struct SelectionBand {
     friend bool operator==(const SelectionBand&, const SelectionBand&) = default;
 };
 
-/// State of trace row k in the trace viewport (its toggle, picture and selection band).
-struct TraceRowState {
-    bool checked = false;   ///< traceToggle(k)
-    bool emphasis = false;  ///< bold caption; on exactly while checked
-    std::string caption;    ///< the station label's text once loaded, "STN" + k before
-    bool visible = false;
-    Rgb background = rgb(244, 244, 244);
-    SelectionBand selection;  ///< selectionBand(k)
-    /// What the window's processing did to the trace ("BP 1-10 Hz, 4, zero-phase"), or why it
-    /// did not; empty without processing.
-    std::string note;
-};
-
 }  // namespace kalvo

@@ -13,9 +13,6 @@ namespace kalvo {
 
 namespace {
 
-// Background of traceToggle(0) after a reset of all traces.
-constexpr Rgb kResetToggleBack = rgb(224, 224, 224);
-
 int32_t loadedCurrentTrace(const Session& s) {
     if (s.currentIndex < 0 || s.currentIndex >= s.traceCount())
         // Said with the trace's number, the first being 1.
@@ -203,11 +200,6 @@ void resetAllTraces(Session& s, BrowseEvents& events) {
         events.stageReached(BrowseStage::ResetStarted);
         removeRows(s, events, false);
         events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, false});
-        TraceRowState& first = s.TraceRows.at(0);
-        first.checked = true;
-        first.emphasis = true;
-        first.visible = true;
-        first.background = kResetToggleBack;
         s.FileRows.at(0).visible = true;
         events.rowsChanged({RowsChange::FileRows});
 

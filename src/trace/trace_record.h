@@ -90,6 +90,9 @@ struct TraceRecord {
     /// none is chosen or when the trace refused it. `display` shares them while they are shown.
     SampleArray processed;
     std::shared_ptr<const MinMaxPyramid> processedPyramid;
+    /// What the window's processing did to the trace ("BP 1-10 Hz, 4, zero-phase"), or why it
+    /// did not; empty without processing.
+    std::string processingNote;
     TraceView view;
     /// The least-squares line of the samples as loaded, fitted ahead after the load for the
     /// vertical zoom in.

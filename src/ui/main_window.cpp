@@ -109,7 +109,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         new FolderOpening(*this, *m_fileDropDown, m_browseSeparator, *m_browsePage->pathField());
     setAcceptDrops(true);
     m_fileRows = new FileRows(m_session, *filesViewport(), this);
-    m_traceRows = new TraceRows(m_session, *m_traceViewport, this);
+    m_traceRows = new TraceRows(m_session, m_state, *m_traceViewport, this);
     m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
     // The wheel scrolls the lists by three rows, the scroll bars' arrows by one.
     for (ScrollViewport* list : {filesViewport(), headerViewport()}) {
@@ -336,7 +336,7 @@ void MainWindow::setMarkerTextAt(MarkerTextAt markerText) {
 void MainWindow::showPointerAt(int row, double x, double y) {
     guarded(kLogPointerInfo, [&] {
         const auto k = static_cast<size_t>(row);
-        if (k >= m_session.traces.size() || k >= m_session.TraceRows.size())
+        if (k >= m_session.traces.size() || k >= m_state.traceRows.size())
             return;
         if (m_markerTextAt) {
             if (const QString marker = m_markerTextAt(row, x); !marker.isEmpty()) {
@@ -347,7 +347,7 @@ void MainWindow::showPointerAt(int row, double x, double y) {
         const float gain = m_session.traces[k].view.gain;
         // The picture draws every sample times the trace's gain.
         const double amplitude = gain != 0.0f ? y / gain : y;
-        showPointerInfo(pointerText(QString::fromStdString(m_session.TraceRows[k].caption),
+        showPointerInfo(pointerText(QString::fromStdString(m_state.traceRows[k].caption),
                                     m_session.options.timeAxis,
                                     m_session.referenceTime.secondsSinceEpoch(), x, amplitude));
     });

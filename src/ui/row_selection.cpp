@@ -10,7 +10,7 @@ namespace kalvo {
 void fileCheckReleased(MainWindow& window, int32_t k) {
     Session& session = window.session();
     const bool checked = session.FileRows.at(static_cast<size_t>(k)).checked;
-    TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
+    TraceRowState& toggle = window.windowState().traceRows.at(static_cast<size_t>(k));
     toggle.emphasis = checked;
     toggle.checked = checked;
     window.selectTraceRow(k);
@@ -18,7 +18,7 @@ void fileCheckReleased(MainWindow& window, int32_t k) {
 
 void traceToggleReleased(MainWindow& window, int32_t k) {
     Session& session = window.session();
-    TraceRowState& toggle = session.TraceRows.at(static_cast<size_t>(k));
+    TraceRowState& toggle = window.windowState().traceRows.at(static_cast<size_t>(k));
     toggle.emphasis = toggle.checked;
     session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
     window.fileRows()->show();
@@ -27,25 +27,25 @@ void traceToggleReleased(MainWindow& window, int32_t k) {
     session.currentIndex = k;
 }
 
-void applySelection(Session& session, const WindowState& state, int32_t row) {
+void applySelection(Session& session, WindowState& state, int32_t row) {
     // After a load that ended early, rows of the later traces do not exist: the rows that do
     // are coloured, a file row without its toggle by its own check box.
     for (size_t k = 0; k < session.traces.size(); ++k) {
-        const bool hasToggle = k < session.TraceRows.size();
+        const bool hasToggle = k < state.traceRows.size();
         const bool hasFileRow = k < session.FileRows.size();
         if (!hasToggle && !hasFileRow)
             break;
-        const bool checked = hasToggle ? session.TraceRows[k].checked : session.FileRows[k].checked;
+        const bool checked = hasToggle ? state.traceRows[k].checked : session.FileRows[k].checked;
         const Rgb background = checked ? state.checkedRowColor : state.uncheckedRowColor;
         if (hasToggle) {
-            session.TraceRows[k].emphasis = checked;
-            session.TraceRows[k].background = background;
+            state.traceRows[k].emphasis = checked;
+            state.traceRows[k].background = background;
         }
         if (hasFileRow)
             session.FileRows[k].background = background;
     }
     session.FileRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
-    session.TraceRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
+    state.traceRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
     session.currentRow = row;
     session.currentIndex = row;
 }

@@ -21,6 +21,6 @@ void traceToggleReleased(MainWindow& window, int32_t k);
 /// Row colours and toggle emphasis for a selection of `row` (the state part of
 /// MainWindow::selectTraceRow): every row checked -> checkedRowColor, unchecked ->
 /// uncheckedRowColor, `row` -> selectedRowColor; currentRow and currentIndex = row.
-void applySelection(Session& session, const WindowState& state, int32_t row);
+void applySelection(Session& session, WindowState& state, int32_t row);
 
 }  // namespace kalvo

@@ -70,6 +70,7 @@ class SelectionBandWidget : public QWidget {
 
 struct TraceRows::Private {
     Session& session;
+    WindowState& state;
     ScrollViewport& viewport;
     bool loading = false;
     // Between beginDrawingRows() and endDrawingRows(): the rows drawn on screen, to paint.
@@ -87,12 +88,13 @@ struct TraceRows::Private {
         SelectionBandWidget* band = nullptr;
         int row = -1;  // the row shown, -1 while free
         TraceRowState shown;
+        std::string shownNote;
         bool fresh = true;
         bool complete = false;   // names, captions, states and band shown (see bind)
         bool crosshair = false;  // the picture's pointer
     };
-    // What a row is besides Session.TraceRows[k]: its place and the state of its picture,
-    // held here while no widget shows it.
+    // What a row is besides the window state's trace rows[k]: its place and the state of its
+    // picture, held here while no widget shows it.
     struct Row {
         QRect toggle;
         QRect picture;
@@ -106,21 +108,21 @@ struct TraceRows::Private {
     TraceSurface::Snapshot blank;
     KeyHook keyHook;
 
-    Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
+    Private(Session& s, WindowState& w, ScrollViewport& v) : session(s), state(w), viewport(v) {}
 
     // Row 0's widgets are its model: the layout sizes them directly.
     QRect pictureRect(size_t k) const {
         return k == 0 ? pool[0].picture->geometry() : rows[k].picture;
     }
 
-    // Shows Session.TraceRows[k] in the widgets of row k, touching only what changed.
+    // Shows the window state's trace rows[k] in the widgets of row k, touching only what changed.
     void sync(size_t k) {
-        if (k >= rows.size() || rows[k].widgets < 0 || k >= session.TraceRows.size())
+        if (k >= rows.size() || rows[k].widgets < 0 || k >= state.traceRows.size())
             return;
         Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
         if (!w.complete)
             return;  // shown in full when the row is shown
-        const TraceRowState& target = session.TraceRows[k];
+        const TraceRowState& target = state.traceRows[k];
         const bool all = w.fresh;
         if (all || w.shown.checked != target.checked) {
             const QSignalBlocker blocker(w.toggle);
@@ -132,8 +134,11 @@ struct TraceRows::Private {
             w.toggle->setText(QString::fromStdString(target.caption));
         if (all || w.shown.background != target.background)
             w.toggle->setBackColor(colourOf(target.background));
-        if (all || w.shown.note != target.note)
-            w.picture->setNote(QString::fromStdString(target.note));
+        const std::string& note =
+            k < session.traces.size() ? session.traces[k].processingNote : std::string();
+        if (all || w.shownNote != note)
+            w.picture->setNote(QString::fromStdString(note));
+        w.shownNote = note;
         w.shown = target;
         w.fresh = false;
     }
@@ -160,7 +165,7 @@ struct TraceRows::Private {
         return picture->isVisible() && picture->geometry().intersects(visibleArea());
     }
     bool rowVisible(size_t k) const {
-        return k < session.TraceRows.size() && session.TraceRows[k].visible;
+        return k < state.traceRows.size() && state.traceRows[k].visible;
     }
 
     // Gives row k widgets (from the pool, or new ones): the picture in its place with the
@@ -313,11 +318,11 @@ void TraceRows::Private::placeSelection(size_t k) {
     if (rows[k].widgets < 0)
         return;
     const Widgets& w = pool[static_cast<size_t>(rows[k].widgets)];
-    if (k >= session.TraceRows.size() || !session.TraceRows[k].selection.visible) {
+    if (k >= state.traceRows.size() || !state.traceRows[k].selection.visible) {
         w.band->hide();
         return;
     }
-    const SelectionBand& band = session.TraceRows[k].selection;
+    const SelectionBand& band = state.traceRows[k].selection;
     // In pixels of the picture's horizontal scale, kept inside the widget's range.
     const double a = w.picture->toPixels(QPointF(band.left, 0)).x();
     const double b = w.picture->toPixels(QPointF(band.left + band.width, 0)).x();
@@ -333,8 +338,9 @@ void TraceRows::Private::placeSelection(size_t k) {
         w.band->repaint();
 }
 
-TraceRows::TraceRows(Session& session, ScrollViewport& traceViewport, QObject* parent)
-    : QObject(parent), d(new Private(session, traceViewport)) {
+TraceRows::TraceRows(Session& session, WindowState& state, ScrollViewport& traceViewport,
+                     QObject* parent)
+    : QObject(parent), d(new Private(session, state, traceViewport)) {
     QWidget* container = traceViewport.container();
     Private::Widgets w;
     w.toggle = new ToggleButton(container);
@@ -369,14 +375,14 @@ void TraceRows::wireWidgets(size_t e, ToggleButton* toggle, TraceSurface* pictur
         const int k = rowOf();
         if (k < 0)
             return;
-        if (static_cast<size_t>(k) < d->session.TraceRows.size())
-            d->session.TraceRows[static_cast<size_t>(k)].checked = toggle->isChecked();
+        if (static_cast<size_t>(k) < d->state.traceRows.size())
+            d->state.traceRows[static_cast<size_t>(k)].checked = toggle->isChecked();
         emit traceToggleReleased(k);
     });
     connect(toggle, &QAbstractButton::toggled, this, [this, rowOf](bool on) {
         const int k = rowOf();
-        if (k >= 0 && static_cast<size_t>(k) < d->session.TraceRows.size())
-            d->session.TraceRows[static_cast<size_t>(k)].checked = on;
+        if (k >= 0 && static_cast<size_t>(k) < d->state.traceRows.size())
+            d->state.traceRows[static_cast<size_t>(k)].checked = on;
     });
     connect(picture, &TraceSurface::focusReceived, this, [this, rowOf] {
         const int k = rowOf();
@@ -582,7 +588,6 @@ void TraceRows::drawRow(const TraceDrawing& drawing, bool deferOffScreen) {
     const int32_t k = drawing.row;
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size())
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
-    Session& s = d->session;
     const size_t row = static_cast<size_t>(k);
     TraceSurface* picture = d->bind(row, this, false).picture;
     bool painted = true;
@@ -593,7 +598,7 @@ void TraceRows::drawRow(const TraceDrawing& drawing, bool deferOffScreen) {
         // A row far from the view (or, for a redraw, off screen) is drawn with the same steps
         // (framing, log lines, recorded plot, surface state) but without painting, and painted
         // from its recorded plot when it is shown.
-        const TraceRowState& target = s.TraceRows.at(row);
+        const TraceRowState& target = d->state.traceRows.at(row);
         const bool released =
             !target.visible || d->farAway(row) || (deferOffScreen && !d->onScreen(row));
         struct Deferral {
@@ -677,7 +682,7 @@ void TraceRows::setPictureVerticalScale(int k, double top, double height) {
 
 void TraceRows::showSelection(int k) {
     if (k < 0 || static_cast<size_t>(k) >= d->rows.size() ||
-        static_cast<size_t>(k) >= d->session.TraceRows.size())
+        static_cast<size_t>(k) >= d->state.traceRows.size())
         throw std::out_of_range("trace row " + std::to_string(k) + " does not exist");
     if (d->rows[static_cast<size_t>(k)].widgets < 0 && d->farAway(static_cast<size_t>(k)))
         return;  // shown when the row comes near

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "browse/session.h"
+#include "ui/window_state.h"
 
 class QKeyEvent;
 
@@ -22,7 +23,9 @@ class ToggleButton;
 class TraceRows : public QObject {
     Q_OBJECT
   public:
-    TraceRows(Session& session, ScrollViewport& traceViewport, QObject* parent = nullptr);
+    /// Shows `state`'s trace rows, the traces of `session` in them.
+    TraceRows(Session& session, WindowState& state, ScrollViewport& traceViewport,
+              QObject* parent = nullptr);
     ~TraceRows() override;
 
     int rowCount() const;
@@ -38,7 +41,7 @@ class TraceRows : public QObject {
 
     /// Hides row 0 and removes rows 1 and up.
     void removeRows();
-    /// Shows Session.TraceRows (checked states, emphasis, captions, backgrounds).
+    /// Shows the window state's trace rows (checked states, emphasis, captions, backgrounds).
     void show();
     /// Main window resized: only row 0 follows the viewport's width.
     void resizeFirstRow();
@@ -48,8 +51,8 @@ class TraceRows : public QObject {
     /// 0.97 (loading) or x 0.985 (reset of all traces) minus traceToggle(0)'s width, traceToggle(0)
     /// as high, and the viewport's virtual height the trace count x the row height.
     void layoutFirstRow(int32_t visibleRows, bool atLoading);
-    /// Creates trace row k (k >= 1) below row k - 1 with row 0's size, showing
-    /// Session.TraceRows[k]. Releases the image of row k - 1 when it lies far outside the view.
+    /// Creates trace row k (k >= 1) below row k - 1 with row 0's size, showing the window
+    /// state's trace row k. Releases the image of row k - 1 when it lies far outside the view.
     void createRow(int32_t k);
     /// Draws a trace just loaded into tracePicture(drawing.row) over its whole length (a blank
     /// picture when nothing could be read), shows the row with its caption and repaints it when it
@@ -70,7 +73,7 @@ class TraceRows : public QObject {
     void endDrawingRows();
     /// Changes only tracePicture(k)'s vertical scale (top, top + height); the image stays.
     void setPictureVerticalScale(int k, double top, double height);
-    /// Shows Session.TraceRows[k].selection as selectionBand(k): over the picture's whole height,
+    /// Shows trace row k's selection band as selectionBand(k): over the picture's whole height,
     /// at least one pixel wide, or hidden.
     void showSelection(int k);
 

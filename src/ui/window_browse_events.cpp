@@ -83,26 +83,30 @@ void WindowBrowseEvents::stageReached(BrowseStage stage) {
 }
 
 void WindowBrowseEvents::rowsChanged(const RowsChanged& change) {
+    WindowState& state = m_window.windowState();
     switch (change.change) {
         case RowsChange::FileRows:
+            followRows(state, change, m_window.session());
             m_window.fileRows()->show();
             break;
         case RowsChange::TraceRowsRemoved:
+            followRows(state, change, m_window.session());
             m_window.traceRows()->removeRows();
             break;
         case RowsChange::TraceRowsLaidOut: {
             // The load shows its visible-plots count; the reset of all traces showed it as it
             // began and paints the emptied viewport first.
-            const int32_t visible =
-                visiblePlotsCount(m_window.windowState(), m_window.session().traceCount());
+            const int32_t visible = visiblePlotsCount(state, m_window.session().traceCount());
             if (change.atLoading)
                 showState();
             else
                 repaintWindow();
             m_window.traceRows()->layoutFirstRow(visible, change.atLoading);
+            followRows(state, change, m_window.session());
             break;
         }
         case RowsChange::TraceRowAdded:
+            followRows(state, change, m_window.session());
             m_window.traceRows()->createRow(change.row);
             break;
     }
@@ -138,10 +142,12 @@ void WindowBrowseEvents::progress(int32_t i, int32_t count) {
 }
 
 void WindowBrowseEvents::traceDrawn(const TraceDrawing& drawing, DrawnAs as) {
-    if (as == DrawnAs::Loaded)
+    if (as == DrawnAs::Loaded) {
+        followLoadedTrace(m_window.windowState(), drawing, m_window.session());
         m_window.traceRows()->drawLoadedTrace(drawing);
-    else
+    } else {
         m_window.traceRows()->drawTrace(drawing);
+    }
 }
 
 void WindowBrowseEvents::rowsDrawing(bool begin) {
@@ -152,6 +158,7 @@ void WindowBrowseEvents::rowsDrawing(bool begin) {
 }
 
 void WindowBrowseEvents::selectionChanged(const SelectionChange& change) {
+    followSelection(m_window.windowState(), change, m_window.session());
     if (change.startScale)
         m_window.traceRows()->setPictureVerticalScale(change.row, change.startScale->top,
                                                       change.startScale->height);

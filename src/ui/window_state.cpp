@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "browse/view_state.h"
+
 #include "signal/calendar.h"
 #include "signal/number_text.h"
 
@@ -70,6 +72,72 @@ int32_t visiblePlotsCount(WindowState& state, int32_t N) {
         return N;
     }
     return static_cast<int32_t>(rounded);
+}
+
+void followRows(WindowState& state, const RowsChanged& change, const Session& session) {
+    std::vector<TraceRowState>& rows = state.traceRows;
+    switch (change.change) {
+        case RowsChange::FileRows:
+            // The permanent rows of both lists are shown and hidden together.
+            if (!session.FileRows.empty())
+                rows.at(0).visible = session.FileRows.front().visible;
+            break;
+        case RowsChange::TraceRowsRemoved:
+            rows.at(0).visible = false;
+            rows.resize(1);
+            break;
+        case RowsChange::TraceRowsLaidOut: {
+            TraceRowState& first = rows.at(0);
+            first.checked = true;
+            first.emphasis = true;
+            if (!change.atLoading) {
+                first.visible = true;
+                first.background = kResetToggleBack;
+            }
+            break;
+        }
+        case RowsChange::TraceRowAdded: {
+            TraceRowState next;
+            // Every new toggle takes over the checked state of traceToggle(0).
+            next.checked = rows.at(0).checked;
+            next.emphasis = next.checked;
+            next.caption = "STN" + std::to_string(change.row);
+            next.visible = true;
+            // Rows from this one on are stale when the rows were not removed before.
+            rows.resize(static_cast<std::size_t>(change.row));
+            rows.push_back(next);
+            break;
+        }
+    }
+}
+
+void followLoadedTrace(WindowState& state, const TraceDrawing& drawing, const Session& session) {
+    TraceRowState& row = state.traceRows.at(static_cast<std::size_t>(drawing.row));
+    row.visible = true;
+    const FileRowState& file = session.FileRows.at(static_cast<std::size_t>(drawing.row));
+    row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
+}
+
+void followSelection(WindowState& state, const SelectionChange& change, const Session& session) {
+    if (change.band == SelectionChange::Band::Unchanged)
+        return;
+    SelectionBand& band = state.traceRows.at(static_cast<std::size_t>(change.row)).selection;
+    switch (change.band) {
+        case SelectionChange::Band::Started:
+            band = selectionPressedAt(change.x).band;
+            break;
+        case SelectionChange::Band::Moved:
+            band.width =
+                selectionMovedTo(change.x, session.traceAt(session.currentIndex).view.window.start,
+                                 band.left)
+                    .bandWidth;
+            break;
+        case SelectionChange::Band::Hidden:
+            band.visible = false;
+            break;
+        case SelectionChange::Band::Unchanged:
+            break;
+    }
 }
 
 }  // namespace kalvo

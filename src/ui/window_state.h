@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browse/browse_events.h"
 #include "browse/session.h"
@@ -16,9 +17,23 @@ inline constexpr Rgb kCheckedRowColor = rgb(244, 244, 244);
 inline constexpr Rgb kSelectedRowColor = rgb(210, 234, 242);
 inline constexpr Rgb kUncheckedRowColor = rgb(255, 255, 192);
 
-/// The window's own texts and switches: what its single controls show besides the loaded
-/// traces. The main window owns one and shows it (MainWindow::showSessionState); the browse
-/// procedures' events change it (followStage, followProgress).
+/// Background of traceToggle(0) after a reset of all traces.
+inline constexpr Rgb kResetToggleBack = rgb(224, 224, 224);
+
+/// State of trace row k in the trace viewport (its toggle, picture and selection band).
+struct TraceRowState {
+    bool checked = false;   ///< traceToggle(k)
+    bool emphasis = false;  ///< bold caption; on exactly while checked
+    std::string caption;    ///< the station label's text once loaded, "STN" + k before
+    bool visible = false;
+    Rgb background = rgb(244, 244, 244);
+    SelectionBand selection;  ///< selectionBand(k)
+};
+
+/// The window's own state: what its single controls and its trace rows show besides the
+/// loaded traces. The main window owns one and shows it (MainWindow::showSessionState, the
+/// trace rows); the browse procedures' events change it (followStage, followProgress,
+/// followRows, followLoadedTrace, followSelection).
 struct WindowState {
     std::string caption = "Kalvo";        ///< window caption
     std::string visibleTracesText = "9";  ///< visible-plots count as typed
@@ -30,6 +45,10 @@ struct WindowState {
     Rgb checkedRowColor = kCheckedRowColor;
     Rgb selectedRowColor = kSelectedRowColor;
     Rgb uncheckedRowColor = kUncheckedRowColor;
+
+    /// Trace row k shows the trace at index k. Element 0 always exists (row 0 is permanent);
+    /// rows beyond it exist while they are loaded.
+    std::vector<TraceRowState> traceRows{TraceRowState{}};
 };
 
 /// What reaching `stage` changes in the window's state, `session` being what the procedures
@@ -44,6 +63,20 @@ void followStage(WindowState& state, BrowseStage stage, const Session& session);
 /// + "/" + signSpacedText(count); before the first (i = 0) "Please wait loading... 1/" +
 /// signSpacedText(count).
 void followProgress(WindowState& state, int32_t i, int32_t count);
+
+/// What a change of the rows does to the trace rows' state: removed rows go (row 0 hidden), a
+/// load lays row 0 out checked (a reset of all traces also shows it, with its reset
+/// background), an added row takes over the checked state of row 0, and row 0 is shown with
+/// the file rows' row 0.
+void followRows(WindowState& state, const RowsChanged& change, const Session& session);
+
+/// A trace just loaded (or reset) into row `drawing.row`: the row is shown with the trace's
+/// stream code (or station text) as its caption.
+void followLoadedTrace(WindowState& state, const TraceDrawing& drawing, const Session& session);
+
+/// The selection band of row `change.row` as the pointer moves it: started 1.2 s wide at the
+/// rounded start, widened to the pointer (at least 1 s), hidden at the release.
+void followSelection(WindowState& state, const SelectionChange& change, const Session& session);
 
 /// The visible-plots count V for N traces from the typed count (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites the typed text as it

@@ -100,6 +100,8 @@ class RecordingView : public BrowseEvents, public UserNotifier {
     std::vector<int32_t> drawnSampleCounts;
     std::vector<std::string> messages;
     std::vector<BrowseStage> stages;
+    /// The trace rows a window has after the row changes so far: row 0 and those added.
+    int32_t traceRowCount = 1;
     /// The load's progress as "i/count", in order.
     std::vector<std::string> progressSeen;
     int busyDepth = 0;
@@ -142,6 +144,7 @@ class RecordingView : public BrowseEvents, public UserNotifier {
                 calls.push_back("file rows");
                 break;
             case RowsChange::TraceRowsRemoved:
+                traceRowCount = 1;
                 calls.push_back("remove trace rows");
                 break;
             case RowsChange::TraceRowsLaidOut:
@@ -152,6 +155,7 @@ class RecordingView : public BrowseEvents, public UserNotifier {
                 calls.push_back(layoutName(change));
                 break;
             case RowsChange::TraceRowAdded:
+                traceRowCount = change.row + 1;
                 calls.push_back("create " + std::to_string(change.row));
                 break;
         }

@@ -107,7 +107,6 @@ TEST(FolderChange, EveryChannelIsListedWithItsFullStreamCode) {
     ASSERT_EQ(s.traceCount(), static_cast<int32_t>(files.size()));
     for (std::size_t k = 0; k < files.size(); ++k) {
         EXPECT_EQ(s.FileRows[k].channelCode, files[k].code);
-        EXPECT_EQ(s.TraceRows[k].caption, files[k].code);
     }
     // The list's text of old stays as it was: four characters of the station.
     EXPECT_EQ(s.FileRows[0].stationText, "STA1 HHZ");
@@ -183,8 +182,7 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
             << "no files listed, no load";
         EXPECT_EQ(s.FileRows.size(), 1u);
         EXPECT_FALSE(s.FileRows[0].visible);
-        EXPECT_EQ(s.TraceRows.size(), 1u);
-        EXPECT_FALSE(s.TraceRows[0].visible);
+        EXPECT_EQ(f.view.traceRowCount, 1);
         EXPECT_TRUE(s.traces.empty()) << "no trace of the previous folder stays";
         EXPECT_EQ(f.view.busyDepth, 0);
         for (const std::string& call : f.view.calls)
@@ -240,7 +238,7 @@ TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
     EXPECT_EQ(s.FileRows[0].stationText, "ABCD BHZ");
     EXPECT_EQ(s.FileRows[0].caption, "") << "row 0 keeps its design caption";
     EXPECT_TRUE(s.FileRows[0].visible);
-    EXPECT_EQ(s.TraceRows.size(), 1u);
+    EXPECT_EQ(f.view.traceRowCount, 1);
     for (const std::string& call : f.view.calls)
         EXPECT_FALSE(startsWith(call, "create")) << call;
     EXPECT_EQ(static_cast<int32_t>(s.traces.size()), 1);

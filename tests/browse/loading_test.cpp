@@ -248,15 +248,10 @@ TEST(LoadTraces, StatusTextsAndTheTraceTable) {
     }
     EXPECT_EQ(valuesOf(s.traces.at(2).display), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(f.view.drawnSampleCounts, (std::vector<int32_t>{1000, 10, 4}));
-    ASSERT_EQ(s.TraceRows.size(), 3u);
+    EXPECT_EQ(f.view.traceRowCount, 3);
     // The rows show the full stream codes; these headers have no network or location.
-    EXPECT_EQ(s.TraceRows[0].caption, ".STA..BHZ");
-    EXPECT_EQ(s.TraceRows[2].caption, ".CCC..HHE");
-    for (const TraceRowState& row : s.TraceRows) {
-        EXPECT_TRUE(row.checked);
-        EXPECT_TRUE(row.emphasis);
-        EXPECT_TRUE(row.visible);
-    }
+    EXPECT_EQ(s.FileRows[0].channelCode, ".STA..BHZ");
+    EXPECT_EQ(s.FileRows[2].channelCode, ".CCC..HHE");
     EXPECT_EQ(s.currentIndex, 0);
     EXPECT_EQ(s.currentRow, 0);
     EXPECT_TRUE(f.view.reached(BrowseStage::LoadStarted));
@@ -287,7 +282,7 @@ TEST(LoadTraces, RealRecordingAcrossTheYearEnd) {
         EXPECT_EQ(s.traceAt(i).startSec, offsets[i]);
         EXPECT_NEAR(s.traceAt(i).startSeconds, starts[i], 1e-6);
         EXPECT_EQ(s.traceAt(i).original.size(), npts[i]);
-        EXPECT_EQ(s.TraceRows[static_cast<size_t>(i)].caption, "BW.BGLD..EHE");
+        EXPECT_EQ(s.FileRows[static_cast<size_t>(i)].channelCode, "BW.BGLD..EHE");
     }
     EXPECT_TRUE(log.lines().empty());
 }
@@ -338,7 +333,7 @@ TEST(LoadTraces, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
         const std::vector<int32_t> drawn =
             firstFails ? std::vector<int32_t>{0, 3, 5} : std::vector<int32_t>{3, 0, 5};
         EXPECT_EQ(f.view.drawnSampleCounts, drawn);
-        EXPECT_EQ(s.TraceRows.size(), 3u);
+        EXPECT_EQ(f.view.traceRowCount, 3);
         EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
         EXPECT_TRUE(f.view.reached(BrowseStage::TracesLoaded));
         const auto messages = log.messages();
@@ -362,7 +357,7 @@ TEST(LoadTraces, LoadingTheSameFolderTwiceGivesTheSameTable) {
         EXPECT_EQ(second.traceAt(i).startSec, first.traceAt(i).startSec);
     }
     EXPECT_EQ(second.timeAxisEnd, first.timeAxisEnd);
-    EXPECT_EQ(second.TraceRows.size(), 2u);
+    EXPECT_EQ(f.view.traceRowCount, 2);
     EXPECT_EQ(second.FileRows.size(), 2u);
 }
 
@@ -386,7 +381,7 @@ TEST(LoadTraces, AFailureEndsTheLoadWithOneLine) {
     FailingDrawView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"ReadIntoMEM drawing failed"}));
-    EXPECT_EQ(s.TraceRows.size(), 2u) << "rows after the failing trace do not exist";
+    EXPECT_EQ(view.traceRowCount, 2) << "rows after the failing trace do not exist";
     EXPECT_EQ(s.currentRow, 0);
     EXPECT_EQ(view.busyDepth, 0);
     const auto calls = view.callsWithoutState();
@@ -403,11 +398,10 @@ TEST(RemoveRows, RemovesRunTimeRowsAndHidesRowZero) {
         TinySac().write(f.dir.file("f" + std::to_string(i)));
     f.change();
     Session& s = f.session;
-    ASSERT_EQ(s.TraceRows.size(), 5u);
+    ASSERT_EQ(f.view.traceRowCount, 5);
     f.view.calls.clear();
     removeRows(s, f.view, false);
-    EXPECT_EQ(s.TraceRows.size(), 1u);
-    EXPECT_FALSE(s.TraceRows[0].visible);
+    EXPECT_EQ(f.view.traceRowCount, 1);
     EXPECT_EQ(s.FileRows.size(), 5u);
     EXPECT_FALSE(s.FileRows[0].visible);
     EXPECT_EQ(f.view.calls, (std::vector<std::string>{"remove trace rows", "file rows"}));

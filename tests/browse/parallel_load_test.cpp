@@ -82,9 +82,6 @@ std::vector<std::string> describeTable(const Session& s) {
         }
         out.push_back(text);
     }
-    for (const TraceRowState& row : s.TraceRows)
-        out.push_back("row " + row.caption + (row.checked ? " checked" : "") +
-                      (row.visible ? " visible" : ""));
     return out;
 }
 

@@ -54,13 +54,13 @@ TEST(TraceCount, FortyThousandTraces) {
     EXPECT_EQ(static_cast<int32_t>(s.traces.size()), kMost);
     EXPECT_EQ(s.traceAt(kMost - 1).original.size(), 8);
     EXPECT_EQ(s.traceAt(kMost - 1).startSec, 37);
-    EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
+    EXPECT_EQ(view.traceRowCount, kMost);
     EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
     EXPECT_TRUE(view.reached(BrowseStage::TracesLoaded));
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
     resetAllTraces(s, view);
-    EXPECT_EQ(s.TraceRows.size(), static_cast<size_t>(kMost));
+    EXPECT_EQ(view.traceRowCount, kMost);
     EXPECT_EQ(view.drawnSampleCounts.size(), 2u * kMost) << "every trace drawn again";
 
     s.zoomAll = true;

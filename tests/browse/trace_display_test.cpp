@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,19 @@ class DisplayView : public testing::RecordingView {
     }
     /// The last vertical scale given to a picture: its top and height.
     double scaleTop = 0.0, scaleHeight = 0.0;
+    /// The band changes reported, as "started k at x", "moved k to x", "hidden k".
+    std::vector<std::string> bands;
     void selectionChanged(const SelectionChange& change) override {
         RecordingView::selectionChanged(change);
+        std::ostringstream band;
+        band << change.x;
+        const std::string row = std::to_string(change.row);
+        if (change.band == SelectionChange::Band::Started)
+            bands.push_back("started " + row + " at " + band.str());
+        else if (change.band == SelectionChange::Band::Moved)
+            bands.push_back("moved " + row + " to " + band.str());
+        else if (change.band == SelectionChange::Band::Hidden)
+            bands.push_back("hidden " + row);
         if (change.startScale) {
             scaleTop = change.startScale->top;
             scaleHeight = change.startScale->height;
@@ -57,7 +69,6 @@ struct Loaded {
     explicit Loaded(std::vector<float> deltas, int seconds = 600) {
         s.resetTraces(static_cast<int32_t>(deltas.size()));
         s.selectionTexts = {"0", "0", "0"};
-        s.TraceRows.resize(deltas.size());
         s.FileRows.resize(deltas.size());
         for (int32_t i = 0; i < s.traceCount(); ++i) {
             SacHeader& h = s.traceAt(i).sac;
@@ -81,7 +92,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     selectionMousePressed(s, t.view, 0, kRight, 12.3);
     EXPECT_TRUE(s.selection.dragging);
     EXPECT_EQ(s.traces.at(0).view.window.start, 12);
-    EXPECT_EQ(s.TraceRows[0].selection, (SelectionBand{true, 12.0, 1.2}));
+    EXPECT_EQ(t.view.bands.back(), "started 0 at 12.3");
     EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "0", "-12"}));
     EXPECT_EQ(s.selection, (Selection{{12.0, 0.0}, -12.0, true})) << "what the texts say";
     // The vertical frame is the trace's own minimum and maximum.
@@ -95,7 +106,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     selectionMouseMoved(s, t.view, 0, kRight, 20.6);
     EXPECT_EQ(s.traces.at(0).view.window.end, 21);
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
-    EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.left + s.TraceRows[0].selection.width, 20.6);
+    EXPECT_EQ(t.view.bands.back(), "moved 0 to 20.6");
     EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "21", "9.000"}));
     EXPECT_EQ(s.selection, (Selection{{12.0, 21.0}, 9.0, true}));
     EXPECT_TRUE(t.view.drawings.empty());
@@ -103,11 +114,11 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     // Left of the start the band stays 1 s wide.
     selectionMouseMoved(s, t.view, 0, kRight, 4.0);
     EXPECT_EQ(s.traces.at(0).view.window.end, 13);
-    EXPECT_DOUBLE_EQ(s.TraceRows[0].selection.width, 1.0);
+    EXPECT_EQ(t.view.bands.back(), "moved 0 to 4");
 
     selectionMouseReleased(s, t.view, 0, kRight);
     EXPECT_FALSE(s.selection.dragging);
-    EXPECT_FALSE(s.TraceRows[0].selection.visible);
+    EXPECT_EQ(t.view.bands.back(), "hidden 0");
     ASSERT_EQ(t.view.drawings.size(), 1u);
     EXPECT_EQ(t.view.drawings[0].iBegin, 1200);
     EXPECT_EQ(t.view.drawings[0].iEnd, 1300);
@@ -243,8 +254,7 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     EXPECT_FALSE(s.traces.at(0).view.zoomed);
     EXPECT_EQ(s.traces.at(0).view.gain, 1.0f);
     EXPECT_EQ(s.currentIndex, 0);
-    EXPECT_EQ(s.TraceRows.size(), 2u);
-    EXPECT_EQ(s.TraceRows[1].caption, "BBB  Z  ");
+    EXPECT_EQ(t.view.traceRowCount, 2);
     EXPECT_EQ(
         t.view.callsWithoutState(),
         (std::vector<std::string>{"busy on", "remove trace rows", "file rows", "repaint",

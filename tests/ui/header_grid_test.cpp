@@ -97,9 +97,9 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     s.traces.at(0).sac = first;
     s.traces.at(1).sac = second;
     s.FileRows.resize(2);
-    s.TraceRows.resize(2);
-    s.FileRows[0].checked = s.TraceRows[0].checked = true;
-    s.FileRows[1].checked = s.TraceRows[1].checked = false;
+    window->windowState().traceRows.resize(2);
+    s.FileRows[0].checked = window->windowState().traceRows[0].checked = true;
+    s.FileRows[1].checked = window->windowState().traceRows[1].checked = false;
 
     window->selectTraceRow(0);
     EXPECT_EQ(s.currentIndex, 0);
@@ -113,8 +113,9 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     EXPECT_EQ(cell("evla"), "40.5");
     EXPECT_FALSE(undefined("evla"));
     EXPECT_EQ(window->tabPage(3)->caption(), "BBB     BHZ     ");
-    EXPECT_EQ(s.TraceRows[1].background, window->windowState().selectedRowColor);
-    EXPECT_EQ(s.TraceRows[0].background, window->windowState().checkedRowColor);
+    EXPECT_EQ(window->windowState().traceRows[1].background,
+              window->windowState().selectedRowColor);
+    EXPECT_EQ(window->windowState().traceRows[0].background, window->windowState().checkedRowColor);
 }
 
 TEST_F(HeaderGridTest, CellTextsRoundTripEightBitTexts) {

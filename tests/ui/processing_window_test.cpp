@@ -57,7 +57,7 @@ class ProcessingWindow : public testing::WindowTest {
         for (int32_t i = 0; i < s.traceCount(); ++i) {
             const TraceRecord& trace = s.traceAt(i);
             SCOPED_TRACE(trace.path);
-            const std::string& note = s.TraceRows.at(static_cast<std::size_t>(i)).note;
+            const std::string& note = s.traces.at(static_cast<std::size_t>(i)).processingNote;
             if (i == slowTrace()) {
                 EXPECT_TRUE(trace.display.sharesWith(trace.original));
                 EXPECT_TRUE(note.starts_with("not processed")) << note;
@@ -113,8 +113,8 @@ TEST_F(ProcessingWindow, RowsShowTheProcessedSamplesAndTheRawOnesAgainWhenOff) {
         EXPECT_TRUE(trace.display.sharesWith(trace.original));
         EXPECT_TRUE(trace.processed.empty());
     }
-    for (const TraceRowState& row : s.TraceRows)
-        EXPECT_TRUE(row.note.empty());
+    for (const TraceRecord& trace : s.traces)
+        EXPECT_TRUE(trace.processingNote.empty());
     EXPECT_TRUE(pic->recordedPlot()->samples.sharesWith(s.traces[0].original));
 }
 

@@ -19,54 +19,57 @@ struct ThreeTraces : testing::WindowTest {
             TinySac().write(dir.file(name));
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         testing::settle();
-        ASSERT_EQ(window->session().TraceRows.size(), 3u);
+        ASSERT_EQ(window->windowState().traceRows.size(), 3u);
     }
 };
 
 TEST_F(ThreeTraces, ReleasingTheFileCheckMirrorsToTheToggleAndSelects) {
     Session& s = window->session();
+    std::vector<TraceRowState>& rows = window->windowState().traceRows;
     s.FileRows[1].checked = false;
     fileCheckReleased(*window, 1);
-    EXPECT_FALSE(s.TraceRows[1].checked);
-    EXPECT_FALSE(s.TraceRows[1].emphasis);
+    EXPECT_FALSE(rows[1].checked);
+    EXPECT_FALSE(rows[1].emphasis);
     EXPECT_EQ(s.currentIndex, 1);
     EXPECT_EQ(s.currentRow, 1);
     EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
     fileCheckReleased(*window, 0);
     EXPECT_EQ(s.FileRows[1].background, kUncheckedRowColor);
-    EXPECT_EQ(s.TraceRows[1].background, kUncheckedRowColor);
+    EXPECT_EQ(rows[1].background, kUncheckedRowColor);
     s.FileRows[1].checked = true;
     fileCheckReleased(*window, 1);
-    EXPECT_TRUE(s.TraceRows[1].checked);
-    EXPECT_TRUE(s.TraceRows[1].emphasis);
+    EXPECT_TRUE(rows[1].checked);
+    EXPECT_TRUE(rows[1].emphasis);
     EXPECT_THROW(fileCheckReleased(*window, 3), std::out_of_range);
 }
 
 TEST_F(ThreeTraces, ReleasingTheToggleMirrorsToTheFileCheckAndSelects) {
     Session& s = window->session();
-    s.TraceRows[2].checked = false;
+    std::vector<TraceRowState>& rows = window->windowState().traceRows;
+    rows[2].checked = false;
     traceToggleReleased(*window, 2);
     EXPECT_FALSE(s.FileRows[2].checked);
-    EXPECT_FALSE(s.TraceRows[2].emphasis);
+    EXPECT_FALSE(rows[2].emphasis);
     EXPECT_EQ(s.currentIndex, 2);
     EXPECT_EQ(s.currentRow, 2);
-    EXPECT_EQ(s.TraceRows[2].background, kSelectedRowColor);
+    EXPECT_EQ(rows[2].background, kSelectedRowColor);
     traceToggleReleased(*window, 0);
     EXPECT_EQ(s.FileRows[2].background, kUncheckedRowColor);
-    EXPECT_EQ(s.TraceRows[2].background, kUncheckedRowColor);
+    EXPECT_EQ(rows[2].background, kUncheckedRowColor);
     EXPECT_THROW(traceToggleReleased(*window, 3), std::out_of_range);
 }
 
 TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
     Session s;
-    const WindowState colours;
+    WindowState colours;
+    std::vector<TraceRowState>& rows = colours.traceRows;
     s.resetTraces(5);
     s.FileRows.resize(5);
-    s.TraceRows.resize(5);
-    for (auto& row : s.TraceRows)
+    rows.resize(5);
+    for (auto& row : rows)
         row.checked = true;
-    s.TraceRows[2].checked = false;
-    s.TraceRows[2].emphasis = true;
+    rows[2].checked = false;
+    rows[2].emphasis = true;
     applySelection(s, colours, 3);
     EXPECT_EQ(s.currentIndex, 3);
     EXPECT_EQ(s.currentRow, 3);
@@ -74,9 +77,9 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
                             kSelectedRowColor, kCheckedRowColor};
     for (size_t k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(s.TraceRows[k].background, expected[k]);
+        EXPECT_EQ(rows[k].background, expected[k]);
         EXPECT_EQ(s.FileRows[k].background, expected[k]);
-        EXPECT_EQ(s.TraceRows[k].emphasis, s.TraceRows[k].checked);
+        EXPECT_EQ(rows[k].emphasis, rows[k].checked);
     }
     EXPECT_THROW(applySelection(s, colours, 5), std::out_of_range);
 }

@@ -70,12 +70,12 @@ TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
     ToggleButton* toggle = traces().traceToggle(k);
     const QString caption = toggle->text();
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_FALSE(window->session().TraceRows[k].checked);
+    ASSERT_FALSE(window->windowState().traceRows[k].checked);
     SelectionBand band;
     band.visible = true;
     band.left = 10.0;
     band.width = 20.0;
-    window->session().TraceRows[k].selection = band;
+    window->windowState().traceRows[k].selection = band;
     traces().showSelection(k);
     const QRect bandPlace = traces().selectionBand(k)->geometry();
     const QImage before = traces().tracePicture(k)->grab().toImage();
@@ -112,9 +112,9 @@ TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
                      kSelectedRowColor & 0xFF));
     // A click on its toggle there reaches the right row.
     QTest::mouseClick(traces().traceToggle(k), Qt::LeftButton);
-    EXPECT_FALSE(window->session().TraceRows[k].checked);
+    EXPECT_FALSE(window->windowState().traceRows[k].checked);
     EXPECT_FALSE(window->session().FileRows[k].checked);
-    EXPECT_TRUE(window->session().TraceRows[k - 1].checked);
+    EXPECT_TRUE(window->windowState().traceRows[k - 1].checked);
 }
 
 }  // namespace

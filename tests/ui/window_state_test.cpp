@@ -5,6 +5,7 @@
 #include "browse/browse_fixtures.h"
 #include "browse/folder_scan.h"
 #include "browse/loading.h"
+#include "browse/range_selection.h"
 #include "browse/zoom_reset.h"
 
 namespace kalvo {
@@ -29,6 +30,19 @@ class WindowStateRecorder : public testing::RecordingView {
     void progress(int32_t i, int32_t count) override {
         followProgress(window, i, count);
         RecordingView::progress(i, count);
+    }
+    void rowsChanged(const RowsChanged& change) override {
+        RecordingView::rowsChanged(change);
+        followRows(window, change, m_session);
+    }
+    void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
+        if (as == DrawnAs::Loaded)
+            followLoadedTrace(window, drawing, m_session);
+        RecordingView::traceDrawn(drawing, as);
+    }
+    void selectionChanged(const SelectionChange& change) override {
+        followSelection(window, change, m_session);
+        RecordingView::selectionChanged(change);
     }
 
   protected:
@@ -186,9 +200,80 @@ TEST(WindowState, VisibleRowsFromTheTypedCount) {
             }
             const auto calls = f.view.callsWithoutState();
             EXPECT_NE(std::find(calls.begin(), calls.end(), reset ? c.reset : c.load), calls.end());
-            EXPECT_EQ(f.session.TraceRows.size(), 5u);
+            EXPECT_EQ(f.view.window.traceRows.size(), 5u);
         }
     }
+}
+
+TEST(WindowState, TheRowsOfALoadShowTheStreamCodesChecked) {
+    Folder f;
+    TinySac().write(f.dir.file("a.sac"));
+    TinySac().station("BBB", "HHN").write(f.dir.file("b.sac"));
+    TinySac().station("CCC", "HHE").write(f.dir.file("c.sac"));
+    f.change();
+    const std::vector<TraceRowState>& rows = f.view.window.traceRows;
+    ASSERT_EQ(rows.size(), 3u);
+    // The full stream codes; these headers have no network or location.
+    EXPECT_EQ(rows[0].caption, ".STA..BHZ");
+    EXPECT_EQ(rows[2].caption, ".CCC..HHE");
+    for (const TraceRowState& row : rows) {
+        EXPECT_TRUE(row.checked);
+        EXPECT_TRUE(row.emphasis);
+        EXPECT_TRUE(row.visible);
+    }
+
+    // A row without a stream code shows its station text; the reset of all traces makes the
+    // rows again, row 0 with its reset background.
+    f.session.FileRows[1].channelCode.clear();
+    f.session.FileRows[1].stationText = "BBB  Z  ";
+    resetAllTraces(f.session, f.view);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].caption, "BBB  Z  ");
+    EXPECT_EQ(rows[0].background, kResetToggleBack);
+    EXPECT_TRUE(rows[0].visible && rows[1].visible && rows[2].visible);
+
+    // Removing the rows leaves row 0, hidden with the file rows' row 0.
+    removeRows(f.session, f.view, false);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].visible);
+}
+
+TEST(WindowState, AFolderWithoutSacFilesHidesTheTraceRows) {
+    TempDir previous;
+    TinySac().write(previous.file("a.sac"));
+    TinySac().write(previous.file("b.sac"));
+    Folder f;
+    changeFolder(f.session, f.view, previous.path().string());
+    ASSERT_EQ(f.view.window.traceRows.size(), 2u);
+    f.change();
+    ASSERT_EQ(f.view.window.traceRows.size(), 1u);
+    EXPECT_FALSE(f.view.window.traceRows[0].visible);
+}
+
+TEST(WindowState, TheSelectionBandFollowsThePointer) {
+    Session s;
+    WindowStateRecorder view(s);
+    s.resetTraces(1);
+    s.selectionTexts = {"0", "0", "0"};
+    TraceRecord& trace = s.traceAt(0);
+    trace.sac.delta = 0.01f;
+    trace.sac.npts = 60000;
+    std::vector<float> values(60000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>(i % 100);
+    trace.display = trace.original = SampleArray::fromValues(values);
+    constexpr int kRight = 2;
+    const SelectionBand& band = view.window.traceRows.at(0).selection;
+
+    selectionMousePressed(s, view, 0, kRight, 12.3);
+    EXPECT_EQ(band, (SelectionBand{true, 12.0, 1.2}));
+    selectionMouseMoved(s, view, 0, kRight, 20.6);
+    EXPECT_DOUBLE_EQ(band.left + band.width, 20.6);
+    // Left of the start the band stays 1 s wide.
+    selectionMouseMoved(s, view, 0, kRight, 4.0);
+    EXPECT_DOUBLE_EQ(band.width, 1.0);
+    selectionMouseReleased(s, view, 0, kRight);
+    EXPECT_FALSE(band.visible);
 }
 
 }  // namespace
