@@ -17,6 +17,7 @@
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "sac/sac_writer.h"
+#include "signal/number_text.h"
 #include "tools/in_place.h"
 #include "tools/processed_samples.h"
 
@@ -41,67 +42,11 @@ struct TraceRefused {
     bool logged = false;  // the conversion it called has written the line already
 };
 
-// The shortest text that reads back as the same finite 32-bit number: its fewest significant
-// digits (at most 9), written plain (1234.5, 0.001, 123456790) or with an exponent
-// (1.5e-07), whichever is shorter (plain on a tie), into `buffer` (32 bytes).
-std::string_view shortestText(char* buffer, float value) {
-    char scientific[32];
-    const std::to_chars_result r = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                                 std::chars_format::scientific);
-    const std::string_view s(scientific, static_cast<std::size_t>(r.ptr - scientific));
-    const std::size_t e = s.find('e');
-    const bool negative = s.front() == '-';
-    std::string digits;
-    for (char c : s.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
-        if (c != '.')
-            digits += c;
-    int exponent = 0;
-    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
-    const int d = static_cast<int>(digits.size());
-    std::string plain = negative ? "-" : "";
-    if (exponent >= d - 1) {
-        plain += digits + std::string(static_cast<std::size_t>(exponent - d + 1), '0');
-    } else if (exponent >= 0) {
-        plain += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-                 digits.substr(static_cast<std::size_t>(exponent + 1));
-    } else {
-        plain += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    const std::string_view chosen = plain.size() <= s.size() ? std::string_view(plain) : s;
-    std::copy(chosen.begin(), chosen.end(), buffer);
-    return std::string_view(buffer, chosen.size());
-}
-
-// Writes the plain form of `value` at `out` (room for kMaxLine / 2 bytes) and gives its end.
-char* writePlain(char* out, float value, std::string_view decimalPoint) {
-    // -0 is not negative: it prints as 0.
-    if (value == 0.0f)
-        value = 0.0f;
-    if (!std::isfinite(value)) {
-        // The words of the header grid, which spreadsheets and numpy read as well.
-        const std::string_view word = std::isnan(value) ? "NaN"
-                                      : value < 0       ? "-Infinity"
-                                                        : "Infinity";
-        return std::copy(word.begin(), word.end(), out);
-    }
-    char digits[32];
-    const std::string_view text = shortestText(digits, value);
-    for (const char* p = text.data(); p != text.data() + text.size(); ++p) {
-        if (*p == '.') {
-            for (char c : decimalPoint)
-                *out++ = c;
-        } else {
-            *out++ = *p == 'e' ? 'E' : *p;
-        }
-    }
-    return out;
-}
-
 // A printed number: the plain number with a blank in front unless negative, and one behind.
 char* writePrinted(char* out, float value, std::string_view decimalPoint) {
     if (!(value < 0.0f))
         *out++ = ' ';
-    out = writePlain(out, value, decimalPoint);
+    out = writeShortestNumber(out, value, decimalPoint);
     *out++ = ' ';
     return out;
 }
@@ -116,7 +61,7 @@ std::string padded(int32_t value, int width) {
 std::string headerBlock(const SacHeader& h, std::string_view dp) {
     auto plain = [&](float v) {
         char buffer[kMaxLine];
-        return std::string(buffer, writePlain(buffer, v, dp));
+        return std::string(buffer, writeShortestNumber(buffer, v, dp));
     };
     std::string text;
     auto line = [&](std::string_view label, const std::string& value) {
@@ -277,7 +222,7 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
         const float delta = loadLittle32<float>(bytes.data() + (SacPosition::delta - 1));
         if (!plausibleDelta(delta)) {
             throw TraceRefused{
-                "\"" + trace.path + "\" not converted: delta " + plainNumber(delta) +
+                "\"" + trace.path + "\" not converted: delta " + shortestNumberText(delta) +
                     " is outside 0.00001 < delta <= 200",
             };
         }
@@ -358,13 +303,6 @@ std::string processedToUnix(const ConvertRequest& request, const ConvertTrace& t
 
 std::string convertTimeStamp(const DateTime& refTime) {
     return refTime.format(kFolderPattern);
-}
-
-std::string plainNumber(float value, std::string_view decimalPoint) {
-    if (decimalPoint.size() > 4)
-        throw std::invalid_argument("decimal separator longer than 4 bytes");
-    char buffer[kMaxLine];
-    return std::string(buffer, writePlain(buffer, value, decimalPoint));
 }
 
 std::string oneColumnText(const SacHeader& header, const SampleArray& samples, bool headerInfo,

@@ -75,11 +75,6 @@ ConvertResult convertTraces(const ConvertRequest& request, ErrorReport& errors);
 /// The folder name part "yyyymmddhhmm" of referenceTime.
 std::string convertTimeStamp(const DateTime& refTime);
 
-/// A real in the plain form of the text files: at most 7 significant digits, no trailing zeros,
-/// exponent form with a sign and two or more digits for very large and very small magnitudes
-/// (12345678 gives 1.234568E+07), `decimalPoint` as the separator.
-std::string plainNumber(float value, std::string_view decimalPoint = ".");
-
 /// The complete one-column text of a trace (header block when `headerInfo`, then the data
 /// lines for its iftype), each line ending in CR LF. Throws when the header declares more
 /// samples than `samples` holds.

@@ -4,11 +4,9 @@
 #include <string>
 
 #include "sac/sac_header.h"
+#include "signal/number_text.h"
 
 namespace kalvo {
-
-/// Text a cell shows for an undefined field.
-inline constexpr std::string_view kNoValueText = "NO VALUE";
 
 /// Rows of the header grid: 0..69 reals, 70..109 integers, 110..132 texts (file order).
 inline constexpr int kHeaderGridRows = static_cast<int>(kSacFieldCount);

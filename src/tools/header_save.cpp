@@ -1,16 +1,10 @@
 #include "tools/header_save.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <type_traits>
-#include <variant>
 
 #include "sac/byte_order.h"
 #include "sac/file_layer.h"
@@ -26,109 +20,6 @@ namespace {
 
 bool isBlankOnly(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-/// The nearest single-precision value; beyond the largest finite one (by at least half its
-/// last place) an infinity of the same sign.
-float toSingle(double value) {
-    // 2^128 - 2^103: the midpoint between FLT_MAX and the next power of two, which rounds up.
-    constexpr double kOverflow = 3.4028235677973366e38;
-    if (std::isfinite(value) && std::fabs(value) >= kOverflow)
-        return value < 0 ? -std::numeric_limits<float>::infinity()
-                         : std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-/// The number a whole text is: an optional sign, digits with at most one "." (at least one
-/// digit), an optional exponent E or D (either case) with an optional sign and digits. Nothing
-/// else: no blanks inside, no "nan", "inf", hexadecimal or decimal comma.
-std::optional<double> strictNumber(std::string_view text) {
-    std::string number;
-    std::size_t p = 0;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        number += text[p++];
-    bool digits = false;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-        number += text[p++];
-        digits = true;
-    }
-    if (p < text.size() && text[p] == '.') {
-        number += text[p++];
-        while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-            number += text[p++];
-            digits = true;
-        }
-    }
-    if (!digits)
-        return std::nullopt;
-    if (p < text.size() && (text[p] == 'E' || text[p] == 'e' || text[p] == 'D' || text[p] == 'd')) {
-        number += 'e';
-        ++p;
-        if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-            number += text[p++];
-        bool exponent = false;
-        while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-            number += text[p++];
-            exponent = true;
-        }
-        if (!exponent)
-            return std::nullopt;
-    }
-    if (p != text.size())
-        return std::nullopt;
-    // from_chars takes no "+" and no "." without a digit before it.
-    if (number.front() == '+')
-        number.erase(0, 1);
-    const std::size_t digit = number.front() == '-' ? 1 : 0;
-    if (digit < number.size() && number[digit] == '.')
-        number.insert(digit, "0");
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Beyond the double range, or below its smallest value: an exponent tells which.
-        const auto e = number.find('e');
-        const bool tiny = e != std::string::npos && number[e + 1] == '-';
-        return tiny ? 0.0 : (number.front() == '-' ? -HUGE_VAL : HUGE_VAL);
-    }
-    if (error != std::errc() || end != number.data() + number.size())
-        return std::nullopt;
-    return value;
-}
-
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
-/// Field k's value from its cell text into the header; the text is a value of the field
-/// (cellRefusal is empty).
-void setFromCell(const SacField& field, const std::string& text, SacHeader& header) {
-    const bool undefined = text == kNoValueText;
-    std::visit(
-        [&](auto member) {
-            using Value = std::remove_reference_t<decltype(header.*member)>;
-            if constexpr (std::is_same_v<Value, float>) {
-                header.*member =
-                    undefined ? kUndefinedReal : toSingle(*strictNumber(trimmed(text)));
-            } else if constexpr (std::is_same_v<Value, int32_t>) {
-                header.*member = undefined ? kUndefinedInteger
-                                           : static_cast<int32_t>(*strictNumber(trimmed(text)));
-            } else {
-                // A text is stored blank padded: its own trailing blanks are that padding.
-                const std::string value = undefined ? sacUndefinedText(field) : text;
-                const std::string_view kept = std::string_view(value).substr(
-                    0, std::string_view(value).find_last_not_of(' ') + 1);
-                (header.*member).assign(kept);
-            }
-        },
-        field.member);
 }
 
 bool leapYear(int32_t year) {
@@ -157,47 +48,6 @@ std::string whyHeaderNotPatchable(std::span<const std::byte, kSacHeaderBytes> ra
     if (size < sacFileSize(count))
         return "not a SAC file the reader accepts: it declares " + std::to_string(count) +
                " values, but holds only " + std::to_string(size) + " bytes";
-    return {};
-}
-
-std::string cellRefusal(const SacField& field, std::string_view text) {
-    if (text == kNoValueText)
-        return {};
-    const std::string name(field.name);
-    const std::string_view value = trimmed(text);
-    switch (field.type) {
-        case SacFieldType::Real: {
-            const std::optional<double> number = strictNumber(value);
-            if (!number)
-                return name + ": " + quoted(text) + " is not a number";
-            if (std::isinf(toSingle(*number)))
-                return name + ": " + quoted(text) + " is beyond the range of a 32-bit real";
-            return {};
-        }
-        case SacFieldType::Integer:
-        case SacFieldType::Enumeration:
-        case SacFieldType::Logical: {
-            const std::optional<double> number = strictNumber(value);
-            if (!number)
-                return name + ": " + quoted(text) + " is not a number";
-            if (*number != std::floor(*number))
-                return name + ": " + quoted(text) + " is not a whole number";
-            if (*number < -2147483648.0 || *number > 2147483647.0)
-                return name + ": " + quoted(text) + " is outside the 32-bit integer range";
-            if (field.type == SacFieldType::Logical && *number != 0.0 && *number != 1.0)
-                return name + ": " + quoted(text) + " is not 0 (false) or 1 (true)";
-            return {};
-        }
-        case SacFieldType::Text8:
-        case SacFieldType::Text16: {
-            // Trailing blanks are the padding of the field itself.
-            const std::size_t length = text.find_last_not_of(' ') + 1;
-            if (length > static_cast<std::size_t>(field.width))
-                return name + ": " + quoted(text) + " is longer than " +
-                       std::to_string(field.width) + " characters";
-            return {};
-        }
-    }
     return {};
 }
 
@@ -267,7 +117,7 @@ HeaderSaveResult saveHeader(const HeaderSaveRequest& request, ErrorReport& error
         for (std::size_t k = 0; k < kSacFieldCount; ++k) {
             if (!isEdited(k))
                 continue;
-            if (std::string why = cellRefusal(fields[k], textOf(k)); !why.empty()) {
+            if (std::string why = fieldValueRefusal(fields[k], textOf(k)); !why.empty()) {
                 result.refusedCells.push_back(static_cast<int>(k));
                 refusal += (refusal.empty() ? "" : "; ") + why;
             }
@@ -293,7 +143,7 @@ HeaderSaveResult saveHeader(const HeaderSaveRequest& request, ErrorReport& error
                 continue;
             if (isBlankOnly(request.cells[k]))
                 filled.push_back(static_cast<int>(k));
-            setFromCell(fields[k], textOf(k), header);
+            setFieldFromText(header, fields[k], textOf(k));
         }
         bytes = sacHeaderBytes(header, ByteOrder::Little);
         if (std::string why = headerSaveRefusal(before, bytes, size); !why.empty()) {

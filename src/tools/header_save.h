@@ -57,7 +57,7 @@ struct HeaderSaveResult {
 /// behind byte 632 are not touched, and neither is any field not edited. The file stays locked
 /// for the whole save (BinaryFile::openForRewrite). Each edited cell gives its field: "NO
 /// VALUE" exactly (blank cells first become it) is the undefined value; any other text must
-/// be a value of its field as a whole (cellRefusal): a number that fits the field's type, a
+/// be a value of its field as a whole (fieldValueRefusal): a number that fits the field's type, a
 /// text that fits its width. A cell that is not, or a value that would make the file
 /// unreadable (headerSaveRefusal), writes nothing at all: one line kLogHeaderSave + why
 /// names the fields. A file that may not be rewritten in place (mayRewriteInPlace) or that
@@ -71,14 +71,6 @@ std::string whyHeaderNotPatchable(std::span<const std::byte, kSacHeaderBytes> ra
 
 /// The cells as the grid shows them after a save: `cells` with "NO VALUE" in the filled ones.
 HeaderCellTexts cellsAfterSave(const HeaderCellTexts& cells, const HeaderSaveResult& result);
-
-/// Why the text of a cell is no value of its field ("stel: 'NO VALUE125.5' is not a number"),
-/// or empty. Blanks around the text do not count. A real is a decimal number (sign, digits
-/// with at most one ".", an optional exponent E or D with sign and digits) within the range
-/// of a 32-bit real; an integer such a number that is whole and within the 32-bit range, and
-/// 0 or 1 for a logical field; a text at most the field's width. "NO VALUE" is a value of
-/// every field.
-std::string cellRefusal(const SacField& field, std::string_view text);
 
 /// Why 632 header bytes about to be saved into a file of `size` bytes would make it a file the
 /// folder scan or the reader refuses, or empty, as far as the fields that differ from

@@ -13,6 +13,7 @@
 
 #include "sac/byte_order.h"
 #include "sac/sac_bytes.h"
+#include "signal/number_text.h"
 #include "support/independent_reader.h"
 #include "support/test_support.h"
 #include "tools/tool_fixtures.h"
@@ -85,72 +86,6 @@ class ConvertRun : public ::testing::Test {
     ConvertRequest request;
 };
 
-// The shortest text that reads back as the same 32-bit number, plain or with an exponent.
-TEST(PlainNumber, ShortestTextThatReadsBackAndTheRegionalSeparator) {
-    struct Case {
-        float value;
-        const char* point;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1.5f, ".", "1.5"},
-        {-0.25f, ".", "-0.25"},
-        {0.0f, ".", "0"},
-        {-0.0f, ".", "0"},
-        {0.01f, ".", "0.01"},
-        {27.25f, ".", "27.25"},
-        {1234567.0f, ".", "1234567"},
-        {12345678.0f, ".", "12345678"},
-        {0.00001f, ".", "1E-05"},
-        {1.0f / 3.0f, ".", "0.33333334"},
-        {0.1f, ".", "0.1"},
-        {123456789.0f, ".", "123456790"},
-        {3.4028235e38f, ".", "3.4028235E+38"},
-        {1.0e-45f, ".", "1E-45"},
-        {16777216.0f * 1.0000001f, ".", "16777218"},
-        {-12345.0f, ".", "-12345"},
-        {2.5f, ",", "2,5"},
-        {-1.5e-7f, ",", "-1,5E-07"},
-        {0.5f, "\xd9\xab",
-         "0\xd9\xab"
-         "5"},  // a separator of more than one byte
-        {std::numeric_limits<float>::quiet_NaN(), ".", "NaN"},
-        {-std::numeric_limits<float>::infinity(), ".", "-Infinity"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(plainNumber(c.value, c.point), c.text);
-    }
-    // Every value reads back bit for bit, with at most 9 significant digits: a sweep over
-    // magnitudes and mantissas.
-    uint32_t state = 2463534242u;
-    for (int k = 0; k < 20000; ++k) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        const float value = std::bit_cast<float>(state);
-        if (!std::isfinite(value))
-            continue;
-        const std::string text = plainNumber(value, ".");
-        float back = 0.0f;
-        std::string parsed = text;
-        std::replace(parsed.begin(), parsed.end(), 'E', 'e');
-        std::from_chars(parsed.data(), parsed.data() + parsed.size(), back);
-        ASSERT_EQ(std::bit_cast<uint32_t>(back),
-                  std::bit_cast<uint32_t>(value == 0.0f ? 0.0f : value))
-            << text;
-        const std::string mantissa = parsed.substr(0, parsed.find('e'));
-        const auto first = mantissa.find_first_not_of("-0.");
-        std::string digits;
-        for (std::size_t i = first; i < mantissa.size(); ++i)
-            if (mantissa[i] != '.')
-                digits += mantissa[i];
-        while (!digits.empty() && digits.back() == '0')
-            digits.pop_back();
-        ASSERT_LE(digits.size(), 9u) << text;
-    }
-}
-
 TEST(OneColumnText, DataLinesByFileType) {
     SacHeader h;
     const SampleArray four = SampleArray::fromValues(std::vector<float>{1.5f, -1.0f, 2.5f, -2.0f});
@@ -184,7 +119,7 @@ TEST(OneColumnText, LongTracesKeepEveryLineInOrder) {
     const std::string text = oneColumnText(h, SampleArray::fromValues(values), false, ",");
     std::string expected;
     for (float v : values)
-        expected += (v < 0 ? "" : " ") + plainNumber(v, ",") + " \r\n";
+        expected += (v < 0 ? "" : " ") + shortestNumberText(v, ",") + " \r\n";
     EXPECT_TRUE(text == expected);
 }
 

@@ -25,58 +25,6 @@ using testing::TempDir;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-TEST(CellRefusal, AWholeTextIsAValueOfItsFieldOrIsRefused) {
-    struct Case {
-        const char* field;
-        const char* text;
-        const char* refusal;  // empty: a value of the field
-    };
-    const Case cases[] = {
-        {"stel", "125.5", ""},
-        {"stel", " -2.5D2 ", ""},
-        {"stel", "1e-2", ""},
-        {"stel", ".5", ""},
-        {"stel", "5.", ""},
-        {"stel", "+3", ""},
-        {"stel", "1e-999", ""},  // below the smallest real: 0
-        {"stel", "NO VALUE", ""},
-        {"stel", "NO VALUE125.5", "stel: 'NO VALUE125.5' is not a number"},
-        {"stel", "abc", "stel: 'abc' is not a number"},
-        {"stel", "nan", "stel: 'nan' is not a number"},
-        {"stel", "inf", "stel: 'inf' is not a number"},
-        {"stel", "O.5", "stel: 'O.5' is not a number"},
-        {"stel", "0x10", "stel: '0x10' is not a number"},
-        {"stel", "1,5", "stel: '1,5' is not a number"},
-        {"stel", "12abc", "stel: '12abc' is not a number"},
-        {"stel", "1e", "stel: '1e' is not a number"},
-        {"stel", "1.2.3", "stel: '1.2.3' is not a number"},
-        {"stel", "1 2", "stel: '1 2' is not a number"},
-        {"stel", "--1", "stel: '--1' is not a number"},
-        {"stel", "1e39", "stel: '1e39' is beyond the range of a 32-bit real"},
-        {"stel", "-1e999", "stel: '-1e999' is beyond the range of a 32-bit real"},
-        {"norid", "7", ""},
-        {"norid", "1e3", ""},
-        {"norid", "-2147483648", ""},
-        {"norid", "2.5", "norid: '2.5' is not a whole number"},
-        {"norid", "3e9", "norid: '3e9' is outside the 32-bit integer range"},
-        {"norid", "2147483648", "norid: '2147483648' is outside the 32-bit integer range"},
-        {"leven", "1", ""},
-        {"leven", "2", "leven: '2' is not 0 (false) or 1 (true)"},
-        {"kstnm", "ABCDEFGH", ""},
-        {"kstnm", "ABC   ", ""},
-        {"kstnm", "ABCDEFGHI", "kstnm: 'ABCDEFGHI' is longer than 8 characters"},
-        {"kstnm", " NO VALUE", "kstnm: ' NO VALUE' is longer than 8 characters"},
-        {"kevnm", "SIXTEEN LETTERS!", ""},
-        {"kevnm", "SEVENTEEN LETTERS", "kevnm: 'SEVENTEEN LETTERS' is longer than 16 characters"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + " " + c.text);
-        EXPECT_EQ(
-            cellRefusal(sacFields()[static_cast<std::size_t>(sacFieldIndex(c.field))], c.text),
-            c.refusal);
-    }
-}
-
 class HeaderFile {
   public:
     explicit HeaderFile(SacHeader h = testing::timeSeriesHeader()) : header(h) {
