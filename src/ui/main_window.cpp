@@ -411,7 +411,7 @@ void MainWindow::showSessionState() {
 void MainWindow::showToolsEnabled() {
     // Until the first folder change the tools keep their design states: "Convert" disabled,
     // "Cut and Save" and "Merge" enabled, the three menu items disabled. Every folder change
-    // sets the folder, and from then on ToolsEnabled decides for all of them.
+    // sets the folder, and from then on toolsEnabled decides for all of them.
     const bool followSession = !m_session.folder.empty();
     for (int i = 0; i < 3; ++i) {
         const bool design = i != 0;

@@ -113,7 +113,7 @@ TEST(ScrollViewport, SettingAPositionClampsAndRaisesTheStoredValue) {
     vp.setScrollBars(2);
     vp.setVirtualHeight(600);
     vp.setVerticalPageStep(100);
-    QSignalSpy scrollV(&vp, &ScrollViewport::verticalScrolled);
+    QSignalSpy verticalScrolls(&vp, &ScrollViewport::verticalScrolled);
 
     vp.setVerticalPosition(550);
     EXPECT_EQ(vp.verticalPosition(), 500);
@@ -125,9 +125,9 @@ TEST(ScrollViewport, SettingAPositionClampsAndRaisesTheStoredValue) {
     EXPECT_EQ(vp.verticalBar()->value(), 0);
     EXPECT_EQ(vp.container()->pos(), QPoint(0, 0));
 
-    ASSERT_EQ(scrollV.count(), 2);
-    EXPECT_EQ(scrollV.at(0).at(0).toInt(), 500);
-    EXPECT_EQ(scrollV.at(1).at(0).toInt(), 0);
+    ASSERT_EQ(verticalScrolls.count(), 2);
+    EXPECT_EQ(verticalScrolls.at(0).at(0).toInt(), 500);
+    EXPECT_EQ(verticalScrolls.at(1).at(0).toInt(), 0);
 }
 
 TEST(ScrollViewport, ScrollBarsDecideWhichRequestsCount) {
@@ -189,14 +189,14 @@ TEST(ScrollViewport, NewVirtualSizeResetsTheRangeOnly) {
     ScrollViewport vp;
     vp.setScrollBars(2);
     vp.setVerticalPosition(500);
-    QSignalSpy scrollV(&vp, &ScrollViewport::verticalScrolled);
+    QSignalSpy verticalScrolls(&vp, &ScrollViewport::verticalScrolled);
     vp.setVirtualHeight(300);
     EXPECT_EQ(vp.verticalPosition(), 500);
     EXPECT_EQ(vp.container()->pos(), QPoint(0, -500));
     EXPECT_EQ(vp.verticalBar()->minimum(), 0);
     EXPECT_EQ(vp.verticalBar()->maximum(), 200);  // 300 with a page of 100 inside it
     EXPECT_EQ(vp.verticalBar()->pageStep(), 100);
-    EXPECT_EQ(scrollV.count(), 0);
+    EXPECT_EQ(verticalScrolls.count(), 0);
     // The next request is clamped against the new size.
     vp.setVerticalPosition(vp.verticalPosition() - 10);
     EXPECT_EQ(vp.verticalPosition(), 200);
@@ -549,7 +549,7 @@ TEST(ScrollViewport, MouseEventsCarryButtonShiftAndSurfacePosition) {
 TEST(ScrollViewport, NoWheelScrolling) {
     auto vp = shownViewport();
     vp->setScrollBars(3);
-    QSignalSpy scrollV(vp.get(), &ScrollViewport::verticalScrolled);
+    QSignalSpy verticalScrolls(vp.get(), &ScrollViewport::verticalScrolled);
     for (QWidget* target : {static_cast<QWidget*>(vp->verticalBar()), vp->surface(),
                             vp->container(), static_cast<QWidget*>(vp.get())}) {
         const QPointF at(5, 5);
@@ -559,7 +559,7 @@ TEST(ScrollViewport, NoWheelScrolling) {
     }
     EXPECT_EQ(vp->verticalPosition(), 0);
     EXPECT_EQ(vp->verticalBar()->value(), 0);
-    EXPECT_EQ(scrollV.count(), 0);
+    EXPECT_EQ(verticalScrolls.count(), 0);
 }
 
 TEST(ScrollViewport, BarsFollowScrollBarsAndSitOverTheArea) {
