@@ -59,11 +59,13 @@ bool nameBefore(const std::string& a, const std::string& b) {
     });
 }
 
-// A listed file (or miniSEED segment) becomes a trace for the load to read.
-void addListedTrace(Session& session, const std::string& path, int32_t mseedSegment) {
+// A listed file (or miniSEED segment) becomes a trace for the load to read; a miniSEED trace
+// comes with the header it is shown with, known from its records.
+TraceRecord& addListedTrace(Session& session, const std::string& path, int32_t mseedSegment) {
     TraceRecord& trace = session.traces.emplace_back();
     trace.path = path;
     trace.mseedSegment = mseedSegment;
+    return trace;
 }
 
 // Row k of the "Files" page for a detected SAC file, k the traces listed before it.
@@ -168,7 +170,7 @@ void addMseedRows(Session& session, const std::string& path,
         if (session.traceCount() == std::numeric_limits<int32_t>::max())
             throw std::overflow_error("Overflow: more than 2147483647 traces");
         const int32_t k = session.traceCount();
-        addListedTrace(session, path, static_cast<int32_t>(t));
+        addListedTrace(session, path, static_cast<int32_t>(t)).sac = mseedSacHeader(traces[t]);
         if (k == 0) {
             session.FileRows.at(0).visible = true;
         } else {
@@ -185,8 +187,6 @@ void addMseedRows(Session& session, const std::string& path,
         codes.channel = traces[t].channel;
         row.channelCode = channelCode(codes);
         row.path = path;
-        row.mseedSegment = static_cast<int32_t>(t);
-        row.mseedHeader = mseedSacHeader(traces[t]);
     }
 }
 

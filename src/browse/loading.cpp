@@ -80,11 +80,9 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
                 // In the order the file is stored in: a big-endian file left as it is on disk.
                 // The scan has read it (a conversion or a correction of the names since changes
                 // none of these fields).
-                const bool mseed =
-                    at < session.FileRows.size() && session.FileRows[at].mseedSegment >= 0;
                 // A miniSEED trace: the header it is shown with, known from the scan.
-                const SacHeader stored = mseed ? session.FileRows[at].mseedHeader
-                                               : storedHeaderOf(scannedByRow[at], trace.path);
+                const SacHeader stored =
+                    trace.isMseed() ? trace.sac : storedHeaderOf(scannedByRow[at], trace.path);
                 header.nzyear = stored.nzyear;
                 header.nzjday = stored.nzjday;
                 header.nzhour = stored.nzhour;
@@ -158,8 +156,9 @@ void loadTraces(Session& session, BrowseEvents& events) {
     BusyGuard busy(events);
     bool drawingRows = false;
     try {
-        // The scan listed the traces; they are read afresh, nothing kept of an earlier load.
+        // The traces the scan listed, read afresh: nothing is kept of an earlier load.
         const int32_t count = session.traceCount();
+        std::vector<TraceRecord> listed = std::move(session.traces);
         session.resetTraces(count);
         events.stageReached(BrowseStage::LoadStarted);
         events.progress(0, count);
@@ -167,11 +166,15 @@ void loadTraces(Session& session, BrowseEvents& events) {
         std::vector<int32_t> segments;
         paths.reserve(static_cast<size_t>(count));
         for (size_t at = 0; at < session.traces.size(); ++at) {
-            session.traces[at].path = session.FileRows.at(at).path;
-            session.traces[at].mseedSegment = session.FileRows.at(at).mseedSegment;
-            paths.push_back(session.traces[at].path);
-            segments.push_back(session.traces[at].mseedSegment);
+            TraceRecord& trace = session.traces[at];
+            trace.path = std::move(listed[at].path);
+            trace.mseedSegment = listed[at].mseedSegment;
+            if (trace.isMseed())
+                trace.sac = listed[at].sac;
+            paths.push_back(trace.path);
+            segments.push_back(trace.mseedSegment);
         }
+        listed.clear();
         // The files are read and checked ahead (unless the load takes only their headers), in
         // list order, while this thread places them on the time axis and then takes them one
         // by one; "Remove Gaps" cannot change during the load, which takes no input.

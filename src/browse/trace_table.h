@@ -18,10 +18,6 @@ struct FileRowState {
     /// two channels look alike (empty: the row shows stationText).
     std::string channelCode;
     std::string path;  ///< pathLabel(k): full path of the file
-    /// For a trace of a miniSEED file: which of its segments (0 for the first), and the SAC
-    /// header it is shown with, known from the records' headers; -1 for a SAC file.
-    int32_t mseedSegment = -1;
-    SacHeader mseedHeader;
     bool visible = false;
     Rgb background = rgb(244, 244, 244);
 };
