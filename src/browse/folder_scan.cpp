@@ -290,7 +290,6 @@ void createRowPair(Session& session, int32_t k) {
 
 void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath) {
     session.folder = currentFolderFor(folderPath);
-    session.refTimeText.clear();
     // No time axis until the load places the folder's traces on one.
     session.timeAxisEnd = 0.0;
     for (std::string& text : session.selectionTexts)

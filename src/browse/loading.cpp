@@ -130,7 +130,6 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
             trace.startSec = toInt32(static_cast<int64_t>(std::floor(offset)), "offset");
         }
         session.timeAxisEnd = static_cast<double>(int64_t{axisEnd} + kAxisMargin);
-        session.refTimeText = session.referenceTime.format(kDisplayPattern);
     } catch (const std::exception& e) {
         errors.failed(std::string(kLogTimeAxis) + e.what());
     }

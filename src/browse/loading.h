@@ -16,9 +16,9 @@ void loadTraces(Session& session, BrowseEvents& events);
 /// referenceTime (the minute of the earliest first sample), each trace's startSeconds (when its
 /// first sample was recorded, reference time + b, after referenceTime) and startSec (the whole
 /// seconds of it), timeAxisEnd (the latest end of a last sample's interval after referenceTime,
-/// rounded up, + 15 s) and refTimeText from the files of traces[0..n-1], over the traces whose
-/// start and length are valid. A trace without them (a file that cannot
-/// be read, an impossible date or time, delta x npts beyond any date) gets one line
+/// rounded up, + 15 s) from the files of traces[0..n-1], over the traces whose start and length
+/// are valid. A trace without them (a file that cannot be read, an impossible date or time,
+/// delta x npts beyond any date) gets one line
 /// kLogTimeAxis and is left off the axis. Gives, for the trace at each index,
 /// whether it is on the axis. Other failures (no trace on the axis, a span beyond 32 bits): one
 /// line and the values computed so far stay. The lines go to `errors`.

@@ -66,7 +66,6 @@ struct Session {
     /// The range selected on the traces, as the three selection texts hold it.
     Selection selection;
 
-    std::string refTimeText;                    ///< reference time, "yyyy.mm.dd hh:nn:ss"
     std::array<std::string, 3> selectionTexts;  ///< selection start, end, length (seconds)
     bool zoomAll = false;                       ///< "Zoom All": a range selection zooms every trace
     ViewOptions options;                        ///< the Options menu's choices

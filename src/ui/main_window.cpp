@@ -394,7 +394,7 @@ void MainWindow::showSessionState() {
     setWindowTitle(qs(m_state.caption));
     setTextIfChanged(m_toolStrip->visibleTracesBox(), qs(m_state.visibleTracesText));
     setTextIfChanged(m_toolStrip->statusLabel(), qs(m_state.statusText));
-    setTextIfChanged(m_utilsPage->refTimeLabel(1), qs(m_session.refTimeText));
+    setTextIfChanged(m_utilsPage->refTimeLabel(1), qs(referenceTimeText(m_session)));
     for (int i = 0; i < 3; ++i)
         setTextIfChanged(m_utilsPage->selectionBox(i),
                          qs(m_session.selectionTexts[static_cast<std::size_t>(i)]));

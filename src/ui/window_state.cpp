@@ -1,6 +1,7 @@
 #include "ui/window_state.h"
 
 #include <limits>
+#include <optional>
 
 #include "browse/view_state.h"
 
@@ -38,7 +39,7 @@ void followStage(WindowState& state, BrowseStage stage, const Session& session) 
             state.toolStripVisible = true;
             break;
         case BrowseStage::TracesLoaded:
-            state.statusText = "Reference time= " + session.refTimeText;
+            state.statusText = "Reference time= " + referenceTimeText(session);
             break;
         case BrowseStage::ResetStarted:
             visiblePlotsCount(state, session.traceCount());
@@ -48,6 +49,11 @@ void followStage(WindowState& state, BrowseStage stage, const Session& session) 
         case BrowseStage::FolderLoaded:
             break;
     }
+}
+
+std::string referenceTimeText(const Session& session) {
+    const std::optional<DateTime> reference = session.axisReference();
+    return reference ? reference->format(kDisplayPattern) : std::string();
 }
 
 void followProgress(WindowState& state, int32_t i, int32_t count) {

@@ -78,6 +78,10 @@ void followLoadedTrace(WindowState& state, const TraceDrawing& drawing, const Se
 /// rounded start, widened to the pointer (at least 1 s), hidden at the release.
 void followSelection(WindowState& state, const SelectionChange& change, const Session& session);
 
+/// The reference time as the window shows it, "yyyy.mm.dd hh:nn:ss", once a load placed the
+/// traces on the common time axis; empty before.
+std::string referenceTimeText(const Session& session);
+
 /// The visible-plots count V for N traces from the typed count (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites the typed text as it
 /// says.

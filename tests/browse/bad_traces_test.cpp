@@ -58,7 +58,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     const Browsed b(mixed);
     const Session& s = b.s;
     ASSERT_EQ(s.traceCount(), 6);
-    EXPECT_EQ(s.refTimeText, alone.s.refTimeText);
+    EXPECT_EQ(testing::axisReferenceText(s), testing::axisReferenceText(alone.s));
     EXPECT_EQ(s.timeAxisEnd, alone.s.timeAxisEnd);
     EXPECT_EQ(s.traces.at(0).startSec, alone.s.traces.at(0).startSec);
     EXPECT_EQ(s.traces.at(5).startSec, alone.s.traces.at(1).startSec);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,13 @@ struct TinySac {
         return h;
     }
 };
+
+/// The reference time of the last placement on the time axis, "yyyy.mm.dd hh:nn:ss", or ""
+/// while no load placed traces on it.
+inline std::string axisReferenceText(const Session& s) {
+    const std::optional<DateTime> reference = s.axisReference();
+    return reference ? reference->format(kDisplayPattern) : std::string();
+}
 
 /// Bytes of a file read through the file layer.
 inline std::vector<std::byte> fileBytes(const std::string& path) {

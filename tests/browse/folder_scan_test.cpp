@@ -118,7 +118,8 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     LogCapture log;
     TinySac().write(f.dir.file("a.sac"));
     TinySac().write(f.dir.file("b.sac"));
-    f.session.refTimeText = "old";
+    f.session.referenceTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
+    f.session.timeAxisEnd = 99;
     f.session.selectionTexts = {"1", "2", "3"};
     f.session.selection = selectionOf(f.session.selectionTexts);
     f.change();
@@ -139,7 +140,7 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     EXPECT_EQ(s.folder, f.path() + "/");
     EXPECT_EQ(s.selectionTexts[2], "");
     EXPECT_EQ(s.selection, Selection{}) << "nothing selected in the new folder";
-    EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+    EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
     EXPECT_EQ(f.view.busyDepth, 0);
     EXPECT_EQ(f.view.maxBusyDepth, 2);
     ASSERT_EQ(s.FileRows.size(), 2u);
@@ -324,7 +325,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         EXPECT_EQ(s.traces.at(2).original.size(), 3);
         EXPECT_EQ(s.traces.at(2).original(3), 3.0f);
         EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
-        EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+        EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
         EXPECT_TRUE(view.reached(BrowseStage::TracesLoaded));
         EXPECT_EQ(view.busyDepth, 0);
     }));

@@ -128,7 +128,7 @@ TEST(PlaceOnTimeAxis, PutsEveryTraceOnOneAxis) {
             sac.write(s.traceAt(i).path, false, t.npts);
         }
         placeOnTimeAxis(s, n, testing::errorLog());
-        EXPECT_EQ(s.refTimeText, c.refTime);
+        EXPECT_EQ(testing::axisReferenceText(s), c.refTime);
         EXPECT_EQ(s.referenceTime.format(kDisplayPattern), c.refTime);
         for (int32_t i = 0; i < n; ++i) {
             const std::size_t at = static_cast<size_t>(i);
@@ -165,7 +165,7 @@ TEST(PlaceOnTimeAxis, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         EXPECT_EQ(s.traces.at(0).startSec, 37);
         EXPECT_EQ(s.traces.at(1).startSec, 0);
         EXPECT_EQ(s.timeAxisEnd, 53.0f);  // 3 samples from 37 s: the end at 37.03 s
-        EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+        EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(startsWith(messages[0], "AdjustBeginningTimeN")) << messages[0];
@@ -179,7 +179,6 @@ TEST(PlaceOnTimeAxis, WithoutAnyValidTraceWhatWasThereStays) {
     LogCapture log;
     Session s;
     s.referenceTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
-    s.refTimeText = "previous";
     s.timeAxisEnd = 99;
     s.resetTraces(2);
     s.traces.at(0).path = dir.file("a");
@@ -187,7 +186,7 @@ TEST(PlaceOnTimeAxis, WithoutAnyValidTraceWhatWasThereStays) {
     TinySac().start(24, 0, 0).write(s.traces.at(1).path);
     EXPECT_EQ(placeOnTimeAxis(s, 2, testing::errorLog()), (std::vector<bool>{false, false}));
     EXPECT_EQ(s.timeAxisEnd, 0.0f);
-    EXPECT_EQ(s.refTimeText, "previous");
+    EXPECT_EQ(testing::axisReferenceText(s), "") << "no axis, no reference time to show";
     EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "2001.02.03 04:05:00");
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 3u) << "one per trace, one for the axis";
@@ -334,7 +333,7 @@ TEST(LoadTraces, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
             firstFails ? std::vector<int32_t>{0, 3, 5} : std::vector<int32_t>{3, 0, 5};
         EXPECT_EQ(f.view.drawnSampleCounts, drawn);
         EXPECT_EQ(f.view.traceRowCount, 3);
-        EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+        EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
         EXPECT_TRUE(f.view.reached(BrowseStage::TracesLoaded));
         const auto messages = log.messages();
         ASSERT_EQ(messages.size(), 1u);

@@ -51,11 +51,11 @@ std::string bytesText(const void* data, size_t size) {
 
 std::vector<std::string> describeTable(const Session& s) {
     std::vector<std::string> out;
-    out.push_back("count " + std::to_string(s.traceCount()) + " current " +
-                  std::to_string(s.currentIndex) + " ref " +
-                  s.referenceTime.format(kDisplayPattern) + " end " +
-                  std::to_string(s.timeAxisEnd) + " label " + s.refTimeText + " last " +
-                  std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
+    out.push_back(
+        "count " + std::to_string(s.traceCount()) + " current " + std::to_string(s.currentIndex) +
+        " ref " + s.referenceTime.format(kDisplayPattern) + " end " +
+        std::to_string(s.timeAxisEnd) + " label " + testing::axisReferenceText(s) + " last " +
+        std::to_string(s.traces.empty() ? 0 : s.traces.back().original.size()));
     for (int32_t i = 0; i < s.traceCount(); ++i) {
         std::array<std::byte, kSacHeaderBytes> header{};
         encodeSacHeader(s.traceAt(i).sac, header);

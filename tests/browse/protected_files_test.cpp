@@ -92,7 +92,7 @@ Shown browse(const std::string& folder) {
     changeFolder(s, view, folder);
     Shown shown;
     shown.traceCount = s.traceCount();
-    shown.refTime = s.refTimeText;
+    shown.refTime = testing::axisReferenceText(s);
     shown.timeAxisEnd = s.timeAxisEnd;
     for (int32_t i = 0; i < s.traceCount(); ++i) {
         ShownTrace t;

@@ -55,7 +55,7 @@ TEST(TraceCount, FortyThousandTraces) {
     EXPECT_EQ(s.traceAt(kMost - 1).original.size(), 8);
     EXPECT_EQ(s.traceAt(kMost - 1).startSec, 37);
     EXPECT_EQ(view.traceRowCount, kMost);
-    EXPECT_EQ(s.refTimeText, "2020.04.09 12:05:00");
+    EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
     EXPECT_TRUE(view.reached(BrowseStage::TracesLoaded));
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -109,7 +110,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     type(page().selectionBox(0), "40");
     type(page().selectionBox(1), "70");
     ASSERT_EQ(s.selectionTexts[2], "30");
-    const std::string refTime = s.refTimeText;
+    const std::string refTime = window->utilsPage()->refTimeLabel(1)->text().toStdString();
     std::map<std::string, SacHeader> sourceHeader;
     for (int i = 0; i < count; ++i)
         sourceHeader[s.traceAt(i).path] = s.traceAt(i).sac;

@@ -286,7 +286,8 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     WindowState& w = window->windowState();
     w.caption = "Kalvo [/data/event1/]";
     w.statusText = "Reference time= 2024.04.09 10:00:00";
-    s.refTimeText = "2024.04.09 10:00:00";
+    s.referenceTime = DateTime::fromParts({2024, 4, 9, 10, 0, 0});
+    s.timeAxisEnd = 60.0;  // a load placed traces on the axis
     s.selectionTexts = {"12", "40", "28"};
     w.visibleTracesText = "5";
     s.loadSettings.removeGaps = true;
