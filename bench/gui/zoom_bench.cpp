@@ -111,6 +111,7 @@ struct DayTraces {
     explicit DayTraces(int count) {
         kalvo::Session& s = session;
         s.resetTraces(count);
+        const auto fits = std::make_shared<kalvo::TrendFits>();
         s.selectionTexts = {"0", "0", "0"};
         for (int32_t i = 0; i < count; ++i) {
             kalvo::synth::SynthTrace model = kalvo::synth::dayTrace();
@@ -123,7 +124,7 @@ struct DayTraces {
             trace.display = trace.original;
             trace.pyramid = std::make_shared<const kalvo::MinMaxPyramid>(trace.original);
             // As the load does: the trend line is fitted in the background.
-            trace.trendFit = kalvo::backgroundTrendFits().request(trace.display, trace.sac.npts);
+            trace.trendFit = fits->request(trace.display, trace.sac.npts);
             trace.view.gain = 1.0f;
         }
         s.timeAxisEnd = s.traces.at(0).sac.delta * static_cast<float>(s.traces.at(0).sac.npts) + 15;

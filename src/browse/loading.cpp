@@ -20,6 +20,7 @@
 #include "signal/calendar.h"
 #include "signal/minmax_pyramid.h"
 #include "signal/number_text.h"
+#include "signal/trend_fits.h"
 #include "trace/sample_time.h"
 
 namespace kalvo {
@@ -182,6 +183,9 @@ void loadTraces(Session& session, BrowseEvents& events) {
             pool.emplace(std::move(paths), session.loadSettings.removeGaps, readThreadCount(),
                          TraceReadPool::kStripeValues, std::move(segments));
         const std::vector<bool> onAxis = placeOnTimeAxis(session, count, events.errors());
+        // The traces' least-squares lines are fitted ahead on a thread that stops when the last
+        // of these traces goes.
+        const auto trendFits = std::make_shared<TrendFits>();
 
         events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, true});
 
@@ -235,7 +239,7 @@ void loadTraces(Session& session, BrowseEvents& events) {
             trace.original = samples;
             trace.display = samples;
             // Its least-squares line, for the vertical zoom in, is fitted in the background.
-            trace.trendFit = backgroundTrendFits().request(trace.display, header.npts);
+            trace.trendFit = trendFits->request(trace.display, header.npts);
             trace.view.gain = 1.0f;
             trace.meta = sacTraceMeta(header);
             trace.markers = markersOf(header);

@@ -67,6 +67,7 @@ TrendFit TrendFits::request(const SampleArray& samples, int32_t npts) {
     fit.m_entry = std::make_shared<TrendFit::Entry>();
     fit.m_entry->samples = samples;
     fit.m_entry->npts = npts;
+    fit.m_fits = weak_from_this().lock();
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
@@ -93,11 +94,6 @@ void TrendFits::work() {
         entry->fitIfQueued();
         lock.lock();
     }
-}
-
-TrendFits& backgroundTrendFits() {
-    static TrendFits fits;
-    return fits;
 }
 
 }  // namespace kalvo

@@ -29,12 +29,15 @@ class TrendFit {
     friend class TrendFits;
     struct Entry;
     std::shared_ptr<Entry> m_entry;
+    // The thread fitting it ahead, kept while the fit is held (never held by that thread).
+    std::shared_ptr<TrendFits> m_fits;
 };
 
 /// A thread that fits the lines of loaded traces ahead, so that the first vertical zoom in of a
 /// long trace need not fit it first. The fits belong to whoever holds their TrendFit: one that
-/// nobody holds any more is not fitted, and its samples are not kept.
-class TrendFits {
+/// nobody holds any more is not fitted, and its samples are not kept. Made with make_shared,
+/// it lives while any fit asked of it is held, and stops with the last one.
+class TrendFits : public std::enable_shared_from_this<TrendFits> {
   public:
     TrendFits() = default;
     /// Stops the thread; a fit under way is finished first, the others are left to take().
@@ -55,8 +58,5 @@ class TrendFits {
     bool m_stopping = false;
     std::thread m_thread;
 };
-
-/// The thread that fits ahead the lines of the traces every load of this process reads.
-TrendFits& backgroundTrendFits();
 
 }  // namespace kalvo

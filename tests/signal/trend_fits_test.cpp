@@ -67,6 +67,19 @@ TEST(TrendFits, FitsAskedOfAThreadThatStoppedAreMadeWhenTaken) {
     }
     for (std::size_t k = 0; k < traces.size(); ++k)
         expectSameFit(asked[k].take(traces[k], traces[k].size()), traces[k], traces[k].size());
+
+    // Shared, the thread lives as long as a fit asked of it is held, and no longer.
+    std::weak_ptr<TrendFits> watched;
+    TrendFit held;
+    {
+        const auto fits = std::make_shared<TrendFits>();
+        watched = fits;
+        held = fits->request(traces[0], traces[0].size());
+    }
+    EXPECT_FALSE(watched.expired());
+    expectSameFit(held.take(traces[0], traces[0].size()), traces[0], traces[0].size());
+    held = {};
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace
