@@ -24,8 +24,12 @@ enum class BrowseStage {
 
 /// Which rows changed.
 enum class RowsChange {
-    FileRows,          ///< the listed files: rows added, removed, texts or checks
-    TraceRowsRemoved,  ///< trace rows beyond row 0 removed, row 0 hidden
+    /// The listed files: rows added, texts or checks; the first row is shown while files are
+    /// listed
+    FileRows,
+    /// Trace rows beyond row 0 removed, file rows beyond those of listedFiles too; both rows 0
+    /// hidden
+    RowsRemoved,
     /// Row 0 laid out anew for the traces listed, as many rows on screen as the window shows
     TraceRowsLaidOut,
     TraceRowAdded,  ///< trace row `row` added below the one before, row 0's size

@@ -84,12 +84,9 @@ void addRow(Session& session, const std::string& path, ErrorReport& errors,
         errors.failed(std::string(kLogScan) + names.correctionFailure);
     }
 
-    if (k == 0) {
-        session.FileRows.at(0).visible = true;
-    } else {
-        createRowPair(session, k);
-    }
-    FileRowState& row = session.FileRows.at(static_cast<size_t>(k));
+    if (k > 0)
+        appendListedFile(session, k);
+    ListedFile& row = session.listedFiles.at(static_cast<size_t>(k));
     row.checked = true;
     row.stationText = names.station.str().substr(0, 4) + " " + names.component.str().substr(0, 3);
     SacHeader codes;
@@ -171,12 +168,9 @@ void addMseedRows(Session& session, const std::string& path,
             throw std::overflow_error("Overflow: more than 2147483647 traces");
         const int32_t k = session.traceCount();
         addListedTrace(session, path, static_cast<int32_t>(t)).sac = mseedSacHeader(traces[t]);
-        if (k == 0) {
-            session.FileRows.at(0).visible = true;
-        } else {
-            createRowPair(session, k);
-        }
-        FileRowState& row = session.FileRows.at(static_cast<size_t>(k));
+        if (k > 0)
+            appendListedFile(session, k);
+        ListedFile& row = session.listedFiles.at(static_cast<size_t>(k));
         row.checked = true;
         row.stationText = SacText8(traces[t].station).str().substr(0, 4) + " " +
                           SacText8(traces[t].channel).str().substr(0, 3);
@@ -277,15 +271,12 @@ std::string currentFolderFor(std::string_view folderPath) {
     return std::string(folderPath) + "/";
 }
 
-void createRowPair(Session& session, int32_t k) {
-    if (k < 1 || static_cast<size_t>(k) != session.FileRows.size())
-        throw std::out_of_range("createRowPair: row " + std::to_string(k) + " cannot follow row " +
-                                std::to_string(session.FileRows.size() - 1));
-    FileRowState row;
-    row.caption = "STN" + std::to_string(k);
-    row.visible = true;
-    row.background = session.FileRows.front().background;
-    session.FileRows.push_back(row);
+void appendListedFile(Session& session, int32_t k) {
+    if (k < 1 || static_cast<size_t>(k) != session.listedFiles.size())
+        throw std::out_of_range("appendListedFile: file " + std::to_string(k) +
+                                " cannot follow file " +
+                                std::to_string(session.listedFiles.size() - 1));
+    session.listedFiles.emplace_back();
 }
 
 void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath) {

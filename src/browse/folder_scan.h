@@ -40,9 +40,9 @@ void changeFolder(Session& session, BrowseEvents& events, std::string_view folde
 /// Failures end the scan with one log line (kLogScan).
 void scanFolder(Session& session, BrowseEvents& events);
 
-/// Creates detected-file row k (k >= 1, directly after the last row): caption "STN" + k,
-/// visible, row 0's colours. The scan sets its texts and check state right afterwards.
-void createRowPair(Session& session, int32_t k);
+/// Appends listed file k (k >= 1, directly after the last one), empty: the scan sets its
+/// texts and check state right afterwards.
+void appendListedFile(Session& session, int32_t k);
 
 /// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
 /// product in 64 bits (so that it holds for any row of a long list) and the division in

@@ -139,14 +139,9 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
 
 void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows) {
     try {
-        session.FileRows.at(0).visible = false;
-        // Highest index first, as the rows were stacked.
-        events.rowsChanged({RowsChange::TraceRowsRemoved});
-        if (alsoFileRows) {
-            while (session.FileRows.size() > 1)
-                session.FileRows.pop_back();
-        }
-        events.rowsChanged({RowsChange::FileRows});
+        if (alsoFileRows)
+            session.listedFiles.resize(1);
+        events.rowsChanged({RowsChange::RowsRemoved});
     } catch (const std::exception& e) {
         events.errors().failed(std::string(kLogRemoveRows) + e.what());
     }

@@ -24,7 +24,8 @@ void loadTraces(Session& session, BrowseEvents& events);
 /// line and the values computed so far stay. The lines go to `errors`.
 std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors);
 
-/// Removes trace rows beyond row 0 (and file rows too when `alsoFileRows`) and hides row 0.
+/// Removes the trace rows beyond row 0 (and the listed files beyond the first too when
+/// `alsoFileRows`); the rows 0 are hidden.
 void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows);
 
 /// Shows trace row `at` with its station caption and draws the trace at that index into it;

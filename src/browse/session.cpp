@@ -48,9 +48,9 @@ TraceDrawing Session::drawingOf(int32_t index, int32_t row, int32_t iBegin, int3
 }
 
 bool Session::isRowChecked(int32_t k) const {
-    if (k < 0 || static_cast<size_t>(k) >= FileRows.size())
+    if (k < 0 || static_cast<size_t>(k) >= listedFiles.size())
         return false;
-    return FileRows[static_cast<size_t>(k)].checked;
+    return listedFiles[static_cast<size_t>(k)].checked;
 }
 
 }  // namespace kalvo

@@ -70,9 +70,10 @@ struct Session {
     bool zoomAll = false;                       ///< "Zoom All": a range selection zooms every trace
     ViewOptions options;                        ///< the Options menu's choices
 
-    // State that the window shows in its row controls, row k = trace k + 1. Element 0 always
-    // exists (row 0 is permanent); rows beyond it exist while they are listed or loaded.
-    std::vector<FileRowState> FileRows{FileRowState{}};
+    /// The files (miniSEED segments) the last scan listed, the trace at index k from
+    /// listedFiles[k]. Element 0 always exists (the window's first file row is permanent); it is
+    /// stale while nothing is listed.
+    std::vector<ListedFile> listedFiles{ListedFile{}};
 
     /// Makes `count` fresh traces, discarding all previous ones with what was derived of them.
     void resetTraces(int32_t count);

@@ -5,21 +5,22 @@
 #include <vector>
 
 #include "sac/sac_header.h"
-#include "trace/colour.h"
 
 namespace kalvo {
 
-/// State of detected-file row k on the "Files" page (its check box, station and path labels).
-struct FileRowState {
-    bool checked = false;     ///< fileCheck(k): takes part in the batch tools
-    std::string caption;      ///< fileCheck(k) caption ("STN" + k for created rows)
-    std::string stationText;  ///< stationLabel(k): 4 characters of station, blank, 3 of component
-    /// The full stream code NET.STA.LOC.CHA that stationLabel(k) and the trace row show, so that no
-    /// two channels look alike (empty: the row shows stationText).
+/// A file (or miniSEED segment) the scan listed: what the batch tools, the load and the
+/// listing need of it.
+struct ListedFile {
+    bool checked = false;     ///< takes part in the batch tools
+    std::string stationText;  ///< 4 characters of station, blank, 3 of component
+    /// The full stream code NET.STA.LOC.CHA that the rows show, so that no two channels look
+    /// alike (empty: they show stationText).
     std::string channelCode;
-    std::string path;  ///< pathLabel(k): full path of the file
-    bool visible = false;
-    Rgb background = rgb(244, 244, 244);
+    std::string path;  ///< full path of the file
+    /// For a trace of a miniSEED file: which of its segments (0 for the first), and the SAC
+    /// header it is shown with, known from the records' headers; -1 for a SAC file.
+    int32_t mseedSegment = -1;
+    SacHeader mseedHeader;
 };
 
 /// The selection band selectionBand(k) of a trace row, in seconds on the common time axis (the x

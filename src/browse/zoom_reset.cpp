@@ -200,7 +200,6 @@ void resetAllTraces(Session& s, BrowseEvents& events) {
         events.stageReached(BrowseStage::ResetStarted);
         removeRows(s, events, false);
         events.rowsChanged({RowsChange::TraceRowsLaidOut, 0, false});
-        s.FileRows.at(0).visible = true;
         events.rowsChanged({RowsChange::FileRows});
 
         for (int32_t at = 0; at < count; ++at) {

@@ -76,8 +76,16 @@ QFont labelFont() {
 
 }  // namespace
 
+namespace {
+
+// What the widgets of a file row show: its listed file and its view.
+struct Shown : ListedFile, FileRowView {};
+
+}  // namespace
+
 struct FileRows::Private {
     Session& session;
+    WindowState& state;
     ScrollViewport& viewport;
     int designVirtualHeight = 0;
     int designVirtualWidth = 0;
@@ -91,7 +99,7 @@ struct FileRows::Private {
         QLabel* path = nullptr;
         int row = -1;  // the row shown, -1 while free
         // What the widgets show, so that showing unchanged rows costs no Qt call.
-        FileRowState shown;
+        Shown shown;
         bool fresh = true;
     };
     std::deque<Widgets> pool;        // a deque: binding a row keeps references to the others
@@ -99,7 +107,7 @@ struct FileRows::Private {
     // Row 0's places; row k lies k row heights below (every row copies row 0's size).
     QRect check0, station0, path0;
 
-    Private(Session& s, ScrollViewport& v) : session(s), viewport(v) {}
+    Private(Session& s, WindowState& w, ScrollViewport& v) : session(s), state(w), viewport(v) {}
 
     size_t rowCount() const { return widgetsOf.size(); }
     static QRect below(const QRect& zero, size_t k) {
@@ -127,8 +135,11 @@ struct FileRows::Private {
 
     void sync(size_t k) {
         Widgets& w = pool[static_cast<size_t>(widgetsOf[k])];
-        const FileRowState target =
-            k < session.FileRows.size() ? session.FileRows[k] : FileRowState{};
+        Shown target;
+        if (k < session.listedFiles.size())
+            static_cast<ListedFile&>(target) = session.listedFiles[k];
+        if (k < state.fileRows.size())
+            static_cast<FileRowView&>(target) = state.fileRows[k];
         const bool all = w.fresh;
         if (all || w.shown.checked != target.checked) {
             const QSignalBlocker blocker(w.check);
@@ -197,7 +208,7 @@ struct FileRows::Private {
     // away it gives them back, so that thousands of rows cost nothing when the page is shown
     // or repainted. The row whose check box has the focus keeps its widgets.
     void followView(size_t k, FileRows* owner) {
-        const bool listed = k < session.FileRows.size() && session.FileRows[k].visible;
+        const bool listed = k < state.fileRows.size() && state.fileRows[k].visible;
         const bool near = nearView(k);
         if (k != 0 && widgetsOf[k] >= 0 && !near &&
             !pool[static_cast<size_t>(widgetsOf[k])].check->hasFocus())
@@ -252,8 +263,8 @@ FileRows::Private::Widgets FileRows::Private::makeWidgets(FileRows* owner, size_
     // The box's state is the row's state, however it was toggled.
     QObject::connect(w.check, &QCheckBox::toggled, owner, [this, rowOf](bool on) {
         const int k = rowOf();
-        if (k >= 0 && static_cast<size_t>(k) < session.FileRows.size())
-            session.FileRows[static_cast<size_t>(k)].checked = on;
+        if (k >= 0 && static_cast<size_t>(k) < session.listedFiles.size())
+            session.listedFiles[static_cast<size_t>(k)].checked = on;
     });
     w.check->hide();
     w.station->hide();
@@ -261,8 +272,9 @@ FileRows::Private::Widgets FileRows::Private::makeWidgets(FileRows* owner, size_
     return w;
 }
 
-FileRows::FileRows(Session& session, ScrollViewport& filesViewport, QObject* parent)
-    : QObject(parent), d(new Private(session, filesViewport)) {
+FileRows::FileRows(Session& session, WindowState& state, ScrollViewport& filesViewport,
+                   QObject* parent)
+    : QObject(parent), d(new Private(session, state, filesViewport)) {
     d->designVirtualHeight = filesViewport.virtualHeight();
     d->designVirtualWidth = filesViewport.virtualWidth();
     d->font = labelFont();
@@ -282,8 +294,7 @@ FileRows::~FileRows() {
 }
 
 void FileRows::show() {
-    const std::vector<FileRowState>& state = d->session.FileRows;
-    const size_t wanted = std::max<size_t>(state.size(), 1);
+    const size_t wanted = std::max<size_t>(d->state.fileRows.size(), 1);
     // Highest index first, as the rows were stacked; row 0 is never destroyed.
     while (d->rowCount() > wanted) {
         d->unbind(d->rowCount() - 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browse/session.h"
+#include "ui/window_state.h"
 
 class QCheckBox;
 class QLabel;
@@ -13,15 +14,17 @@ namespace kalvo {
 class ScrollViewport;
 
 /// The detected-file rows of the "Files" page (fileCheck(k), stationLabel(k), pathLabel(k)) inside
-/// the files viewport. The rows show Session.FileRows; row 0 is created with the window and never
-/// destroyed.
+/// the files viewport. The rows show Session.listedFiles; row 0 is created with the window and
+/// never destroyed.
 class FileRows : public QObject {
     Q_OBJECT
   public:
-    FileRows(Session& session, ScrollViewport& filesViewport, QObject* parent = nullptr);
+    /// Shows the files of `session` listed in `state`'s file rows.
+    FileRows(Session& session, WindowState& state, ScrollViewport& filesViewport,
+             QObject* parent = nullptr);
     ~FileRows() override;
 
-    /// Brings the widgets in line with Session.FileRows (creates, removes, updates rows).
+    /// Brings the widgets in line with Session.listedFiles (creates, removes, updates rows).
     void show();
 
     /// The widgets of row k. Only rows on screen or near it have widgets of their own, taken

@@ -108,7 +108,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_folderOpening =
         new FolderOpening(*this, *m_fileDropDown, m_browseSeparator, *m_browsePage->pathField());
     setAcceptDrops(true);
-    m_fileRows = new FileRows(m_session, *filesViewport(), this);
+    m_fileRows = new FileRows(m_session, m_state, *filesViewport(), this);
     m_traceRows = new TraceRows(m_session, m_state, *m_traceViewport, this);
     m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
     // The wheel scrolls the lists by three rows, the scroll bars' arrows by one.

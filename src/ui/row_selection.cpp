@@ -9,7 +9,7 @@ namespace kalvo {
 
 void fileCheckReleased(MainWindow& window, int32_t k) {
     Session& session = window.session();
-    const bool checked = session.FileRows.at(static_cast<size_t>(k)).checked;
+    const bool checked = session.listedFiles.at(static_cast<size_t>(k)).checked;
     TraceRowState& toggle = window.windowState().traceRows.at(static_cast<size_t>(k));
     toggle.emphasis = checked;
     toggle.checked = checked;
@@ -20,7 +20,7 @@ void traceToggleReleased(MainWindow& window, int32_t k) {
     Session& session = window.session();
     TraceRowState& toggle = window.windowState().traceRows.at(static_cast<size_t>(k));
     toggle.emphasis = toggle.checked;
-    session.FileRows.at(static_cast<size_t>(k)).checked = toggle.checked;
+    session.listedFiles.at(static_cast<size_t>(k)).checked = toggle.checked;
     window.fileRows()->show();
     window.selectTraceRow(k);
     session.currentRow = k;
@@ -32,19 +32,20 @@ void applySelection(Session& session, WindowState& state, int32_t row) {
     // are coloured, a file row without its toggle by its own check box.
     for (size_t k = 0; k < session.traces.size(); ++k) {
         const bool hasToggle = k < state.traceRows.size();
-        const bool hasFileRow = k < session.FileRows.size();
+        const bool hasFileRow = k < state.fileRows.size() && k < session.listedFiles.size();
         if (!hasToggle && !hasFileRow)
             break;
-        const bool checked = hasToggle ? state.traceRows[k].checked : session.FileRows[k].checked;
+        const bool checked =
+            hasToggle ? state.traceRows[k].checked : session.listedFiles[k].checked;
         const Rgb background = checked ? state.checkedRowColor : state.uncheckedRowColor;
         if (hasToggle) {
             state.traceRows[k].emphasis = checked;
             state.traceRows[k].background = background;
         }
         if (hasFileRow)
-            session.FileRows[k].background = background;
+            state.fileRows[k].background = background;
     }
-    session.FileRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
+    state.fileRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
     state.traceRows.at(static_cast<size_t>(row)).background = state.selectedRowColor;
     session.currentRow = row;
     session.currentIndex = row;

@@ -53,6 +53,7 @@ void WindowBrowseEvents::stageReached(BrowseStage stage) {
             showState();
             break;
         case BrowseStage::FileConverted:
+            followRows(m_window.windowState(), {RowsChange::FileRows}, m_window.session());
             m_window.fileRows()->show();
             repaintWindow();
             break;
@@ -89,9 +90,10 @@ void WindowBrowseEvents::rowsChanged(const RowsChanged& change) {
             followRows(state, change, m_window.session());
             m_window.fileRows()->show();
             break;
-        case RowsChange::TraceRowsRemoved:
+        case RowsChange::RowsRemoved:
             followRows(state, change, m_window.session());
             m_window.traceRows()->removeRows();
+            m_window.fileRows()->show();
             break;
         case RowsChange::TraceRowsLaidOut: {
             // The load shows its visible-plots count; the reset of all traces showed it as it

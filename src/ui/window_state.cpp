@@ -1,5 +1,6 @@
 #include "ui/window_state.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -83,14 +84,28 @@ int32_t visiblePlotsCount(WindowState& state, int32_t N) {
 void followRows(WindowState& state, const RowsChanged& change, const Session& session) {
     std::vector<TraceRowState>& rows = state.traceRows;
     switch (change.change) {
-        case RowsChange::FileRows:
+        case RowsChange::FileRows: {
+            std::vector<FileRowView>& files = state.fileRows;
+            const std::size_t wanted = std::max<std::size_t>(session.listedFiles.size(), 1);
+            files.resize(std::min(files.size(), wanted));
+            while (files.size() < wanted) {
+                FileRowView row;
+                row.caption = "STN" + std::to_string(files.size());
+                row.visible = true;
+                row.background = files.front().background;
+                files.push_back(row);
+            }
             // The permanent rows of both lists are shown and hidden together.
-            if (!session.FileRows.empty())
-                rows.at(0).visible = session.FileRows.front().visible;
+            files.front().visible = session.traceCount() > 0;
+            rows.at(0).visible = files.front().visible;
             break;
-        case RowsChange::TraceRowsRemoved:
+        }
+        case RowsChange::RowsRemoved:
             rows.at(0).visible = false;
             rows.resize(1);
+            state.fileRows.front().visible = false;
+            state.fileRows.resize(std::min(state.fileRows.size(),
+                                           std::max<std::size_t>(session.listedFiles.size(), 1)));
             break;
         case RowsChange::TraceRowsLaidOut: {
             TraceRowState& first = rows.at(0);
@@ -99,6 +114,7 @@ void followRows(WindowState& state, const RowsChanged& change, const Session& se
             if (!change.atLoading) {
                 first.visible = true;
                 first.background = kResetToggleBack;
+                state.fileRows.front().visible = true;
             }
             break;
         }
@@ -120,7 +136,7 @@ void followRows(WindowState& state, const RowsChanged& change, const Session& se
 void followLoadedTrace(WindowState& state, const TraceDrawing& drawing, const Session& session) {
     TraceRowState& row = state.traceRows.at(static_cast<std::size_t>(drawing.row));
     row.visible = true;
-    const FileRowState& file = session.FileRows.at(static_cast<std::size_t>(drawing.row));
+    const ListedFile& file = session.listedFiles.at(static_cast<std::size_t>(drawing.row));
     row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
 }
 

@@ -20,6 +20,13 @@ inline constexpr Rgb kUncheckedRowColor = rgb(255, 255, 192);
 /// Background of traceToggle(0) after a reset of all traces.
 inline constexpr Rgb kResetToggleBack = rgb(224, 224, 224);
 
+/// What detected-file row k on the "Files" page shows besides its listed file.
+struct FileRowView {
+    std::string caption;  ///< fileCheck(k) caption ("STN" + k for created rows)
+    bool visible = false;
+    Rgb background = rgb(244, 244, 244);
+};
+
 /// State of trace row k in the trace viewport (its toggle, picture and selection band).
 struct TraceRowState {
     bool checked = false;   ///< traceToggle(k)
@@ -46,6 +53,8 @@ struct WindowState {
     Rgb selectedRowColor = kSelectedRowColor;
     Rgb uncheckedRowColor = kUncheckedRowColor;
 
+    /// File row k shows listed file k; element 0 always exists (row 0 is permanent).
+    std::vector<FileRowView> fileRows{FileRowView{}};
     /// Trace row k shows the trace at index k. Element 0 always exists (row 0 is permanent);
     /// rows beyond it exist while they are loaded.
     std::vector<TraceRowState> traceRows{TraceRowState{}};
@@ -64,10 +73,11 @@ void followStage(WindowState& state, BrowseStage stage, const Session& session);
 /// signSpacedText(count).
 void followProgress(WindowState& state, int32_t i, int32_t count);
 
-/// What a change of the rows does to the trace rows' state: removed rows go (row 0 hidden), a
-/// load lays row 0 out checked (a reset of all traces also shows it, with its reset
-/// background), an added row takes over the checked state of row 0, and row 0 is shown with
-/// the file rows' row 0.
+/// What a change of the rows does to the rows' state: removed rows go (both rows 0 hidden), a
+/// load lays trace row 0 out checked (a reset of all traces also shows it, with its reset
+/// background), an added trace row takes over the checked state of row 0; the file rows follow
+/// the listed files (new ones "STN" + k, visible, row 0's colours), both rows 0 shown while
+/// files are listed.
 void followRows(WindowState& state, const RowsChanged& change, const Session& session);
 
 /// A trace just loaded (or reset) into row `drawing.row`: the row is shown with the trace's

@@ -151,9 +151,10 @@ class RecordingView : public BrowseEvents, public UserNotifier {
             case RowsChange::FileRows:
                 calls.push_back("file rows");
                 break;
-            case RowsChange::TraceRowsRemoved:
+            case RowsChange::RowsRemoved:
                 traceRowCount = 1;
                 calls.push_back("remove trace rows");
+                calls.push_back("file rows");
                 break;
             case RowsChange::TraceRowsLaidOut:
                 if (change.atLoading)

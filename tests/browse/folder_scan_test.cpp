@@ -73,7 +73,7 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
     changeFolder(s, view, (dir.path() / "data ").string());
     EXPECT_EQ(s.folder, (dir.path() / "data ").string() + "/");
     ASSERT_EQ(s.traceCount(), 1);
-    EXPECT_EQ(s.FileRows[0].stationText, "BLAN BHZ");
+    EXPECT_EQ(s.listedFiles[0].stationText, "BLAN BHZ");
     EXPECT_EQ(s.traces.at(0).path, (dir.path() / "data " / "a.sac").string());
     EXPECT_EQ(fileBytes((dir.path() / "data" / "big.sac").string()), untouched);
 }
@@ -106,11 +106,11 @@ TEST(FolderChange, EveryChannelIsListedWithItsFullStreamCode) {
     changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.traceCount(), static_cast<int32_t>(files.size()));
     for (std::size_t k = 0; k < files.size(); ++k) {
-        EXPECT_EQ(s.FileRows[k].channelCode, files[k].code);
+        EXPECT_EQ(s.listedFiles[k].channelCode, files[k].code);
     }
     // The list's text of old stays as it was: four characters of the station.
-    EXPECT_EQ(s.FileRows[0].stationText, "STA1 HHZ");
-    EXPECT_EQ(s.FileRows[1].stationText, "STA1 HHZ");
+    EXPECT_EQ(s.listedFiles[0].stationText, "STA1 HHZ");
+    EXPECT_EQ(s.listedFiles[1].stationText, "STA1 HHZ");
 }
 
 TEST(FolderChange, FullOrderOfAScanAndLoad) {
@@ -143,11 +143,9 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
     EXPECT_EQ(f.view.busyDepth, 0);
     EXPECT_EQ(f.view.maxBusyDepth, 2);
-    ASSERT_EQ(s.FileRows.size(), 2u);
-    EXPECT_EQ(s.FileRows[1].caption, "STN1");
-    EXPECT_EQ(s.FileRows[1].path, f.path() + "/b.sac");
-    EXPECT_TRUE(s.FileRows[1].checked);
-    EXPECT_TRUE(s.FileRows[1].visible);
+    ASSERT_EQ(s.listedFiles.size(), 2u);
+    EXPECT_EQ(s.listedFiles[1].path, f.path() + "/b.sac");
+    EXPECT_TRUE(s.listedFiles[1].checked);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -181,8 +179,7 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         EXPECT_EQ(f.view.stages,
                   (std::vector<BrowseStage>{BrowseStage::FolderChanged, BrowseStage::ScanStarted}))
             << "no files listed, no load";
-        EXPECT_EQ(s.FileRows.size(), 1u);
-        EXPECT_FALSE(s.FileRows[0].visible);
+        EXPECT_EQ(s.listedFiles.size(), 1u);
         EXPECT_EQ(f.view.traceRowCount, 1);
         EXPECT_TRUE(s.traces.empty()) << "no trace of the previous folder stays";
         EXPECT_EQ(f.view.busyDepth, 0);
@@ -205,7 +202,7 @@ TEST(FolderChange, AFileShorterThanAHeaderIsSkippedAndLeftAlone) {
     LogCapture log;
     f.change();
     EXPECT_EQ(f.session.traceCount(), 2);
-    EXPECT_EQ(f.session.FileRows.at(1).path, f.path() + "/c.sac");
+    EXPECT_EQ(f.session.listedFiles.at(1).path, f.path() + "/c.sac");
     EXPECT_EQ(testing::readAll(f.dir.path() / "b.stub"), stub);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0],
@@ -235,10 +232,8 @@ TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
     f.change();
     const Session& s = f.session;
     ASSERT_EQ(s.traceCount(), 1);
-    ASSERT_EQ(s.FileRows.size(), 1u);
-    EXPECT_EQ(s.FileRows[0].stationText, "ABCD BHZ");
-    EXPECT_EQ(s.FileRows[0].caption, "") << "row 0 keeps its design caption";
-    EXPECT_TRUE(s.FileRows[0].visible);
+    ASSERT_EQ(s.listedFiles.size(), 1u);
+    EXPECT_EQ(s.listedFiles[0].stationText, "ABCD BHZ");
     EXPECT_EQ(f.view.traceRowCount, 1);
     for (const std::string& call : f.view.calls)
         EXPECT_FALSE(startsWith(call, "create")) << call;
@@ -261,8 +256,8 @@ TEST(FolderChange, BigEndianFilesAreConvertedInPlace) {
     f.change();
     const Session& s = f.session;
     ASSERT_EQ(s.traceCount(), 2);
-    EXPECT_EQ(s.FileRows[0].stationText, "AB   Z  ");
-    EXPECT_EQ(s.FileRows[1].stationText, "ABCD BHZ");
+    EXPECT_EQ(s.listedFiles[0].stationText, "AB   Z  ");
+    EXPECT_EQ(s.listedFiles[1].stationText, "ABCD BHZ");
     EXPECT_EQ(classifySacFile(f.dir.file("a.sac"), testing::errorLog()), kIntel);
     EXPECT_EQ(classifySacFile(f.dir.file("b.sac"), testing::errorLog()), kIntel);
     EXPECT_EQ(fileBytes(f.dir.file("b.sac")), big.bytes(false));
@@ -279,7 +274,7 @@ TEST(FolderChange, StationAndComponentNamesAreCleanedInTheFile) {
     dirty.station("AB-1", "UD");
     dirty.write(f.dir.file("a.sac"));
     f.change();
-    EXPECT_EQ(f.session.FileRows[0].stationText, "AB   Z  ");
+    EXPECT_EQ(f.session.listedFiles[0].stationText, "AB   Z  ");
     TinySac clean = dirty;
     clean.station("AB", "Z");
     EXPECT_EQ(fileBytes(f.dir.file("a.sac")), clean.bytes());
@@ -319,7 +314,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 3) << "the big-endian file is shown from memory";
-        EXPECT_EQ(s.FileRows[0].stationText, "ST   BHZ");
+        EXPECT_EQ(s.listedFiles[0].stationText, "ST   BHZ");
         EXPECT_EQ(s.traces.at(0).original.size(), 4);
         EXPECT_EQ(s.traces.at(1).original.size(), 6);
         EXPECT_EQ(s.traces.at(2).original.size(), 3);

@@ -48,8 +48,8 @@ TEST(TraceTable, ResizeDiscardsEveryPreviousValue) {
     EXPECT_THROW(s.traceAt(3), std::out_of_range);
     EXPECT_THROW(s.traceAt(-1), std::out_of_range);
 
-    s.FileRows.resize(2);
-    s.FileRows[1].checked = true;
+    s.listedFiles.resize(2);
+    s.listedFiles[1].checked = true;
     EXPECT_FALSE(s.isRowChecked(0));
     EXPECT_TRUE(s.isRowChecked(1));
     EXPECT_FALSE(s.isRowChecked(2));
@@ -249,8 +249,8 @@ TEST(LoadTraces, StatusTextsAndTheTraceTable) {
     EXPECT_EQ(f.view.drawnSampleCounts, (std::vector<int32_t>{1000, 10, 4}));
     EXPECT_EQ(f.view.traceRowCount, 3);
     // The rows show the full stream codes; these headers have no network or location.
-    EXPECT_EQ(s.FileRows[0].channelCode, ".STA..BHZ");
-    EXPECT_EQ(s.FileRows[2].channelCode, ".CCC..HHE");
+    EXPECT_EQ(s.listedFiles[0].channelCode, ".STA..BHZ");
+    EXPECT_EQ(s.listedFiles[2].channelCode, ".CCC..HHE");
     EXPECT_EQ(s.currentIndex, 0);
     EXPECT_EQ(s.currentRow, 0);
     EXPECT_TRUE(f.view.reached(BrowseStage::LoadStarted));
@@ -281,7 +281,7 @@ TEST(LoadTraces, RealRecordingAcrossTheYearEnd) {
         EXPECT_EQ(s.traceAt(i).startSec, offsets[i]);
         EXPECT_NEAR(s.traceAt(i).startSeconds, starts[i], 1e-6);
         EXPECT_EQ(s.traceAt(i).original.size(), npts[i]);
-        EXPECT_EQ(s.FileRows[static_cast<size_t>(i)].channelCode, "BW.BGLD..EHE");
+        EXPECT_EQ(s.listedFiles[static_cast<size_t>(i)].channelCode, "BW.BGLD..EHE");
     }
     EXPECT_TRUE(log.lines().empty());
 }
@@ -357,7 +357,7 @@ TEST(LoadTraces, LoadingTheSameFolderTwiceGivesTheSameTable) {
     }
     EXPECT_EQ(second.timeAxisEnd, first.timeAxisEnd);
     EXPECT_EQ(f.view.traceRowCount, 2);
-    EXPECT_EQ(second.FileRows.size(), 2u);
+    EXPECT_EQ(second.listedFiles.size(), 2u);
 }
 
 // A window whose drawing fails at one trace.
@@ -401,11 +401,10 @@ TEST(RemoveRows, RemovesRunTimeRowsAndHidesRowZero) {
     f.view.calls.clear();
     removeRows(s, f.view, false);
     EXPECT_EQ(f.view.traceRowCount, 1);
-    EXPECT_EQ(s.FileRows.size(), 5u);
-    EXPECT_FALSE(s.FileRows[0].visible);
+    EXPECT_EQ(s.listedFiles.size(), 5u);
     EXPECT_EQ(f.view.calls, (std::vector<std::string>{"remove trace rows", "file rows"}));
     removeRows(s, f.view, true);
-    EXPECT_EQ(s.FileRows.size(), 1u);
+    EXPECT_EQ(s.listedFiles.size(), 1u);
     EXPECT_EQ(s.traceCount(), 5) << "the count is the folder change's to reset";
 }
 

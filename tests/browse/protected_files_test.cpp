@@ -97,7 +97,7 @@ Shown browse(const std::string& folder) {
     for (int32_t i = 0; i < s.traceCount(); ++i) {
         ShownTrace t;
         t.name = fs::path(s.traceAt(i).path).filename().string();
-        t.stationText = s.FileRows.at(static_cast<size_t>(i)).stationText;
+        t.stationText = s.listedFiles.at(static_cast<size_t>(i)).stationText;
         t.header.resize(kSacHeaderBytes);
         encodeSacHeader(s.traceAt(i).sac, std::span<std::byte, kSacHeaderBytes>(t.header));
         for (const float v : s.traceAt(i).original.values())
@@ -160,11 +160,11 @@ TEST(ProtectedFiles, ReadOnlyFilesAreNeverRewrittenWhoeverBrowses) {
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 2);
-        EXPECT_EQ(s.FileRows[0].stationText, "BIG  BHN");
+        EXPECT_EQ(s.listedFiles[0].stationText, "BIG  BHN");
         EXPECT_EQ(s.traces.at(0).original.size(), 20);
         EXPECT_EQ(s.traces.at(0).original(20), 20.0f);
         EXPECT_EQ(s.traces.at(0).startSec, 40);
-        EXPECT_EQ(s.FileRows[1].stationText, "KLV  Z  ");
+        EXPECT_EQ(s.listedFiles[1].stationText, "KLV  Z  ");
         EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
         EXPECT_EQ(s.traces.at(1).sac.b, 12.5f);
         EXPECT_EQ(s.traces.at(1).sac.kstnm.str(), "KLV     ");
@@ -293,10 +293,10 @@ TEST(ProtectedFiles, LinkedFilesAreReadButNeverRewritten) {
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 2);
-        EXPECT_EQ(s.FileRows[0].stationText, "FAR  BHE");
+        EXPECT_EQ(s.listedFiles[0].stationText, "FAR  BHE");
         EXPECT_EQ(s.traces.at(0).original.size(), 30);
         EXPECT_EQ(s.traces.at(0).original(30), 30.0f);
-        EXPECT_EQ(s.FileRows[1].stationText, "KLV  Z  ");
+        EXPECT_EQ(s.listedFiles[1].stationText, "KLV  Z  ");
         EXPECT_EQ(s.traces.at(1).original.size(), 50);
         EXPECT_EQ(s.traces.at(1).sac.nvhdr, 6);
         EXPECT_EQ(changedFiles(elsewhere.path(), before), Names{});

@@ -19,13 +19,13 @@ Session threeTraces() {
     session.folder = "/data/";
     session.referenceTime = DateTime::fromParts({2020, 4, 9, 12, 5, 0});
     session.timeAxisEnd = 75.0;  // the load placed the traces on the axis
-    session.FileRows.assign(3, FileRowState{});
+    session.listedFiles.assign(3, ListedFile{});
     const std::vector<float> values{1.0f, 2.0f, 3.0f};
     for (int32_t at = 0; at < 3; ++at) {
         TraceRecord& trace = session.traces[static_cast<size_t>(at)];
         trace.path = "/data/T" + std::to_string(at);
         trace.original = SampleArray::fromValues(values);
-        session.FileRows[static_cast<size_t>(at)].checked = at != 1;
+        session.listedFiles[static_cast<size_t>(at)].checked = at != 1;
     }
     session.traces[2].mseedSegment = 0;
     return session;

@@ -49,7 +49,7 @@ TEST(TraceCount, FortyThousandTraces) {
     CountingView view(s);
     changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.traceCount(), kMost);
-    EXPECT_EQ(s.FileRows.size(), static_cast<size_t>(kMost));
+    EXPECT_EQ(s.listedFiles.size(), static_cast<size_t>(kMost));
     EXPECT_TRUE(view.reached(BrowseStage::FilesListed)) << "the tools on, the \"Files\" page";
     EXPECT_EQ(static_cast<int32_t>(s.traces.size()), kMost);
     EXPECT_EQ(s.traceAt(kMost - 1).original.size(), 8);

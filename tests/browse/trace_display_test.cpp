@@ -69,7 +69,7 @@ struct Loaded {
     explicit Loaded(std::vector<float> deltas, int seconds = 600) {
         s.resetTraces(static_cast<int32_t>(deltas.size()));
         s.selectionTexts = {"0", "0", "0"};
-        s.FileRows.resize(deltas.size());
+        s.listedFiles.resize(deltas.size());
         for (int32_t i = 0; i < s.traceCount(); ++i) {
             SacHeader& h = s.traceAt(i).sac;
             h.delta = deltas[static_cast<size_t>(i)];
@@ -234,8 +234,8 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
 TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     Loaded t({0.01f, 0.02f}, 600);
     Session& s = t.s;
-    s.FileRows[0].stationText = "AAA  Z  ";
-    s.FileRows[1].stationText = "BBB  Z  ";
+    s.listedFiles[0].stationText = "AAA  Z  ";
+    s.listedFiles[1].stationText = "BBB  Z  ";
     for (int32_t i = 0; i < 2; ++i) {
         s.currentIndex = i;
         s.currentRow = i;
@@ -266,10 +266,11 @@ TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     resetCurrentTrace(s, t.view);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_TRUE(testing::startsWith(log.messages()[0], "ResetCurrentTraceno trace"));
-    s.FileRows[1].visible = true;
+    t.view.calls.clear();
     resetAllTraces(s, t.view);
-    EXPECT_EQ(s.FileRows.size(), 1u);
-    EXPECT_FALSE(s.FileRows[0].visible);
+    EXPECT_EQ(s.listedFiles.size(), 1u);
+    EXPECT_EQ(t.view.calls, (std::vector<std::string>{"remove trace rows", "file rows"}))
+        << "nothing loaded: only the rows go";
 }
 
 }  // namespace

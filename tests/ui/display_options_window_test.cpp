@@ -209,7 +209,7 @@ TEST_F(DisplayOptionsTest, NeverChangingFilesWhileBrowsingLeavesEveryByte) {
     // Shown from memory: the big-endian samples as numbers, the cleaned names.
     EXPECT_EQ(window->session().traces[0].original(1), 1.0f);
     EXPECT_EQ(window->session().traces[0].original(500), 500.0f);
-    EXPECT_EQ(window->session().FileRows[1].channelCode, ".KLV3..Z");
+    EXPECT_EQ(window->session().listedFiles[1].channelCode, ".KLV3..Z");
     EXPECT_FALSE(log.lines().empty());
     // The tools still write: the option is about browsing only.
     EXPECT_FALSE(InPlaceRewritesRefused::active());

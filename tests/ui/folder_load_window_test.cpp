@@ -127,7 +127,7 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     EXPECT_EQ(files().rowCount(), 1);
     EXPECT_EQ(traces().rowCount(), 1);
     // The whole station, not its first four characters as the list's text of old.
-    EXPECT_EQ(session().FileRows[0].stationText, "ABCD BHZ");
+    EXPECT_EQ(session().listedFiles[0].stationText, "ABCD BHZ");
     EXPECT_EQ(files().stationLabel(0)->text(), ".ABCDEFG..BHZ");
     EXPECT_EQ(files().pathLabel(0)->text(), QString::fromStdString(path("one.sac")));
     EXPECT_TRUE(files().fileCheck(0)->isChecked());
@@ -187,8 +187,8 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     const auto wildBefore = fileBytes(path("c.sac"));
     open(dir.path());
     ASSERT_EQ(session().traceCount(), 2);
-    EXPECT_EQ(session().FileRows[0].stationText, "AB   Z  ");
-    EXPECT_EQ(session().FileRows[1].stationText, "ST   N  ");
+    EXPECT_EQ(session().listedFiles[0].stationText, "AB   Z  ");
+    EXPECT_EQ(session().listedFiles[1].stationText, "ST   N  ");
     EXPECT_EQ(files().stationLabel(0)->text(), ".AB..Z");
     EXPECT_EQ(files().stationLabel(1)->text(), ".ST..N");
     EXPECT_EQ(classifySacFile(path("b.sac"), testing::errorLog()), kIntel);

@@ -96,10 +96,11 @@ TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
     second.evla = 40.5f;
     s.traces.at(0).sac = first;
     s.traces.at(1).sac = second;
-    s.FileRows.resize(2);
+    s.listedFiles.resize(2);
     window->windowState().traceRows.resize(2);
-    s.FileRows[0].checked = window->windowState().traceRows[0].checked = true;
-    s.FileRows[1].checked = window->windowState().traceRows[1].checked = false;
+    window->windowState().fileRows.resize(2);
+    s.listedFiles[0].checked = window->windowState().traceRows[0].checked = true;
+    s.listedFiles[1].checked = window->windowState().traceRows[1].checked = false;
 
     window->selectTraceRow(0);
     EXPECT_EQ(s.currentIndex, 0);

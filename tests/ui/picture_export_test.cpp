@@ -47,7 +47,7 @@ TEST_F(PictureExportTest, ThePictureOfTheCheckedRowsEqualsKalvoPlotOfTheSameView
     EXPECT_TRUE(a == b) << "the window's picture and kalvo plot's differ";
 
     // An unchecked row is left out; a row zoomed on its own shows its window.
-    session.FileRows[1].checked = false;
+    session.listedFiles[1].checked = false;
     TraceRecord& third = session.traces[2];
     third.view.window = {150, 200};
     third.view.zoomed = true;

@@ -26,17 +26,18 @@ struct ThreeTraces : testing::WindowTest {
 TEST_F(ThreeTraces, ReleasingTheFileCheckMirrorsToTheToggleAndSelects) {
     Session& s = window->session();
     std::vector<TraceRowState>& rows = window->windowState().traceRows;
-    s.FileRows[1].checked = false;
+    std::vector<FileRowView>& files = window->windowState().fileRows;
+    s.listedFiles[1].checked = false;
     fileCheckReleased(*window, 1);
     EXPECT_FALSE(rows[1].checked);
     EXPECT_FALSE(rows[1].emphasis);
     EXPECT_EQ(s.currentIndex, 1);
     EXPECT_EQ(s.currentRow, 1);
-    EXPECT_EQ(s.FileRows[1].background, kSelectedRowColor);
+    EXPECT_EQ(files[1].background, kSelectedRowColor);
     fileCheckReleased(*window, 0);
-    EXPECT_EQ(s.FileRows[1].background, kUncheckedRowColor);
+    EXPECT_EQ(files[1].background, kUncheckedRowColor);
     EXPECT_EQ(rows[1].background, kUncheckedRowColor);
-    s.FileRows[1].checked = true;
+    s.listedFiles[1].checked = true;
     fileCheckReleased(*window, 1);
     EXPECT_TRUE(rows[1].checked);
     EXPECT_TRUE(rows[1].emphasis);
@@ -46,15 +47,16 @@ TEST_F(ThreeTraces, ReleasingTheFileCheckMirrorsToTheToggleAndSelects) {
 TEST_F(ThreeTraces, ReleasingTheToggleMirrorsToTheFileCheckAndSelects) {
     Session& s = window->session();
     std::vector<TraceRowState>& rows = window->windowState().traceRows;
+    std::vector<FileRowView>& files = window->windowState().fileRows;
     rows[2].checked = false;
     traceToggleReleased(*window, 2);
-    EXPECT_FALSE(s.FileRows[2].checked);
+    EXPECT_FALSE(s.listedFiles[2].checked);
     EXPECT_FALSE(rows[2].emphasis);
     EXPECT_EQ(s.currentIndex, 2);
     EXPECT_EQ(s.currentRow, 2);
     EXPECT_EQ(rows[2].background, kSelectedRowColor);
     traceToggleReleased(*window, 0);
-    EXPECT_EQ(s.FileRows[2].background, kUncheckedRowColor);
+    EXPECT_EQ(files[2].background, kUncheckedRowColor);
     EXPECT_EQ(rows[2].background, kUncheckedRowColor);
     EXPECT_THROW(traceToggleReleased(*window, 3), std::out_of_range);
 }
@@ -63,8 +65,10 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
     Session s;
     WindowState colours;
     std::vector<TraceRowState>& rows = colours.traceRows;
+    std::vector<FileRowView>& files = colours.fileRows;
     s.resetTraces(5);
-    s.FileRows.resize(5);
+    s.listedFiles.resize(5);
+    files.resize(5);
     rows.resize(5);
     for (auto& row : rows)
         row.checked = true;
@@ -78,7 +82,7 @@ TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
     for (size_t k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(rows[k].background, expected[k]);
-        EXPECT_EQ(s.FileRows[k].background, expected[k]);
+        EXPECT_EQ(files[k].background, expected[k]);
         EXPECT_EQ(rows[k].emphasis, rows[k].checked);
     }
     EXPECT_THROW(applySelection(s, colours, 5), std::out_of_range);

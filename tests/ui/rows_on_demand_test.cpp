@@ -113,7 +113,7 @@ TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     // A click on its toggle there reaches the right row.
     QTest::mouseClick(traces().traceToggle(k), Qt::LeftButton);
     EXPECT_FALSE(window->windowState().traceRows[k].checked);
-    EXPECT_FALSE(window->session().FileRows[k].checked);
+    EXPECT_FALSE(window->session().listedFiles[k].checked);
     EXPECT_TRUE(window->windowState().traceRows[k - 1].checked);
 }
 

@@ -130,6 +130,10 @@ TEST(WindowState, AScanAndLoadNameTheFolderTurnTheToolsOnAndShowTheFilesPage) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "layout 2 load"), calls.end());
     EXPECT_EQ(w.visibleTracesText, "2");
     EXPECT_EQ(w.statusText, "Reference time= 2020.04.09 12:05:00");
+    ASSERT_EQ(w.fileRows.size(), 2u);
+    EXPECT_EQ(w.fileRows[1].caption, "STN1");
+    EXPECT_TRUE(w.fileRows[0].visible);
+    EXPECT_TRUE(w.fileRows[1].visible);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -148,6 +152,19 @@ TEST(WindowState, AFolderWithoutSacFilesTurnsTheToolsAndTheToolStripOff) {
     EXPECT_FALSE(w.toolStripVisible);
     EXPECT_EQ(w.selectedTab, 1);
     EXPECT_EQ(w.visibleTracesText, "9");
+    EXPECT_EQ(w.fileRows.size(), 1u);
+    EXPECT_FALSE(w.fileRows[0].visible);
+}
+
+TEST(WindowState, OneSacFileUsesOnlyRowZeroWithItsDesignCaption) {
+    Folder f;
+    TinySac().station("ABCDEFG", "BHZ").write(f.dir.file("one.sac"));
+    f.change();
+    const WindowState& w = f.view.window;
+    ASSERT_EQ(w.fileRows.size(), 1u);
+    EXPECT_EQ(w.fileRows[0].caption, "");
+    EXPECT_TRUE(w.fileRows[0].visible);
+    EXPECT_EQ(w.traceRows.size(), 1u);
 }
 
 TEST(WindowState, TheRootFolderIsNamedWithADoubleSeparator) {
@@ -224,18 +241,25 @@ TEST(WindowState, TheRowsOfALoadShowTheStreamCodesChecked) {
 
     // A row without a stream code shows its station text; the reset of all traces makes the
     // rows again, row 0 with its reset background.
-    f.session.FileRows[1].channelCode.clear();
-    f.session.FileRows[1].stationText = "BBB  Z  ";
+    f.session.listedFiles[1].channelCode.clear();
+    f.session.listedFiles[1].stationText = "BBB  Z  ";
     resetAllTraces(f.session, f.view);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].caption, "BBB  Z  ");
     EXPECT_EQ(rows[0].background, kResetToggleBack);
     EXPECT_TRUE(rows[0].visible && rows[1].visible && rows[2].visible);
 
-    // Removing the rows leaves row 0, hidden with the file rows' row 0.
+    // Removing the rows leaves row 0, hidden with the file rows' row 0; the file rows stay
+    // unless they go too.
+    const std::vector<FileRowView>& files = f.view.window.fileRows;
     removeRows(f.session, f.view, false);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].visible);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_FALSE(files[0].visible);
+    removeRows(f.session, f.view, true);
+    EXPECT_EQ(files.size(), 1u);
+    EXPECT_FALSE(files[0].visible);
 }
 
 TEST(WindowState, AFolderWithoutSacFilesHidesTheTraceRows) {
