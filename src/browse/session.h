@@ -37,7 +37,7 @@ struct LoadSettings {
 /// and buffers, and the state of the row controls. One object, owned by the main window and
 /// passed by reference; the names are those every operation uses.
 struct Session {
-    /// The traces of the last load, the first file listed at index 0.
+    /// The traces the last scan listed and the load read, the first file listed at index 0.
     std::vector<TraceRecord> traces;
 
     /// Every file of the last scan that looked like SAC, in the folder's order, as the scan
@@ -46,7 +46,7 @@ struct Session {
     struct ScannedSac {
         std::string path;
         int32_t ordinal = 0;  ///< position in the folder's file order
-        int32_t row = -1;     ///< the file row it is listed in, or -1
+        int32_t row = -1;     ///< the index of the trace it is listed as (its row), or -1
         SacInspection inspection;
     };
     std::vector<ScannedSac> scannedSac;
