@@ -341,12 +341,6 @@ SacHeader BinaryFile::readHeader(int64_t position) {
     return decodeSacHeader(raw);
 }
 
-void BinaryFile::writeHeader(const SacHeader& header, int64_t position) {
-    std::array<std::byte, kSacHeaderBytes> raw;
-    encodeSacHeader(header, raw);
-    writeBytes(position, raw);
-}
-
 void BinaryFile::readSamples(int64_t position, std::span<float> out) {
     readBytes(position, std::as_writable_bytes(out));
     if constexpr (std::endian::native == std::endian::big)

@@ -77,9 +77,9 @@ class BinaryFile {
     /// Writes `text` blank padded (or cut) to exactly n bytes.
     void writeText(int64_t position, std::string_view text, int32_t n);
 
-    /// The 632-byte header at a position (1 unless told otherwise).
+    /// The 632-byte header at a position (1 unless told otherwise). Headers are written by
+    /// the SAC writer (sac_writer.h).
     SacHeader readHeader(int64_t position = 1);
-    void writeHeader(const SacHeader& header, int64_t position = 1);
 
     /// n samples (4 n bytes, little-endian reals) read in one call into `out`.
     void readSamples(int64_t position, std::span<float> out);

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "sac/sac_writer.h"
 #include "sac_bytes.h"
 #include "support/test_support.h"
 
@@ -126,7 +127,7 @@ TEST(BinaryFile, HeaderAndSamplesRoundTrip) {
     std::vector<float> tooMany(5);
     EXPECT_THROW(f.readSamples(kFirstSamplePosition, tooMany), FileError);
 
-    f.writeHeader(h);
+    writeSacHeader(f, h, ByteOrder::Little);
     f.writeSamples(kFirstSamplePosition, s);
     f.close();
     EXPECT_EQ(readAll(path), file.bytes());
