@@ -13,7 +13,6 @@
 
 #include "base/error_report.h"
 #include "sac/byte_order.h"
-#include "sac/byte_swap.h"
 #include "sac/file_layer.h"
 #include "sac/log_prefixes.h"
 #include "sac/sac_writer.h"
@@ -161,18 +160,11 @@ enum class FileOrder { Little, Big };
 
 // Byte order of a SAC header, from its reference time as the folder scan tells them apart.
 FileOrder sacOrder(const std::array<std::byte, kSacHeaderBytes>& bytes, const std::string& path) {
-    std::array<std::byte, 16> words;
-    std::copy_n(bytes.begin() + (SacPosition::nzyear - 1), words.size(), words.begin());
-    auto plausible = [&] {
-        const std::byte* p = words.data();
-        return plausibleSacTime(loadLittle32<int32_t>(p), loadLittle32<int32_t>(p + 4),
-                                loadLittle32<int32_t>(p + 8), loadLittle32<int32_t>(p + 12));
-    };
-    if (plausible())
-        return FileOrder::Little;
-    reverseWords(words);
-    if (plausible())
+    if (storedBigEndian(bytes))
         return FileOrder::Big;
+    const SacHeader h = decodeSacHeader(bytes);
+    if (plausibleSacTime(h.nzyear, h.nzjday, h.nzhour, h.nzmin))
+        return FileOrder::Little;
     throw TraceRefused{"\"" + path + "\" is not a SAC file"};
 }
 
@@ -219,7 +211,7 @@ std::string convertToUnix(const ConvertRequest& request, const ConvertTrace& tra
     }
     const FileOrder order = sacOrder(bytes, trace.path);
     if (order == FileOrder::Little) {
-        const float delta = loadLittle32<float>(bytes.data() + (SacPosition::delta - 1));
+        const float delta = decodeSacHeader(bytes).delta;
         if (!plausibleDelta(delta)) {
             throw TraceRefused{
                 "\"" + trace.path + "\" not converted: delta " + shortestNumberText(delta) +
