@@ -4,12 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "sac/sac_header.h"
-
 namespace kalvo {
 
-/// A file (or miniSEED segment) the scan listed: what the batch tools, the load and the
-/// listing need of it.
+/// A file (or miniSEED segment) the scan listed: what the batch tools and the listing need of
+/// it (the load reads the trace records the scan made beside it).
 struct ListedFile {
     bool checked = false;     ///< takes part in the batch tools
     std::string stationText;  ///< 4 characters of station, blank, 3 of component
@@ -17,10 +15,6 @@ struct ListedFile {
     /// alike (empty: they show stationText).
     std::string channelCode;
     std::string path;  ///< full path of the file
-    /// For a trace of a miniSEED file: which of its segments (0 for the first), and the SAC
-    /// header it is shown with, known from the records' headers; -1 for a SAC file.
-    int32_t mseedSegment = -1;
-    SacHeader mseedHeader;
 };
 
 /// The selection band selectionBand(k) of a trace row, in seconds on the common time axis (the x
