@@ -385,19 +385,4 @@ void scanFolder(Session& session, BrowseEvents& events) {
     }
 }
 
-int32_t stationClickScrollPosition(double virtualHeight, int32_t k, int32_t count) {
-    if (count == 0)
-        throw std::domain_error("Division by zero");
-    const int64_t h = roundHalfEven(virtualHeight);
-    // In 64 bits: with thousands of rows h x k passes 32 bits long before the position does,
-    // and a label far down the list must still bring its row into view.
-    const int64_t product = h * k;
-    const int64_t position =
-        roundHalfEven(static_cast<double>(product) / static_cast<double>(count));
-    if (position < std::numeric_limits<int32_t>::min() ||
-        position > std::numeric_limits<int32_t>::max())
-        throw std::overflow_error("Overflow");
-    return static_cast<int32_t>(position);
-}
-
 }  // namespace kalvo

@@ -44,9 +44,4 @@ void scanFolder(Session& session, BrowseEvents& events);
 /// texts and check state right afterwards.
 void appendListedFile(Session& session, int32_t k);
 
-/// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
-/// product in 64 bits (so that it holds for any row of a long list) and the division in
-/// double precision.
-int32_t stationClickScrollPosition(double virtualHeight, int32_t k, int32_t count);
-
 }  // namespace kalvo

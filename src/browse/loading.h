@@ -28,9 +28,8 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
 /// `alsoFileRows`); the rows 0 are hidden.
 void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows);
 
-/// Shows trace row `at` with its station caption and draws the trace at that index into it;
-/// when it is not the last of `count`, creates row at + 1, whose toggle takes over the checked
-/// state of traceToggle(0). The load and the reset of all traces build their rows this way.
+/// Draws the trace at index `at` into its row, as just loaded; when it is not the last of
+/// `count`, adds row at + 1. The load and the reset of all traces build their rows this way.
 void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t at, int32_t count);
 
 }  // namespace kalvo

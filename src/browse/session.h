@@ -33,9 +33,10 @@ struct LoadSettings {
     std::function<bool(const SacHeader&)> samplesOf;
 };
 
-/// Everything the program shares while a window is open: the loaded traces, the shared scalars
-/// and buffers, and the state of the row controls. One object, owned by the main window and
-/// passed by reference; the names are those every operation uses.
+/// What the browse procedures and the tools share, window or not: the listed files, the loaded
+/// traces, the current trace, the folder, the reference time, the selection and the options.
+/// One object, owned by the main window or a command, passed by reference; what the window
+/// shows besides is its own state (ui/window_state.h).
 struct Session {
     /// The traces the last scan listed and the load read, the first file listed at index 0.
     std::vector<TraceRecord> traces;

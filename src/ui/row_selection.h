@@ -23,4 +23,9 @@ void traceToggleReleased(MainWindow& window, int32_t k);
 /// uncheckedRowColor, `row` -> selectedRowColor; currentRow and currentIndex = row.
 void applySelection(Session& session, WindowState& state, int32_t row);
 
+/// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
+/// product in 64 bits (so that it holds for any row of a long list) and the division in
+/// double precision.
+int32_t stationClickScrollPosition(double virtualHeight, int32_t k, int32_t count);
+
 }  // namespace kalvo

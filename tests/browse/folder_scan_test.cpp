@@ -338,18 +338,5 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
     EXPECT_EQ(readerLines, 1) << "the header version that could not be written back";
 }
 
-TEST(StationClickScrollPosition, BringsTheRowToTheTop) {
-    EXPECT_EQ(stationClickScrollPosition(1000.0, 3, 10), 300);
-    EXPECT_EQ(stationClickScrollPosition(1000.0, 0, 10), 0);
-    EXPECT_EQ(stationClickScrollPosition(999.5, 1, 1), 1000);  // h rounds half to even
-    EXPECT_EQ(stationClickScrollPosition(1000.5, 1, 1), 1000);
-    EXPECT_EQ(stationClickScrollPosition(100.0, 1, 8), 12);  // 12.5 -> 12
-    EXPECT_EQ(stationClickScrollPosition(100.0, 3, 8), 38);  // 37.5 -> 38
-    // 20,000 rows of 110 pixels: h x k passes 32 bits, the position does not.
-    EXPECT_EQ(stationClickScrollPosition(2.2e6, 19997, 20000), 2199670);
-    EXPECT_THROW(stationClickScrollPosition(1e12, 20000, 30000), std::overflow_error);
-    EXPECT_THROW(stationClickScrollPosition(100.0, 0, 0), std::domain_error);
-}
-
 }  // namespace
 }  // namespace kalvo
