@@ -112,7 +112,6 @@ struct DayTraces {
         kalvo::Session& s = session;
         s.resetTraces(count);
         const auto fits = std::make_shared<kalvo::TrendFits>();
-        s.selectionTexts = {"0", "0", "0"};
         for (int32_t i = 0; i < count; ++i) {
             kalvo::synth::SynthTrace model = kalvo::synth::dayTrace();
             model.seed += static_cast<uint64_t>(i) + 1;
@@ -286,8 +285,9 @@ void BM_zoom_all_30_day_traces(benchmark::State& state) {
     s.zoomAll = true;
     // The drag on the first row, as the window's pointer handlers run it.
     for (auto _ : state) {
-        kalvo::selectionMousePressed(s, view, 0, kRightButton, kHourStart);
-        kalvo::selectionMouseMoved(s, view, 0, kRightButton, kHourEnd);
+        kalvo::CutTexts& boxes = window.windowState().selectionTexts;
+        kalvo::selectionMousePressed(s, view, boxes, 0, kRightButton, kHourStart);
+        kalvo::selectionMouseMoved(s, view, boxes, 0, kRightButton, kHourEnd);
         kalvo::selectionMouseReleased(s, view, 0, kRightButton);
         QCoreApplication::processEvents();
     }

@@ -283,9 +283,8 @@ void changeFolder(Session& session, BrowseEvents& events, std::string_view folde
     session.folder = currentFolderFor(folderPath);
     // No time axis until the load places the folder's traces on one.
     session.timeAxisEnd = 0.0;
-    for (std::string& text : session.selectionTexts)
-        text.clear();
-    readSelectionTexts(session);
+    // The selection goes with the folder (the window empties its boxes on FolderChanged).
+    session.selection = {};
     session.resetTraces(0);
     removeRows(session, events, true);
     events.stageReached(BrowseStage::FolderChanged);

@@ -11,9 +11,9 @@
 
 namespace kalvo {
 
-void readSelectionTexts(Session& s) {
+void readSelectionTexts(Session& s, const CutTexts& boxes) {
     const bool dragging = s.selection.dragging;
-    s.selection = selectionOf(s.selectionTexts);
+    s.selection = selectionOf(boxes);
     s.selection.dragging = dragging;
 }
 
@@ -30,7 +30,8 @@ int32_t traceOfRow(const Session& s, int32_t k) {
 // Reads the selection texts into the selection when it goes, also after a text that failed.
 struct SelectionTextsRead {
     Session& session;
-    ~SelectionTextsRead() { readSelectionTexts(session); }
+    const CutTexts& boxes;
+    ~SelectionTextsRead() { readSelectionTexts(session, boxes); }
 };
 
 /// minOfSamples and maxOfSamples of the trace's display samples over 1..npts; the load's pyramid
@@ -47,7 +48,8 @@ SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
 
 }  // namespace
 
-void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int button, double x) {
+void selectionMousePressed(Session& s, BrowseEvents& events, CutTexts& boxes, int32_t k, int button,
+                           double x) {
     const int32_t cur = traceOfRow(s, k);
     s.currentIndex = cur;
     if (button != kRightButton)
@@ -62,17 +64,18 @@ void selectionMousePressed(Session& s, BrowseEvents& events, int32_t k, int butt
     s.selection.dragging = true;
     const SelectionStart start = selectionPressedAt(x);
     s.traceAt(cur).view.window.start = start.windowStart;
-    const SelectionTextsRead read{s};
-    setCutText(s.selectionTexts, kCutBegin, secondsText(start.windowStart));
+    const SelectionTextsRead read{s, boxes};
+    setCutText(boxes, kCutBegin, secondsText(start.windowStart));
     events.selectionChanged({k, SelectionChange::Band::Started, x, scale});
 }
 
-void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button, double x) {
+void selectionMouseMoved(Session& s, BrowseEvents& events, CutTexts& boxes, int32_t k, int button,
+                         double x) {
     if ((button & kRightButton) == 0)
         return;
     if (!s.selection.dragging) {
-        const SelectionTextsRead read{s};
-        setCutText(s.selectionTexts, kCutBegin, plainNumberText(x));
+        const SelectionTextsRead read{s, boxes};
+        setCutText(boxes, kCutBegin, plainNumberText(x));
         events.selectionChanged({k, SelectionChange::Band::Unchanged, x});
         return;
     }
@@ -82,11 +85,10 @@ void selectionMouseMoved(Session& s, BrowseEvents& events, int32_t k, int button
     const SelectionEnd end = selectionMovedTo(x, traceView.window.start, traceView.window.start);
     traceView.window.end = end.windowEnd;
     traceView.zoomed = true;
-    const SelectionTextsRead read{s};
-    setCutText(s.selectionTexts, kCutEnd, secondsText(end.windowEnd));
-    setCutText(s.selectionTexts, kCutLength,
-               secondsText(cutTextValue(s.selectionTexts[kCutEnd]) -
-                           cutTextValue(s.selectionTexts[kCutBegin])));
+    const SelectionTextsRead read{s, boxes};
+    setCutText(boxes, kCutEnd, secondsText(end.windowEnd));
+    setCutText(boxes, kCutLength,
+               secondsText(cutTextValue(boxes[kCutEnd]) - cutTextValue(boxes[kCutBegin])));
     events.selectionChanged({k, SelectionChange::Band::Moved, x});
 }
 

@@ -67,9 +67,8 @@ struct Session {
     /// The range selected on the traces, as the three selection texts hold it.
     Selection selection;
 
-    std::array<std::string, 3> selectionTexts;  ///< selection start, end, length (seconds)
-    bool zoomAll = false;                       ///< "Zoom All": a range selection zooms every trace
-    ViewOptions options;                        ///< the Options menu's choices
+    bool zoomAll = false;  ///< "Zoom All": a range selection zooms every trace
+    ViewOptions options;   ///< the Options menu's choices
 
     /// The files (miniSEED segments) the last scan listed, the trace at index k from
     /// listedFiles[k]. Element 0 always exists (the window's first file row is permanent); it is

@@ -83,7 +83,7 @@ int runCut(const Arguments& arguments, CommandIo& io) {
         range.fromSeconds ? *range.fromSeconds : secondsAfter(*range.start, session.referenceTime);
     const double to =
         range.toSeconds ? *range.toSeconds : secondsAfter(*range.end, session.referenceTime);
-    CutTexts texts = session.selectionTexts;
+    CutTexts texts;
     setCutText(texts, kCutBegin, plainNumberText(from));
     setCutText(texts, kCutEnd, plainNumberText(to));
 

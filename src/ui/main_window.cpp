@@ -133,8 +133,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_fileRows->show();
     m_headerGrid->buildRows();
 
-    // The design texts of the range boxes of "Cut and Save".
-    m_session.selectionTexts = {"0", "0", "0"};
     for (int i = 1; i <= 4; ++i)
         tabPage(i)->setVisible(i == 1);
     const QString start =
@@ -274,9 +272,9 @@ void MainWindow::connectControls() {
         // consistent; the texts they change are shown at once.
         connect(m_utilsPage->selectionBox(i), &QLineEdit::textEdited, this,
                 [this, i](const QString& text) {
-                    m_session.selectionTexts[static_cast<std::size_t>(i)] = text.toStdString();
-                    guarded(kLogSelectionTyped, [&] { cutTextTyped(m_session.selectionTexts, i); });
-                    readSelectionTexts(m_session);
+                    m_state.selectionTexts[static_cast<std::size_t>(i)] = text.toStdString();
+                    guarded(kLogSelectionTyped, [&] { cutTextTyped(m_state.selectionTexts, i); });
+                    readSelectionTexts(m_session, m_state.selectionTexts);
                     showSessionState();
                 });
     }
@@ -397,7 +395,7 @@ void MainWindow::showSessionState() {
     setTextIfChanged(m_utilsPage->refTimeLabel(1), qs(referenceTimeText(m_session)));
     for (int i = 0; i < 3; ++i)
         setTextIfChanged(m_utilsPage->selectionBox(i),
-                         qs(m_session.selectionTexts[static_cast<std::size_t>(i)]));
+                         qs(m_state.selectionTexts[static_cast<std::size_t>(i)]));
     if (m_browsePage->removeGapsBox()->isChecked() != m_session.loadSettings.removeGaps)
         m_browsePage->removeGapsBox()->setChecked(m_session.loadSettings.removeGaps);
     if (m_toolStrip->zoomAllBox()->isChecked() != m_session.zoomAll)

@@ -195,12 +195,15 @@ void installTraceDisplay(MainWindow& window, WindowBrowseEvents& events) {
     TraceRows* rows = window.traceRows();
     QObject::connect(rows, &TraceRows::pictureMousePressed, w, [w, v](int k, int button, double x) {
         guarded(kLogSelectionPress, [&] {
-            selectionMousePressed(w->session(), *v, static_cast<int32_t>(k), button, x);
+            selectionMousePressed(w->session(), *v, w->windowState().selectionTexts,
+                                  static_cast<int32_t>(k), button, x);
         });
     });
     QObject::connect(rows, &TraceRows::pictureMouseMoved, w, [w, v](int k, int button, double x) {
-        guarded(kLogSelectionMove,
-                [&] { selectionMouseMoved(w->session(), *v, static_cast<int32_t>(k), button, x); });
+        guarded(kLogSelectionMove, [&] {
+            selectionMouseMoved(w->session(), *v, w->windowState().selectionTexts,
+                                static_cast<int32_t>(k), button, x);
+        });
     });
     QObject::connect(rows, &TraceRows::pictureMouseReleased, w, [w, v](int k, int button) {
         guarded(kLogSelectionRelease,

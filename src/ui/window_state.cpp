@@ -25,6 +25,7 @@ void followStage(WindowState& state, BrowseStage stage, const Session& session) 
     switch (stage) {
         case BrowseStage::FolderChanged:
             state.toolsEnabled = false;
+            state.selectionTexts = {};
             state.visibleTracesText = kDefaultVisiblePlots;
             state.toolStripVisible = false;
             break;

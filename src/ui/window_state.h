@@ -7,6 +7,7 @@
 #include "browse/browse_events.h"
 #include "browse/session.h"
 #include "trace/colour.h"
+#include "trace/selection_texts.h"
 
 namespace kalvo {
 
@@ -48,6 +49,10 @@ struct WindowState {
     bool toolsEnabled = false;            ///< the Utils frames and three File menu items
     bool toolStripVisible = false;        ///< the tool strip
     int selectedTab = 1;                  ///< the left tab strip, 1..4
+    /// The three "Cut and Save" boxes: start, end and length of the selection in seconds, as
+    /// the mouse and the user wrote them (the design texts "0" at start-up, empty after a folder
+    /// change). The session keeps the range they give (readSelectionTexts).
+    CutTexts selectionTexts{"0", "0", "0"};
 
     Rgb checkedRowColor = kCheckedRowColor;
     Rgb selectedRowColor = kSelectedRowColor;

@@ -96,11 +96,11 @@ TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
     Session s;
     ScaleView view(s);
     s.resetTraces(1);
-    s.selectionTexts = {"0", "0", "0"};
+    CutTexts boxes{"0", "0", "0"};
     s.traces.at(0).sac.delta = 0.01f;
     s.traces.at(0).sac.npts = 3;
     s.traces.at(0).display = SampleArray::fromValues(std::vector<float>{-3.4e38f, 0.0f, 3.4e38f});
-    selectionMousePressed(s, view, 0, 2, 0.0);
+    selectionMousePressed(s, view, boxes, 0, 2, 0.0);
     EXPECT_DOUBLE_EQ(view.height, 2.0 * static_cast<double>(3.4e38f));
 }
 

@@ -120,8 +120,7 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
     TinySac().write(f.dir.file("b.sac"));
     f.session.referenceTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
     f.session.timeAxisEnd = 99;
-    f.session.selectionTexts = {"1", "2", "3"};
-    f.session.selection = selectionOf(f.session.selectionTexts);
+    f.session.selection = selectionOf(CutTexts{"1", "2", "3"});
     f.change();
     EXPECT_EQ(
         f.view.callsWithoutState(),
@@ -138,7 +137,6 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
                                         BrowseStage::FolderLoaded}));
     const Session& s = f.session;
     EXPECT_EQ(s.folder, f.path() + "/");
-    EXPECT_EQ(s.selectionTexts[2], "");
     EXPECT_EQ(s.selection, Selection{}) << "nothing selected in the new folder";
     EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
     EXPECT_EQ(f.view.busyDepth, 0);

@@ -64,9 +64,9 @@ TEST(TraceCount, FortyThousandTraces) {
     EXPECT_EQ(view.drawnSampleCounts.size(), 2u * kMost) << "every trace drawn again";
 
     s.zoomAll = true;
-    s.selectionTexts = {"0", "0", "0"};
-    selectionMousePressed(s, view, kMost - 1, kRight, 0.02);
-    selectionMouseMoved(s, view, kMost - 1, kRight, 0.06);
+    CutTexts boxes{"0", "0", "0"};
+    selectionMousePressed(s, view, boxes, kMost - 1, kRight, 0.02);
+    selectionMouseMoved(s, view, boxes, kMost - 1, kRight, 0.06);
     selectionMouseReleased(s, view, kMost - 1, kRight);
     EXPECT_EQ(view.drawn, kMost);
     EXPECT_EQ(view.lastDrawn, kMost - 1);

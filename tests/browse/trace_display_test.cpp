@@ -66,9 +66,10 @@ class DisplayView : public testing::RecordingView {
 struct Loaded {
     Session s;
     DisplayView view{s};
+    /// The three selection boxes, as the window holds them.
+    CutTexts boxes{"0", "0", "0"};
     explicit Loaded(std::vector<float> deltas, int seconds = 600) {
         s.resetTraces(static_cast<int32_t>(deltas.size()));
-        s.selectionTexts = {"0", "0", "0"};
         s.listedFiles.resize(deltas.size());
         for (int32_t i = 0; i < s.traceCount(); ++i) {
             SacHeader& h = s.traceAt(i).sac;
@@ -89,11 +90,11 @@ struct Loaded {
 TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     Loaded t({0.01f});
     Session& s = t.s;
-    selectionMousePressed(s, t.view, 0, kRight, 12.3);
+    selectionMousePressed(s, t.view, t.boxes, 0, kRight, 12.3);
     EXPECT_TRUE(s.selection.dragging);
     EXPECT_EQ(s.traces.at(0).view.window.start, 12);
     EXPECT_EQ(t.view.bands.back(), "started 0 at 12.3");
-    EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "0", "-12"}));
+    EXPECT_EQ(t.boxes, (CutTexts{"12.000", "0", "-12"}));
     EXPECT_EQ(s.selection, (Selection{{12.0, 0.0}, -12.0, true})) << "what the texts say";
     // The vertical frame is the trace's own minimum and maximum.
     const float least =
@@ -103,16 +104,16 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     EXPECT_EQ(t.view.scaleTop, most);
     EXPECT_EQ(t.view.scaleHeight, static_cast<double>(most) - least);
 
-    selectionMouseMoved(s, t.view, 0, kRight, 20.6);
+    selectionMouseMoved(s, t.view, t.boxes, 0, kRight, 20.6);
     EXPECT_EQ(s.traces.at(0).view.window.end, 21);
     EXPECT_TRUE(s.traces.at(0).view.zoomed);
     EXPECT_EQ(t.view.bands.back(), "moved 0 to 20.6");
-    EXPECT_EQ(s.selectionTexts, (CutTexts{"12.000", "21", "9.000"}));
+    EXPECT_EQ(t.boxes, (CutTexts{"12.000", "21", "9.000"}));
     EXPECT_EQ(s.selection, (Selection{{12.0, 21.0}, 9.0, true}));
     EXPECT_TRUE(t.view.drawings.empty());
 
     // Left of the start the band stays 1 s wide.
-    selectionMouseMoved(s, t.view, 0, kRight, 4.0);
+    selectionMouseMoved(s, t.view, t.boxes, 0, kRight, 4.0);
     EXPECT_EQ(s.traces.at(0).view.window.end, 13);
     EXPECT_EQ(t.view.bands.back(), "moved 0 to 4");
 
@@ -130,8 +131,8 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     Session& s = t.s;
     s.zoomAll = true;
     // Dragged on the second row; its range serves both traces.
-    selectionMousePressed(s, t.view, 1, kRight, 12.0);
-    selectionMouseMoved(s, t.view, 1, kRight, 21.0);
+    selectionMousePressed(s, t.view, t.boxes, 1, kRight, 12.0);
+    selectionMouseMoved(s, t.view, t.boxes, 1, kRight, 21.0);
     selectionMouseReleased(s, t.view, 1, kRight);
     ASSERT_EQ(t.view.drawings.size(), 2u);
     EXPECT_EQ(t.view.drawings[0].trace, 0);
@@ -155,27 +156,27 @@ TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
     Loaded t({0.01f});
     Session& s = t.s;
     s.traces.at(0).view.window = {0, 30};
-    selectionMousePressed(s, t.view, 0, kLeft, 40.0);
+    selectionMousePressed(s, t.view, t.boxes, 0, kLeft, 40.0);
     selectionMouseReleased(s, t.view, 0, kLeft);
     EXPECT_FALSE(s.selection.dragging);
     EXPECT_TRUE(t.view.drawings.empty());
-    EXPECT_EQ(s.selectionTexts, (CutTexts{"0", "0", "0"}));
+    EXPECT_EQ(t.boxes, (CutTexts{"0", "0", "0"}));
     // A right click zooms from the click to the end stored before; the drawing widens it.
-    selectionMousePressed(s, t.view, 0, kRight, 40.0);
+    selectionMousePressed(s, t.view, t.boxes, 0, kRight, 40.0);
     selectionMouseReleased(s, t.view, 0, kRight);
     ASSERT_EQ(t.view.drawings.size(), 1u);
     EXPECT_EQ(t.view.drawings[0].iBegin, 4000);
     EXPECT_EQ(t.view.drawings[0].iEnd, 3000);
     // Dragging with the right button while no selection runs shows x as plain text.
-    selectionMouseMoved(s, t.view, 0, kRight, 7.25);
-    EXPECT_EQ(s.selectionTexts[0], "7.25");
+    selectionMouseMoved(s, t.view, t.boxes, 0, kRight, 7.25);
+    EXPECT_EQ(t.boxes[0], "7.25");
 }
 
 TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {
     Loaded t({0.01f});
     Session& s = t.s;
-    EXPECT_THROW(selectionMousePressed(s, t.view, 3, kRight, 1.0), std::out_of_range);
-    selectionMousePressed(s, t.view, 0, kRight, 1.0);
+    EXPECT_THROW(selectionMousePressed(s, t.view, t.boxes, 3, kRight, 1.0), std::out_of_range);
+    selectionMousePressed(s, t.view, t.boxes, 0, kRight, 1.0);
     s.traces.at(0).sac.delta = 0.0f;
     EXPECT_THROW(selectionMouseReleased(s, t.view, 0, kRight), std::domain_error);
     EXPECT_EQ(t.view.busyDepth, 0);

@@ -95,7 +95,7 @@ class CutHeaderPanelTest : public UtilsPageTest {
 };
 
 TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
-    ASSERT_EQ(window->session().selectionTexts[2], "");
+    ASSERT_EQ(window->windowState().selectionTexts[2], "");
     EXPECT_EQ(clickAndCloseMessage(page().cutButton()), QString(kNoSelectionText));
     EXPECT_TRUE(window->cutPanel()->lastResult().noSelection);
     EXPECT_EQ(entriesOf(demo.path()).size(), demoWritten.size());
@@ -109,7 +109,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
     // 40 s to 70 s after the reference time: the traces that start later are skipped.
     type(page().selectionBox(0), "40");
     type(page().selectionBox(1), "70");
-    ASSERT_EQ(s.selectionTexts[2], "30");
+    ASSERT_EQ(window->windowState().selectionTexts[2], "30");
     const std::string refTime = window->utilsPage()->refTimeLabel(1)->text().toStdString();
     std::map<std::string, SacHeader> sourceHeader;
     for (int i = 0; i < count; ++i)

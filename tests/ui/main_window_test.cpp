@@ -288,7 +288,7 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     w.statusText = "Reference time= 2024.04.09 10:00:00";
     s.referenceTime = DateTime::fromParts({2024, 4, 9, 10, 0, 0});
     s.timeAxisEnd = 60.0;  // a load placed traces on the axis
-    s.selectionTexts = {"12", "40", "28"};
+    w.selectionTexts = {"12", "40", "28"};
     w.visibleTracesText = "5";
     s.loadSettings.removeGaps = true;
     w.toolStripVisible = true;
@@ -309,10 +309,10 @@ TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
     QLineEdit* cut = window->utilsPage()->selectionBox(1);
     cut->selectAll();
     QTest::keyClicks(cut, "7.5");
-    EXPECT_EQ(s.selectionTexts[1], "7.5");
+    EXPECT_EQ(w.selectionTexts[1], "7.5");
     // The boxes keep each other consistent: a typed end sets the length, a typed length the end.
     EXPECT_EQ(window->utilsPage()->selectionBox(2)->text(), "-4.5");
-    s.selectionTexts = {"12.000", "0", "0"};
+    w.selectionTexts = {"12.000", "0", "0"};
     window->showSessionState();
     QLineEdit* length = window->utilsPage()->selectionBox(2);
     length->selectAll();

@@ -119,8 +119,10 @@ TEST(WindowState, AScanAndLoadNameTheFolderTurnTheToolsOnAndShowTheFilesPage) {
     TinySac().write(f.dir.file("a.sac"));
     TinySac().write(f.dir.file("b.sac"));
     f.view.window.visibleTracesText = "4";
+    f.view.window.selectionTexts = {"1", "2", "3"};
     f.change();
     const WindowState& w = f.view.window;
+    EXPECT_EQ(w.selectionTexts, (CutTexts{"", "", ""})) << "the new folder has no selection";
     EXPECT_EQ(w.caption, "Kalvo [" + f.path() + "/]");
     EXPECT_TRUE(w.toolsEnabled);
     EXPECT_TRUE(w.toolStripVisible);
@@ -278,7 +280,7 @@ TEST(WindowState, TheSelectionBandFollowsThePointer) {
     Session s;
     WindowStateRecorder view(s);
     s.resetTraces(1);
-    s.selectionTexts = {"0", "0", "0"};
+    CutTexts boxes{"0", "0", "0"};
     TraceRecord& trace = s.traceAt(0);
     trace.sac.delta = 0.01f;
     trace.sac.npts = 60000;
@@ -289,12 +291,12 @@ TEST(WindowState, TheSelectionBandFollowsThePointer) {
     constexpr int kRight = 2;
     const SelectionBand& band = view.window.traceRows.at(0).selection;
 
-    selectionMousePressed(s, view, 0, kRight, 12.3);
+    selectionMousePressed(s, view, boxes, 0, kRight, 12.3);
     EXPECT_EQ(band, (SelectionBand{true, 12.0, 1.2}));
-    selectionMouseMoved(s, view, 0, kRight, 20.6);
+    selectionMouseMoved(s, view, boxes, 0, kRight, 20.6);
     EXPECT_DOUBLE_EQ(band.left + band.width, 20.6);
     // Left of the start the band stays 1 s wide.
-    selectionMouseMoved(s, view, 0, kRight, 4.0);
+    selectionMouseMoved(s, view, boxes, 0, kRight, 4.0);
     EXPECT_DOUBLE_EQ(band.width, 1.0);
     selectionMouseReleased(s, view, 0, kRight);
     EXPECT_FALSE(band.visible);
