@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Checks that each folder of src includes only the folders it is meant to build on.
 
 include_layering.py SRC        reports every include of SRC that crosses a layer the wrong way
@@ -10,26 +10,26 @@ import sys
 import tempfile
 from pathlib import Path
 
-# The Qt-free core, bottom to top, and what each folder may include besides itself.
+#The Qt - free core, bottom to top, and what each folder may include besides itself.
 CORE = {
     "base": set(),
     "sac": {"base"},
-    # The error log is written through the file layer; the core only reports to its caller.
+#The error log is written through the file layer; the core only reports to its caller.
     "log": {"base", "sac"},
     "mseed": {"base", "sac"},
     "signal": {"base", "sac"},
     "trace": {"base", "sac", "mseed", "signal"},
-    # The file tools are functions of requests: they know nothing of browsing or the programs.
+#The file tools are functions of requests : they know nothing of browsing or the programs.
     "tools": {"base", "sac", "mseed", "signal", "trace"},
-    # Browsing builds the tools' requests from the loaded traces.
+#Browsing builds the tools' requests from the loaded traces.
     "browse": {"base", "sac", "mseed", "signal", "trace", "tools"},
     "cli": {"base", "sac", "log", "mseed", "signal", "trace", "tools", "browse"},
-    # The generator of synthetic recordings writes files as the format does, nothing more.
+#The generator of synthetic recordings writes files as the format does, nothing more.
     "synth": {"base", "sac", "log", "mseed", "signal", "trace"},
 }
 CORE_BELOW_BROWSE = CORE["browse"]
-# The window's folders use Qt and the core. The drawing is handed what it draws and never
-# reads the browse state; the controls are plain widgets that know no trace.
+#The window's folders use Qt and the core. The drawing is handed what it draws and never
+#reads the browse state; the controls are plain widgets that know no trace.
 QT_LAYER = {
     "controls": {"base"},
     "display": CORE_BELOW_BROWSE | {"log", "controls"},
@@ -39,7 +39,7 @@ QT_LAYER = {
 RULES = {**CORE, **QT_LAYER}
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.MULTILINE)
-# <QWidget>, <QtCore/qnamespace.h>, <qglobal.h>: anything of Qt.
+# <QWidget>, <QtCore / qnamespace.h>, <qglobal.h> : anything of Qt.
 QT_HEADER = re.compile(r"^(Q[A-Za-z0-9_]*(/.*)?|q[a-z0-9_]+\.h)$")
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
 
@@ -76,16 +76,16 @@ def breaches(src):
 
 def probe():
     """Plants breaches in a scratch tree; returns the failures of the checker itself."""
-    # Each breach planted, and the report it must give.
+#Each breach planted, and the report it must give.
     planted = [
-        ("sac/reader.cpp", '#include "browse/session.h"',
-         "sac/reader.cpp:1: sac/ includes browse/session.h from browse/"),
+        ("sac/reader.cpp", '#include "browse/browse_state.h"',
+         "sac/reader.cpp:1: sac/ includes browse/browse_state.h from browse/"),
         ("signal/stats.h", '\n#include "trace/trace_record.h"',
          "signal/stats.h:2: signal/ includes trace/trace_record.h"),
         ("tools/cut.cpp", '#  include "browse/loading.h"', "tools/cut.cpp:1: tools/ includes browse/"),
-        ("display/plot.cpp", '#include "browse/session.h"', "display/plot.cpp:1: display/ includes"),
+        ("display/plot.cpp", '#include "browse/browse_state.h"', "display/plot.cpp:1: display/ includes"),
         ("base/pool.h", '#include "sac/sac_header.h"', "base/pool.h:1: base/ includes sac/"),
-        # The format and the tools hand failures to their caller; only programs write the log.
+#The format and the tools hand failures to their caller; only programs write the log.
         ("sac/read.cpp", '#include "log/error_log.h"', "sac/read.cpp:1: sac/ includes log/"),
         ("tools/save.cpp", '#include "log/error_log.h"', "tools/save.cpp:1: tools/ includes log/"),
         ("trace/record.h", "#include <QString>", "trace/record.h:1: the Qt-free trace/ includes Qt"),
@@ -96,10 +96,10 @@ def probe():
         ("controls/t.h", '#include "trace/colours.h"', "controls/t.h:1: controls/ includes trace/"),
         ("gadgets/x.h", "", "gadgets/: a folder without a layering rule"),
     ]
-    # What the layers allow, and what is not an include.
+#What the layers allow, and what is not an include.
     allowed = [
         ("browse/c.cpp", '#include "tools/cut.h"\n#include "trace/trace_record.h"'),
-        ("ui/w.cpp", '#include "browse/session.h"\n#include <QWidget>'),
+        ("ui/w.cpp", '#include "browse/browse_state.h"\n#include <QWidget>'),
         ("sac/d.cpp", '#include "base/ordered_pool.h"\n#include <sys/stat.h>\n#include <queue>'),
         ("display/e.cpp", '#include "tools/trace_picture.h"\n#include <QPainter>'),
         ("browse/f.cpp", '// the window, "ui/main_window.h", is not included here'),

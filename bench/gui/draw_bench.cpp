@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "display/plot_math.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
@@ -39,7 +39,7 @@ class DayTrace {
         return instance;
     }
 
-    kalvo::Session session;
+    kalvo::BrowseState session;
     kalvo::SampleArray samples;
     std::shared_ptr<const kalvo::MinMaxPyramid> pyramid;
 

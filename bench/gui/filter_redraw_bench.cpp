@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "qt_bench_main.h"
@@ -28,7 +28,7 @@ struct DayTrace {
         static DayTrace instance;
         return instance;
     }
-    kalvo::Session session;
+    kalvo::BrowseState session;
     kalvo::ProcessingInput input;
 
   private:

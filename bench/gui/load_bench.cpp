@@ -217,7 +217,7 @@ void addCounters(benchmark::State& state, const BenchFolder& folder, double allo
 
 bool loadFolder(benchmark::State& state, kalvo::MainWindow& window, const BenchFolder& folder) {
     window.openFolder(QString::fromStdString(folder.folder()));
-    if (window.session().traceCount() != static_cast<int>(folder.files().size())) {
+    if (window.browseState().traceCount() != static_cast<int>(folder.files().size())) {
         state.SkipWithError("not every file was listed");
         return false;
     }
@@ -233,7 +233,7 @@ void loadThroughTheWindow(benchmark::State& state, BenchFolder& folder, double a
             break;
     }
     addCounters(state, folder, allowance);
-    state.counters["traces"] = window->session().traceCount();
+    state.counters["traces"] = window->browseState().traceCount();
 }
 
 void freshReference(benchmark::State& state, BenchFolder& folder) {
@@ -308,12 +308,12 @@ void BM_load_30_day_traces_miniseed(benchmark::State& state) {
     auto window = makeWindow();
     for (auto _ : state) {
         window->openFolder(QString::fromStdString(folder.dir.path().string()));
-        if (window->session().traceCount() != static_cast<int>(folder.files.size())) {
+        if (window->browseState().traceCount() != static_cast<int>(folder.files.size())) {
             state.SkipWithError("not every miniSEED file was listed");
             break;
         }
     }
-    state.counters["traces"] = window->session().traceCount();
+    state.counters["traces"] = window->browseState().traceCount();
 }
 BENCHMARK(BM_load_30_day_traces_miniseed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -358,7 +358,7 @@ class FirstScreenProbe : public QObject {
             // By name: asking the rows for tracePicture(k) would give the row a widget of its own.
             const auto* pic = qobject_cast<const kalvo::TraceSurface*>(watched);
             if (pic && pic->objectName() == m_name && pic->recordedPlot() &&
-                m_window.session().currentIndex >= m_last) {
+                m_window.browseState().currentIndex >= m_last) {
                 m_seen = true;
                 m_when = Clock::now();
             }
@@ -380,7 +380,7 @@ int lastRowOnScreen(kalvo::MainWindow& window) {
     const int rowHeight = std::max(1, window.traceRows()->tracePicture(0)->height());
     const int viewHeight = window.traceViewport()->surface()->height();
     const int rows = (viewHeight + rowHeight - 1) / rowHeight;
-    return std::min<int>(rows, window.session().traceCount()) - 1;
+    return std::min<int>(rows, window.browseState().traceCount()) - 1;
 }
 
 /// Loads the day folder; each iteration's time is that of the first screen (firstRows) or of
@@ -458,7 +458,7 @@ void BM_load_30_day_traces_big_endian(benchmark::State& state) {
         const auto start = Clock::now();
         window->openFolder(QString::fromStdString(work.folder()));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (window->session().traceCount() != static_cast<int>(masters.files().size())) {
+        if (window->browseState().traceCount() != static_cast<int>(masters.files().size())) {
             state.SkipWithError("not every file was listed");
             break;
         }

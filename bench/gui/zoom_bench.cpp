@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "browse/browse_state.h"
 #include "browse/folder_scan.h"
 #include "browse/range_selection.h"
-#include "browse/session.h"
 #include "browse/zoom_reset.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
@@ -107,9 +107,9 @@ class BenchView : public kalvo::BrowseEvents, public kalvo::UserNotifier {
 
 /// A session with `count` distinct day traces loaded (samples, headers, pyramids as at load).
 struct DayTraces {
-    kalvo::Session session;
+    kalvo::BrowseState session;
     explicit DayTraces(int count) {
-        kalvo::Session& s = session;
+        kalvo::BrowseState& s = session;
         s.resetTraces(count);
         const auto fits = std::make_shared<kalvo::TrendFits>();
         for (int32_t i = 0; i < count; ++i) {
@@ -138,7 +138,7 @@ DayTraces& oneDay() {
 }
 
 /// The six buttons in turn, from the unzoomed trace.
-void pressSixButtons(kalvo::Session& s, BenchView& view) {
+void pressSixButtons(kalvo::BrowseState& s, BenchView& view) {
     s.traces.at(0).view.window = {0, 0};
     s.traces.at(0).view.gain = 1.0f;
     s.traces.at(0).view.zoomed = false;
@@ -147,7 +147,7 @@ void pressSixButtons(kalvo::Session& s, BenchView& view) {
 }
 
 void BM_zoom_day_trace(benchmark::State& state) {
-    kalvo::Session& s = oneDay().session;
+    kalvo::BrowseState& s = oneDay().session;
     BenchView view(1);
     for (auto _ : state)
         pressSixButtons(s, view);
@@ -156,7 +156,7 @@ void BM_zoom_day_trace(benchmark::State& state) {
 BENCHMARK(BM_zoom_day_trace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_zoom_day_trace_reference(benchmark::State& state) {
-    kalvo::Session& s = oneDay().session;
+    kalvo::BrowseState& s = oneDay().session;
     BenchView view(1);
     view.noting = true;
     pressSixButtons(s, view);
@@ -173,7 +173,7 @@ void BM_zoom_day_trace_reference(benchmark::State& state) {
 BENCHMARK(BM_zoom_day_trace_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_zoom_day_trace_first_trend(benchmark::State& state) {
-    kalvo::Session& s = oneDay().session;
+    kalvo::BrowseState& s = oneDay().session;
     BenchView view(1);
     for (auto _ : state) {
         s.traces.at(0).trendRemoved = {};
@@ -185,7 +185,7 @@ void BM_zoom_day_trace_first_trend(benchmark::State& state) {
 BENCHMARK(BM_zoom_day_trace_first_trend)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_zoom_day_trace_first_trend_reference(benchmark::State& state) {
-    kalvo::Session& s = oneDay().session;
+    kalvo::BrowseState& s = oneDay().session;
     const std::span<const float> values = s.traces.at(0).display.values();
     for (auto _ : state)
         plainMinMax(values, 1, static_cast<int64_t>(values.size()));
@@ -193,7 +193,7 @@ void BM_zoom_day_trace_first_trend_reference(benchmark::State& state) {
 BENCHMARK(BM_zoom_day_trace_first_trend_reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_zoom_day_trace_first_trend_unfitted(benchmark::State& state) {
-    kalvo::Session& s = oneDay().session;
+    kalvo::BrowseState& s = oneDay().session;
     BenchView view(1);
     for (auto _ : state) {
         s.traces.at(0).trendRemoved = {};
@@ -276,7 +276,7 @@ kalvo::MainWindow& dayWindow() {
 
 void BM_zoom_all_30_day_traces(benchmark::State& state) {
     kalvo::MainWindow& window = dayWindow();
-    kalvo::Session& s = window.session();
+    kalvo::BrowseState& s = window.browseState();
     if (s.traceCount() != 30) {
         state.SkipWithError("not every file was loaded");
         return;
@@ -297,7 +297,7 @@ void BM_zoom_all_30_day_traces(benchmark::State& state) {
 BENCHMARK(BM_zoom_all_30_day_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_zoom_all_30_day_traces_reference(benchmark::State& state) {
-    kalvo::Session& s = dayWindow().session();
+    kalvo::BrowseState& s = dayWindow().browseState();
     for (auto _ : state) {
         for (int32_t i = 0; i < s.traceCount(); ++i) {
             const float delta = s.traceAt(i).sac.delta;
@@ -326,7 +326,7 @@ kalvo::MainWindow& shortWindow() {
 
 void BM_reset_all_2000_short_traces(benchmark::State& state) {
     kalvo::MainWindow& window = shortWindow();
-    if (window.session().traceCount() != kShortCount) {
+    if (window.browseState().traceCount() != kShortCount) {
         state.SkipWithError("not every file was loaded");
         return;
     }
@@ -334,12 +334,12 @@ void BM_reset_all_2000_short_traces(benchmark::State& state) {
         window.toolStrip()->resetButton(1)->click();
         QCoreApplication::processEvents();
     }
-    state.counters["traces"] = window.session().traceCount();
+    state.counters["traces"] = window.browseState().traceCount();
 }
 BENCHMARK(BM_reset_all_2000_short_traces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_reset_all_2000_short_traces_reference(benchmark::State& state) {
-    kalvo::Session& s = shortWindow().session();
+    kalvo::BrowseState& s = shortWindow().browseState();
     for (auto _ : state) {
         for (int32_t i = 0; i < s.traceCount(); ++i) {
             const std::span<const float> values = s.traceAt(i).original.values();

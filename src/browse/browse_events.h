@@ -77,7 +77,7 @@ class UserNotifier {
 };
 
 /// What the browse procedures (folder change, scan, load, zoom, reset, range selection,
-/// processing view) report as they go. They keep their state in the Session and report what
+/// processing view) report as they go. They keep their state in the BrowseState and report what
 /// changed; a window shows it, the command line follows the progress, tests record it. Every
 /// event but the failures and the message box may be ignored.
 class BrowseEvents {

@@ -61,7 +61,7 @@ bool nameBefore(const std::string& a, const std::string& b) {
 
 // A listed file (or miniSEED segment) becomes a trace for the load to read; a miniSEED trace
 // comes with the header it is shown with, known from its records.
-TraceRecord& addListedTrace(Session& session, const std::string& path, int32_t mseedSegment) {
+TraceRecord& addListedTrace(BrowseState& session, const std::string& path, int32_t mseedSegment) {
     TraceRecord& trace = session.traces.emplace_back();
     trace.path = path;
     trace.mseedSegment = mseedSegment;
@@ -70,7 +70,7 @@ TraceRecord& addListedTrace(Session& session, const std::string& path, int32_t m
 
 // Row k of the "Files" page for a detected SAC file, k the traces listed before it.
 // `raw`, when given, holds the file's header as it is on disk (the names are taken from it).
-void addRow(Session& session, const std::string& path, ErrorReport& errors,
+void addRow(BrowseState& session, const std::string& path, ErrorReport& errors,
             const std::array<std::byte, kSacHeaderBytes>* raw = nullptr) {
     if (session.traceCount() == std::numeric_limits<int32_t>::max())
         throw std::overflow_error("Overflow: more than 2147483647 SAC files");
@@ -137,7 +137,7 @@ BigEndianPrep prepareBigEndian(const std::string& path, const SacInspection& ins
 // that takes no new file, a full disk) it stays as it is on disk and is listed all the same:
 // loading reads it with its words reversed, as the conversion would have stored them. A delta
 // that rules a conversion out skips the file, as ever.
-void addBigEndianRow(Session& session, BrowseEvents& events, const std::string& path,
+void addBigEndianRow(BrowseState& session, BrowseEvents& events, const std::string& path,
                      const BigEndianPrep& prep) {
     switch (prep.step) {
         case BigEndianPrep::Step::Short:
@@ -161,7 +161,7 @@ void addBigEndianRow(Session& session, BrowseEvents& events, const std::string& 
 // Rows of the "Files" page for the traces (segments) of a miniSEED file, from the headers of
 // its records: station and channel as a SAC row shows station and component. The file is only
 // read, never written.
-void addMseedRows(Session& session, const std::string& path,
+void addMseedRows(BrowseState& session, const std::string& path,
                   const std::vector<MseedTrace>& traces) {
     for (std::size_t t = 0; t < traces.size(); ++t) {
         if (session.traceCount() == std::numeric_limits<int32_t>::max())
@@ -271,7 +271,7 @@ std::string currentFolderFor(std::string_view folderPath) {
     return std::string(folderPath) + "/";
 }
 
-void appendListedFile(Session& session, int32_t k) {
+void appendListedFile(BrowseState& session, int32_t k) {
     if (k < 1 || static_cast<size_t>(k) != session.listedFiles.size())
         throw std::out_of_range("appendListedFile: file " + std::to_string(k) +
                                 " cannot follow file " +
@@ -279,7 +279,7 @@ void appendListedFile(Session& session, int32_t k) {
     session.listedFiles.emplace_back();
 }
 
-void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath) {
+void changeFolder(BrowseState& session, BrowseEvents& events, std::string_view folderPath) {
     session.folder = currentFolderFor(folderPath);
     // No time axis until the load places the folder's traces on one.
     session.timeAxisEnd = 0.0;
@@ -291,7 +291,7 @@ void changeFolder(Session& session, BrowseEvents& events, std::string_view folde
     scanFolder(session, events);
 }
 
-void scanFolder(Session& session, BrowseEvents& events) {
+void scanFolder(BrowseState& session, BrowseEvents& events) {
     events.stageReached(BrowseStage::ScanStarted);
     BusyGuard busy(events);
     try {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browse/browse_events.h"
-#include "browse/session.h"
+#include "browse/browse_state.h"
 
 namespace kalvo {
 
@@ -25,23 +25,23 @@ struct FileIdentity {
 std::vector<std::string> listFolderFiles(const std::string& folder,
                                          std::vector<FileIdentity>* identities = nullptr);
 
-/// Session::folder for a chosen folder path: the path as it is (never trimmed), followed by "/"
+/// BrowseState::folder for a chosen folder path: the path as it is (never trimmed), followed by "/"
 /// (so "/" gives "//").
 std::string currentFolderFor(std::string_view folderPath);
 
 /// The folder change: disables the tools, empties the selection texts, forgets the traces, removes
 /// the rows, hides the tool strip, then scans the folder with scanFolder.
-void changeFolder(Session& session, BrowseEvents& events, std::string_view folderPath);
+void changeFolder(BrowseState& session, BrowseEvents& events, std::string_view folderPath);
 
 /// Removes what killed conversions left in the session's folder, tests every file of it, converts
 /// big-endian SAC files in place where they may be rewritten (the others are listed as they are
 /// on disk), lists every SAC file as one row and, when at least one was found, enables the
 /// tools and loads them all.
 /// Failures end the scan with one log line (kLogScan).
-void scanFolder(Session& session, BrowseEvents& events);
+void scanFolder(BrowseState& session, BrowseEvents& events);
 
 /// Appends listed file k (k >= 1, directly after the last one), empty: the scan sets its
 /// texts and check state right afterwards.
-void appendListedFile(Session& session, int32_t k);
+void appendListedFile(BrowseState& session, int32_t k);
 
 }  // namespace kalvo

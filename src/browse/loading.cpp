@@ -45,7 +45,7 @@ void checkLength(float delta, int32_t npts) {
 
 // The stored header of a trace's file: as the scan inspected it when it listed the file,
 // otherwise read from the file.
-SacHeader storedHeaderOf(const Session::ScannedSac* scanned, const std::string& path) {
+SacHeader storedHeaderOf(const BrowseState::ScannedSac* scanned, const std::string& path) {
     if (scanned && scanned->path == path && scanned->inspection.holdsHeader())
         return decodeStoredHeader(scanned->inspection.bytes,
                                   storedBigEndian(scanned->inspection.bytes));
@@ -58,14 +58,14 @@ SacHeader storedHeaderOf(const Session::ScannedSac* scanned, const std::string& 
 
 }  // namespace
 
-std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& errors) {
+std::vector<bool> placeOnTimeAxis(BrowseState& session, int32_t n, ErrorReport& errors) {
     std::vector<bool> onAxis(static_cast<size_t>(std::max<int32_t>(n, 0)), false);
     try {
         session.timeAxisEnd = 0.0;
         if (n < 1)
             throw std::invalid_argument("no traces to place on the time axis");
-        std::vector<const Session::ScannedSac*> scannedByRow(onAxis.size(), nullptr);
-        for (const Session::ScannedSac& scanned : session.scannedSac)
+        std::vector<const BrowseState::ScannedSac*> scannedByRow(onAxis.size(), nullptr);
+        for (const BrowseState::ScannedSac& scanned : session.scannedSac)
             if (scanned.row >= 0 && static_cast<size_t>(scanned.row) < scannedByRow.size())
                 scannedByRow[static_cast<size_t>(scanned.row)] = &scanned;
         // When each trace's first sample was recorded, and the end of its last sample's
@@ -137,7 +137,7 @@ std::vector<bool> placeOnTimeAxis(Session& session, int32_t n, ErrorReport& erro
     return onAxis;
 }
 
-void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows) {
+void removeRows(BrowseState& session, BrowseEvents& events, bool alsoFileRows) {
     try {
         if (alsoFileRows)
             session.listedFiles.resize(1);
@@ -147,7 +147,7 @@ void removeRows(Session& session, BrowseEvents& events, bool alsoFileRows) {
     }
 }
 
-void loadTraces(Session& session, BrowseEvents& events) {
+void loadTraces(BrowseState& session, BrowseEvents& events) {
     BusyGuard busy(events);
     bool drawingRows = false;
     try {
@@ -267,7 +267,8 @@ void loadTraces(Session& session, BrowseEvents& events) {
     }
 }
 
-void showTraceRowAndCreateNext(Session& session, BrowseEvents& events, int32_t at, int32_t count) {
+void showTraceRowAndCreateNext(BrowseState& session, BrowseEvents& events, int32_t at,
+                               int32_t count) {
     const TraceRecord& trace = session.traceAt(at);
     events.traceDrawn(
         session.drawingOf(at, at, 1, trace.sac.npts, trace.display, trace.displayPyramid()),

@@ -7,7 +7,7 @@
 
 namespace kalvo {
 
-std::vector<ProcessingInput> processingInputs(const Session& session) {
+std::vector<ProcessingInput> processingInputs(const BrowseState& session) {
     std::vector<ProcessingInput> inputs;
     inputs.reserve(session.traces.size());
     for (const TraceRecord& trace : session.traces)
@@ -15,12 +15,12 @@ std::vector<ProcessingInput> processingInputs(const Session& session) {
     return inputs;
 }
 
-std::string whyTraceNotProcessable(const Session& session, int32_t i) {
+std::string whyTraceNotProcessable(const BrowseState& session, int32_t i) {
     return whyNotProcessable(session.traceAt(i).sac);
 }
 
-void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, ProcessedTrace&& result,
-                        const ProcessingOptions& options) {
+void showProcessedTrace(BrowseState& session, BrowseEvents& events, int32_t i,
+                        ProcessedTrace&& result, const ProcessingOptions& options) {
     TraceRecord& trace = session.traceAt(i);
     if (result.refused()) {
         events.errors().failed(std::string(kLogProcessTraces) + "\"" + trace.path +
@@ -37,7 +37,7 @@ void showProcessedTrace(Session& session, BrowseEvents& events, int32_t i, Proce
     redrawTraceAsViewed(session, events, i);
 }
 
-void showRawTraces(Session& session, BrowseEvents& events) {
+void showRawTraces(BrowseState& session, BrowseEvents& events) {
     for (int32_t i = 0; i < session.traceCount(); ++i) {
         TraceRecord& trace = session.traceAt(i);
         const bool wasProcessed = !trace.display.sharesWith(trace.original);
@@ -51,7 +51,7 @@ void showRawTraces(Session& session, BrowseEvents& events) {
     }
 }
 
-void redrawTraceAsViewed(Session& session, BrowseEvents& events, int32_t i) {
+void redrawTraceAsViewed(BrowseState& session, BrowseEvents& events, int32_t i) {
     TraceRecord& trace = session.traceAt(i);
     const int32_t npts = trace.sac.npts;
     int32_t first = 1;

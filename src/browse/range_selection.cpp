@@ -11,7 +11,7 @@
 
 namespace kalvo {
 
-void readSelectionTexts(Session& s, const CutTexts& boxes) {
+void readSelectionTexts(BrowseState& s, const CutTexts& boxes) {
     const bool dragging = s.selection.dragging;
     s.selection = selectionOf(boxes);
     s.selection.dragging = dragging;
@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRightButton = 2;
 
-int32_t traceOfRow(const Session& s, int32_t k) {
+int32_t traceOfRow(const BrowseState& s, int32_t k) {
     if (k < 0 || k >= s.traceCount())
         throw std::out_of_range("trace row " + std::to_string(k) + " shows no loaded trace");
     return k;
@@ -29,7 +29,7 @@ int32_t traceOfRow(const Session& s, int32_t k) {
 
 // Reads the selection texts into the selection when it goes, also after a text that failed.
 struct SelectionTextsRead {
-    Session& session;
+    BrowseState& session;
     const CutTexts& boxes;
     ~SelectionTextsRead() { readSelectionTexts(session, boxes); }
 };
@@ -48,8 +48,8 @@ SampleRange wholeTraceExtremes(const TraceRecord& trace, ErrorReport& errors) {
 
 }  // namespace
 
-void selectionMousePressed(Session& s, BrowseEvents& events, CutTexts& boxes, int32_t k, int button,
-                           double x) {
+void selectionMousePressed(BrowseState& s, BrowseEvents& events, CutTexts& boxes, int32_t k,
+                           int button, double x) {
     const int32_t cur = traceOfRow(s, k);
     s.currentIndex = cur;
     if (button != kRightButton)
@@ -69,8 +69,8 @@ void selectionMousePressed(Session& s, BrowseEvents& events, CutTexts& boxes, in
     events.selectionChanged({k, SelectionChange::Band::Started, x, scale});
 }
 
-void selectionMouseMoved(Session& s, BrowseEvents& events, CutTexts& boxes, int32_t k, int button,
-                         double x) {
+void selectionMouseMoved(BrowseState& s, BrowseEvents& events, CutTexts& boxes, int32_t k,
+                         int button, double x) {
     if ((button & kRightButton) == 0)
         return;
     if (!s.selection.dragging) {
@@ -92,7 +92,7 @@ void selectionMouseMoved(Session& s, BrowseEvents& events, CutTexts& boxes, int3
     events.selectionChanged({k, SelectionChange::Band::Moved, x});
 }
 
-void selectionMouseReleased(Session& s, BrowseEvents& events, int32_t k, int button) {
+void selectionMouseReleased(BrowseState& s, BrowseEvents& events, int32_t k, int button) {
     if (button != kRightButton)
         return;
     const int32_t cur = traceOfRow(s, k);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "browse/browse_events.h"
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "trace/selection_texts.h"
 
 namespace kalvo {
@@ -18,23 +18,23 @@ namespace kalvo {
 /// below, typing); whether it is being dragged stays. The boxes are their holder's (the window's
 /// "Cut and Save" boxes, a subcommand's range): the mouse writes into them, the rules of
 /// trace/selection_texts keep them consistent, and the session keeps the range they give.
-void readSelectionTexts(Session& session, const CutTexts& boxes);
+void readSelectionTexts(BrowseState& session, const CutTexts& boxes);
 
 /// Pointer pressed: row k's trace becomes current; the right button starts a selection at x
 /// (the window's start, the band selectionBand(k), selectionBox(0) with three decimals, the
 /// picture's vertical scale set to the trace's own minimum and maximum).
-void selectionMousePressed(Session& session, BrowseEvents& events, CutTexts& boxes, int32_t k,
+void selectionMousePressed(BrowseState& session, BrowseEvents& events, CutTexts& boxes, int32_t k,
                            int button, double x);
 
 /// Pointer moved with the right button held: while selecting, the band, the window's end, the
 /// view's zoomed,
 /// selectionBox(1) and selectionBox(2) follow x (at least 1 s right of the start); otherwise
 /// selectionBox(0) shows x.
-void selectionMouseMoved(Session& session, BrowseEvents& events, CutTexts& boxes, int32_t k,
+void selectionMouseMoved(BrowseState& session, BrowseEvents& events, CutTexts& boxes, int32_t k,
                          int button, double x);
 
 /// Pointer released: for the right button the band goes, and the trace (or, with zoomAll,
 /// every trace with its own sample interval) is drawn through the selected range.
-void selectionMouseReleased(Session& session, BrowseEvents& events, int32_t k, int button);
+void selectionMouseReleased(BrowseState& session, BrowseEvents& events, int32_t k, int button);
 
 }  // namespace kalvo

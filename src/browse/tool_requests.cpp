@@ -7,13 +7,13 @@ namespace kalvo {
 namespace {
 
 // Whether the trace at index `at` takes part: its row is checked and the options chose it.
-bool takesPart(const Session& session, const std::vector<bool>& chosen, int32_t at) {
+bool takesPart(const BrowseState& session, const std::vector<bool>& chosen, int32_t at) {
     return session.isRowChecked(at) && (chosen.empty() || chosen.at(static_cast<size_t>(at)));
 }
 
 }  // namespace
 
-MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
+MergeRequest mergeRequest(const BrowseState& session, const MergeOptions& options) {
     MergeRequest request;
     request.currentFolder = session.folder;
     request.joinAll = options.joinAll;
@@ -24,7 +24,7 @@ MergeRequest mergeRequest(const Session& session, const MergeOptions& options) {
     return request;
 }
 
-CutRequest cutRequest(const Session& session, const Selection& selection,
+CutRequest cutRequest(const BrowseState& session, const Selection& selection,
                       const CutOptions& options) {
     CutRequest request;
     request.range = selection.selectedRange();
@@ -46,7 +46,7 @@ CutRequest cutRequest(const Session& session, const Selection& selection,
     return request;
 }
 
-ConvertRequest convertRequest(const Session& session, const ConvertOptions& options) {
+ConvertRequest convertRequest(const BrowseState& session, const ConvertOptions& options) {
     ConvertRequest request;
     request.option = options.option;
     request.overwrite = options.overwrite;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "signal/processing.h"
 #include "tools/convert.h"
 #include "tools/cut.h"
@@ -22,7 +22,7 @@ struct MergeOptions {
 };
 
 /// The merge of every loaded trace of `session` in its folder.
-MergeRequest mergeRequest(const Session& session, const MergeOptions& options);
+MergeRequest mergeRequest(const BrowseState& session, const MergeOptions& options);
 
 /// What the cut takes besides the traces and the selection.
 struct CutOptions {
@@ -39,7 +39,7 @@ struct CutOptions {
 /// The cut of the range `selection` over the loaded traces of `session`, on its time axis. Samples
 /// are handed over only where the cut needs them: for traces not read from SAC files and for
 /// processed samples.
-CutRequest cutRequest(const Session& session, const Selection& selection,
+CutRequest cutRequest(const BrowseState& session, const Selection& selection,
                       const CutOptions& options);
 
 /// What the convert takes besides the traces.
@@ -57,6 +57,6 @@ struct ConvertOptions {
 
 /// The conversion of the loaded traces of `session` (their recorded samples: the tool processes
 /// them itself when asked) into the session's folder.
-ConvertRequest convertRequest(const Session& session, const ConvertOptions& options);
+ConvertRequest convertRequest(const BrowseState& session, const ConvertOptions& options);
 
 }  // namespace kalvo

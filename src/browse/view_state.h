@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "browse/trace_table.h"
+#include "browse/listed_file.h"
 #include "trace/trace_view.h"
 
 namespace kalvo {

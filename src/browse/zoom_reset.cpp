@@ -13,7 +13,7 @@ namespace kalvo {
 
 namespace {
 
-int32_t loadedCurrentTrace(const Session& s) {
+int32_t loadedCurrentTrace(const BrowseState& s) {
     if (s.currentIndex < 0 || s.currentIndex >= s.traceCount())
         // Said with the trace's number, the first being 1.
         throw std::out_of_range("no trace " + std::to_string(int64_t{s.currentIndex} + 1) +
@@ -33,7 +33,7 @@ TraceExtent extentOf(const SacHeader& h) {
 
 }  // namespace
 
-TrendRemovedSamples trendRemovedSamples(Session& s, int32_t i, ErrorReport& errors) {
+TrendRemovedSamples trendRemovedSamples(BrowseState& s, int32_t i, ErrorReport& errors) {
     TraceRecord& trace = s.traceAt(i);
     const SampleArray& display = trace.display;
     const int32_t npts = trace.sac.npts;
@@ -66,7 +66,7 @@ namespace {
 
 /// Trace n drawn through its window as a button draws it: in full, or through the window in
 /// its own sample positions; with the line removed for the vertical zoom in.
-void drawThroughWindow(Session& s, BrowseEvents& events, int32_t n, ZoomRedraw redraw,
+void drawThroughWindow(BrowseState& s, BrowseEvents& events, int32_t n, ZoomRedraw redraw,
                        bool removeTrend) {
     const TraceRecord& trace = s.traceAt(n);
     const TrendRemovedSamples drawn =
@@ -84,8 +84,8 @@ void drawThroughWindow(Session& s, BrowseEvents& events, int32_t n, ZoomRedraw r
 
 /// "Move all traces together": every trace but the one at `cur` takes its window and zoomed
 /// state (a vertical zoom changes each trace's own gain) and is drawn as it was.
-void followCurrentTrace(Session& s, BrowseEvents& events, int32_t cur, int index, ZoomRedraw redraw,
-                        bool removeTrend) {
+void followCurrentTrace(BrowseState& s, BrowseEvents& events, int32_t cur, int index,
+                        ZoomRedraw redraw, bool removeTrend) {
     const TraceView& lead = s.traceAt(cur).view;
     events.rowsDrawing(true);
     try {
@@ -109,7 +109,7 @@ void followCurrentTrace(Session& s, BrowseEvents& events, int32_t cur, int index
 
 }  // namespace
 
-void zoomAboutTime(Session& s, BrowseEvents& events, double seconds, bool zoomIn,
+void zoomAboutTime(BrowseState& s, BrowseEvents& events, double seconds, bool zoomIn,
                    TraceWindowRecord shown) {
     const int32_t cur = loadedCurrentTrace(s);
     TraceRecord& trace = s.traceAt(cur);
@@ -128,7 +128,7 @@ void zoomAboutTime(Session& s, BrowseEvents& events, double seconds, bool zoomIn
         followCurrentTrace(s, events, cur, -1, ZoomRedraw::Window, false);
 }
 
-void pressZoomButton(Session& s, BrowseEvents& events, int index) {
+void pressZoomButton(BrowseState& s, BrowseEvents& events, int index) {
     if (index < 0 || index >= kZoomButtons)
         return;
     const int32_t cur = loadedCurrentTrace(s);
@@ -161,7 +161,7 @@ void pressZoomButton(Session& s, BrowseEvents& events, int index) {
         followCurrentTrace(s, events, cur, index, step.redraw, step.removeTrend);
 }
 
-void resetCurrentTrace(Session& s, BrowseEvents& events) {
+void resetCurrentTrace(BrowseState& s, BrowseEvents& events) {
     try {
         const int32_t cur = loadedCurrentTrace(s);
         if (s.options.together) {
@@ -189,7 +189,7 @@ void resetCurrentTrace(Session& s, BrowseEvents& events) {
     }
 }
 
-void resetAllTraces(Session& s, BrowseEvents& events) {
+void resetAllTraces(BrowseState& s, BrowseEvents& events) {
     if (s.traces.empty()) {
         removeRows(s, events, true);
         return;

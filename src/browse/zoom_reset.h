@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "browse/browse_events.h"
-#include "browse/session.h"
+#include "browse/browse_state.h"
 
 namespace kalvo {
 
@@ -17,24 +17,24 @@ inline constexpr int kZoomButtons = 6;
 ///
 /// Has no failure handling of its own: a trace whose delta is 0, a window beyond 32 bits, or
 /// no trace loaded throws before anything is drawn; the caller logs it.
-void pressZoomButton(Session& session, BrowseEvents& events, int index);
+void pressZoomButton(BrowseState& session, BrowseEvents& events, int index);
 
 /// Reset of the current trace: not zoomed, gain 1, no window, Display restored from Original,
 /// drawn in full. Failures give one log line kLogReset + the description.
-void resetCurrentTrace(Session& session, BrowseEvents& events);
+void resetCurrentTrace(BrowseState& session, BrowseEvents& events);
 
 /// The wheel over the current trace at `seconds` on the common axis: the part of the axis its
 /// row shows (`shown`, seconds) narrowed (`zoomIn`) or widened about that time, which stays
 /// under the pointer, becomes the trace's window; the trace is marked zoomed and drawn through
-/// it. With Session.options.together every trace gets that window. Throws like
+/// it. With BrowseState.options.together every trace gets that window. Throws like
 /// pressZoomButton.
-void zoomAboutTime(Session& session, BrowseEvents& events, double seconds, bool zoomIn,
+void zoomAboutTime(BrowseState& session, BrowseEvents& events, double seconds, bool zoomIn,
                    TraceWindowRecord shown);
 
 /// Reset of all traces (resetButton(1)): the trace rows are made again with the reset geometry and
 /// every trace is reset and drawn in full; with nothing loaded, removeRows(true) only.
 /// Failures give one log line kLogReset + the description.
-void resetAllTraces(Session& session, BrowseEvents& events);
+void resetAllTraces(BrowseState& session, BrowseEvents& events);
 
 /// Samples to draw with the pyramid that describes them and, when set, the line they are drawn
 /// less.
@@ -50,6 +50,6 @@ struct TrendRemovedSamples {
 /// form does not apply, a copy with the line removed. The result is kept in the trace's
 /// trendRemoved and given again while the display samples are unchanged. A failed fit goes to
 /// `errors` and gives the display samples as they are.
-TrendRemovedSamples trendRemovedSamples(Session& session, int32_t i, ErrorReport& errors);
+TrendRemovedSamples trendRemovedSamples(BrowseState& session, int32_t i, ErrorReport& errors);
 
 }  // namespace kalvo

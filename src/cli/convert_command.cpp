@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "browse/tool_requests.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
@@ -33,7 +33,7 @@ int runConvert(const Arguments& arguments, CommandIo& io) {
         throw UsageError("--overwrite would put processed samples over the recordings");
 
     FailureReport failures(io);
-    Session session;
+    BrowseState session;
     // With --only the load reads the samples of the chosen traces alone.
     if (!only.empty()) {
         session.loadSettings.headersOnly = true;

@@ -2,7 +2,7 @@
 #include <optional>
 #include <ostream>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "browse/tool_requests.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
@@ -69,7 +69,7 @@ int runCut(const Arguments& arguments, CommandIo& io) {
         throw UsageError("--overwrite would put processed samples over the recordings");
 
     FailureReport failures(io);
-    Session session;
+    BrowseState session;
     // The cut copies each trace's range from its file: the load reads only the headers, unless
     // the samples are processed (the whole trace is).
     session.loadSettings.headersOnly = !processing;

@@ -21,7 +21,7 @@ bool sameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
+bool loadFolder(BrowseState& session, const std::string& folder, CommandIo& io,
                 FailureReport& failures) {
     Progress progress(io.err, io.errIsTerminal);
     HeadlessBrowseEvents events(progress, io.err, failures);
@@ -90,7 +90,7 @@ std::vector<bool> chooseTraces(std::span<const SacHeader> headers,
     return chosen;
 }
 
-std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
+std::vector<bool> chooseTraces(const BrowseState& session, const std::vector<std::string>& only,
                                FailureReport& failures) {
     std::vector<SacHeader> headers;
     for (const TraceRecord& trace : session.traces)

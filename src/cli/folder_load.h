@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "cli/command_line.h"
 
 namespace kalvo::cli {
@@ -12,13 +12,13 @@ namespace kalvo::cli {
 /// Scans and loads a folder as the window does when it is opened (the folder change), with the
 /// load's progress on standard error. Gives false, after one failure line, when the tools
 /// would stay disabled: no SAC file, or a scan that ended early.
-bool loadFolder(Session& session, const std::string& folder, CommandIo& io,
+bool loadFolder(BrowseState& session, const std::string& folder, CommandIo& io,
                 FailureReport& failures);
 
 /// The traces chosen by --only: every trace when `only` is empty, else those whose station
 /// (and component, when given as STATION.COMPONENT) equals an entry, in ASCII letters of either
 /// case. chosen[i - 1] is trace i. An entry that names no trace is a failure line.
-std::vector<bool> chooseTraces(const Session& session, const std::vector<std::string>& only,
+std::vector<bool> chooseTraces(const BrowseState& session, const std::vector<std::string>& only,
                                FailureReport& failures);
 
 /// The same choice over headers (chosen[i] is headers[i]); `folder` names the folder in the

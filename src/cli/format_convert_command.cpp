@@ -5,8 +5,8 @@
 #include <ostream>
 #include <set>
 
+#include "browse/browse_state.h"
 #include "browse/scan_preview.h"
-#include "browse/session.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
 #include "cli/processing_arguments.h"
@@ -106,7 +106,7 @@ int runFormatConvert(const Arguments& arguments, CommandIo& io, bool toMseed) {
     const FolderPreview preview = previewFolderScan(folder, once);
 
     // With --to mseed the SAC traces are those of the load, as for the other forms.
-    Session session;
+    BrowseState session;
     bool loaded = false;
     if (toMseed && !preview.files.empty()) {
         if (!loadFolder(session, folder, io, failures))

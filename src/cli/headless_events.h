@@ -4,7 +4,7 @@
 #include <string>
 
 #include "browse/browse_events.h"
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "cli/progress.h"
 
 namespace kalvo {

@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "browse/tool_requests.h"
 #include "cli/command_line.h"
 #include "cli/folder_load.h"
@@ -11,7 +11,7 @@ namespace kalvo::cli {
 int runMerge(const Arguments& arguments, CommandIo& io) {
     const std::string folder = folderArgument(arguments);
     FailureReport failures(io);
-    Session session;
+    BrowseState session;
     if (!loadFolder(session, folder, io, failures))
         return kExitFileFailed;
 

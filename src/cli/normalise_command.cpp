@@ -1,9 +1,9 @@
 #include <map>
 #include <ostream>
 
+#include "browse/browse_state.h"
 #include "browse/folder_scan.h"
 #include "browse/scan_preview.h"
-#include "browse/session.h"
 #include "cli/command_line.h"
 #include "cli/headless_events.h"
 #include "cli/progress.h"
@@ -31,7 +31,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
     // it would change is judged from what its scan found, before it changed anything.
     FolderPreview before;
     {
-        Session session;
+        BrowseState session;
         // What the load changes in the files (nvhdr raised to 6) is decided on the headers:
         // no sample needs to be read for it.
         session.loadSettings.headersOnly = true;
@@ -39,7 +39,7 @@ int runNormalise(const Arguments& arguments, CommandIo& io) {
         HeadlessBrowseEvents events(progress, io.err, failures);
         changeFolder(session, events, folder);
         before.folder = session.folder;
-        for (const Session::ScannedSac& scanned : session.scannedSac)
+        for (const BrowseState::ScannedSac& scanned : session.scannedSac)
             before.files.push_back(
                 previewInspectedFile(scanned.path, scanned.ordinal, scanned.inspection));
     }

@@ -34,7 +34,7 @@ ConvertRequest ConvertPanel::request() const {
     const ProcessingOptions& processing = m_window.processingControl()->options();
     if (page.convertProcessedBox()->isChecked() && processing.active())
         options.processing = processing;
-    return convertRequest(m_window.session(), options);
+    return convertRequest(m_window.browseState(), options);
 }
 
 void ConvertPanel::convertClicked() {

@@ -17,7 +17,7 @@ class ConvertPanel : public QObject {
   public:
     explicit ConvertPanel(MainWindow& window);
 
-    /// The request the frame's controls and the Session make now.
+    /// The request the frame's controls and the BrowseState make now.
     ConvertRequest request() const;
     /// The Convert button clicked; failures are logged (kLogConvert), never thrown.
     void convertClicked();

@@ -23,7 +23,7 @@ CutPanel::CutPanel(MainWindow& window) : QObject(&window), m_window(window) {
 
 CutRequest CutPanel::request() const {
     const UtilsPage& page = *m_window.utilsPage();
-    const Session& s = m_window.session();
+    const BrowseState& s = m_window.browseState();
     CutOptions options;
     options.applyToAll = page.cutApplyAllBox()->isChecked();
     options.overwrite = page.cutOverwriteBox()->isChecked();

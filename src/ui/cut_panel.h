@@ -22,7 +22,7 @@ class CutPanel : public QObject {
   public:
     explicit CutPanel(MainWindow& window);
 
-    /// The request the frame's controls and the Session make now.
+    /// The request the frame's controls and the BrowseState make now.
     CutRequest request() const;
     /// The "CUT and Save" button clicked; failures are logged (kLogCut), never thrown.
     void cutClicked();

@@ -84,7 +84,7 @@ struct Shown : ListedFile, FileRowView {};
 }  // namespace
 
 struct FileRows::Private {
-    Session& session;
+    BrowseState& session;
     WindowState& state;
     ScrollViewport& viewport;
     int designVirtualHeight = 0;
@@ -107,7 +107,8 @@ struct FileRows::Private {
     // Row 0's places; row k lies k row heights below (every row copies row 0's size).
     QRect check0, station0, path0;
 
-    Private(Session& s, WindowState& w, ScrollViewport& v) : session(s), state(w), viewport(v) {}
+    Private(BrowseState& s, WindowState& w, ScrollViewport& v)
+        : session(s), state(w), viewport(v) {}
 
     size_t rowCount() const { return widgetsOf.size(); }
     static QRect below(const QRect& zero, size_t k) {
@@ -272,7 +273,7 @@ FileRows::Private::Widgets FileRows::Private::makeWidgets(FileRows* owner, size_
     return w;
 }
 
-FileRows::FileRows(Session& session, WindowState& state, ScrollViewport& filesViewport,
+FileRows::FileRows(BrowseState& session, WindowState& state, ScrollViewport& filesViewport,
                    QObject* parent)
     : QObject(parent), d(new Private(session, state, filesViewport)) {
     d->designVirtualHeight = filesViewport.virtualHeight();

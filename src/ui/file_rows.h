@@ -3,7 +3,7 @@
 #include <QObject>
 #include <vector>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "ui/window_state.h"
 
 class QCheckBox;
@@ -14,17 +14,17 @@ namespace kalvo {
 class ScrollViewport;
 
 /// The detected-file rows of the "Files" page (fileCheck(k), stationLabel(k), pathLabel(k)) inside
-/// the files viewport. The rows show Session.listedFiles; row 0 is created with the window and
+/// the files viewport. The rows show BrowseState.listedFiles; row 0 is created with the window and
 /// never destroyed.
 class FileRows : public QObject {
     Q_OBJECT
   public:
     /// Shows the files of `session` listed in `state`'s file rows.
-    FileRows(Session& session, WindowState& state, ScrollViewport& filesViewport,
+    FileRows(BrowseState& session, WindowState& state, ScrollViewport& filesViewport,
              QObject* parent = nullptr);
     ~FileRows() override;
 
-    /// Brings the widgets in line with Session.listedFiles (creates, removes, updates rows).
+    /// Brings the widgets in line with BrowseState.listedFiles (creates, removes, updates rows).
     void show();
 
     /// The widgets of row k. Only rows on screen or near it have widgets of their own, taken

@@ -59,7 +59,7 @@ void FolderOpening::chooseFolder() {
     m_dialog->setFileMode(QFileDialog::Directory);
     m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    const std::string& current = m_window.session().folder;
+    const std::string& current = m_window.browseState().folder;
     m_dialog->setDirectory(current.empty() ? QDir::currentPath() : QString::fromStdString(current));
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_dialog, &QFileDialog::fileSelected, this,

@@ -19,7 +19,7 @@ HeaderSavePanel::HeaderSavePanel(MainWindow& window) : QObject(&window), m_windo
 }
 
 HeaderSaveRequest HeaderSavePanel::request() const {
-    const Session& s = m_window.session();
+    const BrowseState& s = m_window.browseState();
     const HeaderGrid& grid = *m_window.headerGrid();
     HeaderSaveRequest r;
     r.path = s.traceAt(s.currentIndex).path;
@@ -31,7 +31,7 @@ HeaderSaveRequest HeaderSavePanel::request() const {
 
 void HeaderSavePanel::saveHeaderClicked() {
     guarded(kLogHeaderSave, [&] {
-        const Session& s = m_window.session();
+        const BrowseState& s = m_window.browseState();
         const TraceRecord& trace = s.traceAt(s.currentIndex);
         if (trace.isMseed()) {
             // Its file is miniSEED, shown with the header mseed2sac would write: never written.

@@ -18,7 +18,7 @@ class HeaderSavePanel : public QObject {
   public:
     explicit HeaderSavePanel(MainWindow& window);
 
-    /// The request the grid and the Session make now.
+    /// The request the grid and the BrowseState make now.
     HeaderSaveRequest request() const;
     /// The Save Header button clicked; failures are logged (kLogHeaderSave), never thrown.
     void saveHeaderClicked();

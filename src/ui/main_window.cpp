@@ -108,8 +108,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_folderOpening =
         new FolderOpening(*this, *m_fileDropDown, m_browseSeparator, *m_browsePage->pathField());
     setAcceptDrops(true);
-    m_fileRows = new FileRows(m_session, m_state, *filesViewport(), this);
-    m_traceRows = new TraceRows(m_session, m_state, *m_traceViewport, this);
+    m_fileRows = new FileRows(m_browse, m_state, *filesViewport(), this);
+    m_traceRows = new TraceRows(m_browse, m_state, *m_traceViewport, this);
     m_headerGrid = new HeaderGrid(*headerViewport(), *m_headerPage, this);
     // The wheel scrolls the lists by three rows, the scroll bars' arrows by one.
     for (ScrollViewport* list : {filesViewport(), headerViewport()}) {
@@ -175,7 +175,7 @@ void MainWindow::showPictureExport() {
         try {
             const ProcessingOptions& processing = m_processingControl->options();
             const std::string done =
-                exportPicture(m_session, path, dialog->size(),
+                exportPicture(m_browse, path, dialog->size(),
                               processing.active() ? processing.label() : std::string());
             statusBar()->showMessage(QString::fromStdString(done));
         } catch (const std::exception& e) {
@@ -264,7 +264,7 @@ void MainWindow::connectControls() {
     connect(m_leftTabs, &TabStrip::selectionChanged, this, &MainWindow::onTabChanged);
     connect(m_traceViewport, &ScrollViewport::resized, this, &MainWindow::traceViewportResized);
 
-    // Typed texts go into the Session, which holds the values every operation reads.
+    // Typed texts go into the BrowseState, which holds the values every operation reads.
     connect(m_toolStrip->visibleTracesBox(), &QLineEdit::textEdited, this,
             [this](const QString& text) { m_state.visibleTracesText = text.toStdString(); });
     for (int i = 0; i < 3; ++i) {
@@ -274,12 +274,12 @@ void MainWindow::connectControls() {
                 [this, i](const QString& text) {
                     m_state.selectionTexts[static_cast<std::size_t>(i)] = text.toStdString();
                     guarded(kLogSelectionTyped, [&] { cutTextTyped(m_state.selectionTexts, i); });
-                    readSelectionTexts(m_session, m_state.selectionTexts);
+                    readSelectionTexts(m_browse, m_state.selectionTexts);
                     showSessionState();
                 });
     }
     connect(m_browsePage->removeGapsBox(), &QCheckBox::toggled, this,
-            [this](bool on) { m_session.loadSettings.removeGaps = on; });
+            [this](bool on) { m_browse.loadSettings.removeGaps = on; });
 
     connect(m_browsePage->folderList(), &FolderList::folderActivated, this,
             &MainWindow::onFolderActivated);
@@ -312,8 +312,8 @@ void MainWindow::showAbout() {
 }
 
 void MainWindow::setViewOptions(const ViewOptions& options) {
-    const bool newAxis = options.timeAxis != m_session.options.timeAxis;
-    m_session.options = options;
+    const bool newAxis = options.timeAxis != m_browse.options.timeAxis;
+    m_browse.options = options;
     m_optionsMenu->setOptions(options);
     if (newAxis)
         guarded(kLogTimeAxisForm, [&] { m_traceRows->showTimeAxis(options.timeAxis); });
@@ -334,7 +334,7 @@ void MainWindow::setMarkerTextAt(MarkerTextAt markerText) {
 void MainWindow::showPointerAt(int row, double x, double y) {
     guarded(kLogPointerInfo, [&] {
         const auto k = static_cast<size_t>(row);
-        if (k >= m_session.traces.size() || k >= m_state.traceRows.size())
+        if (k >= m_browse.traces.size() || k >= m_state.traceRows.size())
             return;
         if (m_markerTextAt) {
             if (const QString marker = m_markerTextAt(row, x); !marker.isEmpty()) {
@@ -342,12 +342,12 @@ void MainWindow::showPointerAt(int row, double x, double y) {
                 return;
             }
         }
-        const float gain = m_session.traces[k].view.gain;
+        const float gain = m_browse.traces[k].view.gain;
         // The picture draws every sample times the trace's gain.
         const double amplitude = gain != 0.0f ? y / gain : y;
         showPointerInfo(pointerText(QString::fromStdString(m_state.traceRows[k].caption),
-                                    m_session.options.timeAxis,
-                                    m_session.referenceTime.secondsSinceEpoch(), x, amplitude));
+                                    m_browse.options.timeAxis,
+                                    m_browse.referenceTime.secondsSinceEpoch(), x, amplitude));
     });
 }
 
@@ -358,14 +358,14 @@ void MainWindow::folderOpened(const QString& folder, int problems) {
                        .arg(QString::fromStdString(
                                 counted(static_cast<std::size_t>(problems), "problem", "problems")),
                             folder));
-    else if (m_session.traceCount() > 0)
+    else if (m_browse.traceCount() > 0)
         showResult(QStringLiteral("Opened %1: %2")
                        .arg(folder, QString::fromStdString(
-                                        counted(static_cast<std::size_t>(m_session.traceCount()),
+                                        counted(static_cast<std::size_t>(m_browse.traceCount()),
                                                 "trace", "traces"))));
     else
         showResult(QStringLiteral("Opened %1: no SAC files").arg(folder));
-    if (m_session.traceCount() > 0)
+    if (m_browse.traceCount() > 0)
         m_folderOpening->remember(folder);
 }
 
@@ -392,14 +392,14 @@ void MainWindow::showSessionState() {
     setWindowTitle(qs(m_state.caption));
     setTextIfChanged(m_toolStrip->visibleTracesBox(), qs(m_state.visibleTracesText));
     setTextIfChanged(m_toolStrip->statusLabel(), qs(m_state.statusText));
-    setTextIfChanged(m_utilsPage->refTimeLabel(1), qs(referenceTimeText(m_session)));
+    setTextIfChanged(m_utilsPage->refTimeLabel(1), qs(referenceTimeText(m_browse)));
     for (int i = 0; i < 3; ++i)
         setTextIfChanged(m_utilsPage->selectionBox(i),
                          qs(m_state.selectionTexts[static_cast<std::size_t>(i)]));
-    if (m_browsePage->removeGapsBox()->isChecked() != m_session.loadSettings.removeGaps)
-        m_browsePage->removeGapsBox()->setChecked(m_session.loadSettings.removeGaps);
-    if (m_toolStrip->zoomAllBox()->isChecked() != m_session.zoomAll)
-        m_toolStrip->zoomAllBox()->setChecked(m_session.zoomAll);
+    if (m_browsePage->removeGapsBox()->isChecked() != m_browse.loadSettings.removeGaps)
+        m_browsePage->removeGapsBox()->setChecked(m_browse.loadSettings.removeGaps);
+    if (m_toolStrip->zoomAllBox()->isChecked() != m_browse.zoomAll)
+        m_toolStrip->zoomAllBox()->setChecked(m_browse.zoomAll);
     showToolsEnabled();
     m_toolStrip->setVisible(m_state.toolStripVisible);
     if (m_leftTabs->selectedTab() != m_state.selectedTab)
@@ -410,7 +410,7 @@ void MainWindow::showToolsEnabled() {
     // Until the first folder change the tools keep their design states: "Convert" disabled,
     // "Cut and Save" and "Merge" enabled, the three menu items disabled. Every folder change
     // sets the folder, and from then on toolsEnabled decides for all of them.
-    const bool followSession = !m_session.folder.empty();
+    const bool followSession = !m_browse.folder.empty();
     for (int i = 0; i < 3; ++i) {
         const bool design = i != 0;
         m_utilsPage->toolFrame(i)->setEnabled(followSession ? m_state.toolsEnabled : design);
@@ -427,10 +427,10 @@ void MainWindow::repaintWindow() {
 }
 
 void MainWindow::selectTraceRow(int32_t row) {
-    applySelection(m_session, m_state, row);
+    applySelection(m_browse, m_state, row);
     m_fileRows->show();
     m_traceRows->show();
-    m_headerGrid->showHeader(m_session.traceAt(m_session.currentIndex).sac);
+    m_headerGrid->showHeader(m_browse.traceAt(m_browse.currentIndex).sac);
 }
 
 bool MainWindow::moveFolderList(const QString& folder) {
@@ -472,7 +472,7 @@ void MainWindow::onFolderChosen(const QString& path) {
     guarded(kLogFolderChange, [&] {
         // "Never change files while browsing": the folder is listed and loaded as it is.
         std::optional<InPlaceRewritesRefused> unchanged;
-        if (m_session.options.readOnly)
+        if (m_browse.options.readOnly)
             unchanged.emplace();
         m_folderChangeHook(path.toStdString());
     });

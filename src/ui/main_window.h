@@ -8,7 +8,7 @@
 #include <string>
 
 #include "browse/browse_events.h"
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "ui/window_state.h"
 
 class QAction;
@@ -43,18 +43,18 @@ class ToolStrip;
 class TraceRows;
 class UtilsPage;
 
-/// The main window. It owns the one Session and every view of it: the tool panel with the
+/// The main window. It owns the one BrowseState and every view of it: the tool panel with the
 /// tool strip, the splitter with the four tab pages on the left and the trace
 /// viewport on the right, the menus and the About window. The browse, display and tool code
-/// change the Session and call showSessionState() and the row views to show it.
+/// change the BrowseState and call showSessionState() and the row views to show it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Session& session() { return m_session; }
-    const Session& session() const { return m_session; }
+    BrowseState& browseState() { return m_browse; }
+    const BrowseState& browseState() const { return m_browse; }
     /// The window's own texts and switches, shown by showSessionState().
     WindowState& windowState() { return m_state; }
     const WindowState& windowState() const { return m_state; }
@@ -133,7 +133,7 @@ class MainWindow : public QMainWindow {
     void showMaximisedOnScreen();
 
     /// Shows the window state (caption, visible-plots count, status text, the tools' enabled
-    /// state, the tool strip, the selected tab) and the Session's texts and switches
+    /// state, the tool strip, the selected tab) and the BrowseState's texts and switches
     /// (refTimeLabel(1), selectionBox(0..2), removeGaps, zoomAll) in the single controls.
     void showSessionState();
     /// Repaints the whole window now.
@@ -185,7 +185,7 @@ class MainWindow : public QMainWindow {
     void showToolsEnabled();
     void showPointerAt(int row, double x, double y);
 
-    Session m_session;
+    BrowseState m_browse;
     WindowState m_state;
     MarkerTextAt m_markerTextAt;
     std::unique_ptr<BrowseEvents> m_browseEvents;

@@ -21,7 +21,7 @@ MergePanel::MergePanel(MainWindow& window) : QObject(&window), m_window(window) 
 MergeRequest MergePanel::request() const {
     MergeOptions options;
     options.joinAll = m_window.utilsPage()->joinAllBox()->isChecked();
-    return mergeRequest(m_window.session(), options);
+    return mergeRequest(m_window.browseState(), options);
 }
 
 void MergePanel::mergeClicked() {

@@ -17,7 +17,7 @@ class MergePanel : public QObject {
   public:
     explicit MergePanel(MainWindow& window);
 
-    /// The request the Session makes now.
+    /// The request the BrowseState makes now.
     MergeRequest request() const;
     /// The Merge button clicked; failures are logged (kLogMerge), never thrown.
     void mergeClicked();

@@ -51,7 +51,7 @@ bool PickController::handleKey(const QKeyEvent& key) {
     }
     if (!undo && !remove && !pick)
         return false;
-    Session& session = m_window.session();
+    BrowseState& session = m_window.browseState();
     guarded(kLogPickKey, [&] {
         ErrorLogReport errors;
         if (undo) {
@@ -113,7 +113,7 @@ void PickController::show(const PickOutcome& outcome, int row) {
 
 void PickController::showInHeaderGrid(int row) {
     // The grid shows the current trace's header; typing not yet saved there is left alone.
-    Session& session = m_window.session();
+    BrowseState& session = m_window.browseState();
     HeaderGrid* grid = m_window.headerGrid();
     if (session.currentIndex != row || !grid->shownTexts() ||
         grid->cellTexts() != *grid->shownTexts())
@@ -122,7 +122,7 @@ void PickController::showInHeaderGrid(int row) {
 }
 
 QString PickController::markerTextAt(int row, double x) const {
-    const Session& session = m_window.session();
+    const BrowseState& session = m_window.browseState();
     TraceSurface* pic = m_window.traceRows()->tracePicture(row);
     const std::shared_ptr<const TracePlot> plot = pic ? pic->recordedPlot() : nullptr;
     if (!plot || static_cast<std::size_t>(row) >= session.traces.size())
@@ -147,7 +147,7 @@ void PickController::pointerLeft(int row) {
 bool PickController::savePicksAs(const QString& path) {
     try {
         ErrorLogReport errors;
-        const std::vector<PickRow> rows = tracePickRows(m_window.session().traces, errors);
+        const std::vector<PickRow> rows = tracePickRows(m_window.browseState().traces, errors);
         writePicksCsv(path.toStdString(), rows, QLocale::system().decimalPoint().toStdString());
         m_result = QStringLiteral("%1 picks saved in %2").arg(rows.size()).arg(path);
         m_window.showResult(m_result);
@@ -162,7 +162,7 @@ bool PickController::savePicksAs(const QString& path) {
 }
 
 void PickController::chooseCsvFile() {
-    const QString folder = QString::fromStdString(m_window.session().folder);
+    const QString folder = QString::fromStdString(m_window.browseState().folder);
     const QString path = QFileDialog::getSaveFileName(&m_window, QStringLiteral("Save Picks As"),
                                                       folder + QStringLiteral("picks.csv"),
                                                       QStringLiteral("CSV files (*.csv)"));

@@ -20,7 +20,7 @@
 
 namespace kalvo {
 
-PictureContent pictureOfTraces(const Session& session, const std::string& processingNote) {
+PictureContent pictureOfTraces(const BrowseState& session, const std::string& processingNote) {
     PictureContent content;
     content.reference = session.referenceTime;
     content.axis = session.options.timeAxis == TimeAxisMode::Utc
@@ -127,7 +127,7 @@ QSize PictureExportDialog::size() const {
     return m_windowSize->isChecked() ? m_windowPixels : QSize(m_width->value(), m_height->value());
 }
 
-std::string exportPicture(const Session& session, const std::string& path, QSize size,
+std::string exportPicture(const BrowseState& session, const std::string& path, QSize size,
                           const std::string& processingNote) {
     const std::optional<PictureFormat> format = pictureFormatOf(path);
     if (!format)

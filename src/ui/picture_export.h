@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "tools/trace_picture.h"
 
 class QLineEdit;
@@ -18,7 +18,7 @@ namespace kalvo {
 /// with its channel code, its samples as drawn, its gain, its own window where it is zoomed
 /// (else the whole common axis), its markers, on the chosen time axis; the rows that show
 /// processed samples carry `processingNote` ("BP 1-10 Hz, 4, zero-phase").
-PictureContent pictureOfTraces(const Session& session, const std::string& processingNote = {});
+PictureContent pictureOfTraces(const BrowseState& session, const std::string& processingNote = {});
 
 /// File > "Export Picture...": the file (PNG, SVG or PDF by its name) and the size, the
 /// window's or one typed in.
@@ -45,7 +45,7 @@ class PictureExportDialog : public QDialog {
 
 /// Writes the picture of the traces to `path` at `size`; gives the message for the status bar
 /// and throws std::exception with the reason when nothing was written.
-std::string exportPicture(const Session& session, const std::string& path, QSize size,
+std::string exportPicture(const BrowseState& session, const std::string& path, QSize size,
                           const std::string& processingNote = {});
 
 }  // namespace kalvo

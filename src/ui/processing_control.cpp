@@ -36,8 +36,8 @@ void ProcessingControl::choose(const ProcessingOptions& options) {
         return;
     }
     cancel();
-    showRawTraces(m_window.session(), *m_window.browseEvents());
-    if (!m_window.session().traces.empty())
+    showRawTraces(m_window.browseState(), *m_window.browseEvents());
+    if (!m_window.browseState().traces.empty())
         showStatus("Processing off: raw samples");
 }
 
@@ -52,7 +52,7 @@ void ProcessingControl::cancel() {
 
 void ProcessingControl::processLoadedTraces() {
     cancel();
-    Session& session = m_window.session();
+    BrowseState& session = m_window.browseState();
     if (!m_options.active() || session.traces.empty())
         return;
     if (const auto problem = checkProcessingOptions(m_options)) {
@@ -115,7 +115,7 @@ void ProcessingControl::processLoadedTraces() {
 
 void ProcessingControl::showResult(uint64_t generation, std::size_t index,
                                    ProcessedTrace&& result) {
-    Session& session = m_window.session();
+    BrowseState& session = m_window.browseState();
     // Results of a computation that was stopped, or for traces another load has replaced.
     if (generation != m_generation || index >= m_inputs.size() || index >= session.traces.size() ||
         !m_inputs[index].samples.sharesWith(session.traces[index].original))

@@ -12,7 +12,7 @@
 namespace kalvo {
 
 void fileCheckReleased(MainWindow& window, int32_t k) {
-    Session& session = window.session();
+    BrowseState& session = window.browseState();
     const bool checked = session.listedFiles.at(static_cast<size_t>(k)).checked;
     TraceRowState& toggle = window.windowState().traceRows.at(static_cast<size_t>(k));
     toggle.emphasis = checked;
@@ -21,7 +21,7 @@ void fileCheckReleased(MainWindow& window, int32_t k) {
 }
 
 void traceToggleReleased(MainWindow& window, int32_t k) {
-    Session& session = window.session();
+    BrowseState& session = window.browseState();
     TraceRowState& toggle = window.windowState().traceRows.at(static_cast<size_t>(k));
     toggle.emphasis = toggle.checked;
     session.listedFiles.at(static_cast<size_t>(k)).checked = toggle.checked;
@@ -31,7 +31,7 @@ void traceToggleReleased(MainWindow& window, int32_t k) {
     session.currentIndex = k;
 }
 
-void applySelection(Session& session, WindowState& state, int32_t row) {
+void applySelection(BrowseState& session, WindowState& state, int32_t row) {
     // After a load that ended early, rows of the later traces do not exist: the rows that do
     // are coloured, a file row without its toggle by its own check box.
     for (size_t k = 0; k < session.traces.size(); ++k) {

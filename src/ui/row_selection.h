@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "ui/window_state.h"
 
 namespace kalvo {
@@ -21,7 +21,7 @@ void traceToggleReleased(MainWindow& window, int32_t k);
 /// Row colours and toggle emphasis for a selection of `row` (the state part of
 /// MainWindow::selectTraceRow): every row checked -> checkedRowColor, unchecked ->
 /// uncheckedRowColor, `row` -> selectedRowColor; currentRow and currentIndex = row.
-void applySelection(Session& session, WindowState& state, int32_t row);
+void applySelection(BrowseState& session, WindowState& state, int32_t row);
 
 /// Vertical scroll position that brings trace row k to the top: round(h) x k / count, the
 /// product in 64 bits (so that it holds for any row of a long list) and the division in

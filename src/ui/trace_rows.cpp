@@ -69,7 +69,7 @@ class SelectionBandWidget : public QWidget {
 }  // namespace
 
 struct TraceRows::Private {
-    Session& session;
+    BrowseState& session;
     WindowState& state;
     ScrollViewport& viewport;
     bool loading = false;
@@ -108,7 +108,8 @@ struct TraceRows::Private {
     TraceSurface::Snapshot blank;
     KeyHook keyHook;
 
-    Private(Session& s, WindowState& w, ScrollViewport& v) : session(s), state(w), viewport(v) {}
+    Private(BrowseState& s, WindowState& w, ScrollViewport& v)
+        : session(s), state(w), viewport(v) {}
 
     // Row 0's widgets are its model: the layout sizes them directly.
     QRect pictureRect(size_t k) const {
@@ -338,7 +339,7 @@ void TraceRows::Private::placeSelection(size_t k) {
         w.band->repaint();
 }
 
-TraceRows::TraceRows(Session& session, WindowState& state, ScrollViewport& traceViewport,
+TraceRows::TraceRows(BrowseState& session, WindowState& state, ScrollViewport& traceViewport,
                      QObject* parent)
     : QObject(parent), d(new Private(session, state, traceViewport)) {
     QWidget* container = traceViewport.container();

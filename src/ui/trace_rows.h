@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "ui/window_state.h"
 
 class QKeyEvent;
@@ -24,7 +24,7 @@ class TraceRows : public QObject {
     Q_OBJECT
   public:
     /// Shows `state`'s trace rows, the traces of `session` in them.
-    TraceRows(Session& session, WindowState& state, ScrollViewport& traceViewport,
+    TraceRows(BrowseState& session, WindowState& state, ScrollViewport& traceViewport,
               QObject* parent = nullptr);
     ~TraceRows() override;
 

@@ -46,14 +46,14 @@ void WindowBrowseEvents::repaintWindow() {
 }
 
 void WindowBrowseEvents::stageReached(BrowseStage stage) {
-    followStage(m_window.windowState(), stage, m_window.session());
+    followStage(m_window.windowState(), stage, m_window.browseState());
     switch (stage) {
         case BrowseStage::FolderChanged:
         case BrowseStage::ScanStarted:
             showState();
             break;
         case BrowseStage::FileConverted:
-            followRows(m_window.windowState(), {RowsChange::FileRows}, m_window.session());
+            followRows(m_window.windowState(), {RowsChange::FileRows}, m_window.browseState());
             m_window.fileRows()->show();
             repaintWindow();
             break;
@@ -87,28 +87,28 @@ void WindowBrowseEvents::rowsChanged(const RowsChanged& change) {
     WindowState& state = m_window.windowState();
     switch (change.change) {
         case RowsChange::FileRows:
-            followRows(state, change, m_window.session());
+            followRows(state, change, m_window.browseState());
             m_window.fileRows()->show();
             break;
         case RowsChange::RowsRemoved:
-            followRows(state, change, m_window.session());
+            followRows(state, change, m_window.browseState());
             m_window.traceRows()->removeRows();
             m_window.fileRows()->show();
             break;
         case RowsChange::TraceRowsLaidOut: {
             // The load shows its visible-plots count; the reset of all traces showed it as it
             // began and paints the emptied viewport first.
-            const int32_t visible = visiblePlotsCount(state, m_window.session().traceCount());
+            const int32_t visible = visiblePlotsCount(state, m_window.browseState().traceCount());
             if (change.atLoading)
                 showState();
             else
                 repaintWindow();
             m_window.traceRows()->layoutFirstRow(visible, change.atLoading);
-            followRows(state, change, m_window.session());
+            followRows(state, change, m_window.browseState());
             break;
         }
         case RowsChange::TraceRowAdded:
-            followRows(state, change, m_window.session());
+            followRows(state, change, m_window.browseState());
             m_window.traceRows()->createRow(change.row);
             break;
     }
@@ -145,7 +145,7 @@ void WindowBrowseEvents::progress(int32_t i, int32_t count) {
 
 void WindowBrowseEvents::traceDrawn(const TraceDrawing& drawing, DrawnAs as) {
     if (as == DrawnAs::Loaded) {
-        followLoadedTrace(m_window.windowState(), drawing, m_window.session());
+        followLoadedTrace(m_window.windowState(), drawing, m_window.browseState());
         m_window.traceRows()->drawLoadedTrace(drawing);
     } else {
         m_window.traceRows()->drawTrace(drawing);
@@ -160,7 +160,7 @@ void WindowBrowseEvents::rowsDrawing(bool begin) {
 }
 
 void WindowBrowseEvents::selectionChanged(const SelectionChange& change) {
-    followSelection(m_window.windowState(), change, m_window.session());
+    followSelection(m_window.windowState(), change, m_window.browseState());
     if (change.startScale)
         m_window.traceRows()->setPictureVerticalScale(change.row, change.startScale->top,
                                                       change.startScale->height);
@@ -181,33 +181,34 @@ void installTraceDisplay(MainWindow& window, WindowBrowseEvents& events) {
     WindowBrowseEvents* v = &events;
     ToolStrip* strip = window.toolStrip();
     const auto zoom = [w, v](int i) {
-        guarded(kLogZoomButton, [&] { pressZoomButton(w->session(), *v, i); });
+        guarded(kLogZoomButton, [&] { pressZoomButton(w->browseState(), *v, i); });
     };
-    const auto reset = [w, v] { resetCurrentTrace(w->session(), *v); };
-    const auto resetAll = [w, v] { resetAllTraces(w->session(), *v); };
+    const auto reset = [w, v] { resetCurrentTrace(w->browseState(), *v); };
+    const auto resetAll = [w, v] { resetAllTraces(w->browseState(), *v); };
     for (int i = 0; i < kZoomButtons; ++i)
         QObject::connect(strip->zoomButton(i), &QToolButton::clicked, w, [zoom, i] { zoom(i); });
     QObject::connect(strip->resetButton(0), &QPushButton::clicked, w, reset);
     QObject::connect(strip->resetButton(1), &QPushButton::clicked, w, resetAll);
     QObject::connect(strip->zoomAllBox(), &QCheckBox::toggled, w,
-                     [w](bool on) { w->session().zoomAll = on; });
+                     [w](bool on) { w->browseState().zoomAll = on; });
 
     TraceRows* rows = window.traceRows();
     QObject::connect(rows, &TraceRows::pictureMousePressed, w, [w, v](int k, int button, double x) {
         guarded(kLogSelectionPress, [&] {
-            selectionMousePressed(w->session(), *v, w->windowState().selectionTexts,
+            selectionMousePressed(w->browseState(), *v, w->windowState().selectionTexts,
                                   static_cast<int32_t>(k), button, x);
         });
     });
     QObject::connect(rows, &TraceRows::pictureMouseMoved, w, [w, v](int k, int button, double x) {
         guarded(kLogSelectionMove, [&] {
-            selectionMouseMoved(w->session(), *v, w->windowState().selectionTexts,
+            selectionMouseMoved(w->browseState(), *v, w->windowState().selectionTexts,
                                 static_cast<int32_t>(k), button, x);
         });
     });
     QObject::connect(rows, &TraceRows::pictureMouseReleased, w, [w, v](int k, int button) {
-        guarded(kLogSelectionRelease,
-                [&] { selectionMouseReleased(w->session(), *v, static_cast<int32_t>(k), button); });
+        guarded(kLogSelectionRelease, [&] {
+            selectionMouseReleased(w->browseState(), *v, static_cast<int32_t>(k), button);
+        });
     });
     const auto act = [zoom, reset, resetAll](int action) {
         const auto a = static_cast<TraceAction>(action);
@@ -224,18 +225,18 @@ void installTraceDisplay(MainWindow& window, WindowBrowseEvents& events) {
     // which makes its trace current.
     QObject::connect(
         rows, &TraceRows::pictureWheelAction, w, [w, v, rows, act](int k, int action, double x) {
-            if (k >= w->session().traceCount())
+            if (k >= w->browseState().traceCount())
                 return;
             if (TraceSurface* pic = rows->tracePicture(k); pic && !pic->hasFocus())
                 pic->setFocus(Qt::MouseFocusReason);
-            if (w->session().currentRow != k)
+            if (w->browseState().currentRow != k)
                 guarded(kLogSelectTrace, [&] { w->selectTraceRow(static_cast<int32_t>(k)); });
             // The horizontal zoom keeps the time under the pointer where it is.
             const auto a = static_cast<TraceAction>(action);
             if (a == TraceAction::ZoomInHorizontally || a == TraceAction::ZoomOutHorizontally) {
                 guarded(kLogZoomButton, [&] {
                     const TraceSurface* pic = rows->tracePicture(k);
-                    zoomAboutTime(w->session(), *v, x, a == TraceAction::ZoomInHorizontally,
+                    zoomAboutTime(w->browseState(), *v, x, a == TraceAction::ZoomInHorizontally,
                                   {pic->scaleLeft(), pic->scaleRight()});
                 });
                 return;
@@ -254,7 +255,7 @@ void installBrowseEvents(MainWindow& window) {
     window.setFolderChangeHook([w, events](const std::string& folderPath) {
         const int before = events->failuresReported();
         w->processingControl()->cancel();
-        changeFolder(w->session(), *events, folderPath);
+        changeFolder(w->browseState(), *events, folderPath);
         w->folderOpened(QString::fromStdString(folderPath), events->failuresReported() - before);
         // The traces of the new folder take the processing chosen, once they are loaded.
         w->processingControl()->processLoadedTraces();
@@ -269,7 +270,7 @@ void installBrowseEvents(MainWindow& window) {
             w->selectTraceRow(row);
             ScrollViewport* traces = w->traceViewport();
             traces->setVerticalPosition(stationClickScrollPosition(traces->virtualHeight(), row,
-                                                                   w->session().traceCount()));
+                                                                   w->browseState().traceCount()));
         });
     });
     QObject::connect(window.traceRows(), &TraceRows::traceToggleReleased, &window, [w](int k) {

@@ -21,7 +21,7 @@ constexpr int kFilesTab = 2;
 
 }  // namespace
 
-void followStage(WindowState& state, BrowseStage stage, const Session& session) {
+void followStage(WindowState& state, BrowseStage stage, const BrowseState& session) {
     switch (stage) {
         case BrowseStage::FolderChanged:
             state.toolsEnabled = false;
@@ -53,7 +53,7 @@ void followStage(WindowState& state, BrowseStage stage, const Session& session) 
     }
 }
 
-std::string referenceTimeText(const Session& session) {
+std::string referenceTimeText(const BrowseState& session) {
     const std::optional<DateTime> reference = session.axisReference();
     return reference ? reference->format(kDisplayPattern) : std::string();
 }
@@ -82,7 +82,7 @@ int32_t visiblePlotsCount(WindowState& state, int32_t N) {
     return static_cast<int32_t>(rounded);
 }
 
-void followRows(WindowState& state, const RowsChanged& change, const Session& session) {
+void followRows(WindowState& state, const RowsChanged& change, const BrowseState& session) {
     std::vector<TraceRowState>& rows = state.traceRows;
     switch (change.change) {
         case RowsChange::FileRows: {
@@ -134,14 +134,16 @@ void followRows(WindowState& state, const RowsChanged& change, const Session& se
     }
 }
 
-void followLoadedTrace(WindowState& state, const TraceDrawing& drawing, const Session& session) {
+void followLoadedTrace(WindowState& state, const TraceDrawing& drawing,
+                       const BrowseState& session) {
     TraceRowState& row = state.traceRows.at(static_cast<std::size_t>(drawing.row));
     row.visible = true;
     const ListedFile& file = session.listedFiles.at(static_cast<std::size_t>(drawing.row));
     row.caption = file.channelCode.empty() ? file.stationText : file.channelCode;
 }
 
-void followSelection(WindowState& state, const SelectionChange& change, const Session& session) {
+void followSelection(WindowState& state, const SelectionChange& change,
+                     const BrowseState& session) {
     if (change.band == SelectionChange::Band::Unchanged)
         return;
     SelectionBand& band = state.traceRows.at(static_cast<std::size_t>(change.row)).selection;

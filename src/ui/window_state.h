@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "browse/browse_events.h"
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "trace/colour.h"
 #include "trace/selection_texts.h"
 
@@ -70,7 +70,7 @@ struct WindowState {
 /// to 9, a scan names the folder in the caption, files listed turn the tools on and show the
 /// "Files" page, a load shows the tool strip, loaded traces show the reference time, the reset
 /// of all traces reads the visible-plots count.
-void followStage(WindowState& state, BrowseStage stage, const Session& session);
+void followStage(WindowState& state, BrowseStage stage, const BrowseState& session);
 
 /// The status text while the load reads trace i of `count`: "Please wait loading... " +
 /// signSpacedText(i)
@@ -83,19 +83,19 @@ void followProgress(WindowState& state, int32_t i, int32_t count);
 /// background), an added trace row takes over the checked state of row 0; the file rows follow
 /// the listed files (new ones "STN" + k, visible, row 0's colours), both rows 0 shown while
 /// files are listed.
-void followRows(WindowState& state, const RowsChanged& change, const Session& session);
+void followRows(WindowState& state, const RowsChanged& change, const BrowseState& session);
 
 /// A trace just loaded (or reset) into row `drawing.row`: the row is shown with the trace's
 /// stream code (or station text) as its caption.
-void followLoadedTrace(WindowState& state, const TraceDrawing& drawing, const Session& session);
+void followLoadedTrace(WindowState& state, const TraceDrawing& drawing, const BrowseState& session);
 
 /// The selection band of row `change.row` as the pointer moves it: started 1.2 s wide at the
 /// rounded start, widened to the pointer (at least 1 s), hidden at the release.
-void followSelection(WindowState& state, const SelectionChange& change, const Session& session);
+void followSelection(WindowState& state, const SelectionChange& change, const BrowseState& session);
 
 /// The reference time as the window shows it, "yyyy.mm.dd hh:nn:ss", once a load placed the
 /// traces on the common time axis; empty before.
-std::string referenceTimeText(const Session& session);
+std::string referenceTimeText(const BrowseState& session);
 
 /// The visible-plots count V for N traces from the typed count (empty, non-numeric or < 1
 /// gives N; above N gives N, before any 16-bit conversion); rewrites the typed text as it

@@ -21,7 +21,7 @@ using testing::TempDir;
 using testing::TinySac;
 
 struct Browsed {
-    Session s;
+    BrowseState s;
     RecordingView view{s};
     explicit Browsed(const TempDir& dir) { changeFolder(s, view, dir.path().string()); }
 };
@@ -56,7 +56,7 @@ TEST(TimeAxis, TracesWithoutAValidStartOrLengthAreLeftBlankAndTheOthersPlaced) {
     endless.write(mixed.file("e_delta_times_npts_overflows"));
     LogCapture log;
     const Browsed b(mixed);
-    const Session& s = b.s;
+    const BrowseState& s = b.s;
     ASSERT_EQ(s.traceCount(), 6);
     EXPECT_EQ(testing::axisReferenceText(s), testing::axisReferenceText(alone.s));
     EXPECT_EQ(s.timeAxisEnd, alone.s.timeAxisEnd);
@@ -93,7 +93,7 @@ TEST(RangeSelection, TheBandOfTheLargestFiniteSamplesHasAFiniteHeight) {
                 height = change.startScale->height;
         }
     };
-    Session s;
+    BrowseState s;
     ScaleView view(s);
     s.resetTraces(1);
     CutTexts boxes{"0", "0", "0"};

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "browse/browse_events.h"
+#include "browse/browse_state.h"
 #include "browse/folder_scan.h"
-#include "browse/session.h"
 #include "sac/file_layer.h"
 #include "sac/sac_header.h"
 #include "sac/sac_writer.h"
@@ -82,7 +82,7 @@ struct TinySac {
 
 /// The reference time of the last placement on the time axis, "yyyy.mm.dd hh:nn:ss", or ""
 /// while no load placed traces on it.
-inline std::string axisReferenceText(const Session& s) {
+inline std::string axisReferenceText(const BrowseState& s) {
     const std::optional<DateTime> reference = s.axisReference();
     return reference ? reference->format(kDisplayPattern) : std::string();
 }
@@ -101,7 +101,7 @@ inline std::vector<std::byte> fileBytes(const std::string& path) {
 /// just loaded or reset), "create k" and "finish" (the load is over).
 class RecordingView : public BrowseEvents, public UserNotifier {
   public:
-    explicit RecordingView(Session& session) : m_session(session) {}
+    explicit RecordingView(BrowseState& session) : m_browse(session) {}
 
     std::vector<std::string> calls;
     /// Samples handed to the drawing when trace i was drawn.
@@ -177,9 +177,9 @@ class RecordingView : public BrowseEvents, public UserNotifier {
         if (as != DrawnAs::Loaded)
             return;
         calls.push_back("draw " + std::to_string(drawing.trace) + " row " +
-                        std::to_string(m_session.currentRow) + " current " +
-                        std::to_string(m_session.currentIndex));
-        EXPECT_EQ(drawing.row, m_session.currentRow);
+                        std::to_string(m_browse.currentRow) + " current " +
+                        std::to_string(m_browse.currentIndex));
+        EXPECT_EQ(drawing.row, m_browse.currentRow);
         drawnSampleCounts.push_back(drawing.samples.size());
     }
     void selectionChanged(const SelectionChange&) override { state(); }
@@ -208,7 +208,7 @@ class RecordingView : public BrowseEvents, public UserNotifier {
         return change.atLoading ? "layout load" : "layout reset";
     }
 
-    Session& m_session;
+    BrowseState& m_browse;
 };
 
 /// Valid recordings around files that each fail or need mending in another way (a declared

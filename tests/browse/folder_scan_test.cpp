@@ -28,7 +28,7 @@ using testing::TinySac;
 
 struct Folder {
     TempDir dir;
-    Session session;
+    BrowseState session;
     RecordingView view{session};
     std::string path() const { return dir.path().string(); }
     void change() { changeFolder(session, view, path()); }
@@ -68,7 +68,7 @@ TEST(FolderChange, AFolderNameEndingInABlankIsThatFolder) {
     const auto untouched = fileBytes((dir.path() / "data" / "big.sac").string());
     TinySac().station("BLANK", "BHZ").write((dir.path() / "data " / "a.sac").string());
 
-    Session s;
+    BrowseState s;
     RecordingView view(s);
     changeFolder(s, view, (dir.path() / "data ").string());
     EXPECT_EQ(s.folder, (dir.path() / "data ").string() + "/");
@@ -101,7 +101,7 @@ TEST(FolderChange, EveryChannelIsListedWithItsFullStreamCode) {
         sac.header.khole = SacText8(f.location);
         sac.write(dir.file(f.name), f.bigEndian);
     }
-    Session s;
+    BrowseState s;
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.traceCount(), static_cast<int32_t>(files.size()));
@@ -135,7 +135,7 @@ TEST(FolderChange, FullOrderOfAScanAndLoad) {
                                         BrowseStage::FilesListed, BrowseStage::LoadStarted,
                                         BrowseStage::TracesLoaded, BrowseStage::LoadEnded,
                                         BrowseStage::FolderLoaded}));
-    const Session& s = f.session;
+    const BrowseState& s = f.session;
     EXPECT_EQ(s.folder, f.path() + "/");
     EXPECT_EQ(s.selection, Selection{}) << "nothing selected in the new folder";
     EXPECT_EQ(testing::axisReferenceText(s), "2020.04.09 12:05:00");
@@ -172,7 +172,7 @@ TEST(FolderChange, FoldersWithoutSacFiles) {
         f.view.calls.clear();
         f.view.stages.clear();
         f.change();
-        const Session& s = f.session;
+        const BrowseState& s = f.session;
         EXPECT_EQ(s.traceCount(), 0);
         EXPECT_EQ(f.view.stages,
                   (std::vector<BrowseStage>{BrowseStage::FolderChanged, BrowseStage::ScanStarted}))
@@ -228,7 +228,7 @@ TEST(FolderChange, OneSacFileUsesOnlyRowZero) {
     Folder f;
     TinySac().station("ABCDEFG", "BHZ").write(f.dir.file("one.sac"));
     f.change();
-    const Session& s = f.session;
+    const BrowseState& s = f.session;
     ASSERT_EQ(s.traceCount(), 1);
     ASSERT_EQ(s.listedFiles.size(), 1u);
     EXPECT_EQ(s.listedFiles[0].stationText, "ABCD BHZ");
@@ -252,7 +252,7 @@ TEST(FolderChange, BigEndianFilesAreConvertedInPlace) {
     wild.write(f.dir.file("c.sac"), true);
     const auto wildBefore = fileBytes(f.dir.file("c.sac"));
     f.change();
-    const Session& s = f.session;
+    const BrowseState& s = f.session;
     ASSERT_EQ(s.traceCount(), 2);
     EXPECT_EQ(s.listedFiles[0].stationText, "AB   Z  ");
     EXPECT_EQ(s.listedFiles[1].stationText, "ABCD BHZ");
@@ -280,7 +280,7 @@ TEST(FolderChange, StationAndComponentNamesAreCleanedInTheFile) {
 }
 
 TEST(FolderChange, TheRootFolderGetsADoubleSeparator) {
-    Session s;
+    BrowseState s;
     RecordingView view(s);
     LogCapture log;
     // The root folder holds no SAC files; the scan only has to name it and find nothing.
@@ -308,7 +308,7 @@ TEST(FolderChange, AReadOnlyFolderIsListedAndLoaded) {
     }
     chmod(dir.path().c_str(), 0555);
     EXPECT_TRUE(testing::runUnprivileged([&] {
-        Session s;
+        BrowseState s;
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 3) << "the big-endian file is shown from memory";

@@ -25,7 +25,7 @@ std::vector<float> valuesOf(const SampleArray& a) {
 }
 
 TEST(TraceTable, ResizeDiscardsEveryPreviousValue) {
-    Session s;
+    BrowseState s;
     s.resetTraces(2);
     s.traces.at(1).path = "/x";
     s.traces.at(0).sac.npts = 7;
@@ -113,7 +113,7 @@ TEST(PlaceOnTimeAxis, PutsEveryTraceOnOneAxis) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         LogCapture log;
-        Session s;
+        BrowseState s;
         const int32_t n = static_cast<int32_t>(c.traces.size());
         s.resetTraces(n);
         for (int32_t i = 0; i < n; ++i) {
@@ -153,7 +153,7 @@ TEST(PlaceOnTimeAxis, ATraceWithoutAValidStartIsLeftOffTheAxis) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         LogCapture log;
-        Session s;
+        BrowseState s;
         s.resetTraces(2);
         s.traces.at(0).path = dir.file("a");
         s.traces.at(1).path = dir.file("b");
@@ -177,7 +177,7 @@ TEST(PlaceOnTimeAxis, ATraceWithoutAValidStartIsLeftOffTheAxis) {
 TEST(PlaceOnTimeAxis, WithoutAnyValidTraceWhatWasThereStays) {
     TempDir dir;
     LogCapture log;
-    Session s;
+    BrowseState s;
     s.referenceTime = DateTime::fromParts({2001, 2, 3, 4, 5, 0});
     s.timeAxisEnd = 99;
     s.resetTraces(2);
@@ -199,7 +199,7 @@ TEST(PlaceOnTimeAxis, WithoutAnyValidTraceWhatWasThereStays) {
 // A folder of files and a session that has scanned and loaded it.
 struct LoadedFolder {
     TempDir dir;
-    Session session;
+    BrowseState session;
     RecordingView view{session};
 
     void change() { changeFolder(session, view, dir.path().string()); }
@@ -225,7 +225,7 @@ TEST(LoadTraces, StatusTextsAndTheTraceTable) {
     const auto bytesBefore = fileBytes(f.dir.file("a.sac"));
 
     f.change();
-    Session& s = f.session;
+    BrowseState& s = f.session;
     EXPECT_EQ(f.view.progressSeen, (std::vector<std::string>{"0/3", "1/3", "2/3", "3/3"}));
     EXPECT_TRUE(f.view.reached(BrowseStage::TracesLoaded));
     ASSERT_EQ(s.traceCount(), 3);
@@ -268,7 +268,7 @@ TEST(LoadTraces, RealRecordingAcrossTheYearEnd) {
     ASSERT_TRUE(testing::copyFixtures(testing::realDataDir(), names, f.dir.path()));
 
     f.change();
-    Session& s = f.session;
+    BrowseState& s = f.session;
     ASSERT_EQ(s.traceCount(), 4);
     EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "2007.12.31 23:59:00");
     const int32_t npts[] = {412, 824, 824, 50668};
@@ -294,7 +294,7 @@ TEST(LoadTraces, ARealFileWithBeginTimeKeepsItsTimes) {
     ASSERT_TRUE(testing::copyFixtures(testing::sacDataDir(), {"seism.sac"}, f.dir.path()));
     const auto before = fileBytes(f.dir.file("seism.sac"));
     f.change();
-    Session& s = f.session;
+    BrowseState& s = f.session;
     ASSERT_EQ(s.traceCount(), 1);
     EXPECT_EQ(fileBytes(f.dir.file("seism.sac")), before);
     EXPECT_EQ(s.referenceTime.format(kDisplayPattern), "1981.03.29 10:38:00");
@@ -320,7 +320,7 @@ TEST(LoadTraces, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader) {
         last.station("CCC", "HHE").length(5).write(f.dir.file("c.sac"));
 
         f.change();
-        Session& s = f.session;
+        BrowseState& s = f.session;
         const int bad = firstFails ? 0 : 1;
         ASSERT_EQ(s.traceCount(), 3);
         EXPECT_EQ(s.traceAt(bad).sac.kstnm.str(), "BAD     ");
@@ -346,9 +346,9 @@ TEST(LoadTraces, LoadingTheSameFolderTwiceGivesTheSameTable) {
     TinySac().length(20).write(f.dir.file("a.sac"));
     TinySac().station("B", "Z").start(12, 7, 0).length(9).write(f.dir.file("b.sac"));
     f.change();
-    const Session first = f.session;
+    const BrowseState first = f.session;
     f.change();
-    const Session& second = f.session;
+    const BrowseState& second = f.session;
     ASSERT_EQ(second.traceCount(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(second.traceAt(i).sac, first.traceAt(i).sac);
@@ -376,7 +376,7 @@ TEST(LoadTraces, AFailureEndsTheLoadWithOneLine) {
     LogCapture log;
     for (int i = 0; i < 4; ++i)
         TinySac().write(dir.file("f" + std::to_string(i)));
-    Session s;
+    BrowseState s;
     FailingDrawView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"ReadIntoMEM drawing failed"}));
@@ -396,7 +396,7 @@ TEST(RemoveRows, RemovesRunTimeRowsAndHidesRowZero) {
     for (int i = 0; i < 5; ++i)
         TinySac().write(f.dir.file("f" + std::to_string(i)));
     f.change();
-    Session& s = f.session;
+    BrowseState& s = f.session;
     ASSERT_EQ(f.view.traceRowCount, 5);
     f.view.calls.clear();
     removeRows(s, f.view, false);

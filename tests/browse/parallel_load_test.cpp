@@ -49,7 +49,7 @@ std::string bytesText(const void* data, size_t size) {
     return text;
 }
 
-std::vector<std::string> describeTable(const Session& s) {
+std::vector<std::string> describeTable(const BrowseState& s) {
     std::vector<std::string> out;
     out.push_back(
         "count " + std::to_string(s.traceCount()) + " current " + std::to_string(s.currentIndex) +
@@ -96,7 +96,7 @@ LoadOutcome loadWith(const fs::path& folder, const std::function<void(const fs::
     LoadOutcome outcome;
     {
         LogCapture log;
-        Session session;
+        BrowseState session;
         session.loadSettings.removeGaps = removeGaps;
         RecordingView view(session);
         changeFolder(session, view, folder.string());

@@ -87,7 +87,7 @@ std::ostream& operator<<(std::ostream& out, const Shown& s) {
 }
 
 Shown browse(const std::string& folder) {
-    Session s;
+    BrowseState s;
     RecordingView view(s);
     changeFolder(s, view, folder);
     Shown shown;
@@ -156,7 +156,7 @@ TEST(ProtectedFiles, ReadOnlyFilesAreNeverRewrittenWhoeverBrowses) {
     const auto before = folderBytes(dir.path());
 
     const auto browseAndCheck = [&] {
-        Session s;
+        BrowseState s;
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 2);
@@ -201,7 +201,7 @@ TEST(ProtectedFiles, AFileWritableOnlyByItsOwnerIsConvertedOnlyByThem) {
     chmod(dir.file("big.sac").c_str(), 0644);
     const bool madeByRoot = geteuid() == 0;
     EXPECT_TRUE(testing::runUnprivileged([&] {
-        Session s;
+        BrowseState s;
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 1);
@@ -223,7 +223,7 @@ TEST(ProtectedFiles, ABigEndianFileInAFolderThatTakesNoNewFileIsShownFromMemory)
     chmod(dir.path().c_str(), 0555);
     const auto before = folderBytes(dir.path());
     EXPECT_TRUE(testing::runUnprivileged([&] {
-        Session s;
+        BrowseState s;
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 1);
@@ -259,7 +259,7 @@ TEST(ProtectedFiles, FilesThatOnlyPassTheDateTestKeepEveryByte) {
     writeBytes(dir.file("e_negative_count.sac"), declaring(tooFew, -3, false));
     const auto before = folderBytes(dir.path());
 
-    Session s;
+    BrowseState s;
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
@@ -289,7 +289,7 @@ TEST(ProtectedFiles, LinkedFilesAreReadButNeverRewritten) {
     const auto before = folderBytes(elsewhere.path());
 
     const auto browseAndCheck = [&] {
-        Session s;
+        BrowseState s;
         RecordingView view(s);
         changeFolder(s, view, dir.path().string());
         ASSERT_EQ(s.traceCount(), 2);
@@ -320,7 +320,7 @@ TEST(ProtectedFiles, ABigEndianFileThatHoldsMoreThanItDeclaresIsShownFromMemory)
     writeBytes(dir.file("c_declares_-5.sac"), declaring(big, -5, true));
     const auto before = folderBytes(dir.path());
 
-    Session s;
+    BrowseState s;
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(changedFiles(dir.path(), before), Names{});
@@ -360,7 +360,7 @@ TEST(FolderChange, RemovesWhatKilledConversionsLeftAndConvertsTheLongestNames) {
     ::close(killed.fd);  // as a kill would: the lock goes with the descriptor
     testing::writeAll(dir.path() / ".a.sac.kalvo-x1Y2z3", {4, 5});
 
-    Session s;
+    BrowseState s;
     RecordingView view(s);
     changeFolder(s, view, dir.path().string());
     EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{longName});

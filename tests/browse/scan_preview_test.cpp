@@ -39,7 +39,7 @@ TEST(ScanPreviewTest, HeaderAsLoadedIsWhatTheLoadHolds) {
         stored.push_back(readHeaderEitherOrder(dir.file(name), order, testing::errorLog()));
         EXPECT_EQ(order, "INTEL");
     }
-    Session session;
+    BrowseState session;
     testing::RecordingView view(session);
     changeFolder(session, view, dir.path().string());
     ASSERT_EQ(session.traceCount(), 3);
@@ -70,7 +70,7 @@ TEST(ScanPreviewTest, PreviewWritesNothingAndMatchesWhatBrowsingChanges) {
     EXPECT_TRUE(preview.files[1].nvhdrCorrected);
     EXPECT_FALSE(preview.files[2].changes());
 
-    Session session;
+    BrowseState session;
     testing::RecordingView view(session);
     changeFolder(session, view, dir.path().string());
     for (const FilePreview& file :

@@ -12,8 +12,8 @@ const Selection kOneToTwo{{1.0, 2.0}, 1.0};
 
 // Three loaded traces: two SAC files and a miniSEED segment, each with samples, the second
 // row unchecked.
-Session threeTraces() {
-    Session session;
+BrowseState threeTraces() {
+    BrowseState session;
     session.resetTraces(3);
     session.currentIndex = 1;
     session.folder = "/data/";
@@ -32,7 +32,7 @@ Session threeTraces() {
 }
 
 TEST(ToolRequests, ATraceTakesPartWhenItsRowIsCheckedAndTheOptionsChoseIt) {
-    const Session session = threeTraces();
+    const BrowseState session = threeTraces();
     struct Case {
         std::vector<bool> chosen;
         std::vector<bool> taking;
@@ -55,7 +55,7 @@ TEST(ToolRequests, ATraceTakesPartWhenItsRowIsCheckedAndTheOptionsChoseIt) {
 }
 
 TEST(ToolRequests, TheCutCarriesSamplesOnlyWhereItCannotCopyTheFile) {
-    const Session session = threeTraces();
+    const BrowseState session = threeTraces();
     CutOptions options;
     options.applyToAll = false;
     const CutRequest recorded = cutRequest(session, kOneToTwo, options);
@@ -79,7 +79,7 @@ TEST(ToolRequests, TheCutCarriesSamplesOnlyWhereItCannotCopyTheFile) {
 // not above 0 is no range, and before a load placed traces on the time axis (after a folder
 // change) there is no reference time, whatever the session held before.
 TEST(ToolRequests, TheCutTakesTheSelectedRangeAndTheAxisReferenceOnly) {
-    Session session = threeTraces();
+    BrowseState session = threeTraces();
     const Selection dragged{{12.5, 40.25}, 27.75, true};
     EXPECT_EQ(cutRequest(session, dragged, {}).range, (TimeRange{12.5, 40.25}));
     for (const double length : {0.0, -3.0}) {
@@ -91,7 +91,7 @@ TEST(ToolRequests, TheCutTakesTheSelectedRangeAndTheAxisReferenceOnly) {
 }
 
 TEST(ToolRequests, TheConvertTakesTheRecordedSamplesAndTheOptions) {
-    const Session session = threeTraces();
+    const BrowseState session = threeTraces();
     ConvertOptions options;
     options.option = ConvertOption::PcToUnix;
     options.overwrite = true;

@@ -45,7 +45,7 @@ TEST(TraceCount, FortyThousandTraces) {
         std::snprintf(name, sizeof name, "f%05d", i);
         ASSERT_EQ(link(dir.file("f00000").c_str(), dir.file(name).c_str()), 0);
     }
-    Session s;
+    BrowseState s;
     CountingView view(s);
     changeFolder(s, view, dir.path().string());
     ASSERT_EQ(s.traceCount(), kMost);

@@ -64,7 +64,7 @@ class DisplayView : public testing::RecordingView {
 
 /// A session with traces of the given sample intervals, `seconds` long each, loaded.
 struct Loaded {
-    Session s;
+    BrowseState s;
     DisplayView view{s};
     /// The three selection boxes, as the window holds them.
     CutTexts boxes{"0", "0", "0"};
@@ -89,7 +89,7 @@ struct Loaded {
 
 TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
     Loaded t({0.01f});
-    Session& s = t.s;
+    BrowseState& s = t.s;
     selectionMousePressed(s, t.view, t.boxes, 0, kRight, 12.3);
     EXPECT_TRUE(s.selection.dragging);
     EXPECT_EQ(s.traces.at(0).view.window.start, 12);
@@ -128,7 +128,7 @@ TEST(RangeSelection, ThePressAndTheMoveOfTheWorkedExample) {
 
 TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
     Loaded t({0.01f, 0.02f});
-    Session& s = t.s;
+    BrowseState& s = t.s;
     s.zoomAll = true;
     // Dragged on the second row; its range serves both traces.
     selectionMousePressed(s, t.view, t.boxes, 1, kRight, 12.0);
@@ -154,7 +154,7 @@ TEST(RangeSelection, ZoomAllDrawsEveryTraceThroughTheSameSeconds) {
 
 TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
     Loaded t({0.01f});
-    Session& s = t.s;
+    BrowseState& s = t.s;
     s.traces.at(0).view.window = {0, 30};
     selectionMousePressed(s, t.view, t.boxes, 0, kLeft, 40.0);
     selectionMouseReleased(s, t.view, 0, kLeft);
@@ -174,7 +174,7 @@ TEST(RangeSelection, OtherButtonsAndAClickWithoutMoving) {
 
 TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {
     Loaded t({0.01f});
-    Session& s = t.s;
+    BrowseState& s = t.s;
     EXPECT_THROW(selectionMousePressed(s, t.view, t.boxes, 3, kRight, 1.0), std::out_of_range);
     selectionMousePressed(s, t.view, t.boxes, 0, kRight, 1.0);
     s.traces.at(0).sac.delta = 0.0f;
@@ -185,7 +185,7 @@ TEST(RangeSelection, FailuresThrowForTheHandlerAndRestoreThePointer) {
 
 TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
     Loaded t({0.01f, 0.01f}, 3600);
-    Session& s = t.s;
+    BrowseState& s = t.s;
     s.currentIndex = 1;
     s.currentRow = 1;
     pressZoomButton(s, t.view, 4);
@@ -205,7 +205,7 @@ TEST(ZoomButtons, DrawTheWindowOfTheCurrentTraceIntoItsRow) {
 
 TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
     Loaded t({0.01f}, 600);
-    Session& s = t.s;
+    BrowseState& s = t.s;
     const SampleArray display = s.traces.at(0).display;
     pressZoomButton(s, t.view, 0);
     pressZoomButton(s, t.view, 0);
@@ -234,7 +234,7 @@ TEST(ZoomButtons, VerticalZoomInDrawsWithoutTheLineAndKeepsDisplay) {
 
 TEST(Resets, ResetTheCurrentTraceOrAllAndUnloadWhenNothingIsLoaded) {
     Loaded t({0.01f, 0.02f}, 600);
-    Session& s = t.s;
+    BrowseState& s = t.s;
     s.listedFiles[0].stationText = "AAA  Z  ";
     s.listedFiles[1].stationText = "BBB  Z  ";
     for (int32_t i = 0; i < 2; ++i) {

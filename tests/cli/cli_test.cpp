@@ -150,7 +150,7 @@ TEST_F(CliTest, NormaliseMakesTheChangesOfBrowsingAndSaysWhich) {
                   "names, 1 nvhdr)");
 
     // The same bytes as browsing the folder.
-    Session session;
+    BrowseState session;
     testing::RecordingView view(session);
     changeFolder(session, view, viaScan);
     EXPECT_EQ(testing::folderContents(viaCli), testing::folderContents(viaScan));

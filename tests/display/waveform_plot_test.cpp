@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/session.h"
+#include "browse/browse_state.h"
 #include "display/trace_surface.h"
 #include "display/waveform_plot.h"
 #include "support/test_support.h"
@@ -65,7 +65,7 @@ class PlotFixture : public ::testing::Test {
     std::optional<AmplitudeFrame> frame;
 
     testing::LogCapture log;
-    Session session;
+    BrowseState session;
     TraceSurface surface;
 };
 
@@ -298,7 +298,7 @@ TEST(PlotTogether, RowsRedrawnTogetherEqualRowsDrawnOneByOne) {
         {ramp, 30000, 1, 30000, 1.5f, true},
         {ramp, 30000, 2500, 9000, 0.5f, true},
     };
-    Session session;
+    BrowseState session;
     session.resetTraces(1);
     session.timeAxisEnd = 320.0f;
     std::vector<std::unique_ptr<TraceSurface>> single, together;

@@ -48,7 +48,7 @@ TEST_F(BrowseWindowTest, AFolderWithRecordingsIsListedLoadedAndShown) {
     ASSERT_TRUE(window->openFolder(folder()));
     settle();
 
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/]");
     EXPECT_EQ(s.traceCount(), 2);
     EXPECT_EQ(s.currentIndex, 0);
@@ -85,7 +85,7 @@ TEST_F(BrowseWindowTest, AFolderWithoutRecordingsDisablesTheTools) {
     ASSERT_TRUE(window->moveFolderList(folder() + "/empty"));
     settle();
 
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     EXPECT_EQ(window->windowTitle(), "Kalvo [" + folder() + "/empty/]");
     EXPECT_EQ(s.traceCount(), 0);
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));

@@ -76,7 +76,7 @@ void onUtilsPage(MainWindow& window, const std::function<void(UtilsPage&)>& act)
 void keepOnlyStation(MainWindow& window, const std::string& station) {
     window.leftTabs()->setSelectedTab(2);
     settle();
-    const Session& s = window.session();
+    const BrowseState& s = window.browseState();
     for (int32_t i = 0; i < s.traceCount(); ++i)
         if (s.traceAt(i).sac.kstnm.str().rfind(station, 0) != 0)
             click(window.fileRows()->fileCheck(i));
@@ -96,7 +96,7 @@ void selectRow(MainWindow& window, int row) {
     settle();
     QTest::mouseClick(window.fileRows()->stationLabel(row), Qt::LeftButton);
     settle();
-    ASSERT_EQ(window.session().currentIndex, row);
+    ASSERT_EQ(window.browseState().currentIndex, row);
 }
 
 void typeCell(MainWindow& window, const char* field, const std::string& text) {

@@ -33,7 +33,7 @@ class ConvertMergePanelTest : public UtilsPageTest {
   protected:
     void SetUp() override {
         UtilsPageTest::SetUp();
-        ASSERT_EQ(window->session().traceCount(), static_cast<int>(demoFiles.size()));
+        ASSERT_EQ(window->browseState().traceCount(), static_cast<int>(demoFiles.size()));
     }
     // The folders of the demo folder that were not there before.
     std::set<std::string> newEntries() {
@@ -42,7 +42,7 @@ class ConvertMergePanelTest : public UtilsPageTest {
             now.erase(file);
         return now;
     }
-    std::string stamp() const { return window->session().referenceTime.format("yyyymmddhhmm"); }
+    std::string stamp() const { return window->browseState().referenceTime.format("yyyymmddhhmm"); }
 
     const std::set<std::string> demoFiles = [] {
         TempDir probe;
@@ -53,9 +53,9 @@ class ConvertMergePanelTest : public UtilsPageTest {
 
 TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShowsItsFolder) {
     // Trace 1 is current after the load: the first file by name.
-    ASSERT_EQ(window->session().currentIndex, 0);
+    ASSERT_EQ(window->browseState().currentIndex, 0);
     const std::string first = *demoFiles.begin();
-    ASSERT_EQ(window->session().traces.at(0).path, (demo.path() / first).string());
+    ASSERT_EQ(window->browseState().traces.at(0).path, (demo.path() / first).string());
     ASSERT_TRUE(page().convertChoice(1)->isChecked());
     click(page().convertButton());
 
@@ -72,8 +72,8 @@ TEST_F(ConvertMergePanelTest, OneColumnTextOfTheCurrentTraceAndTheFolderListShow
         listed |= folderList.folderAt(row).endsWith(QString::fromStdString(folder));
     EXPECT_TRUE(listed);
     // The loaded traces and the folder are as they were.
-    EXPECT_EQ(window->session().traceCount(), static_cast<int>(demoFiles.size()));
-    EXPECT_EQ(window->session().folder, demo.path().string() + "/");
+    EXPECT_EQ(window->browseState().traceCount(), static_cast<int>(demoFiles.size()));
+    EXPECT_EQ(window->browseState().folder, demo.path().string() + "/");
 }
 
 TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
@@ -81,7 +81,7 @@ TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
     window->leftTabs()->setSelectedTab(2);
     settle();
     click(window->fileRows()->fileCheck(1));
-    ASSERT_FALSE(window->session().isRowChecked(1));
+    ASSERT_FALSE(window->browseState().isRowChecked(1));
     window->leftTabs()->setSelectedTab(4);
     settle();
     click(page().convertChoice(0));
@@ -92,7 +92,7 @@ TEST_F(ConvertMergePanelTest, PcToUnixAppliedToAllCheckedFiles) {
     std::set<std::string> expected;
     for (const std::string& file : demoFiles)
         expected.insert(file + ".ux");
-    expected.erase(fs::path(window->session().traces.at(1).path).filename().string() + ".ux");
+    expected.erase(fs::path(window->browseState().traces.at(1).path).filename().string() + ".ux");
     EXPECT_EQ(entriesOf(ux), expected);
     for (const std::string& name : entriesOf(ux))
         EXPECT_EQ(classifySacFile((ux / name).string(), testing::errorLog()), kMotorola) << name;
@@ -109,7 +109,7 @@ TEST_F(ConvertMergePanelTest, MergeJoinsTheTwoPiecesAndOpensTheMergeFolder) {
     EXPECT_EQ(result.written[0].path, (demo.path() / "Merge" / "KLV5.Z.1.SAC").string());
     EXPECT_EQ(entriesOf(demo.path() / "Merge"), std::set<std::string>{"KLV5.Z.1.SAC"});
     // The folder change scanned and loaded the Merge folder.
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     EXPECT_EQ(s.folder, (demo.path() / "Merge").string() + "/");
     ASSERT_EQ(s.traceCount(), 1);
     EXPECT_EQ(s.traces.at(0).sac.npts, result.written[0].npts);

@@ -104,7 +104,7 @@ TEST_F(CutHeaderPanelTest, WithoutARangeTheButtonOnlyShowsTheMessage) {
 }
 
 TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     const int32_t count = s.traceCount();
     // 40 s to 70 s after the reference time: the traces that start later are skipped.
     type(page().selectionBox(0), "40");
@@ -170,7 +170,7 @@ TEST_F(CutHeaderPanelTest, CutAndSaveOpensTheCutFolderWithTheCutTraces) {
 }
 
 TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     const std::string folder = s.folder;
     const std::string first = s.traces.at(0).path;
     const auto size = fs::file_size(first);
@@ -220,7 +220,7 @@ TEST_F(CutHeaderPanelTest, OverwriteAndAFailedRunLeaveTheFolderAsItIs) {
 }
 
 TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
-    const std::string path = window->session().traceAt(window->session().currentIndex).path;
+    const std::string path = window->browseState().traceAt(window->browseState().currentIndex).path;
     const std::vector<unsigned char> before = readAll(path);
     window->leftTabs()->setSelectedTab(3);
     settle();
@@ -244,7 +244,7 @@ TEST_F(CutHeaderPanelTest, SaveHeaderWritesTheEditedCellsOnly) {
 }
 
 TEST_F(CutHeaderPanelTest, TypingIntoNoValueReplacesItAndARefusedCellWritesNothing) {
-    const std::string path = window->session().traceAt(window->session().currentIndex).path;
+    const std::string path = window->browseState().traceAt(window->browseState().currentIndex).path;
     const std::vector<unsigned char> before = readAll(path);
     window->leftTabs()->setSelectedTab(3);
     settle();

@@ -62,7 +62,7 @@ class DisplayOptionsTest : public WindowTest {
         day.write(dir.file("day.sac"));
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         settle();
-        ASSERT_EQ(window->session().traceCount(), 1);
+        ASSERT_EQ(window->browseState().traceCount(), 1);
     }
     TraceSurface& pic(int k) { return *window->traceRows()->tracePicture(k); }
     void paint(int k) {
@@ -81,7 +81,7 @@ TEST_F(DisplayOptionsTest, TheUtcAxisLabelsADayLongTraceTheSecondsAxisDoesNot) {
 
     window->optionsMenu()->timeUtc()->trigger();
     paint(0);
-    EXPECT_EQ(window->session().options.timeAxis, TimeAxisMode::Utc);
+    EXPECT_EQ(window->browseState().options.timeAxis, TimeAxisMode::Utc);
     ASSERT_NE(pic(0).recordedPlot(), nullptr);
     EXPECT_EQ(pic(0).recordedPlot()->timeAxis, TimeAxisMode::Utc);
     // Its zero is the reference minute of the header, 2020-04-09 12:05.
@@ -110,9 +110,9 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
     b.write(dir.file("b.sac"));
     ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
     settle();
-    ASSERT_EQ(window->session().traceCount(), 2);
+    ASSERT_EQ(window->browseState().traceCount(), 2);
     window->optionsMenu()->together()->trigger();
-    ASSERT_TRUE(window->session().options.together);
+    ASSERT_TRUE(window->browseState().options.together);
     EXPECT_TRUE(ViewSettings::options().together);
 
     // One wheel step over the second trace, at its row's middle.
@@ -123,7 +123,7 @@ TEST_F(DisplayOptionsTest, MovingAllTracesTogetherZoomsEveryTraceAboutTheSameIns
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&pic(1), &wheel);
     settle();
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     EXPECT_EQ(s.traces[0].view.window.start, s.traces[1].view.window.start);
     EXPECT_EQ(s.traces[0].view.window.end, s.traces[1].view.window.end);
     EXPECT_NEAR(s.traces[1].view.window.end - s.traces[1].view.window.start, 0.75 * shown, 1e-9);
@@ -173,9 +173,9 @@ TEST_F(DisplayOptionsTest, WithoutMovingTogetherTheWheelZoomsOneTrace) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&pic(1), &wheel);
     settle();
-    EXPECT_TRUE(window->session().traces[1].view.zoomed);
-    EXPECT_FALSE(window->session().traces[0].view.zoomed);
-    EXPECT_EQ(window->session().traces[0].view.window.end, 0.0);
+    EXPECT_TRUE(window->browseState().traces[1].view.zoomed);
+    EXPECT_FALSE(window->browseState().traces[0].view.zoomed);
+    EXPECT_EQ(window->browseState().traces[0].view.window.end, 0.0);
 }
 
 TEST_F(DisplayOptionsTest, NeverChangingFilesWhileBrowsingLeavesEveryByte) {
@@ -199,17 +199,17 @@ TEST_F(DisplayOptionsTest, NeverChangingFilesWhileBrowsingLeavesEveryByte) {
     const auto original = before();
 
     window->optionsMenu()->readOnly()->trigger();
-    ASSERT_TRUE(window->session().options.readOnly);
+    ASSERT_TRUE(window->browseState().options.readOnly);
     ASSERT_TRUE(window->openFolder(QString::fromStdString((dir.path() / "below").string())));
     settle();
     ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
     settle();
-    ASSERT_EQ(window->session().traceCount(), 2);
+    ASSERT_EQ(window->browseState().traceCount(), 2);
     EXPECT_EQ(before(), original);
     // Shown from memory: the big-endian samples as numbers, the cleaned names.
-    EXPECT_EQ(window->session().traces[0].original(1), 1.0f);
-    EXPECT_EQ(window->session().traces[0].original(500), 500.0f);
-    EXPECT_EQ(window->session().listedFiles[1].channelCode, ".KLV3..Z");
+    EXPECT_EQ(window->browseState().traces[0].original(1), 1.0f);
+    EXPECT_EQ(window->browseState().traces[0].original(500), 500.0f);
+    EXPECT_EQ(window->browseState().listedFiles[1].channelCode, ".KLV3..Z");
     EXPECT_FALSE(log.lines().empty());
     // The tools still write: the option is about browsing only.
     EXPECT_FALSE(InPlaceRewritesRefused::active());
@@ -234,15 +234,15 @@ TEST_F(DisplayOptionsTest, OptionsGivenAtStartAreShownButNotRemembered) {
 
     // A choice in the menu is remembered alone: the time axis given at start is not.
     window->optionsMenu()->readOnly()->trigger();
-    EXPECT_TRUE(window->session().options.readOnly);
+    EXPECT_TRUE(window->browseState().options.readOnly);
     EXPECT_TRUE(ViewSettings::options().readOnly);
     EXPECT_EQ(ViewSettings::options().timeAxis, TimeAxisMode::Seconds);
     EXPECT_FALSE(ViewSettings::options().together);
 
     // A new window starts from what was remembered.
     MainWindow next;
-    EXPECT_TRUE(next.session().options.readOnly);
-    EXPECT_FALSE(next.session().options.together);
+    EXPECT_TRUE(next.browseState().options.readOnly);
+    EXPECT_FALSE(next.browseState().options.together);
     EXPECT_TRUE(next.optionsMenu()->readOnly()->isChecked());
 }
 

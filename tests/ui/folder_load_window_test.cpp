@@ -80,7 +80,7 @@ class FolderLoadWindowTest : public WindowTest {
         settle();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass is paired";
     }
-    Session& session() { return window->session(); }
+    BrowseState& browseState() { return window->browseState(); }
     FileRows& files() { return *window->fileRows(); }
     TraceRows& traces() { return *window->traceRows(); }
     std::string path(const std::string& name) const { return dir.file(name); }
@@ -104,7 +104,7 @@ TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
         open(folder.path());
         EXPECT_EQ(window->windowTitle(),
                   QString::fromStdString("Kalvo [" + folder.path().string() + "/]"));
-        EXPECT_EQ(session().traceCount(), 0);
+        EXPECT_EQ(browseState().traceCount(), 0);
         EXPECT_EQ(window->leftTabs()->selectedTab(), 1);
         EXPECT_FALSE(window->utilsPage()->toolFrame(1)->isEnabled());
         EXPECT_FALSE(window->cutSaveAction()->isEnabled());
@@ -123,11 +123,11 @@ TEST_F(FolderLoadWindowTest, FoldersWithoutSacFilesListNothing) {
 TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     TinySac().station("ABCDEFG", "BHZ").length(200).write(path("one.sac"));
     open(dir.path());
-    ASSERT_EQ(session().traceCount(), 1);
+    ASSERT_EQ(browseState().traceCount(), 1);
     EXPECT_EQ(files().rowCount(), 1);
     EXPECT_EQ(traces().rowCount(), 1);
     // The whole station, not its first four characters as the list's text of old.
-    EXPECT_EQ(session().listedFiles[0].stationText, "ABCD BHZ");
+    EXPECT_EQ(browseState().listedFiles[0].stationText, "ABCD BHZ");
     EXPECT_EQ(files().stationLabel(0)->text(), ".ABCDEFG..BHZ");
     EXPECT_EQ(files().pathLabel(0)->text(), QString::fromStdString(path("one.sac")));
     EXPECT_TRUE(files().fileCheck(0)->isChecked());
@@ -139,7 +139,7 @@ TEST_F(FolderLoadWindowTest, OneSacFileUsesRowZeroAndSelectsTraceOne) {
     EXPECT_TRUE(traces().tracePicture(0)->isVisible());
     EXPECT_NE(traces().tracePicture(0)->recordedPlot(), nullptr);
     EXPECT_EQ(traces().tracePicture(0)->cursor().shape(), Qt::CrossCursor);
-    EXPECT_EQ(session().currentIndex, 0);
+    EXPECT_EQ(browseState().currentIndex, 0);
     EXPECT_EQ(files().stationLabel(0)->palette().color(QPalette::Window),
               colourOf(kSelectedRowColor));
     EXPECT_EQ(window->headerGrid()->cellEditor(110)->text(), "ABCDEFG ");
@@ -162,10 +162,10 @@ TEST_F(FolderLoadWindowTest, TheTimeAxisAndTheStatusTexts) {
     PaintedTexts status(window->toolStrip()->statusLabel());
     open(dir.path());
     EXPECT_EQ(window->utilsPage()->refTimeLabel(1)->text(), "2020.04.09 12:05:00");
-    EXPECT_EQ(session().traces.at(0).startSec, 37);
-    EXPECT_EQ(session().traces.at(1).startSec, 70);
-    EXPECT_EQ(session().traces.at(2).startSec, 120);
-    EXPECT_EQ(session().timeAxisEnd, 675.0f);
+    EXPECT_EQ(browseState().traces.at(0).startSec, 37);
+    EXPECT_EQ(browseState().traces.at(1).startSec, 70);
+    EXPECT_EQ(browseState().traces.at(2).startSec, 120);
+    EXPECT_EQ(browseState().timeAxisEnd, 675.0f);
     EXPECT_EQ(status.texts,
               (std::vector<QString>{"Please wait loading... 1/ 3", "Please wait loading...  1/ 3",
                                     "Please wait loading...  2/ 3", "Please wait loading...  3/ 3",
@@ -186,9 +186,9 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     wild.write(path("c.sac"), true);
     const auto wildBefore = fileBytes(path("c.sac"));
     open(dir.path());
-    ASSERT_EQ(session().traceCount(), 2);
-    EXPECT_EQ(session().listedFiles[0].stationText, "AB   Z  ");
-    EXPECT_EQ(session().listedFiles[1].stationText, "ST   N  ");
+    ASSERT_EQ(browseState().traceCount(), 2);
+    EXPECT_EQ(browseState().listedFiles[0].stationText, "AB   Z  ");
+    EXPECT_EQ(browseState().listedFiles[1].stationText, "ST   N  ");
     EXPECT_EQ(files().stationLabel(0)->text(), ".AB..Z");
     EXPECT_EQ(files().stationLabel(1)->text(), ".ST..N");
     EXPECT_EQ(classifySacFile(path("b.sac"), testing::errorLog()), kIntel);
@@ -197,7 +197,7 @@ TEST_F(FolderLoadWindowTest, BigEndianFilesAreConvertedAndImplausibleOnesSkipped
     EXPECT_EQ(fileBytes(path("b.sac")), cleaned.bytes(false));
     EXPECT_EQ(fileBytes(path("c.sac")), wildBefore);
     EXPECT_EQ(entriesOf(dir.path()), (std::set<std::string>{"a.sac", "b.sac", "c.sac"}));
-    EXPECT_EQ(session().traces.at(1).display.size(), 70);
+    EXPECT_EQ(browseState().traces.at(1).display.size(), 70);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -208,7 +208,7 @@ TEST_F(FolderLoadWindowTest, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader)
     broken.write(path("b.sac"), false, 5000);
     TinySac().station("CCC", "HHE").length(60).write(path("c.sac"));
     open(dir.path());
-    ASSERT_EQ(session().traceCount(), 3);
+    ASSERT_EQ(browseState().traceCount(), 3);
     EXPECT_EQ(traces().rowCount(), 3);
     EXPECT_NE(traces().tracePicture(0)->recordedPlot(), nullptr);
     EXPECT_EQ(traces().tracePicture(1)->recordedPlot(), nullptr)
@@ -217,7 +217,7 @@ TEST_F(FolderLoadWindowTest, AFileThatCannotBeReadGetsABlankRowWithItsOwnHeader)
     EXPECT_EQ(traces().tracePicture(2)->recordedPlot()->samples.size(), 60);
     EXPECT_EQ(traces().traceToggle(1)->text(), ".BAD..BHN");
     QTest::mouseClick(files().stationLabel(1), Qt::LeftButton);
-    EXPECT_EQ(session().currentIndex, 1);
+    EXPECT_EQ(browseState().currentIndex, 1);
     EXPECT_EQ(window->headerGrid()->cellEditor(110)->text(), "BAD     ");
     EXPECT_EQ(window->headerGrid()->cellEditor(79)->text(), "5000");
     const auto messages = log.messages();
@@ -229,7 +229,7 @@ TEST_F(FolderLoadWindowTest, RowGeometry) {
     for (int i = 0; i < 20; ++i)
         TinySac().length(100).write(path("f" + std::to_string(100 + i)));
     open(dir.path());
-    ASSERT_EQ(session().traceCount(), 20);
+    ASSERT_EQ(browseState().traceCount(), 20);
     EXPECT_EQ(files().fileCheck(0)->geometry(), twipsRect(15, 30, 210, 255));
     EXPECT_EQ(files().stationLabel(0)->geometry(), twipsRect(280, 30, 1350, 255));
     EXPECT_EQ(files().pathLabel(0)->geometry(), twipsRect(1685, 30, 8000, 255));
@@ -281,27 +281,27 @@ TEST_F(FolderLoadWindowTest, RowHandlers) {
     for (int i = 0; i < 20; ++i)
         TinySac().length(100).write(path("f" + std::to_string(100 + i)));
     open(dir.path());
-    ASSERT_EQ(session().traceCount(), 20);
+    ASSERT_EQ(browseState().traceCount(), 20);
 
     // Unchecking fileCheck(1) with the mouse unchecks traceToggle(1) and makes trace 2 current.
     QTest::mouseClick(files().fileCheck(1), Qt::LeftButton);
     EXPECT_FALSE(files().fileCheck(1)->isChecked());
-    EXPECT_FALSE(session().isRowChecked(1));
+    EXPECT_FALSE(browseState().isRowChecked(1));
     EXPECT_FALSE(traces().traceToggle(1)->isChecked());
     EXPECT_FALSE(traces().traceToggle(1)->emphasis());
-    EXPECT_EQ(session().currentIndex, 1);
+    EXPECT_EQ(browseState().currentIndex, 1);
     EXPECT_EQ(files().pathLabel(1)->palette().color(QPalette::Window), colourOf(kSelectedRowColor));
 
     // From the keyboard the box changes alone.
     QTest::keyClick(files().fileCheck(3), Qt::Key_Space);
     EXPECT_FALSE(files().fileCheck(3)->isChecked());
-    EXPECT_FALSE(session().isRowChecked(3));
+    EXPECT_FALSE(browseState().isRowChecked(3));
     EXPECT_TRUE(traces().traceToggle(3)->isChecked());
-    EXPECT_EQ(session().currentIndex, 1);
+    EXPECT_EQ(browseState().currentIndex, 1);
 
     // A click on stationLabel(10) selects trace 11 and scrolls its row to the top.
     QTest::mouseClick(files().stationLabel(10), Qt::LeftButton);
-    EXPECT_EQ(session().currentIndex, 10);
+    EXPECT_EQ(browseState().currentIndex, 10);
     ScrollViewport* viewport = window->traceViewport();
     EXPECT_EQ(viewport->verticalPosition(), viewport->virtualHeight() * 10 / 20);
     EXPECT_EQ(files().stationLabel(1)->palette().color(QPalette::Window),
@@ -316,7 +316,7 @@ TEST_F(FolderLoadWindowTest, RowHandlers) {
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(toggle->emphasis());
     EXPECT_FALSE(files().fileCheck(12)->isChecked());
-    EXPECT_EQ(session().currentIndex, 12);
+    EXPECT_EQ(browseState().currentIndex, 12);
     EXPECT_EQ(toggle->backColor(), colourOf(kSelectedRowColor));
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_TRUE(toggle->emphasis());
@@ -329,7 +329,7 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     for (int i = 0; i < kTraces; ++i)
         TinySac().length(500).write(path("f" + std::to_string(1000 + i)));
     open(dir.path());
-    ASSERT_EQ(session().traceCount(), kTraces);
+    ASSERT_EQ(browseState().traceCount(), kTraces);
     ASSERT_EQ(traces().rowCount(), kTraces);
     // Nine rows are on screen; a view above and below them may keep their images.
     EXPECT_LE(traces().imageCount(), 3 * 9 + 3);
@@ -355,7 +355,7 @@ TEST_F(FolderLoadWindowTest, ImagesExistOnlyNearTheView) {
     // tracePicture(0) has the focus: it stays where it is, so the scroll does not move the focus to
     // another picture (which would make that trace current).
     EXPECT_TRUE(traces().tracePicture(0)->hasFocus() || !window->isActiveWindow());
-    EXPECT_EQ(session().currentIndex, 0);
+    EXPECT_EQ(browseState().currentIndex, 0);
     EXPECT_FALSE(traces().tracePicture(150)->isHidden());
     EXPECT_FALSE(traces().traceToggle(150)->isHidden());
     const QImage shown = viewport->grab().toImage();
@@ -384,7 +384,7 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
         last = sac.samples;
     }
     open(dir.path());
-    ASSERT_EQ(session().traceCount(), kTraces);
+    ASSERT_EQ(browseState().traceCount(), kTraces);
     const AmplitudeFrame expected = frameAmplitudes(*std::min_element(last.begin(), last.end()),
                                                     *std::max_element(last.begin(), last.end()));
     // The last trace drawn has its own frame.
@@ -420,7 +420,7 @@ TEST_F(FolderLoadWindowTest, FarRowsArePaintedFromTheirPlotWhenScrolledNear) {
 
     // The same trace drawn directly into the same surface, as a near row is at load.
     const int32_t trace = k;
-    Session& s = session();
+    BrowseState& s = browseState();
     const TraceRecord& loaded = s.traceAt(trace);
     pic->setForeColor(colourOf(plot->waveColour));
     plotTrace(s.drawingOf(trace, k, 1, loaded.sac.npts, loaded.original, loaded.pyramid), *pic);
@@ -463,7 +463,7 @@ TEST_F(FolderLoadWindowTest, TheSelectionBandIsAndedOverTheTrace) {
 TEST_F(FolderLoadWindowTest, TheRootFolderGetsADoubleSeparator) {
     open("/");
     EXPECT_EQ(window->windowTitle(), "Kalvo [//]");
-    EXPECT_EQ(session().folder, "//");
+    EXPECT_EQ(browseState().folder, "//");
 }
 
 std::string kalvoBinary() {

@@ -87,7 +87,7 @@ TEST_F(HeaderGridTest, SpectralFileShowsItsOwnSampleCount) {
 }
 
 TEST_F(HeaderGridTest, SelectTraceSwitchesFromUndefinedToDefinedValues) {
-    Session& s = window->session();
+    BrowseState& s = window->browseState();
     s.resetTraces(2);
     SacHeader first = timeSeriesHeader();
     first.kstnm.assign("AAA");

@@ -51,7 +51,7 @@ void clickTab(MainWindow& w, int tab) {
 
 // The state after a folder change that found SAC files: the tools follow toolsEnabled.
 void enableTools(MainWindow& w) {
-    w.session().folder = "/data/";
+    w.browseState().folder = "/data/";
     w.windowState().toolsEnabled = true;
     w.showSessionState();
 }
@@ -74,7 +74,7 @@ TEST_F(WindowTest, StartsWithCaptionBrowsePageAndToolsInTheirDesignStates) {
     EXPECT_EQ(window->windowState().selectedTab, 1);
     EXPECT_EQ(pagesShown(*window), (std::vector<bool>{true, false, false, false}));
     EXPECT_FALSE(window->toolStrip()->isVisibleTo(window.get()));
-    EXPECT_EQ(window->session().traceCount(), 0);
+    EXPECT_EQ(window->browseState().traceCount(), 0);
 
     EXPECT_TRUE(window->browseAction()->isEnabled());
     EXPECT_FALSE(window->convertAction()->isEnabled());
@@ -282,7 +282,7 @@ TEST_F(WindowTest, ToolsFollowTheSessionAfterAFolderChange) {
 }
 
 TEST_F(WindowTest, ShowsTheSessionTextsAndTakesTypedTextBack) {
-    Session& s = window->session();
+    BrowseState& s = window->browseState();
     WindowState& w = window->windowState();
     w.caption = "Kalvo [/data/event1/]";
     w.statusText = "Reference time= 2024.04.09 10:00:00";

@@ -57,7 +57,7 @@ TEST_F(MseedWindowTest, RowsHeaderGridAndSaveHeader) {
     const std::vector<unsigned char> before = readAll(mseed);
     ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
     settle();
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     ASSERT_EQ(s.traceCount(), 5);  // the SAC file, then the four segments
     EXPECT_FALSE(s.traces[0].isMseed());
 

@@ -45,7 +45,7 @@ WindowOutcome loadInWindow(const fs::path& folder, int threads) {
         outcome.log = log.messages();
         outcome.pictures.push_back(window.grab().toImage());
         ScrollViewport* viewport = window.traceViewport();
-        for (int k = 0; k < window.session().traceCount(); ++k) {
+        for (int k = 0; k < window.browseState().traceCount(); ++k) {
             viewport->setVerticalPosition(k * window.traceRows()->tracePicture(0)->height());
             settle();
             outcome.pictures.push_back(viewport->grab().toImage());
@@ -71,7 +71,7 @@ TEST(ParallelLoadWindow, RowsAndPicturesDoNotDependOnTheReadingThreads) {
 /// The trace being loaded when each picture was first painted showing a plot.
 class FirstPaints : public QObject {
   public:
-    explicit FirstPaints(const Session& session) : m_session(session) {
+    explicit FirstPaints(const BrowseState& session) : m_browse(session) {
         qApp->installEventFilter(this);
     }
     ~FirstPaints() override { qApp->removeEventFilter(this); }
@@ -81,12 +81,12 @@ class FirstPaints : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto* pic = qobject_cast<const TraceSurface*>(watched);
         if (event->type() == QEvent::Paint && pic && pic->recordedPlot())
-            traceAtPaint.try_emplace(pic->objectName(), m_session.currentIndex);
+            traceAtPaint.try_emplace(pic->objectName(), m_browse.currentIndex);
         return false;
     }
 
   private:
-    const Session& m_session;
+    const BrowseState& m_browse;
 };
 
 TEST(ParallelLoadWindow, RowsOnScreenArePaintedAsSoonAsTheyAreDrawn) {
@@ -102,14 +102,14 @@ TEST(ParallelLoadWindow, RowsOnScreenArePaintedAsSoonAsTheyAreDrawn) {
         window.resize(1280, 800);
         window.show();
         settle();
-        FirstPaints paints(window.session());
+        FirstPaints paints(window.browseState());
         window.openFolder(QString::fromStdString(root.path().string()));
         settle();
         const int rowHeight = window.traceRows()->tracePicture(0)->height();
         const int lastOnScreen =
             (window.traceViewport()->surface()->height() + rowHeight - 1) / rowHeight - 1;
         ASSERT_GT(lastOnScreen, 2);
-        ASSERT_LT(lastOnScreen + 1, window.session().traceCount());
+        ASSERT_LT(lastOnScreen + 1, window.browseState().traceCount());
         // Painted while the load went on, not after its last file.
         for (int k = 0; k <= lastOnScreen; ++k) {
             const auto at = paints.traceAtPaint.find(QStringLiteral("tracePicture_%1").arg(k));

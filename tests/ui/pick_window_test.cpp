@@ -99,7 +99,7 @@ class PickWindowTest : public WindowTest {
         controller = window->findChild<PickController*>();
         ASSERT_NE(controller, nullptr);
     }
-    Session& s() { return window->session(); }
+    BrowseState& s() { return window->browseState(); }
     TraceSurface* pic(int k) { return window->traceRows()->tracePicture(k); }
     /// Moves the pointer over tracePicture(k) to pixel column `x`, as the mouse does.
     void pointTo(int k, int x) {

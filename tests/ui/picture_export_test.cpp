@@ -27,7 +27,7 @@ using testing::TempDir;
 class PictureExportTest : public testing::UtilsPageTest {};
 
 TEST_F(PictureExportTest, ThePictureOfTheCheckedRowsEqualsKalvoPlotOfTheSameView) {
-    Session& session = window->session();
+    BrowseState& session = window->browseState();
     const PictureContent all = pictureOfTraces(session);
     ASSERT_EQ(all.rows.size(), demoWritten.size());
     EXPECT_EQ(all.rows[0].label, "KV.KLV1..HHE");
@@ -65,7 +65,7 @@ TEST_F(PictureExportTest, ThePictureOfTheCheckedRowsEqualsKalvoPlotOfTheSameView
 }
 
 TEST_F(PictureExportTest, ProcessedRowsAreDrawnAsShownAndNamed) {
-    Session& session = window->session();
+    BrowseState& session = window->browseState();
     ProcessingPanel& panel = *window->processingPanel();
     panel.lowFrequency()->setValue(1.0);
     panel.highFrequency()->setValue(10.0);

@@ -36,7 +36,7 @@ class ProcessingWindow : public testing::WindowTest {
         synth::writeTrace(folder.file("SLOW.LHZ.SAC"), slow);
         ASSERT_TRUE(window->openFolder(QString::fromStdString(folder.path().string())));
         settle();
-        ASSERT_GT(window->session().traceCount(), 10);
+        ASSERT_GT(window->browseState().traceCount(), 10);
     }
 
     ProcessingPanel& panel() { return *window->processingPanel(); }
@@ -45,15 +45,15 @@ class ProcessingWindow : public testing::WindowTest {
         settle();
     }
     int32_t slowTrace() const {
-        for (int32_t i = 0; i < window->session().traceCount(); ++i)
-            if (window->session().traceAt(i).path.ends_with("SLOW.LHZ.SAC"))
+        for (int32_t i = 0; i < window->browseState().traceCount(); ++i)
+            if (window->browseState().traceAt(i).path.ends_with("SLOW.LHZ.SAC"))
                 return i;
         return -1;
     }
     // Each trace shows what processing it alone with `options` gives, drawn from its own
     // pyramid, with the row's note; the slow trace stays raw.
     void expectProcessedAs(const ProcessingOptions& options) {
-        const Session& s = window->session();
+        const BrowseState& s = window->browseState();
         for (int32_t i = 0; i < s.traceCount(); ++i) {
             const TraceRecord& trace = s.traceAt(i);
             SCOPED_TRACE(trace.path);
@@ -78,7 +78,7 @@ class ProcessingWindow : public testing::WindowTest {
 };
 
 TEST_F(ProcessingWindow, RowsShowTheProcessedSamplesAndTheRawOnesAgainWhenOff) {
-    const Session& s = window->session();
+    const BrowseState& s = window->browseState();
     std::vector<TraceView> views;
     for (const TraceRecord& trace : s.traces)
         views.push_back(trace.view);
@@ -136,7 +136,7 @@ TEST_F(ProcessingWindow, ANewChoiceReplacesTheComputationUnderWay) {
     synth::writeDemoFolder(other.path().string());
     ASSERT_TRUE(window->openFolder(QString::fromStdString(other.path().string())));
     waitForProcessing();
-    const TraceRecord& first = window->session().traceAt(0);
+    const TraceRecord& first = window->browseState().traceAt(0);
     ASSERT_FALSE(first.processed.empty());
     const auto want =
         processSamples(first.original.values(), static_cast<double>(first.sac.delta), last);

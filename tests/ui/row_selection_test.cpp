@@ -24,7 +24,7 @@ struct ThreeTraces : testing::WindowTest {
 };
 
 TEST_F(ThreeTraces, ReleasingTheFileCheckMirrorsToTheToggleAndSelects) {
-    Session& s = window->session();
+    BrowseState& s = window->browseState();
     std::vector<TraceRowState>& rows = window->windowState().traceRows;
     std::vector<FileRowView>& files = window->windowState().fileRows;
     s.listedFiles[1].checked = false;
@@ -45,7 +45,7 @@ TEST_F(ThreeTraces, ReleasingTheFileCheckMirrorsToTheToggleAndSelects) {
 }
 
 TEST_F(ThreeTraces, ReleasingTheToggleMirrorsToTheFileCheckAndSelects) {
-    Session& s = window->session();
+    BrowseState& s = window->browseState();
     std::vector<TraceRowState>& rows = window->windowState().traceRows;
     std::vector<FileRowView>& files = window->windowState().fileRows;
     rows[2].checked = false;
@@ -62,7 +62,7 @@ TEST_F(ThreeTraces, ReleasingTheToggleMirrorsToTheFileCheckAndSelects) {
 }
 
 TEST(ApplySelection, RowColoursFollowTheTogglesAndTheSelection) {
-    Session s;
+    BrowseState s;
     WindowState colours;
     std::vector<TraceRowState>& rows = colours.traceRows;
     std::vector<FileRowView>& files = colours.fileRows;

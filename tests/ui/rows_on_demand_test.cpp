@@ -1,5 +1,5 @@
 // Thousands of listed and loaded files cost widgets only for the rows on screen or near it;
-// every row's state lives in the Session and comes back when the row does.
+// every row's state lives in the BrowseState and comes back when the row does.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,7 +33,7 @@ class RowsOnDemandTest : public testing::WindowTest {
         }
         ASSERT_TRUE(window->openFolder(QString::fromStdString(dir.path().string())));
         settle();
-        ASSERT_EQ(window->session().traceCount(), kTraces);
+        ASSERT_EQ(window->browseState().traceCount(), kTraces);
     }
     TraceRows& traces() { return *window->traceRows(); }
     FileRows& files() { return *window->fileRows(); }
@@ -62,7 +62,7 @@ TEST_F(RowsOnDemandTest, OnlyRowsNearTheViewHaveWidgets) {
     EXPECT_LE(files().widgetCount(), 200);
     EXPECT_FALSE(files().stationLabel(kTraces - 1)->isHidden());
     EXPECT_EQ(files().pathLabel(kTraces - 1)->text().toStdString(),
-              window->session().traceAt(kTraces - 1).path);
+              window->browseState().traceAt(kTraces - 1).path);
 }
 
 TEST_F(RowsOnDemandTest, StatesComeBackWithTheirRows) {
@@ -102,7 +102,7 @@ TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     QLabel* label = files().stationLabel(k);
     ASSERT_FALSE(label->isHidden());
     QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_EQ(window->session().currentIndex, k);
+    EXPECT_EQ(window->browseState().currentIndex, k);
     window->traceViewport()->grab();
     TraceSurface* pic = traces().tracePicture(k);
     EXPECT_FALSE(pic->isHidden());
@@ -113,7 +113,7 @@ TEST_F(RowsOnDemandTest, AStationLabelFarDownSelectsItsTraceAndScrollsToIt) {
     // A click on its toggle there reaches the right row.
     QTest::mouseClick(traces().traceToggle(k), Qt::LeftButton);
     EXPECT_FALSE(window->windowState().traceRows[k].checked);
-    EXPECT_FALSE(window->session().listedFiles[k].checked);
+    EXPECT_FALSE(window->browseState().listedFiles[k].checked);
     EXPECT_TRUE(window->windowState().traceRows[k - 1].checked);
 }
 

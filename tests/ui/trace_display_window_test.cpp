@@ -46,7 +46,7 @@ class TraceDisplayWindowTest : public WindowTest {
         settle();
         ASSERT_EQ(s().traceCount(), static_cast<int32_t>(deltas.size()));
     }
-    Session& s() { return window->session(); }
+    BrowseState& s() { return window->browseState(); }
     TraceRows& rows() { return *window->traceRows(); }
     TraceSurface* pic(int k) { return rows().tracePicture(k); }
     void press(int button) {

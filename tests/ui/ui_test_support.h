@@ -58,7 +58,7 @@ class UtilsPageTest : public WindowTest {
         demoWritten = synth::writeDemoFolder(demo.path().string());
         ASSERT_TRUE(window->openFolder(QString::fromStdString(demo.path().string())));
         settle();
-        ASSERT_EQ(window->session().traceCount(), static_cast<int>(demoWritten.size()));
+        ASSERT_EQ(window->browseState().traceCount(), static_cast<int>(demoWritten.size()));
         window->leftTabs()->setSelectedTab(4);
         settle();
     }

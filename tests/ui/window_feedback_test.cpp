@@ -57,7 +57,7 @@ class WindowFeedbackTest : public WindowTest {
     }
     QString folderOf(const TempDir& where) const { return QString::fromStdString(where.path()); }
     bool opened(const TempDir& where) const {
-        return window->session().folder == where.path().string() + "/";
+        return window->browseState().folder == where.path().string() + "/";
     }
 
     TempDir first;
@@ -152,7 +152,7 @@ TEST_F(WindowFeedbackTest, FoldersOpenFromTheDialogThePathFieldRecentFoldersAndA
     dialog->close();
     settle();
     EXPECT_TRUE(opened(first));
-    EXPECT_EQ(window->session().traceCount(), 2);
+    EXPECT_EQ(window->browseState().traceCount(), 2);
 
     // The path field: Enter opens what was typed; a folder that does not exist is said so.
     QLineEdit* field = window->browsePage()->pathField();
@@ -215,7 +215,7 @@ TEST_F(WindowFeedbackTest, TheWheelAndPageKeysScrollTheListsAndTheStationColumn)
     }
     ASSERT_TRUE(window->openFolder(folderOf(first)));
     settle();
-    ASSERT_EQ(window->session().traceCount(), 60);
+    ASSERT_EQ(window->browseState().traceCount(), 60);
 
     // The Files page: three rows a notch, over a station label or a path.
     ScrollViewport* files = window->filesViewport();

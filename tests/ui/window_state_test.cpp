@@ -24,7 +24,7 @@ class WindowStateRecorder : public testing::RecordingView {
     std::vector<std::string> statusTexts;
 
     void stageReached(BrowseStage stage) override {
-        followStage(window, stage, m_session);
+        followStage(window, stage, m_browse);
         RecordingView::stageReached(stage);
     }
     void progress(int32_t i, int32_t count) override {
@@ -33,15 +33,15 @@ class WindowStateRecorder : public testing::RecordingView {
     }
     void rowsChanged(const RowsChanged& change) override {
         RecordingView::rowsChanged(change);
-        followRows(window, change, m_session);
+        followRows(window, change, m_browse);
     }
     void traceDrawn(const TraceDrawing& drawing, DrawnAs as) override {
         if (as == DrawnAs::Loaded)
-            followLoadedTrace(window, drawing, m_session);
+            followLoadedTrace(window, drawing, m_browse);
         RecordingView::traceDrawn(drawing, as);
     }
     void selectionChanged(const SelectionChange& change) override {
-        followSelection(window, change, m_session);
+        followSelection(window, change, m_browse);
         RecordingView::selectionChanged(change);
     }
 
@@ -52,14 +52,14 @@ class WindowStateRecorder : public testing::RecordingView {
         RecordingView::state();
     }
     std::string layoutName(const RowsChanged& change) override {
-        const int32_t visible = visiblePlotsCount(window, m_session.traceCount());
+        const int32_t visible = visiblePlotsCount(window, m_browse.traceCount());
         return "layout " + std::to_string(visible) + (change.atLoading ? " load" : " reset");
     }
 };
 
 struct Folder {
     TempDir dir;
-    Session session;
+    BrowseState session;
     WindowStateRecorder view{session};
     std::string path() const { return dir.path().string(); }
     void change() { changeFolder(session, view, path()); }
@@ -170,7 +170,7 @@ TEST(WindowState, OneSacFileUsesOnlyRowZeroWithItsDesignCaption) {
 }
 
 TEST(WindowState, TheRootFolderIsNamedWithADoubleSeparator) {
-    Session s;
+    BrowseState s;
     WindowStateRecorder view(s);
     testing::LogCapture log;
     changeFolder(s, view, "/");
@@ -277,7 +277,7 @@ TEST(WindowState, AFolderWithoutSacFilesHidesTheTraceRows) {
 }
 
 TEST(WindowState, TheSelectionBandFollowsThePointer) {
-    Session s;
+    BrowseState s;
     WindowStateRecorder view(s);
     s.resetTraces(1);
     CutTexts boxes{"0", "0", "0"};

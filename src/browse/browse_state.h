@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/trace_table.h"
+#include "browse/listed_file.h"
 #include "browse/view_options.h"
 #include "sac/sac_header.h"
 #include "sac/sac_inspection.h"
@@ -37,7 +37,7 @@ struct LoadSettings {
 /// traces, the current trace, the folder, the reference time, the selection and the options.
 /// One object, owned by the main window or a command, passed by reference; what the window
 /// shows besides is its own state (ui/window_state.h).
-struct Session {
+struct BrowseState {
     /// The traces the last scan listed and the load read, the first file listed at index 0.
     std::vector<TraceRecord> traces;
 

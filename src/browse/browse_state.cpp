@@ -1,4 +1,4 @@
-#include "browse/session.h"
+#include "browse/browse_state.h"
 
 #include <stdexcept>
 #include <string>
@@ -6,25 +6,26 @@
 
 namespace kalvo {
 
-void Session::resetTraces(int32_t count) {
+void BrowseState::resetTraces(int32_t count) {
     traces.clear();
     traces.resize(static_cast<size_t>(count < 0 ? 0 : count));
 }
 
-TraceRecord& Session::traceAt(int32_t index) {
+TraceRecord& BrowseState::traceAt(int32_t index) {
     return const_cast<TraceRecord&>(std::as_const(*this).traceAt(index));
 }
 
-const TraceRecord& Session::traceAt(int32_t index) const {
+const TraceRecord& BrowseState::traceAt(int32_t index) const {
     if (index < 0 || index >= traceCount())
         // The log names the trace by its number, the first being 1.
         throw std::out_of_range("trace index " + std::to_string(int64_t{index} + 1));
     return traces[static_cast<size_t>(index)];
 }
 
-TraceDrawing Session::drawingOf(int32_t index, int32_t row, int32_t iBegin, int32_t iEnd,
-                                SampleArray samples, std::shared_ptr<const MinMaxPyramid> pyramid,
-                                std::shared_ptr<const DetrendedSamples> detrended) const {
+TraceDrawing BrowseState::drawingOf(int32_t index, int32_t row, int32_t iBegin, int32_t iEnd,
+                                    SampleArray samples,
+                                    std::shared_ptr<const MinMaxPyramid> pyramid,
+                                    std::shared_ptr<const DetrendedSamples> detrended) const {
     const TraceRecord& trace = traceAt(index);
     TraceDrawing d;
     d.trace = index;
@@ -47,7 +48,7 @@ TraceDrawing Session::drawingOf(int32_t index, int32_t row, int32_t iBegin, int3
     return d;
 }
 
-bool Session::isRowChecked(int32_t k) const {
+bool BrowseState::isRowChecked(int32_t k) const {
     if (k < 0 || static_cast<size_t>(k) >= listedFiles.size())
         return false;
     return listedFiles[static_cast<size_t>(k)].checked;
