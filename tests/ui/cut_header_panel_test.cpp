@@ -47,21 +47,6 @@ class CutHeaderPanelTest : public UtilsPageTest {
         QTest::keyClicks(edit, text);
         settle();
     }
-    /// Clicks `button` and closes the message box it shows; gives the box's text.
-    QString clickAndCloseMessage(QAbstractButton* button) {
-        QString text;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                text = box->text();
-                box->accept();
-            }
-        });
-        closer.start(10);
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
-        return text;
-    }
 
     /// Clicks `button` and gives `answer` to the question it asks; gives the question.
     QString answerAndClick(QAbstractButton* button, QMessageBox::StandardButton answer) {

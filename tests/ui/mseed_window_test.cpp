@@ -29,21 +29,6 @@ using testing::TempDir;
 
 class MseedWindowTest : public testing::WindowTest {
   protected:
-    /// Clicks `button` and closes the message box it shows; gives the box's text.
-    QString clickAndCloseMessage(QAbstractButton* button) {
-        QString text;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                text = box->text();
-                box->accept();
-            }
-        });
-        closer.start(10);
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
-        return text;
-    }
     TempDir dir;
 };
 

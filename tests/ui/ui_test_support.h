@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,22 @@ class WindowTest : public ::testing::Test {
     void TearDown() override {
         window.reset();
         settle();
+    }
+
+    /// Clicks `button` and closes the message box it shows; gives the box's text.
+    QString clickAndCloseMessage(QAbstractButton* button) {
+        QString text;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        return text;
     }
 
     LogCapture log;
